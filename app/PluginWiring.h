@@ -1,0 +1,8 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+class ESDPluginBase;
+class QuillvanePlugin;
+
+// Joins the plugin logic to the host connection: seven events in, four commands out.
+void wirePlugin(ESDPluginBase &connection, QuillvanePlugin &plugin);

@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: MIT
+#include "app/ConsoleIcon.h"
+#include "app/LogMessageHandler.h"
+#include "app/PluginWiring.h"
+#include "app/QuillvaneConfig.h"
+#include "plugin/QuillvanePlugin.h"
+#include "streamdeck/ESDPluginBase.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDebug>
+#include <QDir>
+#include <QStandardPaths>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+
+    // Named before the application name is set, so Qt uses the executable's base name.
+    const QString logFolder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    QDir logDir(logFolder);
+    if (!logDir.exists())
+        logDir.mkpath(logFolder);
+    setLogFolder(logFolder);
+    qInstallMessageHandler(logMessageHandler);
+
+    setConsoleIcon();
+
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    QCommandLineOption portOption(QStringLiteral("port"), QString(), QStringLiteral("port"), QStringLiteral("0"));
+    QCommandLineOption uuidOption(QStringLiteral("pluginUUID"), QString(), QStringLiteral("pluginUUID"));
+    QCommandLineOption registerOption(QStringLiteral("registerEvent"), QString(), QStringLiteral("registerEvent"));
+    QCommandLineOption infoOption(QStringLiteral("info"), QString(), QStringLiteral("info"));
+    parser.addOption(portOption);
+    parser.addOption(uuidOption);
+    parser.addOption(registerOption);
+    parser.addOption(infoOption);
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.process(app);
+
+    qInfo() << "Quillvane plugin run with: " << QCoreApplication::arguments();
+
+    const int port = parser.value(portOption).toInt();
+    const QString pluginUUID = parser.value(uuidOption);
+    const QString registerEvent = parser.value(registerOption);
+    const QString info = parser.value(infoOption);
+
+    ESDPluginBase connection(port, pluginUUID, registerEvent, info);
+    if (!connection.ConnectToStreamDeck()) {
+        qInfo() << "Quillvane plugin unable to connect to Stream Deck websocket!";
+        return 1;
+    }
+
+    QCoreApplication::setApplicationName(QStringLiteral("AI Quillvane"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("2.0"));
+    QCoreApplication::setOrganizationDomain(QuillvaneConfig::serviceDomain());
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+
+    QuillvanePlugin plugin;
+    plugin.m_pluginUUID = pluginUUID;
+    wirePlugin(connection, plugin);
+
+    return QApplication::exec();
+}

@@ -1,0 +1,158 @@
+// SPDX-License-Identifier: MIT
+#include "plugin/QuillvanePlugin.h"
+
+#include "plugin/QuillvaneUtils.h"
+#include "window/QuillvaneWindow.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QJsonValue>
+#include <QMessageBox>
+#include <QVariantMap>
+
+#include <cstdlib>
+
+namespace {
+
+const QLatin1String kSettings("settings");
+const QLatin1String kPrompt("prompt");
+const QLatin1String kButtonToken("api_token");
+const QLatin1String kGlobalToken("quillvane_api_token");
+const QLatin1String kFreePromptAction("io.quillvane.plugin.bringup");
+const QLatin1String kPromptAction("io.quillvane.plugin.prompt");
+
+// Leading and trailing white space is never part of a token: a token pasted with a line
+// feed would otherwise fail every request.
+QString tokenFrom(const QJsonObject &object, QLatin1String key)
+{
+    return object.value(key).toString().trimmed();
+}
+
+} // namespace
+
+QuillvanePlugin::QuillvanePlugin(QObject *parent)
+    : QObject(parent)
+{
+}
+
+QuillvanePlugin::~QuillvanePlugin() = default;
+
+void QuillvanePlugin::streamDeckDisconnected()
+{
+    qInfo() << "Disconnected from Stream Deck, shutting down plugin";
+    QCoreApplication::quit();
+    std::exit(0);
+}
+
+void QuillvanePlugin::keyUp(QString &context, QString &action, QJsonObject &payload)
+{
+    qDebug() << Q_FUNC_INFO << context << action << payload.toVariantMap();
+    emit sendLogMessage(QStringLiteral("%1 %2").arg(context, action));
+
+    if (!m_buttonCache.contains(context)) {
+        qInfo() << "Received keyUp for button that doesn't exist? (context:" << context << ", action:" << action
+                << ")";
+        return;
+    }
+
+    if (action == kFreePromptAction) {
+        emit sendLogMessage(QStringLiteral("Opening Quillvane free prompt window"));
+        m_window = new QuillvaneWindow(this);
+        m_window->setFreePrompt();
+        return;
+    }
+
+    if (action != kPromptAction)
+        return;
+
+    const QString prompt = m_buttonCache.value(context).prompt;
+    if (prompt.isEmpty()) {
+        QMessageBox box;
+        box.setText(tr("No prompt configured, please add one in the Stream Deck settings."));
+        box.exec();
+        return;
+    }
+
+    emit sendLogMessage(QStringLiteral("Opening Quillvane custom prompt window"));
+    // Captured before the window exists: the new window takes the focus, and the copy chord
+    // must reach the application the user was working in.
+    const QString captured = QuillvaneUtils::copySelectedText();
+    emit sendLogMessage(QStringLiteral("Captured selected text: %1 characters").arg(captured.size()));
+
+    m_window = new QuillvaneWindow(this);
+    m_window->setPrompt(QString(captured).insert(0, QStringLiteral("%1\n\n").arg(prompt)));
+    m_window->runApiCall(m_apiToken);
+}
+
+void QuillvanePlugin::willAppear(QString &context, QString &action, QJsonObject &payload)
+{
+    qInfo() << "Adding button to cache, action" << action << ", context:" << context;
+
+    ButtonRecord record{action, QString()};
+    if (payload.contains(kSettings)) {
+        const QJsonObject settings = payload.value(kSettings).toObject();
+        if (settings.contains(kPrompt)) {
+            record.prompt = settings.value(kPrompt).toString();
+            qInfo() << QStringLiteral("Adding prompt for new button context %1, action %2 to: %3")
+                           .arg(context, action, record.prompt);
+        }
+    }
+    m_buttonCache.insert(context, record);
+
+    qDebug() << Q_FUNC_INFO << context << action << payload.toVariantMap();
+}
+
+void QuillvanePlugin::willDisappear(QString &context, QString &action, QJsonObject &payload)
+{
+    qDebug() << Q_FUNC_INFO << context << action << payload.toVariantMap();
+    if (!m_buttonCache.contains(context))
+        return;
+    qInfo() << "Removing button from cache, action" << action << ", context:" << context;
+    m_buttonCache.remove(context);
+}
+
+void QuillvanePlugin::didReceiveGlobalSettings(QJsonObject &payload)
+{
+    qDebug() << Q_FUNC_INFO << payload.toVariantMap();
+    if (!payload.contains(kSettings))
+        return;
+    const QJsonObject settings = payload.value(kSettings).toObject();
+    if (!settings.contains(kGlobalToken))
+        return;
+    qInfo() << "Found Quillvane API Token in global settings";
+    m_apiToken = tokenFrom(settings, kGlobalToken);
+}
+
+void QuillvanePlugin::propertyInspectorDidAppear(QString &context, QString &action, QJsonObject &)
+{
+    QJsonObject message{{kGlobalToken, m_apiToken}};
+    emit sendToPropertyInspector(action, context, message);
+}
+
+void QuillvanePlugin::didReceiveSettings(QString &context, QString &action, QJsonObject &payload)
+{
+    if (!m_buttonCache.contains(context)) {
+        qInfo() << "Received didReceiveSettings for button that doesn't exist? (context:" << context
+                << ", action:" << action << ")";
+        return;
+    }
+    if (!payload.contains(kSettings)) {
+        qInfo() << "No settings in didReceiveSettings message?";
+        return;
+    }
+
+    const QJsonObject settings = payload.value(kSettings).toObject();
+    if (settings.contains(kPrompt)) {
+        ButtonRecord &record = m_buttonCache[context];
+        record.prompt = settings.value(kPrompt).toString();
+        qInfo() << QStringLiteral("Changing prompt for context %1, action %2 to: %3")
+                       .arg(context, action, record.prompt);
+    }
+
+    if (settings.contains(kButtonToken)) {
+        m_apiToken = tokenFrom(settings, kButtonToken);
+        qInfo() << "Updating Quillvane API Token";
+        QJsonObject globalSettings{{kGlobalToken, m_apiToken}};
+        emit setGlobalSettings(globalSettings, m_pluginUUID);
+    }
+}

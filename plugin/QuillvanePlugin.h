@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "streamdeck/ESDSDKTarget.h"
+
+#include <QJsonObject>
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+class QuillvaneWindow;
+
+// One placed key of the plugin, as last announced by the host.
+struct ButtonRecord
+{
+    QString action;
+    QString prompt;
+};
+
+// The plugin's own logic: the registry of visible keys, the API token and the reaction to
+// key releases. It talks to the host only through its slots and signals.
+class QuillvanePlugin final : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit QuillvanePlugin(QObject *parent = nullptr);
+    ~QuillvanePlugin() override;
+
+    QString m_pluginUUID;
+
+public slots:
+    void streamDeckDisconnected();
+    void keyUp(QString &context, QString &action, QJsonObject &payload);
+    void willAppear(QString &context, QString &action, QJsonObject &payload);
+    void willDisappear(QString &context, QString &action, QJsonObject &payload);
+    void didReceiveGlobalSettings(QJsonObject &payload);
+    void propertyInspectorDidAppear(QString &context, QString &action, QJsonObject &payload);
+    void didReceiveSettings(QString &context, QString &action, QJsonObject &payload);
+
+signals:
+    void SetActionTitle(QString &title, QString &context, ESDSDKTarget target);
+    void setGlobalSettings(QJsonObject &payload_settings, QString &context);
+    void sendToPropertyInspector(QString &action, QString &context, QJsonObject &payload);
+    void sendLogMessage(QString message);
+
+private:
+    // Each window reads the token at the moment the user sends a prompt.
+    friend class QuillvaneWindow;
+
+    QMap<QString, ButtonRecord> m_buttonCache;
+    QString m_apiToken;
+    QuillvaneWindow *m_window = nullptr;
+};

@@ -1,0 +1,250 @@
+// SPDX-License-Identifier: MIT
+#include "streamdeck/ESDPluginBase.h"
+
+#include "streamdeck/ESDActionModel.h"
+#include "streamdeck/ESDDeviceModel.h"
+#include "streamdeck/ESDEventModel.h"
+
+#include <QDebug>
+#include <QJsonDocument>
+#include <QUrl>
+#include <QVariantMap>
+
+namespace {
+
+const QLatin1String kEvent("event");
+const QLatin1String kContext("context");
+const QLatin1String kPayload("payload");
+const QLatin1String kPngDataPrefix("data:image/png;base64,");
+
+} // namespace
+
+ESDPluginBase::ESDPluginBase(int port, const QString &pluginUUID, const QString &registerEvent,
+                             const QString &info, QObject *parent)
+    : QObject(parent)
+    , m_pluginModel(port, pluginUUID, registerEvent, info)
+    , m_webSocket(QString(), QWebSocketProtocol::VersionLatest, nullptr)
+{
+}
+
+ESDPluginBase::~ESDPluginBase()
+{
+    Cleanup();
+}
+
+bool ESDPluginBase::ConnectToStreamDeck()
+{
+    if (!m_pluginModel.isValid())
+        return false;
+
+    const QUrl url(QStringLiteral("ws://localhost:") + QString::number(m_pluginModel.port), QUrl::TolerantMode);
+    m_webSocket.open(url);
+    connect(&m_webSocket, &QWebSocket::connected, this, &ESDPluginBase::streamdeck_onConnected);
+    connect(&m_webSocket, &QWebSocket::disconnected, this, &ESDPluginBase::streamdeck_onDisconnected);
+    return true;
+}
+
+void ESDPluginBase::streamdeck_onConnected()
+{
+    qDebug() << "ESDPluginBase => WebSocket is open!";
+    // Messages are only taken once the registration can go out first.
+    connect(&m_webSocket, &QWebSocket::textMessageReceived, this, &ESDPluginBase::streamdeck_onDataReceived);
+
+    QJsonObject registration;
+    m_pluginModel.toJson(registration);
+    WriteJSON(registration);
+
+    QJsonObject request;
+    request.insert(kEvent, QStringLiteral("getGlobalSettings"));
+    request.insert(kContext, m_pluginModel.pluginUUID);
+    WriteJSON(request);
+
+    emit StreamDeckConnected();
+}
+
+void ESDPluginBase::streamdeck_onDisconnected()
+{
+    qDebug() << "ESDPluginBase => Websocket is closed! Close reason: " << m_webSocket.closeReason();
+    disconnectSocketSignals();
+    emit StreamDeckDisconnected();
+}
+
+void ESDPluginBase::streamdeck_onDataReceived(QString message)
+{
+    qDebug() << "ESDPluginBase => Received JSON: " << message;
+    QJsonObject object = QJsonDocument::fromJson(message.toUtf8()).object();
+    if (!parseMessage(object))
+        qDebug() << "ESDPluginBase => Could not parse received message!";
+}
+
+void ESDPluginBase::disconnectSocketSignals()
+{
+    disconnect(&m_webSocket, &QWebSocket::textMessageReceived, this, &ESDPluginBase::streamdeck_onDataReceived);
+    disconnect(&m_webSocket, &QWebSocket::connected, this, &ESDPluginBase::streamdeck_onConnected);
+    disconnect(&m_webSocket, &QWebSocket::disconnected, this, &ESDPluginBase::streamdeck_onDisconnected);
+}
+
+void ESDPluginBase::Cleanup()
+{
+    if (!m_webSocket.isValid())
+        return;
+    qDebug() << "ESDPluginBase => Communication is closed!";
+    // Disconnected first, so a close the plugin starts itself never reports a lost host.
+    disconnectSocketSignals();
+    m_webSocket.close(QWebSocketProtocol::CloseCodeNormal, QStringLiteral("Normal exit"));
+}
+
+void ESDPluginBase::WriteJSON(const QJsonObject &message)
+{
+    const QString text = QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact));
+    qDebug() << "ESDPluginBase => WriteJSON: " << text;
+    m_webSocket.sendTextMessage(text);
+}
+
+bool ESDPluginBase::parseMessage(QJsonObject &message)
+{
+    qDebug() << Q_FUNC_INFO << message.toVariantMap();
+
+    if (message.contains(QLatin1String("device"))) {
+        ESDDeviceModel model;
+        model.fromJson(message);
+        if (model.event == QLatin1String("deviceDidConnect")) {
+            emit DeviceDidConnect(model.device, model.deviceInfo);
+            return true;
+        }
+        if (model.event == QLatin1String("deviceDidDisconnect")) {
+            emit DeviceDidDisconnect(model.device);
+            return true;
+        }
+    }
+
+    if (message.contains(QLatin1String("action"))) {
+        ESDActionModel model;
+        model.fromJson(message);
+        using ActionSignal = void (ESDPluginBase::*)(QString &, QString &, QJsonObject &);
+        static const std::pair<QLatin1String, ActionSignal> actionEvents[] = {
+            {QLatin1String("keyDown"), &ESDPluginBase::KeyDown},
+            {QLatin1String("keyUp"), &ESDPluginBase::KeyUp},
+            {QLatin1String("willAppear"), &ESDPluginBase::WillAppear},
+            {QLatin1String("willDisappear"), &ESDPluginBase::WillDisappear},
+            {QLatin1String("titleParametersDidChange"), &ESDPluginBase::TitleParametersDidChange},
+            {QLatin1String("propertyInspectorDidAppear"), &ESDPluginBase::PropertyInspectorDidAppear},
+            {QLatin1String("propertyInspectorDidDisappear"), &ESDPluginBase::PropertyInspectorDidDisappear},
+            {QLatin1String("sendToPlugin"), &ESDPluginBase::SendToPlugin},
+            {QLatin1String("didReceiveSettings"), &ESDPluginBase::DidReceiveSettings},
+        };
+        for (const auto &[name, signal] : actionEvents) {
+            if (model.event == name) {
+                emit(this->*signal)(model.context, model.action, model.payload);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    if (message.contains(kEvent)) {
+        ESDEventModel model;
+        model.fromJson(message);
+        if (model.event == QLatin1String("applicationDidLaunch")) {
+            emit ApplicationDidLaunch(model.event, model.payload);
+            return true;
+        }
+        if (model.event == QLatin1String("applicationDidTerminate")) {
+            emit ApplicationDidTerminate(model.event, model.payload);
+            return true;
+        }
+        if (model.event == QLatin1String("systemDidWakeUp")) {
+            emit SystemDidWakeUp();
+            return true;
+        }
+        if (model.event == QLatin1String("didReceiveGlobalSettings")) {
+            emit DidReceiveGlobalSettings(model.payload);
+            return true;
+        }
+    }
+    return false;
+}
+
+void ESDPluginBase::sendContextCommand(const char *event, const QString &context)
+{
+    QJsonObject message;
+    message.insert(kEvent, QLatin1String(event));
+    message.insert(kContext, context);
+    WriteJSON(message);
+}
+
+void ESDPluginBase::SetSettings(QJsonObject &settings, QString &context)
+{
+    WriteJSON({{kEvent, QStringLiteral("setSettings")}, {kContext, context}, {kPayload, settings}});
+}
+
+void ESDPluginBase::SetGlobalSettings(QJsonObject &settings, QString &context)
+{
+    WriteJSON({{kEvent, QStringLiteral("setGlobalSettings")}, {kContext, context}, {kPayload, settings}});
+}
+
+void ESDPluginBase::GetSettings(QString &context)
+{
+    sendContextCommand("getSettings", context);
+}
+
+void ESDPluginBase::GetGlobalSettings(QString &context)
+{
+    sendContextCommand("getGlobalSettings", context);
+}
+
+void ESDPluginBase::OpenURL(QString &url)
+{
+    WriteJSON({{kEvent, QStringLiteral("openUrl")}, {kPayload, QJsonObject{{QStringLiteral("url"), url}}}});
+}
+
+void ESDPluginBase::SetState(int &state, QString &context)
+{
+    WriteJSON({{kEvent, QStringLiteral("setState")},
+               {kContext, context},
+               {kPayload, QJsonObject{{QStringLiteral("state"), state}}}});
+}
+
+void ESDPluginBase::SetTitle(QString &title, QString &context, ESDSDKTarget target)
+{
+    const QJsonObject payload{{QStringLiteral("target"), static_cast<int>(target)}, {QStringLiteral("title"), title}};
+    WriteJSON({{kEvent, QStringLiteral("setTitle")}, {kContext, context}, {kPayload, payload}});
+}
+
+void ESDPluginBase::SetImage(QString &base64Str, QString &context, ESDSDKTarget target)
+{
+    const QString image = base64Str.contains(kPngDataPrefix) ? base64Str : kPngDataPrefix + base64Str;
+    const QJsonObject payload{{QStringLiteral("target"), static_cast<int>(target)}, {QStringLiteral("image"), image}};
+    WriteJSON({{kEvent, QStringLiteral("setImage")}, {kContext, context}, {kPayload, payload}});
+}
+
+void ESDPluginBase::ShowAlert(QString &context)
+{
+    sendContextCommand("showAlert", context);
+}
+
+void ESDPluginBase::ShowOk(QString &context)
+{
+    sendContextCommand("showOk", context);
+}
+
+void ESDPluginBase::SendToPropertyInspector(QString &action, QString &context, QJsonObject &payload)
+{
+    WriteJSON({{kEvent, QStringLiteral("sendToPropertyInspector")},
+               {kContext, context},
+               {QStringLiteral("action"), action},
+               {kPayload, payload}});
+}
+
+void ESDPluginBase::SwitchProfile(QString &deviceId, QString &profileName)
+{
+    WriteJSON({{kEvent, QStringLiteral("switchToProfile")},
+               {kContext, m_pluginModel.pluginUUID},
+               {QStringLiteral("device"), deviceId},
+               {kPayload, QJsonObject{{QStringLiteral("profile"), profileName}}}});
+}
+
+void ESDPluginBase::LogMessage(QString message)
+{
+    WriteJSON({{kEvent, QStringLiteral("logMessage")}, {kPayload, QJsonObject{{QStringLiteral("message"), message}}}});
+}
