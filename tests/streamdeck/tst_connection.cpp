@@ -1,0 +1,132 @@
+// SPDX-License-Identifier: MIT
+#include "MessageCapture.h"
+#include "TestHost.h"
+#include "streamdeck/ESDPluginBase.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+
+class TestConnection final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void registersThenAsksForGlobalSettings();
+    void cleanupOnNeverOpenedSocketDoesNothing();
+    void cleanupClosesNormallyWithoutDisconnectSignal();
+    void peerCloseEmitsDisconnectedOnce();
+    void badFramesKeepTheConnection_data();
+    void badFramesKeepTheConnection();
+    void unreachableHostEndsInDisconnected();
+};
+
+void TestConnection::registersThenAsksForGlobalSettings()
+{
+    TestHost host;
+    QVERIFY(host.listen());
+    ESDPluginBase base(host.port(), "UUID-1", "registerPlugin", "{}");
+    QSignalSpy connected(&base, &ESDPluginBase::StreamDeckConnected);
+    QVERIFY(base.ConnectToStreamDeck());
+    QVERIFY(connected.wait());
+    QVERIFY(host.waitForFrames(2));
+    QCOMPARE(host.frames().at(0), (QJsonObject{{"event", "registerPlugin"}, {"uuid", "UUID-1"}}));
+    QCOMPARE(host.frames().at(1), (QJsonObject{{"event", "getGlobalSettings"}, {"context", "UUID-1"}}));
+}
+
+void TestConnection::cleanupOnNeverOpenedSocketDoesNothing()
+{
+    MessageCapture capture;
+    ESDPluginBase base(1234, "UUID", "registerPlugin", "{}");
+    base.Cleanup();
+    QVERIFY(capture.entries().isEmpty());
+}
+
+void TestConnection::cleanupClosesNormallyWithoutDisconnectSignal()
+{
+    TestHost host;
+    QVERIFY(host.listen());
+    ESDPluginBase base(host.port(), "UUID", "registerPlugin", "{}");
+    QSignalSpy disconnected(&base, &ESDPluginBase::StreamDeckDisconnected);
+    QVERIFY(base.ConnectToStreamDeck());
+    QVERIFY(host.waitForFrames(2));
+
+    MessageCapture capture;
+    base.Cleanup();
+    QVERIFY(host.waitForDisconnect());
+    QCOMPARE(host.clientCloseCode(), QWebSocketProtocol::CloseCodeNormal);
+    QCOMPARE(host.clientCloseReason(), QString("Normal exit"));
+    QCOMPARE(capture.texts(QtDebugMsg), QStringList{"ESDPluginBase => Communication is closed!"});
+    QTest::qWait(200);
+    QCOMPARE(disconnected.count(), 0);
+}
+
+void TestConnection::peerCloseEmitsDisconnectedOnce()
+{
+    TestHost host;
+    QVERIFY(host.listen());
+    ESDPluginBase base(host.port(), "UUID", "registerPlugin", "{}");
+    QSignalSpy disconnected(&base, &ESDPluginBase::StreamDeckDisconnected);
+    QVERIFY(base.ConnectToStreamDeck());
+    QVERIFY(host.waitForFrames(2));
+
+    MessageCapture capture;
+    host.closeClient(QWebSocketProtocol::CloseCodeGoingAway, "bye");
+    QVERIFY(disconnected.wait());
+    QTest::qWait(200);
+    QCOMPARE(disconnected.count(), 1);
+    QVERIFY(capture.texts(QtDebugMsg).contains("ESDPluginBase => Websocket is closed! Close reason:  \"bye\""));
+
+    // Closed by the host: a later clean-up has nothing left to close.
+    capture.clear();
+    base.Cleanup();
+    QVERIFY(!capture.anyContains("Communication is closed"));
+}
+
+void TestConnection::badFramesKeepTheConnection_data()
+{
+    QTest::addColumn<QString>("frame");
+    QTest::newRow("not JSON") << "hello {";
+    QTest::newRow("array") << R"([{"event":"systemDidWakeUp"}])";
+    QTest::newRow("number") << "42";
+    QTest::newRow("empty object") << "{}";
+    QTest::newRow("unknown event") << R"({"event":"dialRotate","context":"c"})";
+}
+
+void TestConnection::badFramesKeepTheConnection()
+{
+    QFETCH(QString, frame);
+    TestHost host;
+    QVERIFY(host.listen());
+    ESDPluginBase base(host.port(), "UUID", "registerPlugin", "{}");
+    QSignalSpy wokeUp(&base, &ESDPluginBase::SystemDidWakeUp);
+    QVERIFY(base.ConnectToStreamDeck());
+    QVERIFY(host.waitForFrames(2));
+
+    MessageCapture capture;
+    host.sendText(frame);
+    QVERIFY(QTest::qWaitFor([&] { return capture.anyContains("Could not parse received message!"); }));
+    QCOMPARE(wokeUp.count(), 0);
+
+    host.sendText(R"({"event":"systemDidWakeUp"})");
+    QVERIFY(wokeUp.wait());
+    QVERIFY(host.isClientConnected());
+}
+
+void TestConnection::unreachableHostEndsInDisconnected()
+{
+    // A port that surely has no listener: take one, then free it.
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    const quint16 port = probe.serverPort();
+    probe.close();
+
+    ESDPluginBase base(port, "UUID", "registerPlugin", "{}");
+    QSignalSpy disconnected(&base, &ESDPluginBase::StreamDeckDisconnected);
+    QVERIFY(base.ConnectToStreamDeck());
+    QVERIFY(disconnected.wait(10000));
+    QCOMPARE(disconnected.count(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestConnection)
+#include "tst_connection.moc"
