@@ -49,7 +49,7 @@ void QuillvanePlugin::keyUp(QString &context, QString &action, QJsonObject &payl
     qDebug() << Q_FUNC_INFO << context << action << payload.toVariantMap();
     emit sendLogMessage(QStringLiteral("%1 %2").arg(context, action));
 
-    if (!m_buttonCache.contains(context)) {
+    if (!hasButton(context)) {
         qInfo() << "Received keyUp for button that doesn't exist? (context:" << context << ", action:" << action
                 << ")";
         return;
@@ -65,7 +65,7 @@ void QuillvanePlugin::keyUp(QString &context, QString &action, QJsonObject &payl
     if (action != kPromptAction)
         return;
 
-    const QString prompt = m_buttonCache.value(context).prompt;
+    const QString prompt = button(context).prompt;
     if (prompt.isEmpty()) {
         QMessageBox box;
         box.setText(tr("No prompt configured, please add one in the Stream Deck settings."));
@@ -105,7 +105,7 @@ void QuillvanePlugin::willAppear(QString &context, QString &action, QJsonObject 
 void QuillvanePlugin::willDisappear(QString &context, QString &action, QJsonObject &payload)
 {
     qDebug() << Q_FUNC_INFO << context << action << payload.toVariantMap();
-    if (!m_buttonCache.contains(context))
+    if (!hasButton(context))
         return;
     qInfo() << "Removing button from cache, action" << action << ", context:" << context;
     m_buttonCache.remove(context);
@@ -131,7 +131,7 @@ void QuillvanePlugin::propertyInspectorDidAppear(QString &context, QString &acti
 
 void QuillvanePlugin::didReceiveSettings(QString &context, QString &action, QJsonObject &payload)
 {
-    if (!m_buttonCache.contains(context)) {
+    if (!hasButton(context)) {
         qInfo() << "Received didReceiveSettings for button that doesn't exist? (context:" << context
                 << ", action:" << action << ")";
         return;

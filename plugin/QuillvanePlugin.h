@@ -27,6 +27,10 @@ public:
     explicit QuillvanePlugin(QObject *parent = nullptr);
     ~QuillvanePlugin() override;
 
+    // Read access to the registry, for the key handling and for inspection.
+    bool hasButton(const QString &context) const { return m_buttonCache.contains(context); }
+    ButtonRecord button(const QString &context) const { return m_buttonCache.value(context); }
+
     QString m_pluginUUID;
 
 public slots:
