@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Runs the benchmarks against a built tree. Usage: bench/run.sh [build-dir]
+set -euo pipefail
+build=${1:-build}
+export QT_QPA_PLATFORM=offscreen
+export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
+"$build/bench/bench_startup" 10
+"$build/bench/bench_events"
