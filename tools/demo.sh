@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# The plugin's main job, shown end to end: builds Quillvane, starts the local assistant
+# service and a scripted Stream Deck host that launches the real plugin, presses a prompt key
+# while a notes window holds a selected paragraph, and saves screenshots of the answer.
+# With a display you watch it; without one it runs on a private Xvfb server.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+tools/install-deps.sh
+build=${QUILLVANE_BUILD_DIR:-build}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build "$build" --parallel "$(nproc)" --target quillvane quillvane-demo
+
+shots="$PWD/$build/demo"
+mkdir -p "$shots"
+export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
+chmod 700 "$XDG_RUNTIME_DIR"
+unset QT_QPA_PLATFORM
+
+if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+    "$build/tools/demo/quillvane-demo" --screenshots "$shots" --hold 8
+else
+    echo "demo: no display, running on a private Xvfb server"
+    xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" \
+        "$build/tools/demo/quillvane-demo" --screenshots "$shots"
+fi
