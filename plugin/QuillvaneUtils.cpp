@@ -1,12 +1,63 @@
 // SPDX-License-Identifier: MIT
-// Placeholder: the capture is implemented on its own branch.
 #include "plugin/QuillvaneUtils.h"
+
+#include "plugin/CopyChord.h"
+
+#include <QClipboard>
+#include <QDebug>
+#include <QGuiApplication>
+#include <QMimeData>
+
+#include <memory>
+
+namespace {
+
+constexpr int kCopyWaitMs = 100;
+
+// QClipboard owns what it holds and drops it as soon as another application copies, so the
+// saved state has to be a copy of its own, format by format.
+std::unique_ptr<QMimeData> copyOf(const QMimeData *source)
+{
+    auto copy = std::make_unique<QMimeData>();
+    if (!source)
+        return copy;
+    for (const QString &format : source->formats()) {
+        // X also lists selection-protocol targets (TARGETS, MULTIPLE, TIMESTAMP); they carry no content.
+        if (format.contains(QLatin1Char('/')))
+            copy->setData(format, source->data(format));
+    }
+    // An image or colour put there by this process is held as an object, not as bytes.
+    if (source->hasImage())
+        copy->setImageData(source->imageData());
+    if (source->hasColor())
+        copy->setColorData(source->colorData());
+    return copy;
+}
+
+void restore(QClipboard *clipboard, std::unique_ptr<QMimeData> saved)
+{
+    if (saved->formats().isEmpty())
+        clipboard->clear(QClipboard::Clipboard);
+    else
+        clipboard->setMimeData(saved.release(), QClipboard::Clipboard);
+}
+
+} // namespace
 
 namespace QuillvaneUtils {
 
 QString copySelectedText()
 {
-    return {};
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    std::unique_ptr<QMimeData> saved = copyOf(clipboard->mimeData(QClipboard::Clipboard));
+
+    const bool injected = CopyChord::inject();
+    CopyChord::waitForCopy(clipboard, kCopyWaitMs);
+    const QString result = clipboard->text(QClipboard::Clipboard);
+
+    restore(clipboard, std::move(saved));
+    qDebug() << Q_FUNC_INFO << "chord injected:" << injected << "result:" << result;
+    return result;
 }
 
 } // namespace QuillvaneUtils

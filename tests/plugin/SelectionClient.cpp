@@ -1,0 +1,143 @@
+// SPDX-License-Identifier: MIT
+// A second X client for the capture tests: a text window that holds a selection and the keyboard
+// focus, copies on Ctrl+C like any editor, and takes orders on stdin, one line each, words
+// percent-encoded:
+//   select <text>            show text, all of it selected        -> OK
+//   unselected <text>        show text, nothing selected          -> OK
+//   offer <mime> <data>...   put these formats on the clipboard   -> OK
+//   clear                    empty the clipboard                  -> OK
+//   formats                  the clipboard's formats as seen here -> FORMATS <mime>...
+//   read <mime>              the clipboard's data in one format   -> DATA <data>
+//   quit
+// Prints READY once its window has the focus; every answer waits until it has it again.
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QSocketNotifier>
+#include <QWindow>
+
+#include <cstdio>
+#include <functional>
+#include <unistd.h>
+
+class SelectionClient final : public QObject
+{
+    Q_OBJECT
+
+public:
+    SelectionClient();
+
+private:
+    void readCommands();
+    void handle(const QByteArrayList &words);
+    void answerWhenFocused(const QByteArray &answer);
+    void flushAnswers();
+    static void print(const QByteArray &line);
+
+    QPlainTextEdit m_edit;
+    QSocketNotifier m_stdin{STDIN_FILENO, QSocketNotifier::Read};
+    QByteArray m_pending;
+    QByteArrayList m_answers;
+};
+
+SelectionClient::SelectionClient()
+{
+    m_edit.setWindowTitle(QStringLiteral("Selection client"));
+    m_edit.resize(400, 200);
+    m_edit.show();
+    // Without a window manager this sets the X input focus directly.
+    m_edit.activateWindow();
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &SelectionClient::flushAnswers);
+    connect(&m_stdin, &QSocketNotifier::activated, this, &SelectionClient::readCommands);
+    answerWhenFocused("READY");
+}
+
+void SelectionClient::readCommands()
+{
+    char buffer[4096];
+    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n <= 0) {
+        QCoreApplication::quit();
+        return;
+    }
+    m_pending.append(buffer, n);
+    for (qsizetype end = m_pending.indexOf('\n'); end >= 0; end = m_pending.indexOf('\n')) {
+        QByteArrayList words = m_pending.left(end).split(' ');
+        m_pending.remove(0, end + 1);
+        for (QByteArray &word : words)
+            word = QByteArray::fromPercentEncoding(word);
+        handle(words);
+    }
+}
+
+void SelectionClient::handle(const QByteArrayList &words)
+{
+    const QByteArray command = words.value(0);
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (command == "select" || command == "unselected") {
+        m_edit.setPlainText(QString::fromUtf8(words.value(1)));
+        if (command == "select")
+            m_edit.selectAll();
+        else
+            m_edit.moveCursor(QTextCursor::End);
+        m_edit.activateWindow();
+        answerWhenFocused("OK");
+    } else if (command == "offer") {
+        auto *data = new QMimeData;
+        for (int i = 1; i + 1 < words.size(); i += 2)
+            data->setData(QString::fromUtf8(words.at(i)), words.at(i + 1));
+        clipboard->setMimeData(data);
+        answerWhenFocused("OK");
+    } else if (command == "clear") {
+        clipboard->clear();
+        answerWhenFocused("OK");
+    } else if (command == "formats" || command == "read") {
+        // Takes in whatever the server has delivered so far (a copy chord, a new owner).
+        QGuiApplication::sync();
+        const QMimeData *data = clipboard->mimeData();
+        QByteArray answer = command == "formats" ? "FORMATS" : "DATA";
+        if (command == "formats") {
+            for (const QString &format : data ? data->formats() : QStringList())
+                answer += ' ' + format.toUtf8().toPercentEncoding();
+        } else {
+            answer += ' ' + (data ? data->data(QString::fromUtf8(words.value(1))) : QByteArray()).toPercentEncoding();
+        }
+        answerWhenFocused(answer);
+    } else if (command == "quit") {
+        QCoreApplication::quit();
+    } else {
+        print("ERROR unknown command " + command);
+    }
+}
+
+void SelectionClient::answerWhenFocused(const QByteArray &answer)
+{
+    m_answers.append(answer);
+    flushAnswers();
+}
+
+void SelectionClient::flushAnswers()
+{
+    if (!m_edit.windowHandle() || !m_edit.windowHandle()->isActive())
+        return;
+    for (const QByteArray &answer : std::as_const(m_answers))
+        print(answer);
+    m_answers.clear();
+}
+
+void SelectionClient::print(const QByteArray &line)
+{
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    SelectionClient client;
+    return app.exec();
+}
+
+#include "SelectionClient.moc"

@@ -1,0 +1,92 @@
+// SPDX-License-Identifier: MIT
+#include "SelectionClientProcess.h"
+
+#include <QProcessEnvironment>
+#include <QTest>
+
+namespace {
+
+constexpr int kAnswerTimeoutMs = 20000;
+
+} // namespace
+
+SelectionClientProcess::~SelectionClientProcess()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.write("quit\n");
+    if (!m_process.waitForFinished(5000))
+        m_process.kill();
+    m_process.waitForFinished(5000);
+}
+
+bool SelectionClientProcess::start()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    m_process.setProcessEnvironment(environment);
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start(QStringLiteral(SELECTION_CLIENT), {});
+    return m_process.waitForStarted() && readAnswer() == QByteArrayList{"READY"};
+}
+
+bool SelectionClientProcess::select(const QString &text)
+{
+    return request({"select", text.toUtf8()}) == QByteArrayList{"OK"};
+}
+
+bool SelectionClientProcess::showUnselected(const QString &text)
+{
+    return request({"unselected", text.toUtf8()}) == QByteArrayList{"OK"};
+}
+
+bool SelectionClientProcess::offer(const QMap<QString, QByteArray> &formats)
+{
+    QByteArrayList words{"offer"};
+    for (auto it = formats.cbegin(); it != formats.cend(); ++it)
+        words << it.key().toUtf8() << it.value();
+    return request(words) == QByteArrayList{"OK"};
+}
+
+bool SelectionClientProcess::clearClipboard()
+{
+    return request({"clear"}) == QByteArrayList{"OK"};
+}
+
+QStringList SelectionClientProcess::clipboardFormats()
+{
+    QByteArrayList answer = request({"formats"});
+    QStringList formats;
+    if (answer.value(0) != "FORMATS")
+        return {QStringLiteral("<no answer>")};
+    for (qsizetype i = 1; i < answer.size(); ++i)
+        formats << QString::fromUtf8(answer.at(i));
+    return formats;
+}
+
+QByteArray SelectionClientProcess::clipboardData(const QString &format)
+{
+    const QByteArrayList answer = request({"read", format.toUtf8()});
+    return answer.value(0) == "DATA" ? answer.value(1) : QByteArray("<no answer>");
+}
+
+QByteArrayList SelectionClientProcess::request(const QByteArrayList &words)
+{
+    QByteArrayList encoded;
+    for (const QByteArray &word : words)
+        encoded << word.toPercentEncoding();
+    m_process.write(encoded.join(' ') + '\n');
+    return readAnswer();
+}
+
+QByteArrayList SelectionClientProcess::readAnswer()
+{
+    // The event loop runs meanwhile: the client may be reading a clipboard this process owns.
+    if (!QTest::qWaitFor([this] { return m_process.canReadLine() || m_process.state() == QProcess::NotRunning; },
+                         kAnswerTimeoutMs))
+        return {};
+    QByteArrayList words = m_process.readLine().trimmed().split(' ');
+    for (QByteArray &word : words)
+        word = QByteArray::fromPercentEncoding(word);
+    return words;
+}

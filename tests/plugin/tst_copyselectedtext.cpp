@@ -1,0 +1,224 @@
+// SPDX-License-Identifier: MIT
+#include "SelectionClientProcess.h"
+
+#include "plugin/QuillvaneUtils.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+#include <QTest>
+
+namespace {
+
+using Formats = QMap<QString, QByteArray>;
+
+const QString kText = QStringLiteral("text/plain");
+
+QByteArray pngImage()
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::darkMagenta);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+QClipboard *clipboard()
+{
+    return QGuiApplication::clipboard();
+}
+
+bool seesFormats(const Formats &formats)
+{
+    const QMimeData *data = clipboard()->mimeData();
+    for (auto it = formats.cbegin(); it != formats.cend(); ++it) {
+        if (!data || data->data(it.key()) != it.value())
+            return false;
+    }
+    return true;
+}
+
+// Waits until this process has heard of the change too, so no stale notice of it can end a
+// capture's wait early.
+bool putOnClipboard(const Formats &formats)
+{
+    auto *data = new QMimeData;
+    for (auto it = formats.cbegin(); it != formats.cend(); ++it)
+        data->setData(it.key(), it.value());
+    clipboard()->setMimeData(data);
+    return QTest::qWaitFor([&] { return seesFormats(formats); }, 10000);
+}
+
+} // namespace
+
+// The capture against a real second X client that holds a selection and the keyboard focus.
+class TestCopySelectedText final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void returnsTheSelection_data();
+    void returnsTheSelection();
+    void nothingSelectedReturnsThePreviousText_data();
+    void nothingSelectedReturnsThePreviousText();
+    void restoresEveryFormat_data();
+    void restoresEveryFormat();
+    void consecutiveCallsEachCaptureTheirOwnSelection();
+    void emptyClipboardStaysEmpty();
+
+private:
+    bool offerFromOtherClient(const Formats &formats);
+
+    SelectionClientProcess m_client;
+};
+
+void TestCopySelectedText::initTestCase()
+{
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    QVERIFY2(m_client.start(), "the selection client did not get the keyboard focus");
+}
+
+void TestCopySelectedText::init()
+{
+    clipboard()->clear();
+    QVERIFY(QTest::qWaitFor([] { return clipboard()->mimeData()->formats().isEmpty(); }, 10000));
+}
+
+bool TestCopySelectedText::offerFromOtherClient(const Formats &formats)
+{
+    return m_client.offer(formats) && QTest::qWaitFor([&] { return seesFormats(formats); }, 10000);
+}
+
+void TestCopySelectedText::returnsTheSelection_data()
+{
+    QTest::addColumn<QString>("selection");
+
+    QTest::newRow("word") << QStringLiteral("Quillvane");
+    QTest::newRow("sentence") << QStringLiteral("The quick brown fox, it said; jumps over (the) lazy dog!");
+    QTest::newRow("several lines") << QStringLiteral("first line\nsecond line\n\tindented third");
+    QTest::newRow("non-Latin") << QStringLiteral("naïve café ✨ 日本語 Ελληνικά");
+    QTest::newRow("placeholders") << QStringLiteral("%1 and %2 stay literal");
+    QTest::newRow("blanks around") << QStringLiteral("   padded both sides   ");
+}
+
+void TestCopySelectedText::returnsTheSelection()
+{
+    QFETCH(QString, selection);
+    const QByteArray before = "text on the clipboard before";
+
+    QVERIFY(m_client.select(selection));
+    QVERIFY(putOnClipboard({{kText, before}}));
+
+    QCOMPARE(QuillvaneUtils::copySelectedText(), selection);
+    QCOMPARE(m_client.clipboardData(kText), before);
+    QCOMPARE(clipboard()->text(), QString::fromUtf8(before));
+}
+
+void TestCopySelectedText::nothingSelectedReturnsThePreviousText_data()
+{
+    QTest::addColumn<bool>("heldByOtherClient");
+
+    QTest::newRow("clipboard held here") << false;
+    QTest::newRow("clipboard held by the other client") << true;
+}
+
+void TestCopySelectedText::nothingSelectedReturnsThePreviousText()
+{
+    QFETCH(bool, heldByOtherClient);
+    const Formats before{{kText, "copied a while ago"}};
+
+    QVERIFY(m_client.showUnselected(QStringLiteral("text shown but nothing selected")));
+    QVERIFY(heldByOtherClient ? offerFromOtherClient(before) : putOnClipboard(before));
+
+    QCOMPARE(QuillvaneUtils::copySelectedText(), QStringLiteral("copied a while ago"));
+    QCOMPARE(m_client.clipboardData(kText), before.value(kText));
+}
+
+void TestCopySelectedText::restoresEveryFormat_data()
+{
+    QTest::addColumn<Formats>("before");
+    QTest::addColumn<bool>("heldByOtherClient");
+
+    const QByteArray png = pngImage();
+    QTest::newRow("text, held here") << Formats{{kText, "plain words"}} << false;
+    QTest::newRow("png image and text, held here") << Formats{{"image/png", png}, {kText, "a caption"}} << false;
+    QTest::newRow("png image alone, held here") << Formats{{"image/png", png}} << false;
+    QTest::newRow("rich text, held here") << Formats{{"text/html", "<p><b>bold</b> words</p>"}, {kText, "bold words"}}
+                                          << false;
+    QTest::newRow("private binary format, held here")
+        << Formats{{"application/x-quillvane-test", QByteArray("\x00\x01\xff binary", 10)}} << false;
+    QTest::newRow("png image, held by the other client") << Formats{{"image/png", png}} << true;
+    QTest::newRow("rich text, held by the other client")
+        << Formats{{"text/html", "<i>slanted</i>"}, {kText, "slanted"}} << true;
+}
+
+void TestCopySelectedText::restoresEveryFormat()
+{
+    QFETCH(Formats, before);
+    QFETCH(bool, heldByOtherClient);
+
+    QVERIFY(m_client.select(QStringLiteral("the selected words")));
+    QVERIFY(heldByOtherClient ? offerFromOtherClient(before) : putOnClipboard(before));
+
+    QCOMPARE(QuillvaneUtils::copySelectedText(), QStringLiteral("the selected words"));
+
+    const QStringList seen = m_client.clipboardFormats();
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        QVERIFY2(seen.contains(it.key()), qPrintable(it.key() + " missing from " + seen.join(' ')));
+        QCOMPARE(m_client.clipboardData(it.key()), it.value());
+    }
+    if (!before.contains(kText))
+        QCOMPARE(m_client.clipboardData(kText), QByteArray());
+}
+
+void TestCopySelectedText::consecutiveCallsEachCaptureTheirOwnSelection()
+{
+    struct Step
+    {
+        QString selection; // empty: the client keeps the one it has
+        QByteArray clipboardBefore; // empty: the clipboard stays as the previous call left it
+    };
+    // After the first call this process owns the clipboard it restored, which is where a capture
+    // that does not watch the clipboard change reads back its own stale text.
+    const QList<Step> steps{
+        {QStringLiteral("first selection"), "saved first"},
+        {QStringLiteral("second selection"), {}},
+        {{}, {}},
+        {QStringLiteral("third selection"), "saved second"},
+        {QStringLiteral("fourth selection"), {}},
+    };
+
+    QString selection;
+    QByteArray saved;
+    for (const Step &step : steps) {
+        if (!step.selection.isEmpty()) {
+            selection = step.selection;
+            QVERIFY(m_client.select(selection));
+        }
+        if (!step.clipboardBefore.isEmpty()) {
+            saved = step.clipboardBefore;
+            QVERIFY(putOnClipboard({{kText, saved}}));
+        }
+        QCOMPARE(QuillvaneUtils::copySelectedText(), selection);
+        QCOMPARE(m_client.clipboardData(kText), saved);
+    }
+}
+
+void TestCopySelectedText::emptyClipboardStaysEmpty()
+{
+    QVERIFY(m_client.clipboardFormats().isEmpty());
+    QVERIFY(m_client.select(QStringLiteral("copied from an empty start")));
+
+    QCOMPARE(QuillvaneUtils::copySelectedText(), QStringLiteral("copied from an empty start"));
+    QCOMPARE(m_client.clipboardFormats(), QStringList());
+    QVERIFY(clipboard()->mimeData()->formats().isEmpty());
+}
+
+QTEST_MAIN(TestCopySelectedText)
+#include "tst_copyselectedtext.moc"
