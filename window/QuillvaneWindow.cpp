@@ -115,10 +115,12 @@ QuillvaneWindow::QuillvaneWindow(QuillvanePlugin *plugin)
 }
 
 // The program never deletes a window; this only matters where one is destroyed on purpose.
+// The client may report its aborted request while it goes, so the window stops listening first.
 QuillvaneWindow::~QuillvaneWindow()
 {
-    delete m_loaderMovie;
+    disconnect(m_api, nullptr, this, nullptr);
     delete m_api;
+    delete m_loaderMovie;
 }
 
 void QuillvaneWindow::buildWidgets()
