@@ -8,7 +8,9 @@ packages=(
     qt6-base-dev qt6-websockets-dev
     libx11-dev libxtst-dev
     xvfb xauth xdotool x11-utils x11-apps
-    openssl imagemagick
+    openssl imagemagick librsvg2-bin
+    # The window's texts carry emoji (sparkles, a sad face) that DejaVu lacks.
+    fonts-noto-color-emoji
 )
 
 missing=()
@@ -16,10 +18,16 @@ for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO=sudo
+
+# The build fetches python3-qdarkstyle's file with 'apt-get download' (the package itself
+# would pull in PyQt5), which needs apt's package lists to know it.
+if ((${#missing[@]})) || ! apt-cache show python3-qdarkstyle >/dev/null 2>&1; then
+    $SUDO apt-get update -qq
+fi
+
 if ((${#missing[@]})); then
     echo "Installing: ${missing[*]}"
-    SUDO=""
-    [ "$(id -u)" -eq 0 ] || SUDO=sudo
-    $SUDO apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi

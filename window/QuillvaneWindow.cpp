@@ -1,13 +1,308 @@
 // SPDX-License-Identifier: MIT
-// Placeholder: the window is implemented on its own branch.
 #include "window/QuillvaneWindow.h"
+
+#include "api/QuillvaneApi.h"
+#include "app/QuillvaneConfig.h"
+#include "plugin/QuillvanePlugin.h"
+#include "window/CustomQLabel.h"
+#include "window/CustomQPushButton.h"
+
+#include <QClipboard>
+#include <QDateTime>
+#include <QDebug>
+#include <QDesktopServices>
+#include <QFile>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMovie>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QStringList>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <cstdlib>
+
+namespace {
+
+constexpr int kMinimumWidth = 750;
+constexpr int kMinimumHeight = 500;
+constexpr int kLoaderSize = 30;
+constexpr int kSpacerStretch = 99;
+constexpr int kHalfStretch = 50;
+
+const QLatin1String kNormalStatusStyle("QLabel { color: #E0E1E3 }");
+const QLatin1String kErrorStatusStyle("QLabel { color: #FFD700 }");
+
+const QStringList &loadingPhrases()
+{
+    static const QStringList phrases {
+        QStringLiteral("Loading..."),
+        QStringLiteral("Building neural pathways..."),
+        QStringLiteral("Commencing brain boost..."),
+        QStringLiteral("Syncing the synapses..."),
+        QStringLiteral("Warming up the brain cells..."),
+        QStringLiteral("Activating the gray matter..."),
+        QStringLiteral("Sparking the cognitive engine..."),
+        QStringLiteral("Launching the knowledge rockets..."),
+        QStringLiteral("Preparing the mental playground..."),
+        QStringLiteral("Initializing the AI algorithms..."),
+        QStringLiteral("Preparing the neural network..."),
+        QStringLiteral("Activating the machine learning models..."),
+        QStringLiteral("Syncing the AI matrices..."),
+        QStringLiteral("Charging the artificial intelligence engine..."),
+        QStringLiteral("Bootstrapping the AI core systems..."),
+        QStringLiteral("Calibrating the deep learning algorithms..."),
+        QStringLiteral("Engaging the cognitive computing systems..."),
+    };
+    return phrases;
+}
+
+// Seeded with whole seconds, so requests started within the same second share a phrase.
+QString pickLoadingPhrase()
+{
+    const QStringList &phrases = loadingPhrases();
+    std::srand(static_cast<quint32>(QDateTime::currentMSecsSinceEpoch() / 1000));
+    return phrases.at(std::rand() % phrases.size());
+}
+
+// The identifier comes from a reply header: every character outside the unreserved set is
+// percent-encoded, so "&", "#", "/", "+" or blanks cannot change which page opens.
+QUrl conversationUrl(const QString &chatUrl, const QString &conversationId)
+{
+    QUrl url(chatUrl, QUrl::TolerantMode);
+    url.setQuery(QStringLiteral("c=") + QString::fromLatin1(QUrl::toPercentEncoding(conversationId)), QUrl::StrictMode);
+    return url;
+}
+
+QLabel *titleLabel(const char *html)
+{
+    return new QLabel(QString::fromLatin1(html));
+}
+
+} // namespace
 
 QuillvaneWindow::QuillvaneWindow(QuillvanePlugin *plugin)
     : m_plugin(plugin)
 {
+    QFile styleFile(QStringLiteral(":/resources/style.qss"));
+    if (styleFile.open(QIODevice::ReadOnly)) {
+        setStyleSheet(QString::fromUtf8(styleFile.readAll()));
+        styleFile.close();
+    } else {
+        qDebug() << "Unable to load style_dark.qss!";
+    }
+
+    setWindowTitle(tr("AI Quillvane"));
+    setWindowIcon(QIcon(QStringLiteral(":/resources/quillvane-logo.png")));
+
+    m_api = new QuillvaneApi;
+    connect(m_api, &QuillvaneApi::errorResponse, this, &QuillvaneWindow::apiErrorResponse);
+    connect(m_api, &QuillvaneApi::successResponse, this, &QuillvaneWindow::apiSuccessResponse);
+    connect(m_api, &QuillvaneApi::streamingResponse, this, &QuillvaneWindow::apiStreamingResponse);
+    connect(m_api, &QuillvaneApi::streamingResponseFinished, this, &QuillvaneWindow::apiStreamingResponseFinished);
+
+    buildWidgets();
+    connectSignals();
+
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
     show();
+    raise();
+    activateWindow();
 }
 
-void QuillvaneWindow::setPrompt(QString) {}
-void QuillvaneWindow::setFreePrompt() {}
-void QuillvaneWindow::runApiCall(QString) {}
+// The program never deletes a window; this only matters where one is destroyed on purpose.
+// The client may report its aborted request while it goes, so the window stops listening first.
+QuillvaneWindow::~QuillvaneWindow()
+{
+    disconnect(m_api, nullptr, this, nullptr);
+    delete m_api;
+    delete m_loaderMovie;
+}
+
+void QuillvaneWindow::buildWidgets()
+{
+    auto *central = new QWidget;
+    auto *mainColumn = new QVBoxLayout;
+    central->setLayout(mainColumn);
+
+    mainColumn->addWidget(titleLabel("<h1>Prompt</h1>"));
+
+    m_promptEdit = new QPlainTextEdit;
+    m_promptEdit->setReadOnly(true);
+    mainColumn->addWidget(m_promptEdit);
+
+    auto *responseHeader = new QHBoxLayout;
+    responseHeader->addWidget(titleLabel("<h1>Response</h1>"));
+    m_clipboardLabel = new CustomQLabel;
+    m_clipboardLabel->setPixmap(QPixmap(QStringLiteral(":/resources/clipboard.png")));
+    m_clipboardLabel->setToolTip(tr("Copy response to clipboard"));
+    m_clipboardLabel->setHidden(true);
+    responseHeader->addWidget(m_clipboardLabel);
+    responseHeader->addStretch(kSpacerStretch);
+    mainColumn->addLayout(responseHeader);
+
+    m_responseEdit = new QPlainTextEdit;
+    m_responseEdit->setReadOnly(true);
+    mainColumn->addWidget(m_responseEdit);
+
+    auto *bottomRow = new QHBoxLayout;
+    auto *statusGroup = new QHBoxLayout;
+    m_loaderLabel = new QLabel;
+    m_loaderMovie = new QMovie(QStringLiteral(":/resources/loader.gif"));
+    m_loaderMovie->setScaledSize(QSize(kLoaderSize, kLoaderSize));
+    m_loaderLabel->setFixedHeight(kLoaderSize);
+    m_loaderLabel->setMovie(m_loaderMovie);
+    m_loaderLabel->setHidden(true);
+    statusGroup->addWidget(m_loaderLabel);
+
+    m_statusLabel = new QLabel(tr("Loading.."));
+    m_statusLabel->setOpenExternalLinks(true);
+    m_statusLabel->setHidden(true);
+    statusGroup->addWidget(m_statusLabel);
+    statusGroup->addStretch(kSpacerStretch);
+    bottomRow->addLayout(statusGroup, kHalfStretch);
+
+    auto *buttonGroup = new QHBoxLayout;
+    buttonGroup->addStretch(kSpacerStretch);
+    m_sendPromptButton = new CustomQPushButton(tr("Send Prompt"));
+    m_sendPromptButton->setHidden(true);
+    buttonGroup->addWidget(m_sendPromptButton);
+    m_continueConversationButton = new CustomQPushButton(tr("  ✨ Continue Conversation  "));
+    m_continueConversationButton->setHidden(true);
+    buttonGroup->addWidget(m_continueConversationButton);
+    m_closeButton = new CustomQPushButton(tr("Close"));
+    buttonGroup->addWidget(m_closeButton);
+    bottomRow->addLayout(buttonGroup, kHalfStretch);
+    mainColumn->addLayout(bottomRow);
+
+    setCentralWidget(central);
+}
+
+void QuillvaneWindow::connectSignals()
+{
+    connect(m_clipboardLabel, &CustomQLabel::clicked, this, &QuillvaneWindow::clickedClipboardLabel);
+    connect(m_sendPromptButton, &QAbstractButton::clicked, this, &QuillvaneWindow::clickedSendPromptButton);
+    connect(m_continueConversationButton, &QAbstractButton::clicked, this,
+        &QuillvaneWindow::clickedContinueConversationButton);
+    connect(m_closeButton, &QAbstractButton::clicked, this, &QuillvaneWindow::clickedCloseButton);
+}
+
+// The editors ignore Escape, so it reaches the window from anywhere inside it.
+void QuillvaneWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+void QuillvaneWindow::setPrompt(QString prompt)
+{
+    qDebug() << Q_FUNC_INFO;
+    m_promptEdit->insertPlainText(prompt);
+}
+
+void QuillvaneWindow::setFreePrompt()
+{
+    qDebug() << Q_FUNC_INFO;
+    m_promptEdit->setReadOnly(false);
+    m_sendPromptButton->setHidden(false);
+}
+
+void QuillvaneWindow::runApiCall(QString token)
+{
+    qDebug() << Q_FUNC_INFO;
+    m_responseEdit->clear();
+
+    m_statusLabel->setText(pickLoadingPhrase());
+    m_statusLabel->setStyleSheet(kNormalStatusStyle);
+    m_loaderLabel->setHidden(false);
+    m_statusLabel->setHidden(false);
+    m_loaderMovie->start();
+
+    m_api->runApiCall(m_promptEdit->toPlainText(), token);
+}
+
+void QuillvaneWindow::clickedSendPromptButton()
+{
+    qDebug() << Q_FUNC_INFO;
+    if (m_promptEdit->toPlainText().isEmpty()) {
+        m_promptEdit->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    m_sendPromptButton->setDisabled(true);
+    // Read now, not when the window opened: the user may have changed the token since.
+    runApiCall(m_plugin->m_apiToken);
+}
+
+void QuillvaneWindow::clickedClipboardLabel()
+{
+    QGuiApplication::clipboard()->setText(m_responseEdit->toPlainText(), QClipboard::Clipboard);
+    m_statusLabel->setText(tr("Response copied to clipboard!"));
+    m_statusLabel->setHidden(false);
+}
+
+void QuillvaneWindow::clickedContinueConversationButton()
+{
+    QDesktopServices::openUrl(conversationUrl(QuillvaneConfig::chatUrl(), m_conversationId));
+}
+
+void QuillvaneWindow::clickedCloseButton()
+{
+    qDebug() << Q_FUNC_INFO;
+    close();
+}
+
+void QuillvaneWindow::apiStreamingResponse(QString additionalText)
+{
+    qDebug() << Q_FUNC_INFO << "response:" << additionalText;
+    // Appended at the very end even when the user has moved the cursor or selected text.
+    m_responseEdit->moveCursor(QTextCursor::End, QTextCursor::MoveAnchor);
+    m_responseEdit->insertPlainText(additionalText);
+    m_responseEdit->moveCursor(QTextCursor::End, QTextCursor::MoveAnchor);
+}
+
+void QuillvaneWindow::apiStreamingResponseFinished(QString conversationId)
+{
+    qDebug() << Q_FUNC_INFO << "conversationId:" << conversationId;
+    // Without an identifier the stream did not really end well; the window keeps waiting.
+    if (conversationId.isEmpty())
+        return;
+    showAnswered(conversationId);
+}
+
+void QuillvaneWindow::apiSuccessResponse(QString response, QString conversationId)
+{
+    qDebug() << Q_FUNC_INFO << "response:" << response << "conversationId:" << conversationId;
+    m_responseEdit->setPlainText(response);
+    showAnswered(conversationId);
+}
+
+void QuillvaneWindow::showAnswered(const QString &conversationId)
+{
+    m_loaderMovie->stop();
+    m_loaderLabel->setHidden(true);
+    m_statusLabel->setHidden(true);
+    m_sendPromptButton->setDisabled(false);
+    m_clipboardLabel->setHidden(false);
+    m_continueConversationButton->setHidden(false);
+    m_conversationId = conversationId;
+}
+
+void QuillvaneWindow::apiErrorResponse(QString error)
+{
+    const QByteArray context
+        = QStringLiteral("Error while contacting %1:").arg(QuillvaneConfig::serviceDomain()).toUtf8();
+    qDebug() << Q_FUNC_INFO << context.constData() << error;
+
+    m_loaderMovie->stop();
+    m_loaderLabel->setHidden(true);
+    m_statusLabel->setStyleSheet(kErrorStatusStyle);
+    m_statusLabel->setText(error.isEmpty() ? tr("No response. 😔 Please try again or use a different prompt") : error);
+    m_sendPromptButton->setDisabled(false);
+}

@@ -1,21 +1,60 @@
 // SPDX-License-Identifier: MIT
-// Placeholder: the window is implemented on its own branch.
 #pragma once
 
 #include <QMainWindow>
 #include <QString>
 
+class CustomQLabel;
+class CustomQPushButton;
+class QLabel;
+class QMovie;
+class QPlainTextEdit;
+class QuillvaneApi;
 class QuillvanePlugin;
 
-class QuillvaneWindow : public QMainWindow
+// The window that shows a prompt and the assistant's streamed answer. Its handlers are
+// plain member functions connected by pointer, so it needs no meta-object of its own.
+class QuillvaneWindow final : public QMainWindow
 {
 public:
     explicit QuillvaneWindow(QuillvanePlugin *plugin);
+    ~QuillvaneWindow() override;
 
     void setPrompt(QString prompt);
     void setFreePrompt();
     void runApiCall(QString token);
 
+    // The window's own service client, for driving the conversation in tests.
+    QuillvaneApi *api() const { return m_api; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
-    QuillvanePlugin *m_plugin;
+    void buildWidgets();
+    void connectSignals();
+    void showAnswered(const QString &conversationId);
+
+    void clickedSendPromptButton();
+    void clickedClipboardLabel();
+    void clickedContinueConversationButton();
+    void clickedCloseButton();
+
+    void apiErrorResponse(QString error);
+    void apiSuccessResponse(QString response, QString conversationId);
+    void apiStreamingResponse(QString additionalText);
+    void apiStreamingResponseFinished(QString conversationId);
+
+    QPlainTextEdit *m_promptEdit = nullptr;
+    QPlainTextEdit *m_responseEdit = nullptr;
+    CustomQPushButton *m_closeButton = nullptr;
+    CustomQPushButton *m_sendPromptButton = nullptr;
+    CustomQPushButton *m_continueConversationButton = nullptr;
+    QuillvaneApi *m_api = nullptr;
+    QuillvanePlugin *m_plugin = nullptr;
+    QLabel *m_loaderLabel = nullptr;
+    QLabel *m_statusLabel = nullptr;
+    QMovie *m_loaderMovie = nullptr;
+    CustomQLabel *m_clipboardLabel = nullptr;
+    QString m_conversationId;
 };

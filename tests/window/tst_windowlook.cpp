@@ -1,0 +1,199 @@
+// SPDX-License-Identifier: MIT
+#include "api/QuillvaneApi.h"
+#include "plugin/QuillvanePlugin.h"
+#include "window/CustomQLabel.h"
+#include "window/CustomQPushButton.h"
+#include "window/QuillvaneWindow.h"
+
+#include <QCursor>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QMovie>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QColor kBackground(0x19, 0x23, 0x2D);
+const QColor kButton(0x45, 0x53, 0x64);
+const QColor kBorder(0x45, 0x53, 0x64);
+const QColor kFocusBorder(0x1A, 0x72, 0xBB);
+const QColor kText(0xE0, 0xE1, 0xE3);
+const QColor kGold(0xFF, 0xD7, 0x00);
+
+bool near(QColor a, QColor b, int tolerance = 2)
+{
+    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
+        && qAbs(a.blue() - b.blue()) <= tolerance;
+}
+
+QString describe(QColor colour)
+{
+    return colour.name();
+}
+
+// How many pixels inside the widget's area of the picture have the colour.
+int countColour(const QImage &picture, QWidget *window, QWidget *widget, QColor colour, int tolerance = 8)
+{
+    const QRect area(widget->mapTo(window, QPoint()), widget->size());
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += near(picture.pixelColor(x, y), colour, tolerance) ? 1 : 0;
+    return count;
+}
+
+QColor colourAt(const QImage &picture, QWidget *window, QWidget *widget, QPoint inside)
+{
+    return picture.pixelColor(widget->mapTo(window, inside));
+}
+
+CustomQPushButton *button(QuillvaneWindow &window, const QString &text)
+{
+    const auto buttons = window.findChildren<CustomQPushButton *>();
+    for (CustomQPushButton *candidate : buttons) {
+        if (candidate->text() == text)
+            return candidate;
+    }
+    return nullptr;
+}
+
+QLabel *statusLabel(QuillvaneWindow &window)
+{
+    const auto labels = window.findChildren<QLabel *>();
+    for (QLabel *label : labels) {
+        if (!qobject_cast<CustomQLabel *>(label) && !label->movie() && !label->text().startsWith(QLatin1String("<h1>")))
+            return label;
+    }
+    return nullptr;
+}
+
+QLabel *loaderLabel(QuillvaneWindow &window)
+{
+    const auto labels = window.findChildren<QLabel *>();
+    for (QLabel *label : labels) {
+        if (label->movie())
+            return label;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// Renders the window on a real X server in its main states and checks that the dark style
+// sheet reached its widgets. The pictures stay in the build folder for people to look at.
+class TestWindowLook final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void looksDark_data();
+    void looksDark();
+
+private:
+    QuillvanePlugin m_plugin;
+    QTcpServer m_silentService;
+    QList<QTcpSocket *> m_heldConnections;
+};
+
+void TestWindowLook::initTestCase()
+{
+    QVERIFY(m_silentService.listen(QHostAddress::LocalHost));
+    connect(&m_silentService, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket *socket = m_silentService.nextPendingConnection())
+            m_heldConnections.append(socket);
+    });
+    qputenv("QUILLVANE_SERVICE_DOMAIN", QByteArray("127.0.0.1:") + QByteArray::number(m_silentService.serverPort()));
+    QVERIFY(QDir().mkpath(QStringLiteral(QUILLVANE_SCREENSHOT_DIR)));
+    // Keep the pointer off the window, so no button shows its hover colour.
+    QCursor::setPos(0, 0);
+}
+
+void TestWindowLook::looksDark_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::newRow("waiting") << QStringLiteral("waiting");
+    QTest::newRow("answered") << QStringLiteral("answered");
+    QTest::newRow("failed") << QStringLiteral("failed");
+}
+
+void TestWindowLook::looksDark()
+{
+    QFETCH(QString, state);
+    QuillvaneWindow window(&m_plugin);
+    window.move(40, 40);
+    window.resize(820, 560);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    window.setFreePrompt();
+    window.setPrompt(QStringLiteral("Rewrite this in a friendlier tone:\n\n"
+                                    "Please be advised that the meeting has been moved to Thursday."));
+    QTest::mouseClick(button(window, QStringLiteral("Send Prompt")), Qt::LeftButton);
+    QuillvaneApi *api = window.api();
+    if (state == QLatin1String("answered")) {
+        emit api->streamingResponse(QStringLiteral("Heads up! We've moved the meeting to Thursday. "));
+        emit api->streamingResponse(QStringLiteral("See you there!\n\nThanks for your flexibility."));
+        emit api->streamingResponseFinished(QStringLiteral("c-1"));
+    } else {
+        emit api->streamingResponse(QStringLiteral("Heads up! We've moved"));
+        if (state == QLatin1String("failed"))
+            emit api->errorResponse(QString());
+    }
+    if (state == QLatin1String("waiting")) {
+        QMovie *loader = loaderLabel(window)->movie();
+        QVERIFY(QTest::qWaitFor([loader] { return loader->currentFrameNumber() > 0; }, 10000));
+    }
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+
+    QImage picture(window.size(), QImage::Format_ARGB32);
+    picture.fill(Qt::magenta);
+    window.render(&picture);
+    const QString file = QStringLiteral(QUILLVANE_SCREENSHOT_DIR "/window-%1.png").arg(state);
+    QVERIFY(picture.save(file));
+
+    // Window background, away from every child.
+    QVERIFY2(near(picture.pixelColor(2, 2), kBackground), qPrintable(describe(picture.pixelColor(2, 2))));
+
+    CustomQPushButton *close = button(window, QStringLiteral("Close"));
+    QVERIFY(close);
+    const QColor closeFill = colourAt(picture, &window, close, QPoint(5, close->height() / 2));
+    QVERIFY2(near(closeFill, kButton), qPrintable(describe(closeFill)));
+    QVERIFY(countColour(picture, &window, close, kText) > 0);
+
+    for (QPlainTextEdit *editor : window.findChildren<QPlainTextEdit *>()) {
+        const QColor edge = colourAt(picture, &window, editor, QPoint(0, editor->height() / 2));
+        const QColor expected = editor->hasFocus() ? kFocusBorder : kBorder;
+        QVERIFY2(near(edge, expected), qPrintable(describe(edge)));
+        const QColor inside = colourAt(picture, &window, editor, QPoint(editor->width() - 30, editor->height() - 6));
+        QVERIFY2(near(inside, kBackground), qPrintable(describe(inside)));
+        QVERIFY(countColour(picture, &window, editor, kText) > 0);
+    }
+
+    QLabel *status = statusLabel(window);
+    QVERIFY(status);
+    if (state == QLatin1String("waiting")) {
+        QVERIFY(countColour(picture, &window, status, kText) > 0);
+        QVERIFY(countColour(picture, &window, status, kGold, 40) == 0);
+        QVERIFY(countColour(picture, &window, loaderLabel(window), Qt::white, 24) > 0);
+    } else if (state == QLatin1String("failed")) {
+        QVERIFY(countColour(picture, &window, status, kGold) > 0);
+        QVERIFY(countColour(picture, &window, status, kText, 12) == 0);
+    } else {
+        CustomQPushButton *continueButton = button(window, QStringLiteral("  ✨ Continue Conversation  "));
+        QVERIFY(continueButton && continueButton->isVisible());
+        const QColor fill = colourAt(picture, &window, continueButton, QPoint(5, continueButton->height() / 2));
+        QVERIFY2(near(fill, kButton), qPrintable(describe(fill)));
+        QVERIFY(countColour(picture, &window, window.findChild<CustomQLabel *>(), QColor(0xC9, 0xD1, 0xD9), 12) > 0);
+    }
+}
+
+QTEST_MAIN(TestWindowLook)
+#include "tst_windowlook.moc"
