@@ -9,6 +9,7 @@ packages=(
     libx11-dev libxtst-dev
     xvfb xauth xdotool x11-utils x11-apps
     openssl imagemagick
+    chromium unzip
 )
 
 missing=()
