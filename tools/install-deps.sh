@@ -11,6 +11,8 @@ packages=(
     openssl imagemagick librsvg2-bin
     # The window's texts carry emoji (sparkles, a sad face) that DejaVu lacks.
     fonts-noto-color-emoji
+    # The settings pages are tested in a real browser; the package is a zip.
+    chromium unzip
 )
 
 missing=()

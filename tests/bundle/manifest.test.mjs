@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: MIT
+// The assembled plugin folder: Elgato's tool accepts it, and every file the manifests name is
+// there in the form the hosts load.
+import assert from 'node:assert/strict';
+import { existsSync, statSync } from 'node:fs';
+import { readFile } from 'node:fs/promises';
+import { basename, dirname, join } from 'node:path';
+import { test } from 'node:test';
+import { pathToFileURL } from 'node:url';
+
+const pluginDir = process.env.QUILLVANE_PLUGIN_DIR;
+const npmDir = process.env.QUILLVANE_NPM_DIR;
+const tool = await import(pathToFileURL(join(npmDir, 'sdplugin.mjs')).href);
+const manifest = await tool.readManifest(pluginDir);
+const linuxOverlay = await tool.readManifest(pluginDir, 'manifest.linux.json');
+const nativeBinary = process.platform === 'win32' ? 'quillvane.exe' : 'quillvane';
+
+// Width, height and whether the pixels can be transparent, from the PNG header chunks.
+async function pngInfo(path) {
+    const data = await readFile(path);
+    assert.equal(data.subarray(1, 4).toString('latin1'), 'PNG', `${path} is not a PNG`);
+    const colourType = data[25];
+    return {
+        width: data.readUInt32BE(16),
+        height: data.readUInt32BE(20),
+        alpha: colourType === 4 || colourType === 6 || data.includes(Buffer.from('tRNS')),
+    };
+}
+
+function imageRefs() {
+    const refs = [
+        { path: manifest.Icon, size: 256 },
+        { path: manifest.CategoryIcon, size: 28, transparent: true },
+    ];
+    for (const action of manifest.Actions) {
+        refs.push({ path: action.Icon, size: 20, transparent: true });
+        for (const state of action.States)
+            refs.push({ path: state.Image, size: 72 });
+    }
+    return refs;
+}
+
+test('Elgato\'s tool validates the folder with no errors and no warnings', async () => {
+    const result = await tool.validate(pluginDir);
+    assert.equal(result.code, 0, result.output);
+    assert.match(result.output, /Validation successful/);
+    assert.doesNotMatch(result.output, /\b(error|warning)\b/i, result.output);
+    // Stand-ins are only for binaries another system builds, never for this one's.
+    assert.ok(!result.standIns.includes(nativeBinary), `stand-ins: ${result.standIns}`);
+});
+
+test('the manifest declares the plugin and the two actions the program dispatches on', () => {
+    assert.equal(manifest.UUID, basename(pluginDir, '.sdPlugin'));
+    assert.equal(manifest.Name, 'AI Quillvane');
+    assert.equal(manifest.Version, '2.0.0.0');
+    assert.equal(manifest.SDKVersion, 2);
+    assert.equal(manifest.CodePathWin, 'quillvane.exe');
+    assert.deepEqual(manifest.Actions.map((action) => action.UUID).sort(),
+        ['io.quillvane.plugin.bringup', 'io.quillvane.plugin.prompt']);
+    for (const action of manifest.Actions) {
+        assert.ok(action.Name && action.Tooltip, `${action.UUID} needs a name and a tooltip`);
+        assert.deepEqual(action.Controllers, ['Keypad']);
+    }
+});
+
+test('every image exists at 1x and @2x in the size the host shows it', async () => {
+    for (const ref of imageRefs()) {
+        assert.doesNotMatch(ref.path, /\.png$/, 'image paths leave out the extension');
+        for (const scale of [1, 2]) {
+            const file = join(pluginDir, `${ref.path}${scale === 2 ? '@2x' : ''}.png`);
+            assert.ok(existsSync(file), `missing ${file}`);
+            const info = await pngInfo(file);
+            assert.deepEqual([info.width, info.height], [ref.size * scale, ref.size * scale], file);
+            if (ref.transparent)
+                assert.ok(info.alpha, `${file} must have a transparent background`);
+        }
+    }
+});
+
+test('each settings page exists and loads only files from inside the folder', async () => {
+    const pages = manifest.Actions.map((action) => action.PropertyInspectorPath);
+    assert.deepEqual(pages.sort(), ['pi/freePrompt.html', 'pi/prompt.html']);
+    for (const page of pages) {
+        const html = await readFile(join(pluginDir, page), 'utf8');
+        const refs = [...html.matchAll(/\b(?:src|href)\s*=\s*"([^"]*)"/g)].map((match) => match[1]);
+        assert.deepEqual(refs.sort(), ['pi.css', 'pi.js'], `${page} references`);
+        for (const ref of refs) {
+            const file = join(pluginDir, dirname(page), ref);
+            assert.ok(existsSync(file), `missing ${file}`);
+            const text = await readFile(file, 'utf8');
+            assert.doesNotMatch(text, /https?:\/\/|@import|url\(/, `${ref} must not load anything from outside`);
+        }
+    }
+});
+
+test('OpenDeck\'s overlay names Linux and a binary that is in the folder and runnable', () => {
+    assert.deepEqual(linuxOverlay.OS, [{ Platform: 'linux' }]);
+    assert.equal(linuxOverlay.CodePathLin, 'quillvane');
+    if (process.platform !== 'linux')
+        return;
+    const binary = join(pluginDir, linuxOverlay.CodePathLin);
+    assert.ok(existsSync(binary), `missing ${binary}`);
+    assert.ok(statSync(binary).mode & 0o111, `${binary} is not executable`);
+});
