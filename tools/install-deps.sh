@@ -15,6 +15,10 @@ packages=(
     chromium unzip
 )
 
+# The plugin folder's checks run Elgato's CLI and the page tests on node; machines of this
+# kind ship node 20, so Debian's is only a fallback.
+command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
+
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
