@@ -41,7 +41,8 @@ QString Utf8StreamDecoder::decode(QByteArrayView piece)
 
 QString Utf8StreamDecoder::finish()
 {
-    const QString text = QString::fromUtf8(m_pending);
+    // What is held is always the start of one character, so it stands for one replacement.
+    const QString text = m_pending.isEmpty() ? QString() : QString(QChar::ReplacementCharacter);
     m_pending.clear();
     return text;
 }

@@ -12,7 +12,7 @@ class Utf8StreamDecoder final
 {
 public:
     QString decode(QByteArrayView piece);
-    // Bytes still held when the stream ends are an incomplete character; it comes out as
+    // Bytes still held when the stream ends are an incomplete character; it comes out as one
     // U+FFFD rather than vanishing.
     QString finish();
     void reset();

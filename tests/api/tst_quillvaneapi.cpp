@@ -278,6 +278,9 @@ void TestQuillvaneApi::replies_data()
         << service << int(Mode::SplitUtf8) << true << false
         << QStringList{ "stream:Caf", "stream:\u00E9 au lait ", "stream:",
                         QStringLiteral("stream:\U0001F375 ready."), "finished:{id}" };
+    QTest::newRow("last character cut short")
+        << service << int(Mode::TruncatedUtf8) << true << false
+        << QStringList{ "stream:Almost caf", "stream:", QStringLiteral("stream:\uFFFD"), "finished:{id}" };
 }
 
 void TestQuillvaneApi::replies()

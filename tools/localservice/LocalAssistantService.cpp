@@ -82,6 +82,7 @@ const QList<LocalAssistantService::ModeInfo> &LocalAssistantService::modes()
         { Mode::BraceAnswer, "brace-answer", "200, a text answer whose first byte is \"{\"" },
         { Mode::BraceLater, "brace-later", "200, a text answer with a later piece beginning with \"{\"" },
         { Mode::SplitUtf8, "split-utf8", "200, multi-byte characters split across pieces" },
+        { Mode::TruncatedUtf8, "truncated-utf8", "200, an answer whose last character is cut short" },
         { Mode::Cut, "cut", "two pieces of the answer, then the connection closes mid-body" },
         { Mode::JsonError, "json-error", "200, JSON {\"error\": \"...\"} in two pieces, the first ending in \"}\"" },
         { Mode::JsonErrorEmpty, "json-error-empty", "200, JSON {\"error\": \"\"}" },
@@ -288,6 +289,9 @@ LocalServiceReply LocalAssistantService::replyForMode(const QString &prompt) con
     case Mode::SplitUtf8:
         // "Café au lait 🍵 ready." with "é" cut after its first byte and "🍵" spread over three pieces.
         reply.pieces = { "Caf\xC3", "\xA9 au lait \xF0\x9F", "\x8D", "\xB5 ready." };
+        break;
+    case Mode::TruncatedUtf8:
+        reply.pieces = { "Almost caf", "\xC3" };
         break;
     case Mode::Cut:
         reply.pieces = answerPieces(prompt).mid(0, 2);

@@ -34,6 +34,7 @@ public:
         BraceAnswer, // 200 text answer whose first byte is "{"
         BraceLater, // 200 text answer with a later piece beginning with "{"
         SplitUtf8, // 200 answer with multi-byte characters split across pieces
+        TruncatedUtf8, // 200 answer whose last character is cut short
         Cut, // two pieces of the answer, then the connection closes mid-body
         JsonError, // 200 JSON {"error": "..."} split after a "}" inside the message
         JsonErrorEmpty, // 200 JSON {"error": ""}
