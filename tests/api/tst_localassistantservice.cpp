@@ -31,10 +31,11 @@ struct Response
 
 // Plain Qt Network with the service's certificate as the only trusted root: verification stays on.
 Response fetch(const LocalAssistantService &service, const QByteArray &method, const QByteArray &target,
-               const QByteArray &body = {}, const QByteArray &authorization = {})
+    const QByteArray &body = {}, const QByteArray &authorization = {})
 {
     QNetworkAccessManager manager;
-    QNetworkRequest request(QUrl(QStringLiteral("https://127.0.0.1:%1").arg(service.port()) + QString::fromUtf8(target)));
+    QNetworkRequest request(
+        QUrl(QStringLiteral("https://127.0.0.1:%1").arg(service.port()) + QString::fromUtf8(target)));
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setCaCertificates({ service.certificate() });
     request.setSslConfiguration(tls);
@@ -230,11 +231,10 @@ void TestLocalAssistantService::badRequests_data()
     QTest::newRow("garbage") << QByteArray("hello\r\n\r\n") << QByteArray("HTTP/1.1 400 Bad Request");
     QTest::newRow("header line without colon")
         << QByteArray("GET / HTTP/1.1\r\nHost 127.0.0.1\r\n\r\n") << QByteArray("HTTP/1.1 400 Bad Request");
-    QTest::newRow("invalid Content-Length")
-        << QByteArray("POST /api/v2/search HTTP/1.1\r\nContent-Length: -3\r\n\r\n") << QByteArray("HTTP/1.1 400 Bad Request");
-    QTest::newRow("body too large")
-        << QByteArray("POST /api/v2/search HTTP/1.1\r\nContent-Length: 999999999\r\n\r\n")
-        << QByteArray("HTTP/1.1 413 Payload Too Large");
+    QTest::newRow("invalid Content-Length") << QByteArray("POST /api/v2/search HTTP/1.1\r\nContent-Length: -3\r\n\r\n")
+                                            << QByteArray("HTTP/1.1 400 Bad Request");
+    QTest::newRow("body too large") << QByteArray("POST /api/v2/search HTTP/1.1\r\nContent-Length: 999999999\r\n\r\n")
+                                    << QByteArray("HTTP/1.1 413 Payload Too Large");
     QTest::newRow("chunked request body")
         << QByteArray("POST /api/v2/search HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n")
         << QByteArray("HTTP/1.1 501 Not Implemented");
@@ -265,10 +265,10 @@ void TestLocalAssistantService::helpSaysWhatItIs()
     QVERIFY(process.waitForFinished(kTimeoutMs));
     QCOMPARE(process.exitCode(), 0);
     const QString help = QString::fromUtf8(process.readAllStandardOutput());
-    for (const char *text : { "development stand-in", "NOT the real assistant", "READY port=<port> ca=",
-                              "QUILLVANE_SERVICE_DOMAIN=127.0.0.1:<port>", "QUILLVANE_CA_CERTIFICATES=",
-                              "QUILLVANE_CHAT_URL=https://127.0.0.1:<port>/", "--port", "--token", "--mode",
-                              "--pause-ms", "--cert", "--key", "--cert-out", "SIGTERM" })
+    for (const char *text : { "development stand-in", "NOT the real assistant",
+             "READY port=<port> ca=", "QUILLVANE_SERVICE_DOMAIN=127.0.0.1:<port>",
+             "QUILLVANE_CA_CERTIFICATES=", "QUILLVANE_CHAT_URL=https://127.0.0.1:<port>/", "--port", "--token",
+             "--mode", "--pause-ms", "--cert", "--key", "--cert-out", "SIGTERM" })
         QVERIFY2(help.contains(QLatin1String(text)), text);
     for (const LocalAssistantService::ModeInfo &info : LocalAssistantService::modes())
         QVERIFY2(help.contains(QLatin1String(info.name)), info.name);
@@ -279,13 +279,13 @@ void TestLocalAssistantService::badArguments_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
 
-    QTest::newRow("unknown mode") << QStringList{ "--mode", "nonsense" } << 2;
-    QTest::newRow("port out of range") << QStringList{ "--port", "70000" } << 2;
-    QTest::newRow("negative pause") << QStringList{ "--pause-ms", "-1" } << 2;
-    QTest::newRow("empty token") << QStringList{ "--token", "" } << 2;
-    QTest::newRow("certificate without key") << QStringList{ "--cert", "cert.pem" } << 2;
+    QTest::newRow("unknown mode") << QStringList { "--mode", "nonsense" } << 2;
+    QTest::newRow("port out of range") << QStringList { "--port", "70000" } << 2;
+    QTest::newRow("negative pause") << QStringList { "--pause-ms", "-1" } << 2;
+    QTest::newRow("empty token") << QStringList { "--token", "" } << 2;
+    QTest::newRow("certificate without key") << QStringList { "--cert", "cert.pem" } << 2;
     QTest::newRow("missing certificate files")
-        << QStringList{ "--cert", "/nonexistent/cert.pem", "--key", "/nonexistent/key.pem" } << 1;
+        << QStringList { "--cert", "/nonexistent/cert.pem", "--key", "/nonexistent/key.pem" } << 1;
 }
 
 void TestLocalAssistantService::badArguments()
@@ -318,15 +318,15 @@ void TestLocalAssistantService::programServesUntilSignalled()
     QFETCH(QString, certificate);
     QFETCH(int, signal);
 
-    QStringList arguments{ "--token", "cli-token", "--pause-ms", "5" };
+    QStringList arguments { "--token", "cli-token", "--pause-ms", "5" };
     QString expectedCa;
     if (certificate == QLatin1String("given")) {
         expectedCa = m_dir.filePath(QStringLiteral("given-cert.pem"));
         QProcess openssl;
         openssl.start(QStandardPaths::findExecutable(QStringLiteral("openssl")),
-                      { "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=localhost",
-                        "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1", "-keyout",
-                        m_dir.filePath(QStringLiteral("given-key.pem")), "-out", expectedCa });
+            { "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=localhost", "-addext",
+                "subjectAltName=DNS:localhost,IP:127.0.0.1", "-keyout", m_dir.filePath(QStringLiteral("given-key.pem")),
+                "-out", expectedCa });
         QVERIFY(openssl.waitForFinished(kTimeoutMs));
         QCOMPARE(openssl.exitCode(), 0);
         arguments << "--cert" << expectedCa << "--key" << m_dir.filePath(QStringLiteral("given-key.pem"));
@@ -338,11 +338,11 @@ void TestLocalAssistantService::programServesUntilSignalled()
     QProcess process;
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.start(binary(), arguments);
-    QVERIFY(QTest::qWaitFor([&] { return process.canReadLine() || process.state() == QProcess::NotRunning; },
-                            kTimeoutMs));
+    QVERIFY(
+        QTest::qWaitFor([&] { return process.canReadLine() || process.state() == QProcess::NotRunning; }, kTimeoutMs));
     const QString ready = QString::fromUtf8(process.readLine());
-    const QRegularExpressionMatch match =
-        QRegularExpression(QStringLiteral("^READY port=(\\d+) ca=(.+)\n$")).match(ready);
+    const QRegularExpressionMatch match
+        = QRegularExpression(QStringLiteral("^READY port=(\\d+) ca=(.+)\n$")).match(ready);
     QVERIFY2(match.hasMatch(), qPrintable(ready));
     const QString port = match.captured(1);
     const QString ca = match.captured(2);

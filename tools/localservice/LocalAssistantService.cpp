@@ -179,11 +179,11 @@ bool LocalAssistantService::makeThrowawayCertificate()
     const QString keyPath = m_certificateDir->filePath(QStringLiteral("localhost-key.pem"));
     QProcess process;
     process.start(openssl,
-                  { QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-                    QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
-                    QStringLiteral("/CN=localhost"), QStringLiteral("-addext"),
-                    QStringLiteral("subjectAltName=DNS:localhost,IP:127.0.0.1"), QStringLiteral("-keyout"), keyPath,
-                    QStringLiteral("-out"), certificatePath });
+        { QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+            QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+            QStringLiteral("/CN=localhost"), QStringLiteral("-addext"),
+            QStringLiteral("subjectAltName=DNS:localhost,IP:127.0.0.1"), QStringLiteral("-keyout"), keyPath,
+            QStringLiteral("-out"), certificatePath });
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         m_error = QStringLiteral("openssl could not make a certificate: %1")
                       .arg(QString::fromLocal8Bit(process.readAllStandardError()).trimmed());
@@ -326,13 +326,12 @@ LocalServiceReply LocalAssistantService::chatPage(const LocalServiceRequest &req
     const auto conversation = m_conversations.constFind(id);
     if (id.isEmpty() || conversation == m_conversations.cend()) {
         return page(404, QStringLiteral("Unknown conversation"),
-                    QStringLiteral("<h1>Unknown conversation</h1>\n<p>This local service knows no conversation "
-                                   "\u201C%1\u201D.</p>")
-                        .arg(id.toHtmlEscaped()));
+            QStringLiteral("<h1>Unknown conversation</h1>\n<p>This local service knows no conversation "
+                           "\u201C%1\u201D.</p>")
+                .arg(id.toHtmlEscaped()));
     }
     return page(200, QStringLiteral("Conversation %1").arg(id),
-                QStringLiteral("<h1>Conversation</h1>\n<p>%1</p>\n<h2>Prompt</h2>\n<pre>%2</pre>\n"
-                               "<h2>Answer</h2>\n<pre>%3</pre>")
-                    .arg(id.toHtmlEscaped(), conversation->prompt.toHtmlEscaped(),
-                         conversation->answer.toHtmlEscaped()));
+        QStringLiteral("<h1>Conversation</h1>\n<p>%1</p>\n<h2>Prompt</h2>\n<pre>%2</pre>\n"
+                       "<h2>Answer</h2>\n<pre>%3</pre>")
+            .arg(id.toHtmlEscaped(), conversation->prompt.toHtmlEscaped(), conversation->answer.toHtmlEscaped()));
 }

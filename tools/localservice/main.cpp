@@ -14,31 +14,30 @@ QString description()
 {
     QString modes;
     for (const LocalAssistantService::ModeInfo &info : LocalAssistantService::modes())
-        modes += QStringLiteral("  %1 %2\n").arg(QString::fromLatin1(info.name).leftJustified(20),
-                                                QString::fromLatin1(info.description));
+        modes += QStringLiteral("  %1 %2\n")
+                     .arg(QString::fromLatin1(info.name).leftJustified(20), QString::fromLatin1(info.description));
 
-    return QStringLiteral(
-               "A local development stand-in for the Quillvane assistant service.\n"
-               "\n"
-               "It is NOT the real assistant: it answers every prompt with a fixed text built from the\n"
-               "prompt (or with the failure form chosen by --mode), so the plugin, its tests and demos\n"
-               "run without the real service. It speaks the service's contract over real HTTPS on\n"
-               "127.0.0.1, with a throwaway self-signed certificate unless --cert and --key are given:\n"
-               "  POST /api/v2/search  needs \"Authorization: Bearer <token>\" (401 otherwise) and streams\n"
-               "                       the answer in pieces with a fresh X-Conversation-ID header\n"
-               "  GET  /?c=<id>        a small page with that conversation's prompt and answer\n"
-               "\n"
-               "When ready it prints one line on stdout and runs until SIGTERM or SIGINT:\n"
-               "  READY port=<port> ca=<certificate PEM file>\n"
-               "Each request is logged on stderr (method and target, never the token).\n"
-               "\n"
-               "Point the plugin at it with these environment variables, and give the plugin the\n"
-               "same API token as --token:\n"
-               "  QUILLVANE_SERVICE_DOMAIN=127.0.0.1:<port>\n"
-               "  QUILLVANE_CA_CERTIFICATES=<certificate PEM file>\n"
-               "  QUILLVANE_CHAT_URL=https://127.0.0.1:<port>/\n"
-               "\n"
-               "Modes (--mode):\n")
+    return QStringLiteral("A local development stand-in for the Quillvane assistant service.\n"
+                          "\n"
+                          "It is NOT the real assistant: it answers every prompt with a fixed text built from the\n"
+                          "prompt (or with the failure form chosen by --mode), so the plugin, its tests and demos\n"
+                          "run without the real service. It speaks the service's contract over real HTTPS on\n"
+                          "127.0.0.1, with a throwaway self-signed certificate unless --cert and --key are given:\n"
+                          "  POST /api/v2/search  needs \"Authorization: Bearer <token>\" (401 otherwise) and streams\n"
+                          "                       the answer in pieces with a fresh X-Conversation-ID header\n"
+                          "  GET  /?c=<id>        a small page with that conversation's prompt and answer\n"
+                          "\n"
+                          "When ready it prints one line on stdout and runs until SIGTERM or SIGINT:\n"
+                          "  READY port=<port> ca=<certificate PEM file>\n"
+                          "Each request is logged on stderr (method and target, never the token).\n"
+                          "\n"
+                          "Point the plugin at it with these environment variables, and give the plugin the\n"
+                          "same API token as --token:\n"
+                          "  QUILLVANE_SERVICE_DOMAIN=127.0.0.1:<port>\n"
+                          "  QUILLVANE_CA_CERTIFICATES=<certificate PEM file>\n"
+                          "  QUILLVANE_CHAT_URL=https://127.0.0.1:<port>/\n"
+                          "\n"
+                          "Modes (--mode):\n")
         + modes.chopped(1);
 }
 
@@ -59,25 +58,25 @@ int main(int argc, char *argv[])
     parser.setApplicationDescription(description());
     parser.addHelpOption();
     const QCommandLineOption portOption(QStringLiteral("port"),
-                                        QStringLiteral("Port on 127.0.0.1 to listen on; 0 (the default) picks a free one."),
-                                        QStringLiteral("port"), QStringLiteral("0"));
-    const QCommandLineOption tokenOption(QStringLiteral("token"), QStringLiteral("API token the service accepts (default: local-dev-token)."),
-                                         QStringLiteral("token"), QStringLiteral("local-dev-token"));
-    const QCommandLineOption modeOption(QStringLiteral("mode"), QStringLiteral("How the search endpoint answers (default: answer)."),
-                                        QStringLiteral("mode"), QStringLiteral("answer"));
+        QStringLiteral("Port on 127.0.0.1 to listen on; 0 (the default) picks a free one."), QStringLiteral("port"),
+        QStringLiteral("0"));
+    const QCommandLineOption tokenOption(QStringLiteral("token"),
+        QStringLiteral("API token the service accepts (default: local-dev-token)."), QStringLiteral("token"),
+        QStringLiteral("local-dev-token"));
+    const QCommandLineOption modeOption(QStringLiteral("mode"),
+        QStringLiteral("How the search endpoint answers (default: answer)."), QStringLiteral("mode"),
+        QStringLiteral("answer"));
     const QCommandLineOption pauseOption(QStringLiteral("pause-ms"),
-                                         QStringLiteral("Pause between streamed pieces in milliseconds (default: 200)."),
-                                         QStringLiteral("ms"), QStringLiteral("200"));
-    const QCommandLineOption certOption(QStringLiteral("cert"),
-                                        QStringLiteral("Serve this PEM certificate (needs --key)."),
-                                        QStringLiteral("file"));
-    const QCommandLineOption keyOption(QStringLiteral("key"),
-                                       QStringLiteral("Unencrypted PEM private key of --cert."),
-                                       QStringLiteral("file"));
+        QStringLiteral("Pause between streamed pieces in milliseconds (default: 200)."), QStringLiteral("ms"),
+        QStringLiteral("200"));
+    const QCommandLineOption certOption(
+        QStringLiteral("cert"), QStringLiteral("Serve this PEM certificate (needs --key)."), QStringLiteral("file"));
+    const QCommandLineOption keyOption(
+        QStringLiteral("key"), QStringLiteral("Unencrypted PEM private key of --cert."), QStringLiteral("file"));
     const QCommandLineOption certOutOption(QStringLiteral("cert-out"),
-                                           QStringLiteral("Also write the certificate PEM to this file and "
-                                                          "report it in the READY line."),
-                                           QStringLiteral("file"));
+        QStringLiteral("Also write the certificate PEM to this file and "
+                       "report it in the READY line."),
+        QStringLiteral("file"));
     parser.addOptions({ portOption, tokenOption, modeOption, pauseOption, certOption, keyOption, certOutOption });
     parser.process(app);
 
@@ -117,7 +116,7 @@ int main(int argc, char *argv[])
 
     QObject::connect(&service, &LocalAssistantService::requestReceived, [](const LocalServiceRequest &request) {
         std::fprintf(stderr, "%s %s (%lld body bytes)\n", request.method.constData(), request.target.constData(),
-                     static_cast<long long>(request.body.size()));
+            static_cast<long long>(request.body.size()));
     });
 
     quitOnTerminationSignals();
