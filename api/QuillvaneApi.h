@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "api/Utf8StreamDecoder.h"
+
 #include <QObject>
 #include <QString>
 
@@ -30,10 +32,17 @@ private slots:
 
 private:
     void sendResponse(QString response, QString error, QString conversationId);
+    void releaseReply();
+    void finishJsonResponse(bool transferFailed);
+    QString tokenErrorText() const;
 
     QNetworkAccessManager *m_networkManager = nullptr;
     QNetworkReply *m_reply = nullptr;
     QString m_currentResponseText;
     QString m_currentConversationId;
     bool m_isJsonResponse = false;
+    Utf8StreamDecoder m_decoder;
+    // Counts runApiCall calls, so an error queued for a call that has since been replaced
+    // is dropped.
+    quint64 m_requestSerial = 0;
 };

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/QuillvaneConfig.h"
 
+#include <QDebug>
+#include <QFile>
 #include <QtGlobal>
 
 namespace {
@@ -23,6 +25,22 @@ QString serviceDomain()
 QString chatUrl()
 {
     return fromEnvironment("QUILLVANE_CHAT_URL", QUILLVANE_CHAT_URL_DEFAULT);
+}
+
+QList<QSslCertificate> extraCaCertificates()
+{
+    const QString path = qEnvironmentVariable("QUILLVANE_CA_CERTIFICATES");
+    if (path.isEmpty())
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning() << "Cannot read QUILLVANE_CA_CERTIFICATES" << path << ":" << file.errorString();
+        return {};
+    }
+    const QList<QSslCertificate> certificates = QSslCertificate::fromData(file.readAll(), QSsl::Pem);
+    if (certificates.isEmpty())
+        qWarning() << "No PEM certificate in QUILLVANE_CA_CERTIFICATES" << path;
+    return certificates;
 }
 
 } // namespace QuillvaneConfig

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QList>
+#include <QSslCertificate>
 #include <QString>
 
 // Addresses of the assistant service. The defaults are compiled in; the environment
@@ -12,5 +14,10 @@ QString serviceDomain();
 
 // Chat page that continues a conversation, ending in "/" (QUILLVANE_CHAT_URL).
 QString chatUrl();
+
+// Root certificates trusted on top of the system ones, read from the PEM file named by
+// QUILLVANE_CA_CERTIFICATES (a corporate TLS proxy, a local development service). Empty when
+// the variable is unset; an unreadable file or one without certificates is logged.
+QList<QSslCertificate> extraCaCertificates();
 
 } // namespace QuillvaneConfig

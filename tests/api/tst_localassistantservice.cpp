@@ -1,0 +1,379 @@
+// SPDX-License-Identifier: MIT
+// The local assistant service itself: its HTTP handling, the chat page, and the command-line
+// program that the end-to-end test and the demo start.
+#include "api/QuillvaneApi.h"
+
+#include "LocalAssistantService.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QSslSocket>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+namespace {
+
+constexpr int kTimeoutMs = 30000;
+
+struct Response
+{
+    int status = 0;
+    QByteArray contentType;
+    QByteArray conversationId;
+    QByteArray body;
+};
+
+// Plain Qt Network with the service's certificate as the only trusted root: verification stays on.
+Response fetch(const LocalAssistantService &service, const QByteArray &method, const QByteArray &target,
+    const QByteArray &body = {}, const QByteArray &authorization = {})
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request(
+        QUrl(QStringLiteral("https://127.0.0.1:%1").arg(service.port()) + QString::fromUtf8(target)));
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates({ service.certificate() });
+    request.setSslConfiguration(tls);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+    if (!authorization.isEmpty())
+        request.setRawHeader("Authorization", authorization);
+    QNetworkReply *reply = manager.sendCustomRequest(request, method, body);
+    Response response;
+    if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, kTimeoutMs))
+        return response;
+    response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    response.contentType = reply->rawHeader("Content-Type");
+    response.conversationId = reply->rawHeader("X-Conversation-ID");
+    response.body = reply->readAll();
+    delete reply;
+    return response;
+}
+
+// Raw bytes over TLS, for requests Qt Network would never send.
+QByteArray exchangeRaw(const LocalAssistantService &service, const QByteArray &bytes)
+{
+    QSslSocket socket;
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates({ service.certificate() });
+    socket.setSslConfiguration(tls);
+    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), service.port());
+    // The service runs on this thread: wait with the event loop running, never blocking it.
+    if (!QTest::qWaitFor([&] { return socket.isEncrypted(); }, kTimeoutMs))
+        return "not encrypted: " + socket.errorString().toUtf8();
+    socket.write(bytes);
+    QByteArray answer;
+    const bool closed = QTest::qWaitFor(
+        [&] {
+            answer += socket.readAll();
+            return socket.state() == QAbstractSocket::UnconnectedState;
+        },
+        kTimeoutMs);
+    answer += socket.readAll();
+    return closed ? answer : "still open after: " + answer;
+}
+
+QString binary()
+{
+    return QStringLiteral(LOCAL_SERVICE_BINARY);
+}
+
+} // namespace
+
+class TestLocalAssistantService final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void searchChecksTheToken_data();
+    void searchChecksTheToken();
+    void recordsEveryRequest();
+    void chatPageShowsTheConversation();
+    void unknownConversation_data();
+    void unknownConversation();
+    void badRequests_data();
+    void badRequests();
+
+    void helpSaysWhatItIs();
+    void badArguments_data();
+    void badArguments();
+    void programServesUntilSignalled_data();
+    void programServesUntilSignalled();
+
+private:
+    LocalAssistantService m_service;
+    QTemporaryDir m_dir;
+};
+
+void TestLocalAssistantService::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_service.setToken(QStringLiteral("service-token"));
+    m_service.setPauseMs(5);
+    QVERIFY2(m_service.start(), qPrintable(m_service.errorString()));
+    QVERIFY(m_service.port() != 0);
+    QCOMPARE(m_service.serviceDomain(), QStringLiteral("127.0.0.1:%1").arg(m_service.port()));
+    QCOMPARE(m_service.chatUrl(), QStringLiteral("https://127.0.0.1:%1/").arg(m_service.port()));
+    QCOMPARE(QSslCertificate::fromPath(m_service.certificatePath()).value(0), m_service.certificate());
+}
+
+void TestLocalAssistantService::init()
+{
+    m_service.setMode(LocalAssistantService::Mode::Answer);
+}
+
+void TestLocalAssistantService::searchChecksTheToken_data()
+{
+    QTest::addColumn<QByteArray>("authorization");
+    QTest::addColumn<int>("status");
+
+    QTest::newRow("right token") << QByteArray("Bearer service-token") << 200;
+    QTest::newRow("wrong token") << QByteArray("Bearer other-token") << 401;
+    QTest::newRow("token without Bearer") << QByteArray("service-token") << 401;
+    QTest::newRow("no Authorization header") << QByteArray() << 401;
+}
+
+void TestLocalAssistantService::searchChecksTheToken()
+{
+    QFETCH(QByteArray, authorization);
+    QFETCH(int, status);
+
+    const Response response = fetch(m_service, "POST", "/api/v2/search", "body=Hi", authorization);
+    QCOMPARE(response.status, status);
+    if (status == 200) {
+        QCOMPARE(response.conversationId, m_service.lastConversationId().toUtf8());
+        QVERIFY(response.body.startsWith("Local development answer, not the real assistant.\n"));
+    } else {
+        QCOMPARE(response.contentType, QByteArray("application/json"));
+        QCOMPARE(response.body, QByteArray("{\"error\": \"Missing or invalid API token.\"}"));
+    }
+}
+
+void TestLocalAssistantService::recordsEveryRequest()
+{
+    QSignalSpy received(&m_service, &LocalAssistantService::requestReceived);
+    const qsizetype before = m_service.requests().size();
+
+    const Response first = fetch(m_service, "POST", "/api/v2/search", "body=one", "Bearer service-token");
+    const Response second = fetch(m_service, "GET", "/?c=nothing");
+    QCOMPARE(received.size(), 2);
+    QCOMPARE(m_service.requests().size(), before + 2);
+
+    const LocalServiceRequest post = m_service.requests().at(before);
+    QCOMPARE(post.method, QByteArray("POST"));
+    QCOMPARE(post.target, QByteArray("/api/v2/search"));
+    QCOMPARE(post.header("authorization"), QByteArray("Bearer service-token"));
+    QCOMPARE(post.body, QByteArray("body=one"));
+    QCOMPARE(post.prompt(), QStringLiteral("one"));
+    QCOMPARE(received.at(0).at(0).value<LocalServiceRequest>().body, QByteArray("body=one"));
+
+    QCOMPARE(m_service.lastRequest().method, QByteArray("GET"));
+    QCOMPARE(m_service.lastRequest().target, QByteArray("/?c=nothing"));
+    QCOMPARE(m_service.lastRequest().path(), QByteArray("/"));
+    QVERIFY(first.conversationId != second.conversationId);
+}
+
+void TestLocalAssistantService::chatPageShowsTheConversation()
+{
+    const QString prompt = QStringLiteral("<script>alert(\"x\")</script> & caf\u00E9\nsecond line");
+    const QByteArray body = "body=" + QUrl::toPercentEncoding(prompt);
+    const Response answer = fetch(m_service, "POST", "/api/v2/search", body, "Bearer service-token");
+    QCOMPARE(answer.status, 200);
+    QVERIFY(!answer.conversationId.isEmpty());
+
+    const Response page = fetch(m_service, "GET", "/?c=" + answer.conversationId);
+    QCOMPARE(page.status, 200);
+    QCOMPARE(page.contentType, QByteArray("text/html; charset=utf-8"));
+    const QString html = QString::fromUtf8(page.body);
+    QVERIFY(html.contains(QString::fromUtf8(answer.conversationId)));
+    QVERIFY(html.contains(prompt.toHtmlEscaped()));
+    QVERIFY(html.contains(QString::fromUtf8(answer.body).toHtmlEscaped()));
+    QVERIFY(!html.contains(QLatin1String("<script>")));
+    QVERIFY(html.contains(QLatin1String("not the real assistant")));
+}
+
+void TestLocalAssistantService::unknownConversation_data()
+{
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("unknown id") << QByteArray("/?c=no-such-id") << QStringLiteral("no-such-id");
+    QTest::newRow("markup in the id") << QByteArray("/?c=%3Cb%3Ex%3C/b%3E") << QStringLiteral("&lt;b&gt;x&lt;/b&gt;");
+    QTest::newRow("no id") << QByteArray("/") << QString();
+}
+
+void TestLocalAssistantService::unknownConversation()
+{
+    QFETCH(QByteArray, target);
+    QFETCH(QString, shown);
+
+    const Response page = fetch(m_service, "GET", target);
+    QCOMPARE(page.status, 404);
+    QCOMPARE(page.contentType, QByteArray("text/html; charset=utf-8"));
+    const QString html = QString::fromUtf8(page.body);
+    QVERIFY(html.contains(QLatin1String("Unknown conversation")));
+    QVERIFY(html.contains(shown));
+    QVERIFY(!html.contains(QLatin1String("<b>x")));
+}
+
+void TestLocalAssistantService::badRequests_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("statusLine");
+
+    QTest::newRow("garbage") << QByteArray("hello\r\n\r\n") << QByteArray("HTTP/1.1 400 Bad Request");
+    QTest::newRow("header line without colon")
+        << QByteArray("GET / HTTP/1.1\r\nHost 127.0.0.1\r\n\r\n") << QByteArray("HTTP/1.1 400 Bad Request");
+    QTest::newRow("invalid Content-Length") << QByteArray("POST /api/v2/search HTTP/1.1\r\nContent-Length: -3\r\n\r\n")
+                                            << QByteArray("HTTP/1.1 400 Bad Request");
+    QTest::newRow("body too large") << QByteArray("POST /api/v2/search HTTP/1.1\r\nContent-Length: 999999999\r\n\r\n")
+                                    << QByteArray("HTTP/1.1 413 Payload Too Large");
+    QTest::newRow("chunked request body")
+        << QByteArray("POST /api/v2/search HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n")
+        << QByteArray("HTTP/1.1 501 Not Implemented");
+    QTest::newRow("endless head") << QByteArray("GET / HTTP/1.1\r\nX-Filler: " + QByteArray(70000, 'a'))
+                                  << QByteArray("HTTP/1.1 431 Request Header Fields Too Large");
+    QTest::newRow("search with GET") << QByteArray("GET /api/v2/search HTTP/1.1\r\n\r\n")
+                                     << QByteArray("HTTP/1.1 405 Method Not Allowed");
+    QTest::newRow("chat page with POST") << QByteArray("POST /?c=x HTTP/1.1\r\nContent-Length: 0\r\n\r\n")
+                                         << QByteArray("HTTP/1.1 405 Method Not Allowed");
+    QTest::newRow("other path") << QByteArray("GET /admin HTTP/1.1\r\n\r\n") << QByteArray("HTTP/1.1 404 Not Found");
+}
+
+void TestLocalAssistantService::badRequests()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, statusLine);
+
+    const QByteArray answer = exchangeRaw(m_service, request);
+    QVERIFY2(answer.startsWith(statusLine + "\r\n"), answer.left(200).constData());
+    // The service goes on serving.
+    QCOMPARE(fetch(m_service, "POST", "/api/v2/search", "body=x", "Bearer service-token").status, 200);
+}
+
+void TestLocalAssistantService::helpSaysWhatItIs()
+{
+    QProcess process;
+    process.start(binary(), { QStringLiteral("--help") });
+    QVERIFY(process.waitForFinished(kTimeoutMs));
+    QCOMPARE(process.exitCode(), 0);
+    const QString help = QString::fromUtf8(process.readAllStandardOutput());
+    for (const char *text : { "development stand-in", "NOT the real assistant",
+             "READY port=<port> ca=", "QUILLVANE_SERVICE_DOMAIN=127.0.0.1:<port>",
+             "QUILLVANE_CA_CERTIFICATES=", "QUILLVANE_CHAT_URL=https://127.0.0.1:<port>/", "--port", "--token",
+             "--mode", "--pause-ms", "--cert", "--key", "--cert-out", "SIGTERM" })
+        QVERIFY2(help.contains(QLatin1String(text)), text);
+    for (const LocalAssistantService::ModeInfo &info : LocalAssistantService::modes())
+        QVERIFY2(help.contains(QLatin1String(info.name)), info.name);
+}
+
+void TestLocalAssistantService::badArguments_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+
+    QTest::newRow("unknown mode") << QStringList { "--mode", "nonsense" } << 2;
+    QTest::newRow("port out of range") << QStringList { "--port", "70000" } << 2;
+    QTest::newRow("negative pause") << QStringList { "--pause-ms", "-1" } << 2;
+    QTest::newRow("empty token") << QStringList { "--token", "" } << 2;
+    QTest::newRow("certificate without key") << QStringList { "--cert", "cert.pem" } << 2;
+    QTest::newRow("missing certificate files")
+        << QStringList { "--cert", "/nonexistent/cert.pem", "--key", "/nonexistent/key.pem" } << 1;
+}
+
+void TestLocalAssistantService::badArguments()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+
+    QProcess process;
+    process.start(binary(), arguments);
+    QVERIFY(process.waitForFinished(kTimeoutMs));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), exitCode);
+    QVERIFY(process.readAllStandardOutput().isEmpty());
+    QVERIFY(process.readAllStandardError().startsWith("quillvane-local-service: "));
+}
+
+void TestLocalAssistantService::programServesUntilSignalled_data()
+{
+    QTest::addColumn<QString>("certificate"); // "throwaway", "given" or "written"
+    QTest::addColumn<int>("signal");
+
+    QTest::newRow("throwaway certificate, SIGTERM") << QStringLiteral("throwaway") << int(SIGTERM);
+    QTest::newRow("throwaway certificate, SIGINT") << QStringLiteral("throwaway") << int(SIGINT);
+    QTest::newRow("given certificate") << QStringLiteral("given") << int(SIGTERM);
+    QTest::newRow("certificate written out") << QStringLiteral("written") << int(SIGTERM);
+}
+
+void TestLocalAssistantService::programServesUntilSignalled()
+{
+    QFETCH(QString, certificate);
+    QFETCH(int, signal);
+
+    QStringList arguments { "--token", "cli-token", "--pause-ms", "5" };
+    QString expectedCa;
+    if (certificate == QLatin1String("given")) {
+        expectedCa = m_dir.filePath(QStringLiteral("given-cert.pem"));
+        QProcess openssl;
+        openssl.start(QStandardPaths::findExecutable(QStringLiteral("openssl")),
+            { "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=localhost", "-addext",
+                "subjectAltName=DNS:localhost,IP:127.0.0.1", "-keyout", m_dir.filePath(QStringLiteral("given-key.pem")),
+                "-out", expectedCa });
+        QVERIFY(openssl.waitForFinished(kTimeoutMs));
+        QCOMPARE(openssl.exitCode(), 0);
+        arguments << "--cert" << expectedCa << "--key" << m_dir.filePath(QStringLiteral("given-key.pem"));
+    } else if (certificate == QLatin1String("written")) {
+        expectedCa = m_dir.filePath(QStringLiteral("written-ca.pem"));
+        arguments << "--cert-out" << expectedCa;
+    }
+
+    QProcess process;
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.start(binary(), arguments);
+    QVERIFY(
+        QTest::qWaitFor([&] { return process.canReadLine() || process.state() == QProcess::NotRunning; }, kTimeoutMs));
+    const QString ready = QString::fromUtf8(process.readLine());
+    const QRegularExpressionMatch match
+        = QRegularExpression(QStringLiteral("^READY port=(\\d+) ca=(.+)\n$")).match(ready);
+    QVERIFY2(match.hasMatch(), qPrintable(ready));
+    const QString port = match.captured(1);
+    const QString ca = match.captured(2);
+    if (!expectedCa.isEmpty())
+        QCOMPARE(ca, expectedCa);
+    QVERIFY(QFile::exists(ca));
+
+    // The plugin's own client, pointed at the program exactly as its help says.
+    qputenv("QUILLVANE_SERVICE_DOMAIN", "127.0.0.1:" + port.toUtf8());
+    qputenv("QUILLVANE_CA_CERTIFICATES", ca.toLocal8Bit());
+    QuillvaneApi api;
+    QSignalSpy finished(&api, &QuillvaneApi::streamingResponseFinished);
+    QSignalSpy errors(&api, &QuillvaneApi::errorResponse);
+    api.runApiCall(QStringLiteral("From the command line"), QStringLiteral("cli-token"));
+    QVERIFY(QTest::qWaitFor([&] { return !finished.isEmpty() || !errors.isEmpty(); }, kTimeoutMs));
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.value(0).value(0).toString()));
+    QVERIFY(!finished.at(0).at(0).toString().isEmpty());
+    qunsetenv("QUILLVANE_SERVICE_DOMAIN");
+    qunsetenv("QUILLVANE_CA_CERTIFICATES");
+
+    ::kill(static_cast<pid_t>(process.processId()), signal);
+    QVERIFY(process.waitForFinished(kTimeoutMs));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    // The log names the request, never the token.
+    const QByteArray log = process.readAllStandardError();
+    QVERIFY2(log.contains("POST /api/v2/search"), log.constData());
+    QVERIFY(!log.contains("cli-token"));
+    // A throwaway certificate goes with the program; files the user named stay.
+    QCOMPARE(QFile::exists(ca), certificate != QLatin1String("throwaway"));
+}
+
+QTEST_GUILESS_MAIN(TestLocalAssistantService)
+#include "tst_localassistantservice.moc"

@@ -1,0 +1,337 @@
+// SPDX-License-Identifier: MIT
+#include "LocalAssistantService.h"
+
+#include "LocalServiceConnection.h"
+
+#include <QFile>
+#include <QHostAddress>
+#include <QProcess>
+#include <QSslSocket>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QUuid>
+
+namespace {
+
+const QByteArray kJson("application/json");
+const QByteArray kHtml("text/html; charset=utf-8");
+constexpr int kSlowPauseMs = 1500;
+
+// Whitespace collapsed so the echo stays on one line; long prompts are shortened.
+QString summaryOf(const QString &prompt)
+{
+    const QString simplified = prompt.simplified();
+    return simplified.size() <= 60 ? simplified : simplified.left(60) + QChar(0x2026);
+}
+
+QList<QByteArray> answerPieces(const QString &prompt)
+{
+    const qsizetype lines = prompt.isEmpty() ? 0 : prompt.count(QLatin1Char('\n')) + 1;
+    return {
+        QByteArrayLiteral("Local development answer, not the real assistant.\n"),
+        QStringLiteral("You sent: \u201C%1\u201D\n").arg(summaryOf(prompt)).toUtf8(),
+        QStringLiteral("Characters: %1, lines: %2.").arg(prompt.size()).arg(lines).toUtf8(),
+    };
+}
+
+LocalServiceReply jsonReply(int status, QList<QByteArray> pieces)
+{
+    LocalServiceReply reply;
+    reply.status = status;
+    reply.contentType = kJson;
+    reply.pieces = std::move(pieces);
+    return reply;
+}
+
+LocalServiceReply page(int status, const QString &title, const QString &body)
+{
+    LocalServiceReply reply;
+    reply.status = status;
+    reply.contentType = kHtml;
+    reply.streamed = false;
+    const QString html = QStringLiteral(
+        "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>%1</title>\n"
+        "<style>body{font-family:sans-serif;background:#19232d;color:#dfe1e2;max-width:48em;margin:2em auto;"
+        "padding:0 1em}pre{white-space:pre-wrap;background:#26323e;padding:1em;border-radius:4px}"
+        "footer{margin-top:2em;color:#9da9b5;font-size:small}</style></head>\n<body>\n%2\n"
+        "<footer>Served by quillvane-local-service, a development stand-in, not the real assistant.</footer>\n"
+        "</body></html>\n")
+                             .arg(title.toHtmlEscaped(), body);
+    reply.pieces = { html.toUtf8() };
+    return reply;
+}
+
+LocalServiceReply plainReply(int status, const QByteArray &text)
+{
+    LocalServiceReply reply;
+    reply.status = status;
+    reply.streamed = false;
+    reply.pieces = { text };
+    return reply;
+}
+
+} // namespace
+
+const QList<LocalAssistantService::ModeInfo> &LocalAssistantService::modes()
+{
+    static const QList<ModeInfo> list = {
+        { Mode::Answer, "answer", "200, an answer built from the prompt in three streamed pieces (default)" },
+        { Mode::Slow, "slow", "as answer, with 1.5 s between pieces" },
+        { Mode::Empty, "empty", "200 with an empty body" },
+        { Mode::BraceAnswer, "brace-answer", "200, a text answer whose first byte is \"{\"" },
+        { Mode::BraceLater, "brace-later", "200, a text answer with a later piece beginning with \"{\"" },
+        { Mode::SplitUtf8, "split-utf8", "200, multi-byte characters split across pieces" },
+        { Mode::TruncatedUtf8, "truncated-utf8", "200, an answer whose last character is cut short" },
+        { Mode::Cut, "cut", "two pieces of the answer, then the connection closes mid-body" },
+        { Mode::JsonError, "json-error", "200, JSON {\"error\": \"...\"} in two pieces, the first ending in \"}\"" },
+        { Mode::JsonErrorEmpty, "json-error-empty", "200, JSON {\"error\": \"\"}" },
+        { Mode::JsonErrorNull, "json-error-null", "200, JSON {\"error\": null}" },
+        { Mode::JsonErrorNumber, "json-error-number", "200, JSON {\"error\": 42}" },
+        { Mode::JsonWithoutError, "json-without-error", "200, JSON object without \"error\"" },
+        { Mode::Unauthorized, "unauthorized", "401 with a JSON \"error\" body, whatever the token" },
+        { Mode::UnauthorizedEmpty, "unauthorized-empty", "401 with an empty body, whatever the token" },
+        { Mode::ServerErrorJson, "server-error-json", "500 with a JSON \"error\" body" },
+        { Mode::ServerErrorText, "server-error-text", "500 with a plain-text body" },
+    };
+    return list;
+}
+
+std::optional<LocalAssistantService::Mode> LocalAssistantService::modeFromName(const QString &name)
+{
+    for (const ModeInfo &info : modes()) {
+        if (name == QLatin1String(info.name))
+            return info.mode;
+    }
+    return std::nullopt;
+}
+
+LocalAssistantService::LocalAssistantService(QObject *parent)
+    : QObject(parent)
+{
+    connect(&m_server, &QTcpServer::pendingConnectionAvailable, this, &LocalAssistantService::acceptConnections);
+}
+
+LocalAssistantService::~LocalAssistantService() = default;
+
+void LocalAssistantService::setToken(const QString &token)
+{
+    m_token = token;
+}
+
+void LocalAssistantService::setMode(Mode mode)
+{
+    m_mode = mode;
+}
+
+void LocalAssistantService::setPauseMs(int pauseMs)
+{
+    m_pauseMs = qMax(0, pauseMs);
+}
+
+void LocalAssistantService::setManualPacing(bool on)
+{
+    m_manualPacing = on;
+}
+
+void LocalAssistantService::releaseNextPiece()
+{
+    const auto connections = findChildren<LocalServiceConnection *>(Qt::FindDirectChildrenOnly);
+    for (LocalServiceConnection *connection : connections)
+        connection->release();
+}
+
+bool LocalAssistantService::useCertificateFiles(const QString &certificatePath, const QString &keyPath)
+{
+    const QList<QSslCertificate> certificates = QSslCertificate::fromPath(certificatePath, QSsl::Pem);
+    QFile keyFile(keyPath);
+    if (certificates.isEmpty() || !keyFile.open(QIODevice::ReadOnly)) {
+        m_error = QStringLiteral("Cannot read the certificate %1 or the key %2").arg(certificatePath, keyPath);
+        return false;
+    }
+    const QByteArray keyData = keyFile.readAll();
+    QSslKey key(keyData, QSsl::Rsa);
+    if (key.isNull())
+        key = QSslKey(keyData, QSsl::Ec);
+    if (key.isNull()) {
+        m_error = QStringLiteral("%1 holds no unencrypted RSA or EC private key in PEM form").arg(keyPath);
+        return false;
+    }
+    m_certificate = certificates.first();
+    m_key = key;
+    m_certificatePath = certificatePath;
+    return true;
+}
+
+bool LocalAssistantService::makeThrowawayCertificate()
+{
+    const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+    if (openssl.isEmpty()) {
+        m_error = QStringLiteral("The openssl program is not on PATH; it makes the throwaway certificate");
+        return false;
+    }
+    m_certificateDir = std::make_unique<QTemporaryDir>();
+    if (!m_certificateDir->isValid()) {
+        m_error = QStringLiteral("Cannot create a temporary folder: %1").arg(m_certificateDir->errorString());
+        return false;
+    }
+    const QString certificatePath = m_certificateDir->filePath(QStringLiteral("localhost-cert.pem"));
+    const QString keyPath = m_certificateDir->filePath(QStringLiteral("localhost-key.pem"));
+    QProcess process;
+    process.start(openssl,
+        { QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+            QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+            QStringLiteral("/CN=localhost"), QStringLiteral("-addext"),
+            QStringLiteral("subjectAltName=DNS:localhost,IP:127.0.0.1"), QStringLiteral("-keyout"), keyPath,
+            QStringLiteral("-out"), certificatePath });
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        m_error = QStringLiteral("openssl could not make a certificate: %1")
+                      .arg(QString::fromLocal8Bit(process.readAllStandardError()).trimmed());
+        return false;
+    }
+    return useCertificateFiles(certificatePath, keyPath);
+}
+
+bool LocalAssistantService::start(quint16 port)
+{
+    if (m_certificate.isNull() && !makeThrowawayCertificate())
+        return false;
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setLocalCertificate(m_certificate);
+    configuration.setPrivateKey(m_key);
+    configuration.setPeerVerifyMode(QSslSocket::VerifyNone); // no client certificates
+    m_server.setSslConfiguration(configuration);
+    if (!m_server.listen(QHostAddress::LocalHost, port)) {
+        m_error = QStringLiteral("Cannot listen on 127.0.0.1:%1: %2").arg(port).arg(m_server.errorString());
+        return false;
+    }
+    return true;
+}
+
+quint16 LocalAssistantService::port() const
+{
+    return m_server.serverPort();
+}
+
+QString LocalAssistantService::serviceDomain() const
+{
+    return QStringLiteral("127.0.0.1:%1").arg(port());
+}
+
+QString LocalAssistantService::chatUrl() const
+{
+    return QStringLiteral("https://127.0.0.1:%1/").arg(port());
+}
+
+void LocalAssistantService::acceptConnections()
+{
+    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+        auto *sslSocket = qobject_cast<QSslSocket *>(socket);
+        if (!sslSocket) {
+            socket->deleteLater();
+            continue;
+        }
+        new LocalServiceConnection(
+            sslSocket, [this](const LocalServiceRequest &request) { return handle(request); }, this);
+    }
+}
+
+LocalServiceReply LocalAssistantService::handle(const LocalServiceRequest &request)
+{
+    m_requests.append(request);
+    emit requestReceived(request);
+
+    LocalServiceReply reply;
+    if (request.path() == "/api/v2/search")
+        reply = request.method == "POST" ? search(request) : plainReply(405, "Use POST.\n");
+    else if (request.path() == "/")
+        reply = request.method == "GET" ? chatPage(request) : plainReply(405, "Use GET.\n");
+    else
+        reply = plainReply(404, "Not found.\n");
+
+    reply.paced = reply.streamed && m_manualPacing;
+    if (!reply.conversationId.isEmpty()) {
+        m_lastConversationId = reply.conversationId;
+        m_conversations.insert(reply.conversationId, { request.prompt(), QString::fromUtf8(reply.pieces.join()) });
+    }
+    return reply;
+}
+
+LocalServiceReply LocalAssistantService::search(const LocalServiceRequest &request)
+{
+    const bool unauthorizedMode = m_mode == Mode::Unauthorized || m_mode == Mode::UnauthorizedEmpty;
+    if (!unauthorizedMode && request.header("Authorization") != "Bearer " + m_token.toUtf8())
+        return jsonReply(401, { QByteArrayLiteral("{\"error\": \"Missing or invalid API token.\"}") });
+    return replyForMode(request.prompt());
+}
+
+LocalServiceReply LocalAssistantService::replyForMode(const QString &prompt) const
+{
+    LocalServiceReply reply;
+    reply.pauseMs = m_pauseMs;
+    reply.conversationId = QStringLiteral("local-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    switch (m_mode) {
+    case Mode::Answer:
+        reply.pieces = answerPieces(prompt);
+        break;
+    case Mode::Slow:
+        reply.pieces = answerPieces(prompt);
+        reply.pauseMs = kSlowPauseMs;
+        break;
+    case Mode::Empty:
+        break;
+    case Mode::BraceAnswer:
+        reply.pieces = { "{ int x = 1; }", " is a block of C." };
+        break;
+    case Mode::BraceLater:
+        reply.pieces = { "Here is the code: ", "{ return 0; }", " and nothing else." };
+        break;
+    case Mode::SplitUtf8:
+        // "Café au lait 🍵 ready." with "é" cut after its first byte and "🍵" spread over three pieces.
+        reply.pieces = { "Caf\xC3", "\xA9 au lait \xF0\x9F", "\x8D", "\xB5 ready." };
+        break;
+    case Mode::TruncatedUtf8:
+        reply.pieces = { "Almost caf", "\xC3" };
+        break;
+    case Mode::Cut:
+        reply.pieces = answerPieces(prompt).mid(0, 2);
+        reply.cutAfterPieces = true;
+        break;
+    case Mode::JsonError:
+        return jsonReply(200, { "{\"error\": \"Daily limit {5}", " reached, please wait until tomorrow.\"}" });
+    case Mode::JsonErrorEmpty:
+        return jsonReply(200, { "{\"error\": \"\"}" });
+    case Mode::JsonErrorNull:
+        return jsonReply(200, { "{\"error\": null}" });
+    case Mode::JsonErrorNumber:
+        return jsonReply(200, { "{\"error\": 42}" });
+    case Mode::JsonWithoutError:
+        return jsonReply(200, { "{\"message\": \"no error member here\"}" });
+    case Mode::Unauthorized:
+        return jsonReply(401, { "{\"error\": \"Token revoked.\"}" });
+    case Mode::UnauthorizedEmpty:
+        return jsonReply(401, {});
+    case Mode::ServerErrorJson:
+        return jsonReply(500, { "{\"error\": \"The local service failed on purpose.\"}" });
+    case Mode::ServerErrorText:
+        return plainReply(500, "Internal failure in the local service.");
+    }
+    return reply;
+}
+
+LocalServiceReply LocalAssistantService::chatPage(const LocalServiceRequest &request) const
+{
+    const QUrlQuery query(QUrl::fromEncoded("https://localhost" + request.target));
+    const QString id = query.queryItemValue(QStringLiteral("c"), QUrl::FullyDecoded);
+    const auto conversation = m_conversations.constFind(id);
+    if (id.isEmpty() || conversation == m_conversations.cend()) {
+        return page(404, QStringLiteral("Unknown conversation"),
+            QStringLiteral("<h1>Unknown conversation</h1>\n<p>This local service knows no conversation "
+                           "\u201C%1\u201D.</p>")
+                .arg(id.toHtmlEscaped()));
+    }
+    return page(200, QStringLiteral("Conversation %1").arg(id),
+        QStringLiteral("<h1>Conversation</h1>\n<p>%1</p>\n<h2>Prompt</h2>\n<pre>%2</pre>\n"
+                       "<h2>Answer</h2>\n<pre>%3</pre>")
+            .arg(id.toHtmlEscaped(), conversation->prompt.toHtmlEscaped(), conversation->answer.toHtmlEscaped()));
+}

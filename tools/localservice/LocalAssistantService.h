@@ -1,0 +1,123 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "LocalServiceReply.h"
+#include "LocalServiceRequest.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslServer>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <optional>
+
+// A development stand-in for the assistant service, not the assistant: it speaks the same
+// HTTPS contract on 127.0.0.1 so the client and the plugin can be tried and tested without
+// the real one. POST /api/v2/search streams a fixed answer built from the prompt (or one of
+// the failure forms chosen with setMode), GET /?c=<id> shows a conversation as a small page.
+class LocalAssistantService final : public QObject
+{
+    Q_OBJECT
+
+public:
+    // How POST /api/v2/search answers a request that carries the right token.
+    enum class Mode {
+        Answer, // 200, three streamed pieces derived from the prompt, X-Conversation-ID
+        Slow, // as Answer, with 1.5 s between pieces
+        Empty, // 200, empty body
+        BraceAnswer, // 200 text answer whose first byte is "{"
+        BraceLater, // 200 text answer with a later piece beginning with "{"
+        SplitUtf8, // 200 answer with multi-byte characters split across pieces
+        TruncatedUtf8, // 200 answer whose last character is cut short
+        Cut, // two pieces of the answer, then the connection closes mid-body
+        JsonError, // 200 JSON {"error": "..."} split after a "}" inside the message
+        JsonErrorEmpty, // 200 JSON {"error": ""}
+        JsonErrorNull, // 200 JSON {"error": null}
+        JsonErrorNumber, // 200 JSON {"error": 42}
+        JsonWithoutError, // 200 JSON without an "error" member
+        Unauthorized, // 401 with a JSON "error" body, whatever the token
+        UnauthorizedEmpty, // 401 with an empty body, whatever the token
+        ServerErrorJson, // 500 with a JSON "error" body
+        ServerErrorText, // 500 with a plain-text body
+    };
+
+    struct ModeInfo
+    {
+        Mode mode;
+        const char *name; // as the command line takes it
+        const char *description;
+    };
+    static const QList<ModeInfo> &modes();
+    static std::optional<Mode> modeFromName(const QString &name);
+
+    explicit LocalAssistantService(QObject *parent = nullptr);
+    ~LocalAssistantService() override;
+
+    // Configuration; takes effect for the next request.
+    void setToken(const QString &token); // default "local-dev-token"
+    QString token() const { return m_token; }
+    void setMode(Mode mode);
+    Mode mode() const { return m_mode; }
+    void setPauseMs(int pauseMs); // pause between pieces, default 40 ms (Slow ignores it)
+    // With manual pacing each streamed piece after the first, and the end of the body, waits
+    // for releaseNextPiece(): a client that releases from its piece handler sees every piece
+    // arrive on its own, however loaded the machine is.
+    void setManualPacing(bool on);
+    void releaseNextPiece();
+
+    // Serves this certificate and key instead of a throwaway pair; call before start().
+    bool useCertificateFiles(const QString &certificatePath, const QString &keyPath);
+    // Listens on 127.0.0.1 (port 0: any free port). Without certificate files it first makes a
+    // throwaway self-signed certificate for localhost and 127.0.0.1 with the openssl program.
+    bool start(quint16 port = 0);
+    QString errorString() const { return m_error; }
+
+    quint16 port() const;
+    // PEM file of the served certificate, for QUILLVANE_CA_CERTIFICATES.
+    QString certificatePath() const { return m_certificatePath; }
+    QSslCertificate certificate() const { return m_certificate; }
+    QString serviceDomain() const; // "127.0.0.1:<port>", for QUILLVANE_SERVICE_DOMAIN
+    QString chatUrl() const; // "https://127.0.0.1:<port>/", for QUILLVANE_CHAT_URL
+
+    QList<LocalServiceRequest> requests() const { return m_requests; }
+    LocalServiceRequest lastRequest() const { return m_requests.isEmpty() ? LocalServiceRequest() : m_requests.last(); }
+    // The X-Conversation-ID of the newest reply that carried one.
+    QString lastConversationId() const { return m_lastConversationId; }
+
+signals:
+    void requestReceived(const LocalServiceRequest &request);
+
+private:
+    struct Conversation
+    {
+        QString prompt;
+        QString answer;
+    };
+
+    bool makeThrowawayCertificate();
+    void acceptConnections();
+    LocalServiceReply handle(const LocalServiceRequest &request);
+    LocalServiceReply search(const LocalServiceRequest &request);
+    LocalServiceReply chatPage(const LocalServiceRequest &request) const;
+    LocalServiceReply replyForMode(const QString &prompt) const;
+
+    QSslServer m_server;
+    std::unique_ptr<QTemporaryDir> m_certificateDir;
+    QString m_certificatePath;
+    QSslCertificate m_certificate;
+    QSslKey m_key;
+    QString m_error;
+    QString m_token = QStringLiteral("local-dev-token");
+    Mode m_mode = Mode::Answer;
+    int m_pauseMs = 40;
+    bool m_manualPacing = false;
+    QList<LocalServiceRequest> m_requests;
+    QHash<QString, Conversation> m_conversations;
+    QString m_lastConversationId;
+};

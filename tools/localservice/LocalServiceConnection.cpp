@@ -1,0 +1,197 @@
+// SPDX-License-Identifier: MIT
+#include "LocalServiceConnection.h"
+
+#include <QSslSocket>
+
+namespace {
+
+constexpr qsizetype kMaxHeadBytes = 64 * 1024;
+constexpr qsizetype kMaxBodyBytes = 16 * 1024 * 1024;
+
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 200:
+        return "OK";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 413:
+        return "Payload Too Large";
+    case 431:
+        return "Request Header Fields Too Large";
+    case 500:
+        return "Internal Server Error";
+    case 501:
+        return "Not Implemented";
+    default:
+        return "Unknown";
+    }
+}
+
+} // namespace
+
+LocalServiceConnection::LocalServiceConnection(QSslSocket *socket, Handler handler, QObject *parent)
+    : QObject(parent)
+    , m_socket(socket)
+    , m_handler(std::move(handler))
+{
+    m_socket->setParent(this);
+    m_pause.setSingleShot(true);
+    connect(&m_pause, &QTimer::timeout, this, &LocalServiceConnection::step);
+    connect(m_socket, &QIODevice::readyRead, this, &LocalServiceConnection::readRequest);
+    connect(m_socket, &QAbstractSocket::disconnected, this, &QObject::deleteLater);
+    readRequest();
+}
+
+void LocalServiceConnection::readRequest()
+{
+    if (m_answered) {
+        m_socket->readAll(); // one request per connection; anything after it is ignored
+        return;
+    }
+    m_buffer += m_socket->readAll();
+    if (m_bodyLength < 0) {
+        const qsizetype headEnd = m_buffer.indexOf("\r\n\r\n");
+        if (headEnd < 0) {
+            if (m_buffer.size() > kMaxHeadBytes)
+                refuse(431, "Request head too large.\n");
+            return;
+        }
+        if (!parseHead(headEnd))
+            return;
+        m_buffer.remove(0, headEnd + 4);
+    }
+    if (m_buffer.size() < m_bodyLength)
+        return;
+    m_request.body = m_buffer.left(m_bodyLength);
+    m_answered = true;
+    respond(m_handler(m_request));
+}
+
+bool LocalServiceConnection::parseHead(qsizetype headEnd)
+{
+    const QList<QByteArray> lines = m_buffer.left(headEnd).split('\n');
+    const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
+    if (requestLine.size() != 3 || !requestLine.at(2).startsWith("HTTP/1.")) {
+        refuse(400, "Malformed request line.\n");
+        return false;
+    }
+    m_request.method = requestLine.at(0);
+    m_request.target = requestLine.at(1);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines.at(i).trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0) {
+            refuse(400, "Malformed header line.\n");
+            return false;
+        }
+        m_request.headers.append({ line.left(colon).trimmed(), line.mid(colon + 1).trimmed() });
+    }
+    if (m_request.hasHeader("Transfer-Encoding")) {
+        refuse(501, "Chunked request bodies are not supported.\n");
+        return false;
+    }
+    bool valid = true;
+    const QByteArray length = m_request.header("Content-Length");
+    m_bodyLength = length.isEmpty() ? 0 : length.toLongLong(&valid);
+    if (!valid || m_bodyLength < 0) {
+        refuse(400, "Invalid Content-Length.\n");
+        return false;
+    }
+    if (m_bodyLength > kMaxBodyBytes) {
+        refuse(413, "Request body too large.\n");
+        return false;
+    }
+    return true;
+}
+
+void LocalServiceConnection::respond(const LocalServiceReply &reply)
+{
+    m_reply = reply;
+    writeHead(m_reply);
+    if (!m_reply.streamed) {
+        m_socket->write(m_reply.pieces.join());
+        m_socket->disconnectFromHost();
+        return;
+    }
+    m_nextPiece = 0;
+    if (m_reply.pieces.isEmpty()) {
+        finish();
+        return;
+    }
+    writePiece(m_reply.pieces.at(m_nextPiece++));
+    waitForNextStep();
+}
+
+void LocalServiceConnection::writeHead(const LocalServiceReply &reply)
+{
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
+    head += "Content-Type: " + reply.contentType + "\r\n";
+    head += "Cache-Control: no-store\r\n";
+    head += "Connection: close\r\n";
+    if (!reply.conversationId.isEmpty())
+        head += "X-Conversation-ID: " + reply.conversationId.toUtf8() + "\r\n";
+    if (reply.streamed)
+        head += "Transfer-Encoding: chunked\r\n";
+    else
+        head += "Content-Length: " + QByteArray::number(reply.pieces.join().size()) + "\r\n";
+    m_socket->write(head + "\r\n");
+}
+
+void LocalServiceConnection::writePiece(const QByteArray &piece)
+{
+    // An empty chunk would end the body.
+    if (!piece.isEmpty())
+        m_socket->write(QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n");
+}
+
+void LocalServiceConnection::waitForNextStep()
+{
+    if (m_reply.paced)
+        m_waitingForRelease = true;
+    else
+        m_pause.start(m_reply.pauseMs);
+}
+
+void LocalServiceConnection::release()
+{
+    if (!m_waitingForRelease)
+        return;
+    m_waitingForRelease = false;
+    step();
+}
+
+void LocalServiceConnection::step()
+{
+    if (m_nextPiece >= m_reply.pieces.size()) {
+        finish();
+        return;
+    }
+    writePiece(m_reply.pieces.at(m_nextPiece++));
+    waitForNextStep();
+}
+
+void LocalServiceConnection::finish()
+{
+    // Closing without the last chunk is how a connection dies mid-answer: the client sees the
+    // body end before the chunked coding says it has.
+    if (!m_reply.cutAfterPieces)
+        m_socket->write("0\r\n\r\n");
+    m_socket->disconnectFromHost();
+}
+
+void LocalServiceConnection::refuse(int status, const QByteArray &message)
+{
+    m_answered = true;
+    LocalServiceReply reply;
+    reply.status = status;
+    reply.streamed = false;
+    reply.pieces = { message };
+    respond(reply);
+}

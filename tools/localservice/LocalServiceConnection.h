@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "LocalServiceReply.h"
+#include "LocalServiceRequest.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+
+class QSslSocket;
+
+// One client connection of the local service: reads one HTTP/1.1 request, hands it to the
+// service, and writes the reply piece by piece. Every reply ends the connection, so a client
+// never has to guess whether the service keeps it open.
+class LocalServiceConnection final : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Handler = std::function<LocalServiceReply(const LocalServiceRequest &)>;
+
+    LocalServiceConnection(QSslSocket *socket, Handler handler, QObject *parent);
+
+    // Sends the next piece (or the end) of a paced reply that is waiting for it.
+    void release();
+
+private:
+    void readRequest();
+    bool parseHead(qsizetype headEnd);
+    void respond(const LocalServiceReply &reply);
+    void writeHead(const LocalServiceReply &reply);
+    void writePiece(const QByteArray &piece);
+    void step();
+    void waitForNextStep();
+    void finish();
+    void refuse(int status, const QByteArray &message);
+
+    QSslSocket *m_socket;
+    Handler m_handler;
+    QByteArray m_buffer;
+    LocalServiceRequest m_request;
+    qsizetype m_bodyLength = -1; // known once the head is read
+    bool m_answered = false;
+    LocalServiceReply m_reply;
+    qsizetype m_nextPiece = 0;
+    bool m_waitingForRelease = false;
+    QTimer m_pause;
+};

@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+#include <QUrlQuery>
+
+// One HTTP request as the local service received it, bytes as they came over the wire.
+struct LocalServiceRequest
+{
+    QByteArray method;
+    QByteArray target; // path and query, as in the request line
+    QList<QPair<QByteArray, QByteArray>> headers; // in arrival order, names as sent
+    QByteArray body;
+
+    QByteArray path() const
+    {
+        const qsizetype query = target.indexOf('?');
+        return query < 0 ? target : target.left(query);
+    }
+
+    // Header names are case-insensitive in HTTP; the first of repeated headers wins.
+    QByteArray header(const QByteArray &name) const
+    {
+        for (const auto &header : headers) {
+            if (header.first.compare(name, Qt::CaseInsensitive) == 0)
+                return header.second;
+        }
+        return {};
+    }
+
+    bool hasHeader(const QByteArray &name) const
+    {
+        for (const auto &header : headers) {
+            if (header.first.compare(name, Qt::CaseInsensitive) == 0)
+                return true;
+        }
+        return false;
+    }
+
+    // The form field "body" of an application/x-www-form-urlencoded body, fully decoded.
+    QString prompt() const
+    {
+        return QUrlQuery(QString::fromUtf8(body)).queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded);
+    }
+};

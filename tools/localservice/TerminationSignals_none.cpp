@@ -1,0 +1,4 @@
+// SPDX-License-Identifier: MIT
+#include "TerminationSignals.h"
+
+void quitOnTerminationSignals() { }

@@ -1,0 +1,126 @@
+// SPDX-License-Identifier: MIT
+#include "LocalAssistantService.h"
+#include "TerminationSignals.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+
+#include <cstdio>
+
+namespace {
+
+QString description()
+{
+    QString modes;
+    for (const LocalAssistantService::ModeInfo &info : LocalAssistantService::modes())
+        modes += QStringLiteral("  %1 %2\n")
+                     .arg(QString::fromLatin1(info.name).leftJustified(20), QString::fromLatin1(info.description));
+
+    return QStringLiteral("A local development stand-in for the Quillvane assistant service.\n"
+                          "\n"
+                          "It is NOT the real assistant: it answers every prompt with a fixed text built from the\n"
+                          "prompt (or with the failure form chosen by --mode), so the plugin, its tests and demos\n"
+                          "run without the real service. It speaks the service's contract over real HTTPS on\n"
+                          "127.0.0.1, with a throwaway self-signed certificate unless --cert and --key are given:\n"
+                          "  POST /api/v2/search  needs \"Authorization: Bearer <token>\" (401 otherwise) and streams\n"
+                          "                       the answer in pieces with a fresh X-Conversation-ID header\n"
+                          "  GET  /?c=<id>        a small page with that conversation's prompt and answer\n"
+                          "\n"
+                          "When ready it prints one line on stdout and runs until SIGTERM or SIGINT:\n"
+                          "  READY port=<port> ca=<certificate PEM file>\n"
+                          "Each request is logged on stderr (method and target, never the token).\n"
+                          "\n"
+                          "Point the plugin at it with these environment variables, and give the plugin the\n"
+                          "same API token as --token:\n"
+                          "  QUILLVANE_SERVICE_DOMAIN=127.0.0.1:<port>\n"
+                          "  QUILLVANE_CA_CERTIFICATES=<certificate PEM file>\n"
+                          "  QUILLVANE_CHAT_URL=https://127.0.0.1:<port>/\n"
+                          "\n"
+                          "Modes (--mode):\n")
+        + modes.chopped(1);
+}
+
+void fail(const QString &message, int status)
+{
+    std::fprintf(stderr, "quillvane-local-service: %s\n", qPrintable(message));
+    std::exit(status);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("quillvane-local-service"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(description());
+    parser.addHelpOption();
+    const QCommandLineOption portOption(QStringLiteral("port"),
+        QStringLiteral("Port on 127.0.0.1 to listen on; 0 (the default) picks a free one."), QStringLiteral("port"),
+        QStringLiteral("0"));
+    const QCommandLineOption tokenOption(QStringLiteral("token"),
+        QStringLiteral("API token the service accepts (default: local-dev-token)."), QStringLiteral("token"),
+        QStringLiteral("local-dev-token"));
+    const QCommandLineOption modeOption(QStringLiteral("mode"),
+        QStringLiteral("How the search endpoint answers (default: answer)."), QStringLiteral("mode"),
+        QStringLiteral("answer"));
+    const QCommandLineOption pauseOption(QStringLiteral("pause-ms"),
+        QStringLiteral("Pause between streamed pieces in milliseconds (default: 200)."), QStringLiteral("ms"),
+        QStringLiteral("200"));
+    const QCommandLineOption certOption(
+        QStringLiteral("cert"), QStringLiteral("Serve this PEM certificate (needs --key)."), QStringLiteral("file"));
+    const QCommandLineOption keyOption(
+        QStringLiteral("key"), QStringLiteral("Unencrypted PEM private key of --cert."), QStringLiteral("file"));
+    const QCommandLineOption certOutOption(QStringLiteral("cert-out"),
+        QStringLiteral("Also write the certificate PEM to this file and "
+                       "report it in the READY line."),
+        QStringLiteral("file"));
+    parser.addOptions({ portOption, tokenOption, modeOption, pauseOption, certOption, keyOption, certOutOption });
+    parser.process(app);
+
+    bool portValid = false;
+    const uint port = parser.value(portOption).toUInt(&portValid);
+    if (!portValid || port > 65535)
+        fail(QStringLiteral("--port takes a number from 0 to 65535"), 2);
+    bool pauseValid = false;
+    const int pauseMs = parser.value(pauseOption).toInt(&pauseValid);
+    if (!pauseValid || pauseMs < 0)
+        fail(QStringLiteral("--pause-ms takes a number of milliseconds"), 2);
+    const auto mode = LocalAssistantService::modeFromName(parser.value(modeOption));
+    if (!mode)
+        fail(QStringLiteral("unknown --mode %1; see --help").arg(parser.value(modeOption)), 2);
+    const QString token = parser.value(tokenOption);
+    if (token.isEmpty())
+        fail(QStringLiteral("--token must not be empty"), 2);
+    if (parser.isSet(certOption) != parser.isSet(keyOption))
+        fail(QStringLiteral("--cert and --key go together"), 2);
+
+    LocalAssistantService service;
+    service.setToken(token);
+    service.setMode(*mode);
+    service.setPauseMs(pauseMs);
+    if (parser.isSet(certOption) && !service.useCertificateFiles(parser.value(certOption), parser.value(keyOption)))
+        fail(service.errorString(), 1);
+    if (!service.start(static_cast<quint16>(port)))
+        fail(service.errorString(), 1);
+
+    QString certificatePath = service.certificatePath();
+    if (parser.isSet(certOutOption)) {
+        certificatePath = parser.value(certOutOption);
+        QFile out(certificatePath);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(service.certificate().toPem()) < 0)
+            fail(QStringLiteral("cannot write %1: %2").arg(certificatePath, out.errorString()), 1);
+    }
+
+    QObject::connect(&service, &LocalAssistantService::requestReceived, [](const LocalServiceRequest &request) {
+        std::fprintf(stderr, "%s %s (%lld body bytes)\n", request.method.constData(), request.target.constData(),
+            static_cast<long long>(request.body.size()));
+    });
+
+    quitOnTerminationSignals();
+    std::printf("READY port=%u ca=%s\n", service.port(), qPrintable(certificatePath));
+    std::fflush(stdout);
+    return QCoreApplication::exec();
+}
