@@ -27,14 +27,25 @@ const QString kParagraph = QStringLiteral(
     "scheduled maintenance window shall be postponed until such time as the requisite personnel have "
     "been duly notified.");
 
-// Where the X server shows the plugin's window, from xwininfo; empty when it is not there.
+QString run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(5000) || process.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// Where the X server shows the plugin's window; empty when it is not there. Only mapped
+// windows count: Qt also names its hidden 1x1 leader window after the application.
 QRect pluginWindowGeometry()
 {
-    QProcess xwininfo;
-    xwininfo.start(QStringLiteral("xwininfo"), {QStringLiteral("-name"), QStringLiteral("AI Quillvane")});
-    if (!xwininfo.waitForFinished(5000) || xwininfo.exitCode() != 0)
+    const QString id = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                       QStringLiteral("--name"), QStringLiteral("^AI Quillvane$")})
+                           .section(QLatin1Char('\n'), 0, 0);
+    if (id.isEmpty())
         return {};
-    const QString text = QString::fromUtf8(xwininfo.readAllStandardOutput());
+    const QString text = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
     auto number = [&text](const char *label) {
         const QRegularExpression pattern(QLatin1String(label) + QStringLiteral(":\\s+(-?\\d+)"));
         return pattern.match(text).captured(1).toInt();
@@ -88,7 +99,7 @@ int DemoRun::run()
         say(QStringLiteral("the plugin did not end cleanly"));
         return 1;
     }
-    say(QStringLiteral("plugin ended with status 0; its log file: ") + plugin.logFilePath());
+    say(QStringLiteral("plugin ended with status 0; what it wrote to its log file:"));
     QTextStream(stdout) << plugin.logText();
     for (const QString &path : std::as_const(m_screenshots))
         say(QStringLiteral("screenshot: ") + path);
@@ -156,7 +167,7 @@ void DemoRun::placeButtons(TestHost &host)
 bool DemoRun::pressPromptKey(TestHost &host, LocalAssistantService &service)
 {
     m_notes.activateWindow();
-    QTest::qWaitForWindowActive(&m_notes, 5000);
+    (void)QTest::qWaitForWindowActive(&m_notes, 5000);
 
     QSignalSpy requests(&service, &LocalAssistantService::requestReceived);
     const QJsonObject key{{"action", kPromptAction},
