@@ -1,0 +1,283 @@
+// SPDX-License-Identifier: MIT
+#include "LocalAssistantService.h"
+#include "MessageCapture.h"
+#include "plugin/QuillvanePlugin.h"
+#include "window/CustomQPushButton.h"
+#include "window/QuillvaneWindow.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QJsonDocument>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+const QString kPrompt = QStringLiteral("io.quillvane.plugin.prompt");
+const QString kFree = QStringLiteral("io.quillvane.plugin.bringup");
+const QString kToken = QStringLiteral("key-test-token");
+
+QList<QuillvaneWindow *> visibleWindows()
+{
+    QList<QuillvaneWindow *> windows;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *window = dynamic_cast<QuillvaneWindow *>(widget); window && window->isVisible())
+            windows.append(window);
+    }
+    return windows;
+}
+
+QPlainTextEdit *promptEditor(QuillvaneWindow *window)
+{
+    // The prompt editor is the first of the window's two editors.
+    return window->findChildren<QPlainTextEdit *>().value(0);
+}
+
+} // namespace
+
+// Key releases on a plugin wired to the real window and to a local HTTPS service.
+class TestKeyHandling final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void keyUp_data();
+    void keyUp();
+    void emptyPromptShowsABox();
+    void twoPressesOpenTwoWindows();
+    void freePromptNeverCaptures();
+    void sendUsesTheTokenOfTheMoment();
+
+private:
+    void press(const QString &context, const QString &action);
+    void appear(const QString &context, const QString &action, const QString &prompt);
+    bool waitForRequests(int count);
+
+    LocalAssistantService m_service;
+    std::unique_ptr<QuillvanePlugin> m_plugin;
+    QStringList m_hostLog;
+};
+
+void TestKeyHandling::initTestCase()
+{
+    QVERIFY2(m_service.start(), qPrintable(m_service.errorString()));
+    m_service.setToken(kToken);
+    qputenv("QUILLVANE_SERVICE_DOMAIN", m_service.serviceDomain().toUtf8());
+    qputenv("QUILLVANE_CA_CERTIFICATES", m_service.certificatePath().toUtf8());
+}
+
+void TestKeyHandling::init()
+{
+    m_plugin = std::make_unique<QuillvanePlugin>();
+    m_plugin->m_pluginUUID = QStringLiteral("io.quillvane.plugin");
+    m_hostLog.clear();
+    connect(m_plugin.get(), &QuillvanePlugin::sendLogMessage, this, [this](QString line) { m_hostLog.append(line); });
+    QJsonObject settings{{"settings", QJsonObject{{"quillvane_api_token", kToken}}}};
+    m_plugin->didReceiveGlobalSettings(settings);
+}
+
+void TestKeyHandling::cleanup()
+{
+    // Let running requests finish before their windows go.
+    QTest::qWait(100);
+    qDeleteAll(visibleWindows());
+    m_plugin.reset();
+}
+
+void TestKeyHandling::appear(const QString &context, const QString &action, const QString &prompt)
+{
+    QString c = context;
+    QString a = action;
+    QJsonObject payload{{"settings", QJsonObject{{"prompt", prompt}}}};
+    m_plugin->willAppear(c, a, payload);
+}
+
+void TestKeyHandling::press(const QString &context, const QString &action)
+{
+    QString c = context;
+    QString a = action;
+    // The key event's own settings never count; the registry does.
+    QJsonObject payload{{"settings", QJsonObject{{"prompt", "from the key event"}}}};
+    m_plugin->keyUp(c, a, payload);
+}
+
+bool TestKeyHandling::waitForRequests(int count)
+{
+    return QTest::qWaitFor([&] { return m_service.requests().size() >= count; }, 15000);
+}
+
+void TestKeyHandling::keyUp_data()
+{
+    QTest::addColumn<QString>("registeredAction");
+    QTest::addColumn<QString>("prompt");
+    QTest::addColumn<QString>("pressedContext");
+    QTest::addColumn<QString>("pressedAction");
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QStringList>("hostLog");
+    QTest::addColumn<QStringList>("infoLines");
+    QTest::addColumn<int>("windows");
+    QTest::addColumn<QString>("sentText");
+
+    QTest::newRow("unknown context")
+        << kPrompt << "Fix" << "OTHER" << kPrompt << "" << QStringList{"OTHER " + kPrompt}
+        << QStringList{QStringLiteral(R"(Received keyUp for button that doesn't exist? (context: "OTHER" , action: "%1" ))")
+                           .arg(kPrompt)}
+        << 0 << QString();
+    QTest::newRow("action in the wrong case") << kPrompt << "Fix" << "K1" << "io.quillvane.plugin.Prompt" << ""
+                                              << QStringList{"K1 io.quillvane.plugin.Prompt"} << QStringList{} << 0
+                                              << QString();
+    QTest::newRow("another action") << "io.quillvane.plugin.other" << "Fix" << "K1" << "io.quillvane.plugin.other"
+                                    << "" << QStringList{"K1 io.quillvane.plugin.other"} << QStringList{} << 0
+                                    << QString();
+    QTest::newRow("free prompt") << kFree << "" << "K1" << kFree << "ignored"
+                                 << QStringList{"K1 " + kFree, "Opening Quillvane free prompt window"}
+                                 << QStringList{} << 1 << QString();
+    QTest::newRow("prompt of blanks is sent") << kPrompt << "   " << "K1" << kPrompt << "selected words"
+                                              << QStringList{"K1 " + kPrompt, "Opening Quillvane custom prompt window",
+                                                             "Captured selected text: 14 characters"}
+                                              << QStringList{} << 1 << "   \n\nselected words";
+    QTest::newRow("placeholders stay literal")
+        << kPrompt << "Use %1 and %2" << "K%1" << kPrompt << "caught %1 %2"
+        << QStringList{"K%1 " + kPrompt, "Opening Quillvane custom prompt window",
+                       "Captured selected text: 12 characters"}
+        << QStringList{} << 1 << "Use %1 and %2\n\ncaught %1 %2";
+    QTest::newRow("nothing captured") << kPrompt << "Summarise" << "K1" << kPrompt << ""
+                                      << QStringList{"K1 " + kPrompt, "Opening Quillvane custom prompt window",
+                                                     "Captured selected text: 0 characters"}
+                                      << QStringList{} << 1 << "Summarise\n\n";
+}
+
+void TestKeyHandling::keyUp()
+{
+    QFETCH(QString, registeredAction);
+    QFETCH(QString, prompt);
+    QFETCH(QString, pressedContext);
+    QFETCH(QString, pressedAction);
+    QFETCH(QString, clipboard);
+    QFETCH(QStringList, hostLog);
+    QFETCH(QStringList, infoLines);
+    QFETCH(int, windows);
+    QFETCH(QString, sentText);
+
+    appear("K1", registeredAction, prompt);
+    appear("K%1", registeredAction, prompt);
+    // Offscreen nothing can be copied, so the capture returns what the clipboard holds.
+    QGuiApplication::clipboard()->setText(clipboard);
+    const int requestsBefore = m_service.requests().size();
+
+    MessageCapture capture;
+    press(pressedContext, pressedAction);
+
+    QCOMPARE(m_hostLog, hostLog);
+    QCOMPARE(capture.texts(QtInfoMsg), infoLines);
+    QCOMPARE(visibleWindows().size(), windows);
+    if (sentText.isNull()) {
+        QTest::qWait(200);
+        QCOMPARE(m_service.requests().size(), requestsBefore);
+        return;
+    }
+    QVERIFY(waitForRequests(requestsBefore + 1));
+    QCOMPARE(m_service.lastRequest().prompt(), sentText);
+    QCOMPARE(m_service.lastRequest().header("Authorization"), "Bearer " + kToken.toUtf8());
+    QCOMPARE(promptEditor(visibleWindows().first())->toPlainText(), sentText);
+    QVERIFY(promptEditor(visibleWindows().first())->isReadOnly());
+}
+
+void TestKeyHandling::emptyPromptShowsABox()
+{
+    appear("K1", kPrompt, QString());
+    QString text;
+    QString title;
+    QMessageBox::Icon icon = QMessageBox::Critical;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            text = box->text();
+            title = box->windowTitle();
+            icon = box->icon();
+            box->accept();
+        }
+    });
+    poll.start(20);
+    const int requestsBefore = m_service.requests().size();
+    press("K1", kPrompt);
+    poll.stop();
+
+    QCOMPARE(text, QString("No prompt configured, please add one in the Stream Deck settings."));
+    QCOMPARE(icon, QMessageBox::NoIcon);
+    QVERIFY(title.isEmpty() || title == QApplication::applicationDisplayName());
+    QCOMPARE(m_hostLog, QStringList{"K1 " + kPrompt});
+    QVERIFY(visibleWindows().isEmpty());
+    QCOMPARE(m_service.requests().size(), requestsBefore);
+}
+
+void TestKeyHandling::twoPressesOpenTwoWindows()
+{
+    appear("K1", kPrompt, "Translate");
+    const int requestsBefore = m_service.requests().size();
+    QGuiApplication::clipboard()->setText("first");
+    press("K1", kPrompt);
+    QGuiApplication::clipboard()->setText("second");
+    press("K1", kPrompt);
+
+    QCOMPARE(visibleWindows().size(), 2);
+    QVERIFY(waitForRequests(requestsBefore + 2));
+    QStringList sent;
+    for (const LocalServiceRequest &request : m_service.requests().mid(requestsBefore))
+        sent.append(request.prompt());
+    sent.sort();
+    QCOMPARE(sent, (QStringList{"Translate\n\nfirst", "Translate\n\nsecond"}));
+}
+
+void TestKeyHandling::freePromptNeverCaptures()
+{
+    appear("K1", kFree, "a prompt the free key does not use");
+    QGuiApplication::clipboard()->setText("left alone");
+    QSignalSpy clipboardChanges(QGuiApplication::clipboard(), &QClipboard::dataChanged);
+    const int requestsBefore = m_service.requests().size();
+    press("K1", kFree);
+
+    QCOMPARE(visibleWindows().size(), 1);
+    QuillvaneWindow *window = visibleWindows().first();
+    QVERIFY(!promptEditor(window)->isReadOnly());
+    QVERIFY(promptEditor(window)->toPlainText().isEmpty());
+    QTest::qWait(200);
+    QCOMPARE(clipboardChanges.count(), 0);
+    QCOMPARE(m_service.requests().size(), requestsBefore);
+}
+
+void TestKeyHandling::sendUsesTheTokenOfTheMoment()
+{
+    appear("K1", kFree, QString());
+    press("K1", kFree);
+    QuillvaneWindow *window = visibleWindows().value(0);
+    QVERIFY(window);
+
+    // The user changes the token on a settings page while the window is open.
+    QString context = "K1";
+    QString action = kFree;
+    QJsonObject settings{{"settings", QJsonObject{{"api_token", "changed-later"}}}};
+    m_plugin->didReceiveSettings(context, action, settings);
+
+    promptEditor(window)->setPlainText("Hello there");
+    CustomQPushButton *send = nullptr;
+    for (auto *button : window->findChildren<CustomQPushButton *>()) {
+        if (button->text() == "Send Prompt")
+            send = button;
+    }
+    QVERIFY(send && send->isVisible());
+    const int requestsBefore = m_service.requests().size();
+    send->click();
+    QVERIFY(waitForRequests(requestsBefore + 1));
+    QCOMPARE(m_service.lastRequest().header("Authorization"), QByteArray("Bearer changed-later"));
+    QCOMPARE(m_service.lastRequest().prompt(), QString("Hello there"));
+}
+
+QTEST_MAIN(TestKeyHandling)
+#include "tst_keyhandling.moc"
