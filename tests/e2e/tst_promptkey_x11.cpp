@@ -3,11 +3,11 @@
 #include "PluginProcess.h"
 #include "SelectionClientProcess.h"
 #include "TestHost.h"
+#include "XWindows.h"
 
 #include <QDir>
 #include <QGuiApplication>
 #include <QPixmap>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -19,28 +19,6 @@ const QString kAction = QStringLiteral("io.quillvane.plugin.prompt");
 const QString kContext = QStringLiteral("KEY-CTX-1");
 const QString kPrompt = QStringLiteral("Make it friendlier:");
 const QString kSelection = QStringLiteral("The meeting moved to Thursday.\nBring the report.");
-
-QString run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(5000) || process.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
-// The mapped window titled "AI Quillvane" on the X server, as the X tools see it.
-QRect pluginWindow()
-{
-    const QString id = run("xdotool", {"search", "--onlyvisible", "--name", "^AI Quillvane$"}).section('\n', 0, 0);
-    if (id.isEmpty())
-        return {};
-    const QString info = run("xwininfo", {"-id", id});
-    auto number = [&info](const char *label) {
-        return QRegularExpression(QLatin1String(label) + QStringLiteral(R"(:\s+(-?\d+))")).match(info).captured(1).toInt();
-    };
-    return {number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"), number("Height")};
-}
 
 } // namespace
 
@@ -88,7 +66,7 @@ void TestPromptKeyX11::promptKeyReleaseEndToEnd()
     QCOMPARE(request.prompt(), kPrompt + "\n\n" + kSelection);
 
     QRect window;
-    QVERIFY(QTest::qWaitFor([&] { return (window = pluginWindow()).width() >= 750; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return (window = XWindows::mappedWindowGeometry("AI Quillvane")).width() >= 750; }, 10000));
     QTest::qWait(500);
     const QString shot = QDir::current().filePath("promptkey-window.png");
     QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).copy(window).save(shot));

@@ -4,11 +4,10 @@
 #include "LocalAssistantService.h"
 #include "PluginProcess.h"
 #include "TestHost.h"
+#include "XWindows.h"
 
 #include <QGuiApplication>
 #include <QPixmap>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -26,32 +25,6 @@ const QString kParagraph = QStringLiteral(
     "Pursuant to the aforementioned correspondence, the undersigned hereby wishes to convey that the "
     "scheduled maintenance window shall be postponed until such time as the requisite personnel have "
     "been duly notified.");
-
-QString run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(5000) || process.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-// Where the X server shows the plugin's window; empty when it is not there. Only mapped
-// windows count: Qt also names its hidden 1x1 leader window after the application.
-QRect pluginWindowGeometry()
-{
-    const QString id = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                       QStringLiteral("--name"), QStringLiteral("^AI Quillvane$")})
-                           .section(QLatin1Char('\n'), 0, 0);
-    if (id.isEmpty())
-        return {};
-    const QString text = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
-    auto number = [&text](const char *label) {
-        const QRegularExpression pattern(QLatin1String(label) + QStringLiteral(":\\s+(-?\\d+)"));
-        return pattern.match(text).captured(1).toInt();
-    };
-    return {number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"), number("Height")};
-}
 
 } // namespace
 
@@ -215,7 +188,7 @@ QString DemoRun::screenshot(const QString &name)
     desktop.save(desktopPath);
     m_screenshots.append(desktopPath);
 
-    const QRect window = pluginWindowGeometry();
+    const QRect window = XWindows::mappedWindowGeometry(QStringLiteral("AI Quillvane"));
     if (window.isValid()) {
         const QString windowPath = m_options.screenshotDir.filePath(QStringLiteral("demo-%1-window.png").arg(name));
         desktop.copy(window).save(windowPath);

@@ -1,0 +1,14 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QRect>
+#include <QString>
+
+namespace XWindows {
+
+// Geometry of the first mapped window with exactly this title on the X server named by
+// DISPLAY, as the X tools (xdotool, xwininfo) see it; empty when there is none. Only mapped
+// windows count: Qt also names its hidden 1x1 leader window after the application.
+QRect mappedWindowGeometry(const QString &title);
+
+} // namespace XWindows
