@@ -18,6 +18,10 @@
   let settings = {};
   let saveTimer = null;
   let saveWhenOpen = false;
+  // Whether the field shows a real token: the key's own, the plugin's shared one, or what the
+  // user typed. Until then a save leaves the token out: an empty "api_token" would make the
+  // plugin clear the token that every key shares.
+  let tokenKnown = false;
 
   function asText(value) {
     return typeof value === 'string' ? value : '';
@@ -43,7 +47,8 @@
   function collectSettings() {
     const next = Object.assign({}, settings);
     next.prompt = promptField ? promptField.value : asText(settings.prompt);
-    next.api_token = tokenField.value.trim();
+    if (tokenKnown)
+      next.api_token = tokenField.value.trim();
     return next;
   }
 
@@ -81,13 +86,17 @@
     if (promptField && !isEditing(promptField))
       promptField.value = asText(settings.prompt);
     // A key without a token of its own keeps showing the shared one the plugin sent.
-    if ('api_token' in settings && !isEditing(tokenField))
-      tokenField.value = asText(settings.api_token);
+    if (typeof settings.api_token === 'string') {
+      tokenKnown = true;
+      if (!isEditing(tokenField))
+        tokenField.value = settings.api_token;
+    }
   }
 
   function showToken(token) {
     if (typeof token !== 'string' || isEditing(tokenField))
       return;
+    tokenKnown = true;
     tokenField.value = token;
   }
 
@@ -113,6 +122,9 @@
     field.addEventListener('change', flushSave);
     field.addEventListener('blur', flushSave);
   }
+  tokenField.addEventListener('input', function () {
+    tokenKnown = true;
+  });
   tokenToggle.addEventListener('click', function () {
     setTokenVisible(tokenField.type === 'password');
   });

@@ -230,6 +230,25 @@ test('a token being typed is not overwritten by the plugin and is saved trimmed'
     assert.equal(await pageSettingsWrites(page), 1);
 });
 
+test('a prompt saved before any token is known leaves the shared token alone', async (t) => {
+    tokensSeen.push('late-shared-token');
+    const { page, host, uuid } = await openPage(t, 'prompt.html', PROMPT_ACTION, { prompt: 'Old:' });
+    await host.frame((frame) => frame.event === 'registerPropertyInspector');
+
+    await page.fill('#prompt', 'New:');
+    await page.clock.runFor(LATER_MS);
+    const early = await host.frame((frame) => frame.event === 'setSettings');
+    assert.deepEqual(early, { event: 'setSettings', context: uuid, payload: { prompt: 'New:' } });
+
+    host.send({ event: 'sendToPropertyInspector', action: PROMPT_ACTION, context: KEY_CONTEXT,
+        payload: { quillvane_api_token: 'late-shared-token' } });
+    await waitForValue(page, 'api_token', 'late-shared-token');
+    await page.fill('#prompt', 'Newer:');
+    await page.clock.runFor(LATER_MS);
+    const later = await host.frame((frame) => frame.event === 'setSettings', 2);
+    assert.deepEqual(later, settingsWrite(uuid, 'Newer:', 'late-shared-token'));
+});
+
 test('the free prompt page edits the token and keeps the key\'s prompt', async (t) => {
     tokensSeen.push('free-token', 'shared-token');
     const { page, host, uuid } = await openPage(t, 'freePrompt.html', FREE_ACTION,
