@@ -41,6 +41,10 @@ bool ESDPluginBase::ConnectToStreamDeck()
     m_webSocket.open(url);
     connect(&m_webSocket, &QWebSocket::connected, this, &ESDPluginBase::streamdeck_onConnected);
     connect(&m_webSocket, &QWebSocket::disconnected, this, &ESDPluginBase::streamdeck_onDisconnected);
+    // QWebSocket refuses an address it cannot use (a port above 65535) without ever reporting
+    // a disconnection; report it like any other failed opening, from the event loop.
+    if (m_webSocket.state() == QAbstractSocket::UnconnectedState)
+        QMetaObject::invokeMethod(this, &ESDPluginBase::streamdeck_onDisconnected, Qt::QueuedConnection);
     return true;
 }
 

@@ -25,6 +25,7 @@ private slots:
     void optionForms_data();
     void optionForms();
     void runsAppendToOneLogFile();
+    void unreachableHostEndsTheProcess_data();
     void unreachableHostEndsTheProcess();
 };
 
@@ -118,15 +119,27 @@ void TestStartup::runsAppendToOneLogFile()
     QCOMPARE(plugin.logText().count(kUnableLine), 2);
 }
 
-void TestStartup::unreachableHostEndsTheProcess()
+void TestStartup::unreachableHostEndsTheProcess_data()
 {
+    QTest::addColumn<QString>("port");
+
+    // A port that surely has no listener: take one, then free it.
     QTcpServer probe;
     QVERIFY(probe.listen(QHostAddress::LocalHost));
-    const quint16 port = probe.serverPort();
+    const quint16 freePort = probe.serverPort();
     probe.close();
+    QTest::newRow("nothing listening") << QString::number(freePort);
+    QTest::newRow("port beyond TCP's range") << "70000";
+}
+
+void TestStartup::unreachableHostEndsTheProcess()
+{
+    QFETCH(QString, port);
+    QStringList arguments = PluginProcess::hostArguments(1);
+    arguments.replace(1, port);
 
     PluginProcess plugin;
-    QCOMPARE(plugin.run(PluginProcess::hostArguments(port)), 0);
+    QCOMPARE(plugin.run(arguments), 0);
     QVERIFY(plugin.logText().endsWith(kDisconnectLine));
 }
 
