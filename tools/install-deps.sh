@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    cmake ninja-build g++ pkg-config
+    cmake ninja-build g++ pkg-config clang-format
     qt6-base-dev qt6-websockets-dev
     libx11-dev libxtst-dev
     xvfb xauth xdotool x11-utils x11-apps
