@@ -46,6 +46,9 @@ ico_bytes=$(od -An -v -N22 -tx1 "$ico" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//')
 [[ "$ico_bytes" == "00 00 01 00 01 00 00 00 00 00 01 00 20 00 "* ]] || fail "quillvane.ico header: $ico_bytes"
 offset=$(od -An -j18 -N4 -tu4 "$ico" | tr -d ' ')
 [ "$(od -An -j"$offset" -N4 -tx1 "$ico" | tr -d ' ')" = 89504e47 ] || fail "quillvane.ico entry is not a PNG"
+# PNG's IHDR holds the width and height big-endian 16 bytes into the image: 512 x 512.
+[ "$(od -An -j$((offset + 16)) -N8 -tx1 "$ico" | tr -d ' ')" = 0000020000000200 ] \
+    || fail "quillvane.ico image is not 512 x 512"
 
 gif="$root/resources/loader.gif"
 [ "$("$identify" "$gif" | wc -l)" = 30 ] || fail "loader.gif does not have 30 frames"

@@ -46,10 +46,19 @@ render key-free-prompt.svg 144 "$images/keys/freePrompt@2x.png"
 render key-prompt.svg 72 "$images/keys/prompt.png"
 render key-prompt.svg 144 "$images/keys/prompt@2x.png"
 
-# Windows program icon: one 256 x 256 entry holding a PNG of the robot (Vista and later
-# read PNG entries; ImageMagick stores entries of that size as PNG).
-render robot.svg 256 "$work/icon256.png"
-"$convert" "$work/icon256.png" "$resources/quillvane.ico"
+# Windows program icon: one entry declared as 256 x 256, 32-bit (written as 0, 0), whose image
+# is the 512 x 512 PNG of the robot; Windows scales PNG entries itself. ImageMagick cannot
+# declare a size other than the image's, so the 22-byte header is written here.
+le32() {
+    printf "$(printf '\\x%02x\\x%02x\\x%02x\\x%02x' $(($1 & 255)) $(($1 >> 8 & 255)) \
+        $(($1 >> 16 & 255)) $(($1 >> 24 & 255)))"
+}
+{
+    printf '\x00\x00\x01\x00\x01\x00\x00\x00\x00\x00\x01\x00\x20\x00'
+    le32 "$(stat -c %s "$resources/app-icon.png")"
+    le32 22
+    cat "$resources/app-icon.png"
+} > "$resources/quillvane.ico"
 
 # Busy animation: 30 frames of the arcs turning 6 degrees each (the pair looks the same after
 # half a turn, so the cycle is seamless). GIF has no partial transparency: the anti-aliased
