@@ -7,6 +7,25 @@
 #include <QTcpServer>
 #include <QTest>
 
+namespace {
+
+// A connection that has registered with a host of its own.
+struct RegisteredConnection
+{
+    RegisteredConnection()
+    {
+        QVERIFY(host.listen());
+        base = std::make_unique<ESDPluginBase>(host.port(), "UUID", "registerPlugin", "{}");
+        QVERIFY(base->ConnectToStreamDeck());
+        QVERIFY(host.waitForFrames(2));
+    }
+
+    TestHost host;
+    std::unique_ptr<ESDPluginBase> base;
+};
+
+} // namespace
+
 class TestConnection final : public QObject
 {
     Q_OBJECT
@@ -44,12 +63,10 @@ void TestConnection::cleanupOnNeverOpenedSocketDoesNothing()
 
 void TestConnection::cleanupClosesNormallyWithoutDisconnectSignal()
 {
-    TestHost host;
-    QVERIFY(host.listen());
-    ESDPluginBase base(host.port(), "UUID", "registerPlugin", "{}");
+    RegisteredConnection connection;
+    TestHost &host = connection.host;
+    ESDPluginBase &base = *connection.base;
     QSignalSpy disconnected(&base, &ESDPluginBase::StreamDeckDisconnected);
-    QVERIFY(base.ConnectToStreamDeck());
-    QVERIFY(host.waitForFrames(2));
 
     MessageCapture capture;
     base.Cleanup();
@@ -63,15 +80,12 @@ void TestConnection::cleanupClosesNormallyWithoutDisconnectSignal()
 
 void TestConnection::peerCloseEmitsDisconnectedOnce()
 {
-    TestHost host;
-    QVERIFY(host.listen());
-    ESDPluginBase base(host.port(), "UUID", "registerPlugin", "{}");
+    RegisteredConnection connection;
+    ESDPluginBase &base = *connection.base;
     QSignalSpy disconnected(&base, &ESDPluginBase::StreamDeckDisconnected);
-    QVERIFY(base.ConnectToStreamDeck());
-    QVERIFY(host.waitForFrames(2));
 
     MessageCapture capture;
-    host.closeClient(QWebSocketProtocol::CloseCodeGoingAway, "bye");
+    connection.host.closeClient(QWebSocketProtocol::CloseCodeGoingAway, "bye");
     QVERIFY(disconnected.wait());
     QTest::qWait(200);
     QCOMPARE(disconnected.count(), 1);
@@ -96,12 +110,9 @@ void TestConnection::badFramesKeepTheConnection_data()
 void TestConnection::badFramesKeepTheConnection()
 {
     QFETCH(QString, frame);
-    TestHost host;
-    QVERIFY(host.listen());
-    ESDPluginBase base(host.port(), "UUID", "registerPlugin", "{}");
-    QSignalSpy wokeUp(&base, &ESDPluginBase::SystemDidWakeUp);
-    QVERIFY(base.ConnectToStreamDeck());
-    QVERIFY(host.waitForFrames(2));
+    RegisteredConnection connection;
+    TestHost &host = connection.host;
+    QSignalSpy wokeUp(connection.base.get(), &ESDPluginBase::SystemDidWakeUp);
 
     MessageCapture capture;
     host.sendText(frame);
