@@ -1,4 +1,4 @@
 // SPDX-License-Identifier: MIT
 #include "app/ConsoleIcon.h"
 
-void setConsoleIcon() {}
+void setConsoleIcon() { }

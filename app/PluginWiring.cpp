@@ -9,18 +9,18 @@ void wirePlugin(ESDPluginBase &connection, QuillvanePlugin &plugin)
     QObject::connect(&connection, &ESDPluginBase::WillAppear, &plugin, &QuillvanePlugin::willAppear);
     QObject::connect(&connection, &ESDPluginBase::WillDisappear, &plugin, &QuillvanePlugin::willDisappear);
     QObject::connect(&connection, &ESDPluginBase::KeyUp, &plugin, &QuillvanePlugin::keyUp);
-    QObject::connect(&connection, &ESDPluginBase::DidReceiveGlobalSettings, &plugin,
-                     &QuillvanePlugin::didReceiveGlobalSettings);
-    QObject::connect(&connection, &ESDPluginBase::PropertyInspectorDidAppear, &plugin,
-                     &QuillvanePlugin::propertyInspectorDidAppear);
+    QObject::connect(
+        &connection, &ESDPluginBase::DidReceiveGlobalSettings, &plugin, &QuillvanePlugin::didReceiveGlobalSettings);
+    QObject::connect(
+        &connection, &ESDPluginBase::PropertyInspectorDidAppear, &plugin, &QuillvanePlugin::propertyInspectorDidAppear);
     QObject::connect(&connection, &ESDPluginBase::DidReceiveSettings, &plugin, &QuillvanePlugin::didReceiveSettings);
-    QObject::connect(&connection, &ESDPluginBase::StreamDeckDisconnected, &plugin,
-                     &QuillvanePlugin::streamDeckDisconnected);
+    QObject::connect(
+        &connection, &ESDPluginBase::StreamDeckDisconnected, &plugin, &QuillvanePlugin::streamDeckDisconnected);
 
     QObject::connect(&plugin, &QuillvanePlugin::SetActionTitle, &connection,
-                     qOverload<QString &, QString &, ESDSDKTarget>(&ESDPluginBase::SetTitle));
-    QObject::connect(&plugin, &QuillvanePlugin::sendToPropertyInspector, &connection,
-                     &ESDPluginBase::SendToPropertyInspector);
+        qOverload<QString &, QString &, ESDSDKTarget>(&ESDPluginBase::SetTitle));
+    QObject::connect(
+        &plugin, &QuillvanePlugin::sendToPropertyInspector, &connection, &ESDPluginBase::SendToPropertyInspector);
     QObject::connect(&plugin, &QuillvanePlugin::setGlobalSettings, &connection, &ESDPluginBase::SetGlobalSettings);
     QObject::connect(&plugin, &QuillvanePlugin::sendLogMessage, &connection, &ESDPluginBase::LogMessage);
 }

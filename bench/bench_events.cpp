@@ -12,7 +12,10 @@ class BenchEvents final : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {}); }
+    void initTestCase()
+    {
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    }
     void parseAndDispatch_data();
     void parseAndDispatch();
 };
@@ -34,7 +37,8 @@ void BenchEvents::parseAndDispatch()
     ESDPluginBase base(1, "io.quillvane.plugin", "registerPlugin", "{}");
     QuillvanePlugin plugin;
     wirePlugin(base, plugin);
-    QBENCHMARK {
+    QBENCHMARK
+    {
         QJsonObject message = QJsonDocument::fromJson(frame).object();
         base.parseMessage(message);
     }

@@ -50,8 +50,7 @@ void QuillvanePlugin::keyUp(QString &context, QString &action, QJsonObject &payl
     emit sendLogMessage(QStringLiteral("%1 %2").arg(context, action));
 
     if (!hasButton(context)) {
-        qInfo() << "Received keyUp for button that doesn't exist? (context:" << context << ", action:" << action
-                << ")";
+        qInfo() << "Received keyUp for button that doesn't exist? (context:" << context << ", action:" << action << ")";
         return;
     }
 
@@ -145,8 +144,8 @@ void QuillvanePlugin::didReceiveSettings(QString &context, QString &action, QJso
     if (settings.contains(kPrompt)) {
         ButtonRecord &record = m_buttonCache[context];
         record.prompt = settings.value(kPrompt).toString();
-        qInfo() << QStringLiteral("Changing prompt for context %1, action %2 to: %3")
-                       .arg(context, action, record.prompt);
+        qInfo()
+            << QStringLiteral("Changing prompt for context %1, action %2 to: %3").arg(context, action, record.prompt);
     }
 
     if (settings.contains(kButtonToken)) {

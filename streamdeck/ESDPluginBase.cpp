@@ -19,8 +19,8 @@ const QLatin1String kPngDataPrefix("data:image/png;base64,");
 
 } // namespace
 
-ESDPluginBase::ESDPluginBase(int port, const QString &pluginUUID, const QString &registerEvent,
-                             const QString &info, QObject *parent)
+ESDPluginBase::ESDPluginBase(
+    int port, const QString &pluginUUID, const QString &registerEvent, const QString &info, QObject *parent)
     : QObject(parent)
     , m_pluginModel(port, pluginUUID, registerEvent, info)
     , m_webSocket(QString(), QWebSocketProtocol::VersionLatest, nullptr)
@@ -204,9 +204,8 @@ void ESDPluginBase::OpenURL(QString &url)
 
 void ESDPluginBase::SetState(int &state, QString &context)
 {
-    WriteJSON({{kEvent, QStringLiteral("setState")},
-               {kContext, context},
-               {kPayload, QJsonObject{{QStringLiteral("state"), state}}}});
+    WriteJSON({{kEvent, QStringLiteral("setState")}, {kContext, context},
+        {kPayload, QJsonObject{{QStringLiteral("state"), state}}}});
 }
 
 void ESDPluginBase::SetTitle(QString &title, QString &context, ESDSDKTarget target)
@@ -234,18 +233,14 @@ void ESDPluginBase::ShowOk(QString &context)
 
 void ESDPluginBase::SendToPropertyInspector(QString &action, QString &context, QJsonObject &payload)
 {
-    WriteJSON({{kEvent, QStringLiteral("sendToPropertyInspector")},
-               {kContext, context},
-               {QStringLiteral("action"), action},
-               {kPayload, payload}});
+    WriteJSON({{kEvent, QStringLiteral("sendToPropertyInspector")}, {kContext, context},
+        {QStringLiteral("action"), action}, {kPayload, payload}});
 }
 
 void ESDPluginBase::SwitchProfile(QString &deviceId, QString &profileName)
 {
-    WriteJSON({{kEvent, QStringLiteral("switchToProfile")},
-               {kContext, m_pluginModel.pluginUUID},
-               {QStringLiteral("device"), deviceId},
-               {kPayload, QJsonObject{{QStringLiteral("profile"), profileName}}}});
+    WriteJSON({{kEvent, QStringLiteral("switchToProfile")}, {kContext, m_pluginModel.pluginUUID},
+        {QStringLiteral("device"), deviceId}, {kPayload, QJsonObject{{QStringLiteral("profile"), profileName}}}});
 }
 
 void ESDPluginBase::LogMessage(QString message)

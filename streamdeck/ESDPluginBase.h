@@ -17,7 +17,7 @@ class ESDPluginBase final : public QObject
 
 public:
     ESDPluginBase(int port, const QString &pluginUUID, const QString &registerEvent, const QString &info,
-                  QObject *parent = nullptr);
+        QObject *parent = nullptr);
     ~ESDPluginBase() override;
 
     // Validates the launch parameters and starts opening the socket without waiting.

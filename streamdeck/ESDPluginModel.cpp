@@ -4,8 +4,8 @@
 #include <QDebug>
 #include <QJsonValue>
 
-ESDPluginModel::ESDPluginModel(int port_, const QString &pluginUUID_, const QString &registerEvent_,
-                               const QString &info_)
+ESDPluginModel::ESDPluginModel(
+    int port_, const QString &pluginUUID_, const QString &registerEvent_, const QString &info_)
     : port(port_)
     , pluginUUID(pluginUUID_)
     , registerEvent(registerEvent_)

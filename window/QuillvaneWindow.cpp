@@ -39,7 +39,7 @@ const QLatin1String kErrorStatusStyle("QLabel { color: #FFD700 }");
 
 const QStringList &loadingPhrases()
 {
-    static const QStringList phrases {
+    static const QStringList phrases{
         QStringLiteral("Loading..."),
         QStringLiteral("Building neural pathways..."),
         QStringLiteral("Commencing brain boost..."),

@@ -32,10 +32,10 @@ QByteArray TestExtraCaCertificates::makeCertificate(const QString &name)
     const QString certificate = m_dir.filePath(name + QStringLiteral("-cert.pem"));
     QProcess openssl;
     openssl.start(QStandardPaths::findExecutable(QStringLiteral("openssl")),
-        { QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+        {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
             QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"),
             QStringLiteral("/CN=") + name, QStringLiteral("-keyout"), m_dir.filePath(name + QStringLiteral("-key.pem")),
-            QStringLiteral("-out"), certificate });
+            QStringLiteral("-out"), certificate});
     if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
         return {};
     QFile file(certificate);
@@ -62,9 +62,9 @@ void TestExtraCaCertificates::files_data()
     QTest::addColumn<QStringList>("commonNames");
     QTest::addColumn<QString>("warning");
 
-    QTest::newRow("one certificate") << m_first << QStringList { "first" } << QString();
+    QTest::newRow("one certificate") << m_first << QStringList{"first"} << QString();
     QTest::newRow("two certificates, with text around")
-        << "corporate proxy roots\n" + m_first + "\n" + m_second << QStringList { "first", "second" } << QString();
+        << "corporate proxy roots\n" + m_first + "\n" + m_second << QStringList{"first", "second"} << QString();
     QTest::newRow("missing file") << QByteArray("-") << QStringList() << QStringLiteral("Cannot read .*missing.pem");
     QTest::newRow("no certificate in the file")
         << QByteArray("not a certificate\n") << QStringList() << QStringLiteral("No PEM certificate in .*");

@@ -37,7 +37,7 @@ Response fetch(const LocalAssistantService &service, const QByteArray &method, c
     QNetworkRequest request(
         QUrl(QStringLiteral("https://127.0.0.1:%1").arg(service.port()) + QString::fromUtf8(target)));
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setCaCertificates({ service.certificate() });
+    tls.setCaCertificates({service.certificate()});
     request.setSslConfiguration(tls);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
     if (!authorization.isEmpty())
@@ -59,7 +59,7 @@ QByteArray exchangeRaw(const LocalAssistantService &service, const QByteArray &b
 {
     QSslSocket socket;
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setCaCertificates({ service.certificate() });
+    tls.setCaCertificates({service.certificate()});
     socket.setSslConfiguration(tls);
     socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), service.port());
     // The service runs on this thread: wait with the event loop running, never blocking it.
@@ -261,14 +261,14 @@ void TestLocalAssistantService::badRequests()
 void TestLocalAssistantService::helpSaysWhatItIs()
 {
     QProcess process;
-    process.start(binary(), { QStringLiteral("--help") });
+    process.start(binary(), {QStringLiteral("--help")});
     QVERIFY(process.waitForFinished(kTimeoutMs));
     QCOMPARE(process.exitCode(), 0);
     const QString help = QString::fromUtf8(process.readAllStandardOutput());
-    for (const char *text : { "development stand-in", "NOT the real assistant",
+    for (const char *text : {"development stand-in", "NOT the real assistant",
              "READY port=<port> ca=", "QUILLVANE_SERVICE_DOMAIN=127.0.0.1:<port>",
              "QUILLVANE_CA_CERTIFICATES=", "QUILLVANE_CHAT_URL=https://127.0.0.1:<port>/", "--port", "--token",
-             "--mode", "--pause-ms", "--cert", "--key", "--cert-out", "SIGTERM" })
+             "--mode", "--pause-ms", "--cert", "--key", "--cert-out", "SIGTERM"})
         QVERIFY2(help.contains(QLatin1String(text)), text);
     for (const LocalAssistantService::ModeInfo &info : LocalAssistantService::modes())
         QVERIFY2(help.contains(QLatin1String(info.name)), info.name);
@@ -279,13 +279,13 @@ void TestLocalAssistantService::badArguments_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
 
-    QTest::newRow("unknown mode") << QStringList { "--mode", "nonsense" } << 2;
-    QTest::newRow("port out of range") << QStringList { "--port", "70000" } << 2;
-    QTest::newRow("negative pause") << QStringList { "--pause-ms", "-1" } << 2;
-    QTest::newRow("empty token") << QStringList { "--token", "" } << 2;
-    QTest::newRow("certificate without key") << QStringList { "--cert", "cert.pem" } << 2;
+    QTest::newRow("unknown mode") << QStringList{"--mode", "nonsense"} << 2;
+    QTest::newRow("port out of range") << QStringList{"--port", "70000"} << 2;
+    QTest::newRow("negative pause") << QStringList{"--pause-ms", "-1"} << 2;
+    QTest::newRow("empty token") << QStringList{"--token", ""} << 2;
+    QTest::newRow("certificate without key") << QStringList{"--cert", "cert.pem"} << 2;
     QTest::newRow("missing certificate files")
-        << QStringList { "--cert", "/nonexistent/cert.pem", "--key", "/nonexistent/key.pem" } << 1;
+        << QStringList{"--cert", "/nonexistent/cert.pem", "--key", "/nonexistent/key.pem"} << 1;
 }
 
 void TestLocalAssistantService::badArguments()
@@ -318,15 +318,15 @@ void TestLocalAssistantService::programServesUntilSignalled()
     QFETCH(QString, certificate);
     QFETCH(int, signal);
 
-    QStringList arguments { "--token", "cli-token", "--pause-ms", "5" };
+    QStringList arguments{"--token", "cli-token", "--pause-ms", "5"};
     QString expectedCa;
     if (certificate == QLatin1String("given")) {
         expectedCa = m_dir.filePath(QStringLiteral("given-cert.pem"));
         QProcess openssl;
         openssl.start(QStandardPaths::findExecutable(QStringLiteral("openssl")),
-            { "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=localhost", "-addext",
+            {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=localhost", "-addext",
                 "subjectAltName=DNS:localhost,IP:127.0.0.1", "-keyout", m_dir.filePath(QStringLiteral("given-key.pem")),
-                "-out", expectedCa });
+                "-out", expectedCa});
         QVERIFY(openssl.waitForFinished(kTimeoutMs));
         QCOMPARE(openssl.exitCode(), 0);
         arguments << "--cert" << expectedCa << "--key" << m_dir.filePath(QStringLiteral("given-key.pem"));

@@ -233,56 +233,56 @@ void TestQuillvaneApi::replies_data()
     const QString tokenError = QStringLiteral("error:{token text}");
 
     QTest::newRow("three-piece answer") << service << int(Mode::Answer) << true << false
-                                        << QStringList { "stream:" + kAnswer1, "stream:" + kAnswer2,
-                                               "stream:" + kAnswer3, "finished:{id}" };
+                                        << QStringList{"stream:" + kAnswer1, "stream:" + kAnswer2, "stream:" + kAnswer3,
+                                               "finished:{id}"};
     QTest::newRow("empty body keeps the previous conversation id")
-        << service << int(Mode::Empty) << false << true << QStringList { "finished:{previous}" };
+        << service << int(Mode::Empty) << false << true << QStringList{"finished:{previous}"};
     QTest::newRow("empty body on a fresh client")
-        << service << int(Mode::Empty) << false << false << QStringList { "finished:" };
+        << service << int(Mode::Empty) << false << false << QStringList{"finished:"};
     QTest::newRow("JSON error at 200, a piece ending in a brace")
         << service << int(Mode::JsonError) << false << false
-        << QStringList { "error:Daily limit {5} reached, please wait until tomorrow." };
+        << QStringList{"error:Daily limit {5} reached, please wait until tomorrow."};
     QTest::newRow("JSON error empty") << service << int(Mode::JsonErrorEmpty) << false << false
-                                      << QStringList { "success:|" };
+                                      << QStringList{"success:|"};
     QTest::newRow("JSON error null") << service << int(Mode::JsonErrorNull) << false << false
-                                     << QStringList { "success:|" };
+                                     << QStringList{"success:|"};
     QTest::newRow("JSON error a number") << service << int(Mode::JsonErrorNumber) << false << false
-                                         << QStringList { "success:|" };
+                                         << QStringList{"success:|"};
     QTest::newRow("JSON without error") << service << int(Mode::JsonWithoutError) << false << false
-                                        << QStringList { failure };
+                                        << QStringList{failure};
     QTest::newRow("answer beginning with a brace")
-        << service << int(Mode::BraceAnswer) << false << false << QStringList { failure };
+        << service << int(Mode::BraceAnswer) << false << false << QStringList{failure};
     QTest::newRow("later piece beginning with a brace")
         << service << int(Mode::BraceLater) << true << false
-        << QStringList { "stream:Here is the code: ", "stream:{ return 0; }", "stream: and nothing else.",
-               "finished:{id}" };
+        << QStringList{
+               "stream:Here is the code: ", "stream:{ return 0; }", "stream: and nothing else.", "finished:{id}"};
     QTest::newRow("401 with a JSON body")
-        << service << int(Mode::Unauthorized) << false << false << QStringList { tokenError };
+        << service << int(Mode::Unauthorized) << false << false << QStringList{tokenError};
     QTest::newRow("401 without a body") << service << int(Mode::UnauthorizedEmpty) << false << false
-                                        << QStringList { tokenError };
+                                        << QStringList{tokenError};
     QTest::newRow("401 for a wrong token")
-        << int(Target::WrongToken) << int(Mode::Answer) << false << false << QStringList { tokenError };
+        << int(Target::WrongToken) << int(Mode::Answer) << false << false << QStringList{tokenError};
     QTest::newRow("500 with a JSON error") << service << int(Mode::ServerErrorJson) << false << false
-                                           << QStringList { "error:The local service failed on purpose." };
+                                           << QStringList{"error:The local service failed on purpose."};
     QTest::newRow("500 with a text body")
         << service << int(Mode::ServerErrorText) << false << false
-        << QStringList { "stream:Internal failure in the local service.",
-               "error:Error transferring {url} - server replied: Internal Server Error" };
+        << QStringList{"stream:Internal failure in the local service.",
+               "error:Error transferring {url} - server replied: Internal Server Error"};
     QTest::newRow("connection cut mid-answer")
         << service << int(Mode::Cut) << true << false
-        << QStringList { "stream:" + kAnswer1, "stream:" + kAnswer2, "error:Connection closed" };
+        << QStringList{"stream:" + kAnswer1, "stream:" + kAnswer2, "error:Connection closed"};
     QTest::newRow("unreachable port") << int(Target::UnreachablePort) << int(Mode::Answer) << false << false
-                                      << QStringList { "error:Connection refused" };
+                                      << QStringList{"error:Connection refused"};
     QTest::newRow("untrusted certificate")
         << int(Target::UntrustedCertificate) << int(Mode::Answer) << false << false
-        << QStringList { "error:SSL handshake failed: The certificate is self-signed, and untrusted" };
+        << QStringList{"error:SSL handshake failed: The certificate is self-signed, and untrusted"};
     QTest::newRow("multi-byte characters split across pieces")
         << service << int(Mode::SplitUtf8) << true << false
-        << QStringList { "stream:Caf", "stream:\u00E9 au lait ", "stream:", QStringLiteral("stream:\U0001F375 ready."),
-               "finished:{id}" };
+        << QStringList{"stream:Caf", "stream:\u00E9 au lait ", "stream:", QStringLiteral("stream:\U0001F375 ready."),
+               "finished:{id}"};
     QTest::newRow("last character cut short")
         << service << int(Mode::TruncatedUtf8) << true << false
-        << QStringList { "stream:Almost caf", "stream:", QStringLiteral("stream:\uFFFD"), "finished:{id}" };
+        << QStringList{"stream:Almost caf", "stream:", QStringLiteral("stream:\uFFFD"), "finished:{id}"};
 }
 
 void TestQuillvaneApi::replies()
@@ -352,7 +352,7 @@ void TestQuillvaneApi::controlCharacterTokenIsNeverSent()
     // The outcome comes after the call has returned, as every other outcome does.
     QVERIFY(log.entries().isEmpty());
     QVERIFY(log.waitForEnd());
-    QCOMPARE(log.entries(), QStringList { QStringLiteral("error:") + tokenText() });
+    QCOMPARE(log.entries(), QStringList{QStringLiteral("error:") + tokenText()});
 
     // The next request through the same client is the next one the service sees.
     log.clear();
@@ -369,10 +369,10 @@ void TestQuillvaneApi::secondCallAbortsTheRunningRequest_data()
     QTest::addColumn<QStringList>("expectedAfterFirstPiece");
 
     QTest::newRow("valid token") << kToken
-                                 << QStringList { "stream:" + kAnswer1,
+                                 << QStringList{"stream:" + kAnswer1,
                                         QStringLiteral("stream:You sent: \u201Csecond\u201D\n"),
-                                        QStringLiteral("stream:Characters: 6, lines: 1."), "finished:{id}" };
-    QTest::newRow("control-character token") << QStringLiteral("bad\ntoken") << QStringList { "error:{token text}" };
+                                        QStringLiteral("stream:Characters: 6, lines: 1."), "finished:{id}"};
+    QTest::newRow("control-character token") << QStringLiteral("bad\ntoken") << QStringList{"error:{token text}"};
 }
 
 void TestQuillvaneApi::secondCallAbortsTheRunningRequest()
@@ -387,7 +387,7 @@ void TestQuillvaneApi::secondCallAbortsTheRunningRequest()
     // The first answer stops after its first piece until released, so it is surely running.
     api.runApiCall(QStringLiteral("first"), kToken);
     QVERIFY(log.waitForEntries(1));
-    QCOMPARE(log.entries(), QStringList { "stream:" + kAnswer1 });
+    QCOMPARE(log.entries(), QStringList{"stream:" + kAnswer1});
 
     connect(&api, &QuillvaneApi::streamingResponse, &m_service, &LocalAssistantService::releaseNextPiece);
     api.runApiCall(QStringLiteral("second"), secondToken);
@@ -396,7 +396,7 @@ void TestQuillvaneApi::secondCallAbortsTheRunningRequest()
     m_service.releaseNextPiece();
     QTest::qWait(kAfterFinalMs);
 
-    QStringList wanted { "stream:" + kAnswer1 };
+    QStringList wanted{"stream:" + kAnswer1};
     for (const QString &line : expectedAfterFirstPiece)
         wanted << expand(line, QString());
     QCOMPARE(log.entries(), wanted);

@@ -20,28 +20,28 @@ void TestUtf8StreamDecoder::pieces_data()
     QTest::addColumn<QString>("end");
 
     const QString replacement(QChar::ReplacementCharacter);
-    QTest::newRow("ASCII") << QList<QByteArray> { "ab", "cd" } << QStringList { "ab", "cd" } << QString();
-    QTest::newRow("whole characters") << QList<QByteArray> { "caf\xC3\xA9", "\xE2\x82\xAC" }
-                                      << QStringList { QStringLiteral("caf\u00E9"), QStringLiteral("\u20AC") }
+    QTest::newRow("ASCII") << QList<QByteArray>{"ab", "cd"} << QStringList{"ab", "cd"} << QString();
+    QTest::newRow("whole characters") << QList<QByteArray>{"caf\xC3\xA9", "\xE2\x82\xAC"}
+                                      << QStringList{QStringLiteral("caf\u00E9"), QStringLiteral("\u20AC")}
                                       << QString();
     QTest::newRow("two-byte character split")
-        << QList<QByteArray> { "caf\xC3", "\xA9!" } << QStringList { "caf", QStringLiteral("\u00E9!") } << QString();
+        << QList<QByteArray>{"caf\xC3", "\xA9!"} << QStringList{"caf", QStringLiteral("\u00E9!")} << QString();
     QTest::newRow("three-byte character split after two")
-        << QList<QByteArray> { "\xE2\x82", "\xAC" } << QStringList { "", QStringLiteral("\u20AC") } << QString();
+        << QList<QByteArray>{"\xE2\x82", "\xAC"} << QStringList{"", QStringLiteral("\u20AC")} << QString();
     QTest::newRow("four-byte character over three pieces")
-        << QList<QByteArray> { "a\xF0\x9F", "\x8D", "\xB5z" } << QStringList { "a", "", QStringLiteral("\U0001F375z") }
+        << QList<QByteArray>{"a\xF0\x9F", "\x8D", "\xB5z"} << QStringList{"a", "", QStringLiteral("\U0001F375z")}
         << QString();
     QTest::newRow("incomplete character at the end")
-        << QList<QByteArray> { "ab\xE2\x82" } << QStringList { "ab" } << replacement;
-    QTest::newRow("invalid byte in the middle") << QList<QByteArray> { "a\xFF"
-                                                                       "b" }
-                                                << QStringList { "a" + replacement + "b" } << QString();
+        << QList<QByteArray>{"ab\xE2\x82"} << QStringList{"ab"} << replacement;
+    QTest::newRow("invalid byte in the middle") << QList<QByteArray>{"a\xFF"
+                                                                     "b"}
+                                                << QStringList{"a" + replacement + "b"} << QString();
     QTest::newRow("invalid byte at the end")
-        << QList<QByteArray> { "a\xFF" } << QStringList { "a" + replacement } << QString();
-    QTest::newRow("stray continuation bytes") << QList<QByteArray> { "\x80\x80\x80", "x" }
-                                              << QStringList { QString::fromUtf8("\x80\x80\x80"), "x" } << QString();
-    QTest::newRow("empty pieces") << QList<QByteArray> { "", "\xC3", "", "\xA9" }
-                                  << QStringList { "", "", "", QStringLiteral("\u00E9") } << QString();
+        << QList<QByteArray>{"a\xFF"} << QStringList{"a" + replacement} << QString();
+    QTest::newRow("stray continuation bytes")
+        << QList<QByteArray>{"\x80\x80\x80", "x"} << QStringList{QString::fromUtf8("\x80\x80\x80"), "x"} << QString();
+    QTest::newRow("empty pieces") << QList<QByteArray>{"", "\xC3", "", "\xA9"}
+                                  << QStringList{"", "", "", QStringLiteral("\u00E9")} << QString();
 }
 
 void TestUtf8StreamDecoder::pieces()

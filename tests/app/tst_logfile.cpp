@@ -48,12 +48,18 @@ void TestLogFile::entry_data()
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("debug is dropped") << int(QtDebugMsg) << "trace" << QString();
-    QTest::newRow("info") << int(QtInfoMsg) << "word" << "Info: word\n";
-    QTest::newRow("warning") << int(QtWarningMsg) << "careful" << "Warning: careful\n";
-    QTest::newRow("critical") << int(QtCriticalMsg) << "broken" << "Critical: broken\n";
-    QTest::newRow("placeholders stay literal") << int(QtInfoMsg) << "a %1 b %2" << "Info: a %1 b %2\n";
-    QTest::newRow("line breaks kept") << int(QtInfoMsg) << "one\ntwo" << "Info: one\ntwo\n";
-    QTest::newRow("non-ASCII in UTF-8") << int(QtInfoMsg) << "Grüße ✨" << "Info: Grüße ✨\n";
+    QTest::newRow("info") << int(QtInfoMsg) << "word"
+                          << "Info: word\n";
+    QTest::newRow("warning") << int(QtWarningMsg) << "careful"
+                             << "Warning: careful\n";
+    QTest::newRow("critical") << int(QtCriticalMsg) << "broken"
+                              << "Critical: broken\n";
+    QTest::newRow("placeholders stay literal") << int(QtInfoMsg) << "a %1 b %2"
+                                               << "Info: a %1 b %2\n";
+    QTest::newRow("line breaks kept") << int(QtInfoMsg) << "one\ntwo"
+                                      << "Info: one\ntwo\n";
+    QTest::newRow("non-ASCII in UTF-8") << int(QtInfoMsg) << "Grüße ✨"
+                                        << "Info: Grüße ✨\n";
 }
 
 void TestLogFile::entry()

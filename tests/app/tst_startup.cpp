@@ -66,7 +66,7 @@ void TestStartup::helpPrintsTheOptions()
         QCOMPARE(plugin.run({option}), 0);
         const QString help = QString::fromUtf8(plugin.process().readAllStandardOutput());
         for (const char *expected : {"--port <port>", "--pluginUUID <pluginUUID>", "--registerEvent <registerEvent>",
-                                     "--info <info>", "--help-all"})
+                 "--info <info>", "--help-all"})
             QVERIFY2(help.contains(expected), qPrintable(help));
         QVERIFY(!plugin.logText().contains("run with"));
     }
@@ -106,7 +106,7 @@ void TestStartup::optionForms()
     // The name changes after start-up; the log keeps the folder it started with.
     const QString log = plugin.logText();
     const QRegularExpression runWith(R"(^\[[^\]]+\] Info: Quillvane plugin run with:  QList\(".+quillvane", )"
-                                     + QRegularExpression::escape("\"" + arguments.first() + "\""));
+        + QRegularExpression::escape("\"" + arguments.first() + "\""));
     QVERIFY2(runWith.match(log).hasMatch(), qPrintable(log));
     QVERIFY2(log.endsWith(kDisconnectLine), qPrintable(log));
 }

@@ -32,29 +32,22 @@ void TestHostSession::tokenRoundTripAndShutdown()
     QVERIFY(!host.waitForEvent("getGlobalSettings").isEmpty());
 
     host.send({{"event", "didReceiveGlobalSettings"},
-               {"payload", QJsonObject{{"settings", QJsonObject{{"quillvane_api_token", storedToken + "\n"}}}}}});
+        {"payload", QJsonObject{{"settings", QJsonObject{{"quillvane_api_token", storedToken + "\n"}}}}}});
     host.send({{"event", "propertyInspectorDidAppear"}, {"action", kPrompt}, {"context", "CTX-1"}, {"device", "D"}});
     QJsonObject toInspector = host.waitForEvent("sendToPropertyInspector");
-    QCOMPARE(toInspector, (QJsonObject{{"event", "sendToPropertyInspector"},
-                                       {"action", kPrompt},
-                                       {"context", "CTX-1"},
-                                       {"payload", QJsonObject{{"quillvane_api_token", storedToken}}}}));
+    QCOMPARE(toInspector,
+        (QJsonObject{{"event", "sendToPropertyInspector"}, {"action", kPrompt}, {"context", "CTX-1"},
+            {"payload", QJsonObject{{"quillvane_api_token", storedToken}}}}));
 
     const QJsonObject settings{{"prompt", "Summarise"}, {"api_token", newToken}};
-    host.send({{"event", "willAppear"},
-               {"action", kPrompt},
-               {"context", "CTX-1"},
-               {"device", "D"},
-               {"payload", QJsonObject{{"settings", settings}}}});
-    host.send({{"event", "didReceiveSettings"},
-               {"action", kPrompt},
-               {"context", "CTX-1"},
-               {"device", "D"},
-               {"payload", QJsonObject{{"settings", settings}}}});
+    host.send({{"event", "willAppear"}, {"action", kPrompt}, {"context", "CTX-1"}, {"device", "D"},
+        {"payload", QJsonObject{{"settings", settings}}}});
+    host.send({{"event", "didReceiveSettings"}, {"action", kPrompt}, {"context", "CTX-1"}, {"device", "D"},
+        {"payload", QJsonObject{{"settings", settings}}}});
     const QJsonObject write = host.waitForEvent("setGlobalSettings");
-    QCOMPARE(write, (QJsonObject{{"event", "setGlobalSettings"},
-                                 {"context", kUUID},
-                                 {"payload", QJsonObject{{"quillvane_api_token", newToken}}}}));
+    QCOMPARE(write,
+        (QJsonObject{{"event", "setGlobalSettings"}, {"context", kUUID},
+            {"payload", QJsonObject{{"quillvane_api_token", newToken}}}}));
 
     host.send({{"event", "propertyInspectorDidAppear"}, {"action", kPrompt}, {"context", "CTX-1"}, {"device", "D"}});
     toInspector = host.waitForEvent("sendToPropertyInspector");

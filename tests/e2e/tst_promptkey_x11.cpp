@@ -53,10 +53,11 @@ void TestPromptKeyX11::promptKeyReleaseEndToEnd()
     QVERIFY(!host.waitForEvent("getGlobalSettings").isEmpty());
 
     host.send({{"event", "didReceiveGlobalSettings"},
-               {"payload", QJsonObject{{"settings", QJsonObject{{"quillvane_api_token", kToken}}}}}});
-    const QJsonObject payload{{"settings", QJsonObject{{"prompt", kPrompt}}},
-                              {"coordinates", QJsonObject{{"column", 0}, {"row", 0}}}};
-    host.send({{"event", "willAppear"}, {"action", kAction}, {"context", kContext}, {"device", "D"}, {"payload", payload}});
+        {"payload", QJsonObject{{"settings", QJsonObject{{"quillvane_api_token", kToken}}}}}});
+    const QJsonObject payload{
+        {"settings", QJsonObject{{"prompt", kPrompt}}}, {"coordinates", QJsonObject{{"column", 0}, {"row", 0}}}};
+    host.send(
+        {{"event", "willAppear"}, {"action", kAction}, {"context", kContext}, {"device", "D"}, {"payload", payload}});
     host.send({{"event", "keyUp"}, {"action", kAction}, {"context", kContext}, {"device", "D"}, {"payload", payload}});
 
     QVERIFY(requests.wait(20000));
@@ -66,7 +67,8 @@ void TestPromptKeyX11::promptKeyReleaseEndToEnd()
     QCOMPARE(request.prompt(), kPrompt + "\n\n" + kSelection);
 
     QRect window;
-    QVERIFY(QTest::qWaitFor([&] { return (window = XWindows::mappedWindowGeometry("AI Quillvane")).width() >= 750; }, 10000));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return (window = XWindows::mappedWindowGeometry("AI Quillvane")).width() >= 750; }, 10000));
     QTest::qWait(500);
     const QString shot = QDir::current().filePath("promptkey-window.png");
     QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).copy(window).save(shot));
@@ -75,8 +77,9 @@ void TestPromptKeyX11::promptKeyReleaseEndToEnd()
     QStringList hostLog;
     for (const QJsonObject &frame : host.framesWithEvent("logMessage"))
         hostLog.append(frame.value("payload").toObject().value("message").toString());
-    QCOMPARE(hostLog, (QStringList{kContext + " " + kAction, "Opening Quillvane custom prompt window",
-                                   QStringLiteral("Captured selected text: %1 characters").arg(kSelection.size())}));
+    QCOMPARE(hostLog,
+        (QStringList{kContext + " " + kAction, "Opening Quillvane custom prompt window",
+            QStringLiteral("Captured selected text: %1 characters").arg(kSelection.size())}));
 
     host.closeClient();
     QVERIFY(plugin.waitForExit());

@@ -82,8 +82,8 @@ QByteArrayList SelectionClientProcess::request(const QByteArrayList &words)
 QByteArrayList SelectionClientProcess::readAnswer()
 {
     // The event loop runs meanwhile: the client may be reading a clipboard this process owns.
-    if (!QTest::qWaitFor([this] { return m_process.canReadLine() || m_process.state() == QProcess::NotRunning; },
-                         kAnswerTimeoutMs))
+    if (!QTest::qWaitFor(
+            [this] { return m_process.canReadLine() || m_process.state() == QProcess::NotRunning; }, kAnswerTimeoutMs))
         return {};
     QByteArrayList words = m_process.readLine().trimmed().split(' ');
     for (QByteArray &word : words)

@@ -149,8 +149,8 @@ void TestCopySelectedText::restoresEveryFormat_data()
     QTest::newRow("text, held here") << Formats{{kText, "plain words"}} << false;
     QTest::newRow("png image and text, held here") << Formats{{"image/png", png}, {kText, "a caption"}} << false;
     QTest::newRow("png image alone, held here") << Formats{{"image/png", png}} << false;
-    QTest::newRow("rich text, held here") << Formats{{"text/html", "<p><b>bold</b> words</p>"}, {kText, "bold words"}}
-                                          << false;
+    QTest::newRow("rich text, held here")
+        << Formats{{"text/html", "<p><b>bold</b> words</p>"}, {kText, "bold words"}} << false;
     QTest::newRow("private binary format, held here")
         << Formats{{"application/x-quillvane-test", QByteArray("\x00\x01\xff binary", 10)}} << false;
     QTest::newRow("png image, held by the other client") << Formats{{"image/png", png}} << true;

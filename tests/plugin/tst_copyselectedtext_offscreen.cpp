@@ -59,7 +59,8 @@ void TestCopySelectedTextOffscreen::returnsTheTextAndRestoresEveryFormat_data()
     const QByteArray png = pngImage();
     QTest::newRow("text") << Formats{{"text/plain", "plain words\nover two lines "}}
                           << QStringLiteral("plain words\nover two lines ");
-    QTest::newRow("rich text") << Formats{{"text/html", "<b>bold</b>"}, {"text/plain", "bold"}} << QStringLiteral("bold");
+    QTest::newRow("rich text") << Formats{{"text/html", "<b>bold</b>"}, {"text/plain", "bold"}}
+                               << QStringLiteral("bold");
     QTest::newRow("png image and text") << Formats{{"image/png", png}, {"text/plain", "a caption"}}
                                         << QStringLiteral("a caption");
     QTest::newRow("png image alone") << Formats{{"image/png", png}} << QString();

@@ -125,31 +125,42 @@ void TestKeyHandling::keyUp_data()
     QTest::addColumn<QString>("sentText");
 
     QTest::newRow("unknown context")
-        << kPrompt << "Fix" << "OTHER" << kPrompt << "" << QStringList{"OTHER " + kPrompt}
-        << QStringList{QStringLiteral(R"(Received keyUp for button that doesn't exist? (context: "OTHER" , action: "%1" ))")
+        << kPrompt << "Fix"
+        << "OTHER" << kPrompt << "" << QStringList{"OTHER " + kPrompt}
+        << QStringList{QStringLiteral(
+               R"(Received keyUp for button that doesn't exist? (context: "OTHER" , action: "%1" ))")
                            .arg(kPrompt)}
         << 0 << QString();
-    QTest::newRow("action in the wrong case") << kPrompt << "Fix" << "K1" << "io.quillvane.plugin.Prompt" << ""
-                                              << QStringList{"K1 io.quillvane.plugin.Prompt"} << QStringList{} << 0
-                                              << QString();
-    QTest::newRow("another action") << "io.quillvane.plugin.other" << "Fix" << "K1" << "io.quillvane.plugin.other"
+    QTest::newRow("action in the wrong case")
+        << kPrompt << "Fix"
+        << "K1"
+        << "io.quillvane.plugin.Prompt"
+        << "" << QStringList{"K1 io.quillvane.plugin.Prompt"} << QStringList{} << 0 << QString();
+    QTest::newRow("another action") << "io.quillvane.plugin.other"
+                                    << "Fix"
+                                    << "K1"
+                                    << "io.quillvane.plugin.other"
                                     << "" << QStringList{"K1 io.quillvane.plugin.other"} << QStringList{} << 0
                                     << QString();
-    QTest::newRow("free prompt") << kFree << "" << "K1" << kFree << "ignored"
-                                 << QStringList{"K1 " + kFree, "Opening Quillvane free prompt window"}
-                                 << QStringList{} << 1 << QString();
-    QTest::newRow("prompt of blanks is sent") << kPrompt << "   " << "K1" << kPrompt << "selected words"
+    QTest::newRow("free prompt") << kFree << ""
+                                 << "K1" << kFree << "ignored"
+                                 << QStringList{"K1 " + kFree, "Opening Quillvane free prompt window"} << QStringList{}
+                                 << 1 << QString();
+    QTest::newRow("prompt of blanks is sent") << kPrompt << "   "
+                                              << "K1" << kPrompt << "selected words"
                                               << QStringList{"K1 " + kPrompt, "Opening Quillvane custom prompt window",
-                                                             "Captured selected text: 14 characters"}
+                                                     "Captured selected text: 14 characters"}
                                               << QStringList{} << 1 << "   \n\nselected words";
     QTest::newRow("placeholders stay literal")
-        << kPrompt << "Use %1 and %2" << "K%1" << kPrompt << "caught %1 %2"
+        << kPrompt << "Use %1 and %2"
+        << "K%1" << kPrompt << "caught %1 %2"
         << QStringList{"K%1 " + kPrompt, "Opening Quillvane custom prompt window",
-                       "Captured selected text: 12 characters"}
+               "Captured selected text: 12 characters"}
         << QStringList{} << 1 << "Use %1 and %2\n\ncaught %1 %2";
-    QTest::newRow("nothing captured") << kPrompt << "Summarise" << "K1" << kPrompt << ""
+    QTest::newRow("nothing captured") << kPrompt << "Summarise"
+                                      << "K1" << kPrompt << ""
                                       << QStringList{"K1 " + kPrompt, "Opening Quillvane custom prompt window",
-                                                     "Captured selected text: 0 characters"}
+                                             "Captured selected text: 0 characters"}
                                       << QStringList{} << 1 << "Summarise\n\n";
 }
 

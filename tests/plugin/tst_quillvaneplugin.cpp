@@ -19,15 +19,15 @@ public:
     PluginHarness()
     {
         plugin.m_pluginUUID = kUUID;
-        QObject::connect(&plugin, &QuillvanePlugin::setGlobalSettings, &plugin,
-                         [this](QJsonObject &payload, QString &context) {
-                             globalWrites.append(payload);
-                             globalContexts.append(context);
-                         });
+        QObject::connect(
+            &plugin, &QuillvanePlugin::setGlobalSettings, &plugin, [this](QJsonObject &payload, QString &context) {
+                globalWrites.append(payload);
+                globalContexts.append(context);
+            });
         QObject::connect(&plugin, &QuillvanePlugin::sendToPropertyInspector, &plugin,
-                         [this](QString &action, QString &context, QJsonObject &payload) {
-                             inspectorMessages.append({action, context, payload});
-                         });
+            [this](QString &action, QString &context, QJsonObject &payload) {
+                inspectorMessages.append({action, context, payload});
+            });
     }
 
     void run(const QStringList &steps)
@@ -100,65 +100,62 @@ void TestQuillvanePlugin::registry_data()
         << QStringList{"willAppear|C1|" + kPrompt + R"(|{"settings":{"prompt":"Fix grammar"}})"}
         << QStringList{"C1=" + kPrompt + "|Fix grammar"}
         << QStringList{add.arg(kPrompt, "C1"),
-                       "\"Adding prompt for new button context C1, action " + kPrompt + " to: Fix grammar\""};
+               "\"Adding prompt for new button context C1, action " + kPrompt + " to: Fix grammar\""};
     QTest::newRow("appear without settings") << QStringList{"willAppear|C1|" + kFree + "|{}"}
                                              << QStringList{"C1=" + kFree + "|"} << QStringList{add.arg(kFree, "C1")};
     QTest::newRow("appear with settings but no prompt")
         << QStringList{"willAppear|C1|" + kFree + R"(|{"settings":{"api_token":"x"}})"}
         << QStringList{"C1=" + kFree + "|"} << QStringList{add.arg(kFree, "C1")};
-    QTest::newRow("settings not an object") << QStringList{"willAppear|C1|" + kPrompt + R"(|{"settings":"prompt"})"}
-                                            << QStringList{"C1=" + kPrompt + "|"}
-                                            << QStringList{add.arg(kPrompt, "C1")};
+    QTest::newRow("settings not an object")
+        << QStringList{"willAppear|C1|" + kPrompt + R"(|{"settings":"prompt"})"} << QStringList{"C1=" + kPrompt + "|"}
+        << QStringList{add.arg(kPrompt, "C1")};
     for (const char *value : {"42", "true", "null", "[\"a\"]", "{\"a\":1}"}) {
         QTest::addRow("prompt %s reads empty", value)
             << QStringList{"willAppear|C1|" + kPrompt + R"(|{"settings":{"prompt":)" + value + "}}"}
             << QStringList{"C1=" + kPrompt + "|"}
-            << QStringList{add.arg(kPrompt, "C1"), "\"Adding prompt for new button context C1, action " + kPrompt
-                                                       + " to: \""};
+            << QStringList{
+                   add.arg(kPrompt, "C1"), "\"Adding prompt for new button context C1, action " + kPrompt + " to: \""};
     }
     QTest::newRow("placeholders stay literal")
         << QStringList{"willAppear|C%2|" + kPrompt + R"(|{"settings":{"prompt":"say %3 and %1"}})"}
         << QStringList{"C%2=" + kPrompt + "|say %3 and %1"}
         << QStringList{add.arg(kPrompt, "C%2"),
-                       "\"Adding prompt for new button context C%2, action " + kPrompt + " to: say %3 and %1\""};
+               "\"Adding prompt for new button context C%2, action " + kPrompt + " to: say %3 and %1\""};
     QTest::newRow("re-appear replaces the record")
         << QStringList{"willAppear|C1|" + kPrompt + R"(|{"settings":{"prompt":"old"}})",
-                       "willAppear|C1|" + kFree + R"(|{"settings":{}})"}
+               "willAppear|C1|" + kFree + R"(|{"settings":{}})"}
         << QStringList{"C1=" + kFree + "|"}
         << QStringList{add.arg(kPrompt, "C1"),
-                       "\"Adding prompt for new button context C1, action " + kPrompt + " to: old\"",
-                       add.arg(kFree, "C1")};
+               "\"Adding prompt for new button context C1, action " + kPrompt + " to: old\"", add.arg(kFree, "C1")};
     QTest::newRow("disappear of an unknown context")
         << QStringList{"willDisappear|C9|" + kPrompt + "|{}"} << QStringList{"C9=absent"} << QStringList{};
     QTest::newRow("disappear of a known context")
         << QStringList{"willAppear|C1|" + kFree + "|{}", "willDisappear|C1|" + kFree + "|{}"}
         << QStringList{"C1=absent"}
         << QStringList{add.arg(kFree, "C1"),
-                       QStringLiteral(R"(Removing button from cache, action "%1" , context: "C1")").arg(kFree)};
+               QStringLiteral(R"(Removing button from cache, action "%1" , context: "C1")").arg(kFree)};
     QTest::newRow("contexts differing in case are two buttons")
         << QStringList{"willAppear|abc|" + kPrompt + R"(|{"settings":{"prompt":"lower"}})",
-                       "willAppear|ABC|" + kFree + "|{}", "willDisappear|Abc|" + kFree + "|{}"}
+               "willAppear|ABC|" + kFree + "|{}", "willDisappear|Abc|" + kFree + "|{}"}
         << QStringList{"abc=" + kPrompt + "|lower", "ABC=" + kFree + "|", "Abc=absent"}
         << QStringList{add.arg(kPrompt, "abc"),
-                       "\"Adding prompt for new button context abc, action " + kPrompt + " to: lower\"",
-                       add.arg(kFree, "ABC")};
+               "\"Adding prompt for new button context abc, action " + kPrompt + " to: lower\"", add.arg(kFree, "ABC")};
     QTest::newRow("settings change the prompt, never the action")
         << QStringList{"willAppear|C1|" + kPrompt + "|{}",
-                       "didReceiveSettings|C1|" + kFree + R"(|{"settings":{"prompt":"new"}})"}
+               "didReceiveSettings|C1|" + kFree + R"(|{"settings":{"prompt":"new"}})"}
         << QStringList{"C1=" + kPrompt + "|new"}
-        << QStringList{add.arg(kPrompt, "C1"),
-                       "\"Changing prompt for context C1, action " + kFree + " to: new\""};
+        << QStringList{add.arg(kPrompt, "C1"), "\"Changing prompt for context C1, action " + kFree + " to: new\""};
     QTest::newRow("settings without prompt keep it")
         << QStringList{"willAppear|C1|" + kPrompt + R"(|{"settings":{"prompt":"keep"}})",
-                       "didReceiveSettings|C1|" + kPrompt + R"(|{"settings":{"other":1}})"}
+               "didReceiveSettings|C1|" + kPrompt + R"(|{"settings":{"other":1}})"}
         << QStringList{"C1=" + kPrompt + "|keep"}
-        << QStringList{add.arg(kPrompt, "C1"),
-                       "\"Adding prompt for new button context C1, action " + kPrompt + " to: keep\""};
+        << QStringList{
+               add.arg(kPrompt, "C1"), "\"Adding prompt for new button context C1, action " + kPrompt + " to: keep\""};
     QTest::newRow("settings for an unknown context")
         << QStringList{"didReceiveSettings|C7|" + kPrompt + R"(|{"settings":{"prompt":"p","api_token":"t"}})"}
         << QStringList{"C7=absent"}
         << QStringList{QStringLiteral(
-                               R"(Received didReceiveSettings for button that doesn't exist? (context: "C7" , action: "%1" ))")
+               R"(Received didReceiveSettings for button that doesn't exist? (context: "C7" , action: "%1" ))")
                            .arg(kPrompt)};
     QTest::newRow("settings message without settings")
         << QStringList{"willAppear|C1|" + kPrompt + "|{}", "didReceiveSettings|C1|" + kPrompt + "|{}"}
@@ -199,20 +196,21 @@ void TestQuillvanePlugin::token_data()
 
     const QString appear = "willAppear|C1|" + kPrompt + "|{}";
     QTest::newRow("none known") << QStringList{} << "" << QStringList{};
-    QTest::newRow("global settings") << QStringList{R"(didReceiveGlobalSettings|||{"settings":{"quillvane_api_token":"g-1"}})"}
-                                     << "g-1" << QStringList{};
+    QTest::newRow("global settings")
+        << QStringList{R"(didReceiveGlobalSettings|||{"settings":{"quillvane_api_token":"g-1"}})"} << "g-1"
+        << QStringList{};
     QTest::newRow("global settings trimmed")
         << QStringList{R"(didReceiveGlobalSettings|||{"settings":{"quillvane_api_token":" \tg-1\r\n"}})"} << "g-1"
         << QStringList{};
     QTest::newRow("global settings without the key")
         << QStringList{R"(didReceiveGlobalSettings|||{"settings":{"quillvane_api_token":"g-1"}})",
-                       R"(didReceiveGlobalSettings|||{"settings":{"other":"x"}})"}
+               R"(didReceiveGlobalSettings|||{"settings":{"other":"x"}})"}
         << "g-1" << QStringList{};
     QTest::newRow("global payload without settings")
         << QStringList{R"(didReceiveGlobalSettings|||{"quillvane_api_token":"top"})"} << "" << QStringList{};
     QTest::newRow("global value not a string clears")
         << QStringList{R"(didReceiveGlobalSettings|||{"settings":{"quillvane_api_token":"g-1"}})",
-                       R"(didReceiveGlobalSettings|||{"settings":{"quillvane_api_token":12}})"}
+               R"(didReceiveGlobalSettings|||{"settings":{"quillvane_api_token":12}})"}
         << "" << QStringList{};
     QTest::newRow("button key in global settings ignored")
         << QStringList{R"(didReceiveGlobalSettings|||{"settings":{"api_token":"b"}})"} << "" << QStringList{};
@@ -220,15 +218,15 @@ void TestQuillvanePlugin::token_data()
         << QStringList{appear, "didReceiveSettings|C1|" + kPrompt + R"(|{"settings":{"api_token":"b-2"}})"} << "b-2"
         << QStringList{R"({"quillvane_api_token":"b-2"})"};
     QTest::newRow("button token trimmed before it is stored")
-        << QStringList{appear, "didReceiveSettings|C1|" + kPrompt + R"(|{"settings":{"api_token":"  b-2\n"}})"}
-        << "b-2" << QStringList{R"({"quillvane_api_token":"b-2"})"};
+        << QStringList{appear, "didReceiveSettings|C1|" + kPrompt + R"(|{"settings":{"api_token":"  b-2\n"}})"} << "b-2"
+        << QStringList{R"({"quillvane_api_token":"b-2"})"};
     QTest::newRow("same token written again")
         << QStringList{appear, "didReceiveSettings|C1|" + kPrompt + R"(|{"settings":{"api_token":"b"}})",
-                       "didReceiveSettings|C1|" + kPrompt + R"(|{"settings":{"api_token":"b"}})"}
+               "didReceiveSettings|C1|" + kPrompt + R"(|{"settings":{"api_token":"b"}})"}
         << "b" << QStringList{R"({"quillvane_api_token":"b"})", R"({"quillvane_api_token":"b"})"};
     QTest::newRow("button value not a string clears")
         << QStringList{R"(didReceiveGlobalSettings|||{"settings":{"quillvane_api_token":"g"}})", appear,
-                       "didReceiveSettings|C1|" + kPrompt + R"(|{"settings":{"api_token":null}})"}
+               "didReceiveSettings|C1|" + kPrompt + R"(|{"settings":{"api_token":null}})"}
         << "" << QStringList{R"({"quillvane_api_token":""})"};
     QTest::newRow("global key in button settings ignored")
         << QStringList{appear, "didReceiveSettings|C1|" + kPrompt + R"(|{"settings":{"quillvane_api_token":"x"}})"}
@@ -239,8 +237,8 @@ void TestQuillvanePlugin::token_data()
     QTest::newRow("payload without settings ignored")
         << QStringList{appear, "didReceiveSettings|C1|" + kPrompt + R"(|{"api_token":"b"})"} << "" << QStringList{};
     QTest::newRow("token control characters kept as the setting")
-        << QStringList{appear, "didReceiveSettings|C1|" + kPrompt + R"(|{"settings":{"api_token":"a\nb"}})"}
-        << "a\nb" << QStringList{R"({"quillvane_api_token":"a\nb"})"};
+        << QStringList{appear, "didReceiveSettings|C1|" + kPrompt + R"(|{"settings":{"api_token":"a\nb"}})"} << "a\nb"
+        << QStringList{R"({"quillvane_api_token":"a\nb"})"};
 }
 
 void TestQuillvanePlugin::token()
@@ -279,9 +277,9 @@ void TestQuillvanePlugin::tokenNeverReachesInfoLevel()
     MessageCapture capture;
     PluginHarness harness;
     harness.run({R"(didReceiveGlobalSettings|||{"settings":{"quillvane_api_token":")" + secret + "\"}}",
-                 "willAppear|C1|" + kPrompt + R"(|{"settings":{"prompt":"p","api_token":")" + secret + "\"}}",
-                 "didReceiveSettings|C1|" + kPrompt + R"(|{"settings":{"prompt":"p","api_token":")" + secret + "\"}}",
-                 "willDisappear|C1|" + kPrompt + R"(|{"settings":{"api_token":")" + secret + "\"}}"});
+        "willAppear|C1|" + kPrompt + R"(|{"settings":{"prompt":"p","api_token":")" + secret + "\"}}",
+        "didReceiveSettings|C1|" + kPrompt + R"(|{"settings":{"prompt":"p","api_token":")" + secret + "\"}}",
+        "willDisappear|C1|" + kPrompt + R"(|{"settings":{"api_token":")" + secret + "\"}}"});
     QCOMPARE(harness.token(), secret);
 
     QVERIFY(capture.texts(QtInfoMsg).contains("Found Quillvane API Token in global settings"));

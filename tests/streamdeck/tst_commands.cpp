@@ -54,11 +54,14 @@ void TestCommands::command_data()
         QString c = "C1";
         b.SetSettings(s, c);
     }) << object(R"({"event":"setSettings","context":"C1","payload":{"prompt":"Fix","api_token":"t"}})");
-    QTest::newRow("SetGlobalSettings") << Command([](ESDPluginBase &b) {
-        QJsonObject s{{"quillvane_api_token", "t"}};
-        QString c = kPluginUUID;
-        b.SetGlobalSettings(s, c);
-    }) << object(R"({"event":"setGlobalSettings","context":"io.quillvane.plugin","payload":{"quillvane_api_token":"t"}})");
+    QTest::newRow("SetGlobalSettings")
+        << Command([](ESDPluginBase &b) {
+               QJsonObject s{{"quillvane_api_token", "t"}};
+               QString c = kPluginUUID;
+               b.SetGlobalSettings(s, c);
+           })
+        << object(
+               R"({"event":"setGlobalSettings","context":"io.quillvane.plugin","payload":{"quillvane_api_token":"t"}})");
     QTest::newRow("GetSettings") << Command([](ESDPluginBase &b) {
         QString c = "C1";
         b.GetSettings(c);
@@ -86,21 +89,30 @@ void TestCommands::command_data()
         QString c = "c1";
         b.SetTitle(t, c, kESDSDKTarget_SoftwareOnly);
     }) << object(R"({"event":"setTitle","context":"c1","payload":{"target":2,"title":""}})");
-    QTest::newRow("SetImage bare base64") << Command([](ESDPluginBase &b) {
-        QString i = "iVBORw0KGgo=";
-        QString c = "c1";
-        b.SetImage(i, c, kESDSDKTarget_HardwareOnly);
-    }) << object(R"({"event":"setImage","context":"c1","payload":{"target":1,"image":"data:image/png;base64,iVBORw0KGgo="}})");
-    QTest::newRow("SetImage data URL kept") << Command([](ESDPluginBase &b) {
-        QString i = "data:image/png;base64,iVBORw0KGgo=";
-        QString c = "c1";
-        b.SetImage(i, c);
-    }) << object(R"({"event":"setImage","context":"c1","payload":{"target":0,"image":"data:image/png;base64,iVBORw0KGgo="}})");
-    QTest::newRow("SetImage other type gets the prefix") << Command([](ESDPluginBase &b) {
-        QString i = "data:image/svg+xml;base64,PHN2Zz4=";
-        QString c = "c1";
-        b.SetImage(i, c);
-    }) << object(R"({"event":"setImage","context":"c1","payload":{"target":0,"image":"data:image/png;base64,data:image/svg+xml;base64,PHN2Zz4="}})");
+    QTest::newRow("SetImage bare base64")
+        << Command([](ESDPluginBase &b) {
+               QString i = "iVBORw0KGgo=";
+               QString c = "c1";
+               b.SetImage(i, c, kESDSDKTarget_HardwareOnly);
+           })
+        << object(
+               R"({"event":"setImage","context":"c1","payload":{"target":1,"image":"data:image/png;base64,iVBORw0KGgo="}})");
+    QTest::newRow("SetImage data URL kept")
+        << Command([](ESDPluginBase &b) {
+               QString i = "data:image/png;base64,iVBORw0KGgo=";
+               QString c = "c1";
+               b.SetImage(i, c);
+           })
+        << object(
+               R"({"event":"setImage","context":"c1","payload":{"target":0,"image":"data:image/png;base64,iVBORw0KGgo="}})");
+    QTest::newRow("SetImage other type gets the prefix")
+        << Command([](ESDPluginBase &b) {
+               QString i = "data:image/svg+xml;base64,PHN2Zz4=";
+               QString c = "c1";
+               b.SetImage(i, c);
+           })
+        << object(
+               R"({"event":"setImage","context":"c1","payload":{"target":0,"image":"data:image/png;base64,data:image/svg+xml;base64,PHN2Zz4="}})");
     QTest::newRow("ShowAlert") << Command([](ESDPluginBase &b) {
         QString c = "c1";
         b.ShowAlert(c);
@@ -109,20 +121,26 @@ void TestCommands::command_data()
         QString c = "c1";
         b.ShowOk(c);
     }) << object(R"({"event":"showOk","context":"c1"})");
-    QTest::newRow("SendToPropertyInspector") << Command([](ESDPluginBase &b) {
-        QString a = "io.quillvane.plugin.prompt";
-        QString c = "c1";
-        QJsonObject p{{"quillvane_api_token", ""}};
-        b.SendToPropertyInspector(a, c, p);
-    }) << object(R"({"event":"sendToPropertyInspector","context":"c1","action":"io.quillvane.plugin.prompt","payload":{"quillvane_api_token":""}})");
-    QTest::newRow("SwitchProfile uses the plugin UUID") << Command([](ESDPluginBase &b) {
-        QString d = "D1";
-        QString p = "P";
-        b.SwitchProfile(d, p);
-    }) << object(R"({"event":"switchToProfile","context":"io.quillvane.plugin","device":"D1","payload":{"profile":"P"}})");
-    QTest::newRow("LogMessage has no context") << Command([](ESDPluginBase &b) {
-        b.LogMessage(QStringLiteral("line \"quoted\"\nnext"));
-    }) << object(R"({"event":"logMessage","payload":{"message":"line \"quoted\"\nnext"}})");
+    QTest::newRow("SendToPropertyInspector")
+        << Command([](ESDPluginBase &b) {
+               QString a = "io.quillvane.plugin.prompt";
+               QString c = "c1";
+               QJsonObject p{{"quillvane_api_token", ""}};
+               b.SendToPropertyInspector(a, c, p);
+           })
+        << object(
+               R"({"event":"sendToPropertyInspector","context":"c1","action":"io.quillvane.plugin.prompt","payload":{"quillvane_api_token":""}})");
+    QTest::newRow("SwitchProfile uses the plugin UUID")
+        << Command([](ESDPluginBase &b) {
+               QString d = "D1";
+               QString p = "P";
+               b.SwitchProfile(d, p);
+           })
+        << object(
+               R"({"event":"switchToProfile","context":"io.quillvane.plugin","device":"D1","payload":{"profile":"P"}})");
+    QTest::newRow("LogMessage has no context")
+        << Command([](ESDPluginBase &b) { b.LogMessage(QStringLiteral("line \"quoted\"\nnext")); })
+        << object(R"({"event":"logMessage","payload":{"message":"line \"quoted\"\nnext"}})");
 }
 
 void TestCommands::command()

@@ -25,13 +25,32 @@ void TestESDPluginModel::isValid_data()
     QTest::addColumn<QString>("info");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("port 0") << 0 << "u" << "r" << "i" << "ESDPluginModel => ERROR: Websocket port can't be less than or equal 0!";
-    QTest::newRow("port -5") << -5 << "u" << "r" << "i" << "ESDPluginModel => ERROR: Websocket port can't be less than or equal 0!";
-    QTest::newRow("empty uuid stops first") << 28196 << "" << "" << "" << "ESDPluginModel => ERROR: PluginUUID can't be empty!";
-    QTest::newRow("empty register event") << 28196 << "u" << "" << "i" << "ESDPluginModel => ERROR: RegisterEvent can't be empty!";
-    QTest::newRow("empty info") << 28196 << "u" << "r" << "" << "ESDPluginModel => ERROR: Info can't be empty!";
-    QTest::newRow("one letter each is enough") << 1 << "u" << "r" << "i" << QString();
-    QTest::newRow("no upper bound on the port") << 99999 << "not-a-uuid" << "r" << "not json" << QString();
+    QTest::newRow("port 0") << 0 << "u"
+                            << "r"
+                            << "i"
+                            << "ESDPluginModel => ERROR: Websocket port can't be less than or equal 0!";
+    QTest::newRow("port -5") << -5 << "u"
+                             << "r"
+                             << "i"
+                             << "ESDPluginModel => ERROR: Websocket port can't be less than or equal 0!";
+    QTest::newRow("empty uuid stops first") << 28196 << ""
+                                            << ""
+                                            << ""
+                                            << "ESDPluginModel => ERROR: PluginUUID can't be empty!";
+    QTest::newRow("empty register event") << 28196 << "u"
+                                          << ""
+                                          << "i"
+                                          << "ESDPluginModel => ERROR: RegisterEvent can't be empty!";
+    QTest::newRow("empty info") << 28196 << "u"
+                                << "r"
+                                << ""
+                                << "ESDPluginModel => ERROR: Info can't be empty!";
+    QTest::newRow("one letter each is enough") << 1 << "u"
+                                               << "r"
+                                               << "i" << QString();
+    QTest::newRow("no upper bound on the port") << 99999 << "not-a-uuid"
+                                                << "r"
+                                                << "not json" << QString();
 }
 
 void TestESDPluginModel::isValid()
@@ -70,11 +89,12 @@ void TestESDPluginModel::fromJson_data()
     QTest::addColumn<int>("port");
     QTest::addColumn<QString>("uuid");
 
-    QTest::newRow("complete") << QByteArray(R"({"port":1234,"uuid":"U","event":"E","info":"I"})") << true << 1234 << "U";
+    QTest::newRow("complete") << QByteArray(R"({"port":1234,"uuid":"U","event":"E","info":"I"})") << true << 1234
+                              << "U";
     QTest::newRow("info missing changes nothing")
         << QByteArray(R"({"port":1234,"uuid":"U","event":"E"})") << false << 7 << "old";
-    QTest::newRow("port as string reads 0") << QByteArray(R"({"port":"1234","uuid":"U","event":"E","info":"I"})") << true
-                                            << 0 << "U";
+    QTest::newRow("port as string reads 0")
+        << QByteArray(R"({"port":"1234","uuid":"U","event":"E","info":"I"})") << true << 0 << "U";
     QTest::newRow("uuid not a string reads empty")
         << QByteArray(R"({"port":5,"uuid":42,"event":"E","info":"I"})") << true << 5 << "";
 }

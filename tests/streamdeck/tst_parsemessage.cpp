@@ -31,25 +31,29 @@ public:
             {"DidReceiveSettings", &ESDPluginBase::DidReceiveSettings},
         };
         for (const auto &[name, signal] : actionSignals) {
-            QObject::connect(&base, signal, &base, [this, name = QString(name)](QString &c, QString &a, QJsonObject &p) {
-                emissions.append({name, {c, a, p}});
-            });
+            QObject::connect(
+                &base, signal, &base, [this, name = QString(name)](QString &c, QString &a, QJsonObject &p) {
+                    emissions.append({name, {c, a, p}});
+                });
         }
         QObject::connect(&base, &ESDPluginBase::DeviceDidConnect, &base, [this](QString &d, QJsonObject &i) {
             emissions.append({"DeviceDidConnect", {d, i}});
         });
-        QObject::connect(&base, &ESDPluginBase::DeviceDidDisconnect, &base,
-                         [this](QString &d) { emissions.append({"DeviceDidDisconnect", {d}}); });
+        QObject::connect(&base, &ESDPluginBase::DeviceDidDisconnect, &base, [this](QString &d) {
+            emissions.append({"DeviceDidDisconnect", {d}});
+        });
         QObject::connect(&base, &ESDPluginBase::ApplicationDidLaunch, &base, [this](QString &e, QJsonObject &p) {
             emissions.append({"ApplicationDidLaunch", {e, p}});
         });
         QObject::connect(&base, &ESDPluginBase::ApplicationDidTerminate, &base, [this](QString &e, QJsonObject &p) {
             emissions.append({"ApplicationDidTerminate", {e, p}});
         });
-        QObject::connect(&base, &ESDPluginBase::DidReceiveGlobalSettings, &base,
-                         [this](QJsonObject &p) { emissions.append({"DidReceiveGlobalSettings", {p}}); });
-        QObject::connect(&base, &ESDPluginBase::SystemDidWakeUp, &base,
-                         [this] { emissions.append(Emission{"SystemDidWakeUp", {}}); });
+        QObject::connect(&base, &ESDPluginBase::DidReceiveGlobalSettings, &base, [this](QJsonObject &p) {
+            emissions.append({"DidReceiveGlobalSettings", {p}});
+        });
+        QObject::connect(&base, &ESDPluginBase::SystemDidWakeUp, &base, [this] {
+            emissions.append(Emission{"SystemDidWakeUp", {}});
+        });
     }
 
     QList<Emission> emissions;
@@ -81,8 +85,8 @@ void TestParseMessage::parseMessage_data()
     const QJsonObject payload = object(R"({"settings":{"prompt":"p"},"coordinates":{"column":1,"row":2}})");
     auto actionEvent = [](const char *event) {
         return QByteArray(R"({"event":")") + event
-               + R"(","action":"io.quillvane.plugin.prompt","context":"CTX","device":"DEV",)"
-                 R"("payload":{"settings":{"prompt":"p"},"coordinates":{"column":1,"row":2}}})";
+            + R"(","action":"io.quillvane.plugin.prompt","context":"CTX","device":"DEV",)"
+              R"("payload":{"settings":{"prompt":"p"},"coordinates":{"column":1,"row":2}}})";
     };
     const QVariantList actionArguments{QString("CTX"), QString("io.quillvane.plugin.prompt"), payload};
 
@@ -106,9 +110,10 @@ void TestParseMessage::parseMessage_data()
     QTest::newRow("payload of the wrong type reads empty")
         << QByteArray(R"({"event":"keyUp","action":"A","context":7,"payload":[1]})") << true << "KeyUp"
         << QVariantList{QString(), QString("A"), QJsonObject()};
-    QTest::newRow("deviceDidConnect")
-        << QByteArray(R"({"event":"deviceDidConnect","device":"D1","deviceInfo":{"name":"SD","type":0}})") << true
-        << "DeviceDidConnect" << QVariantList{QString("D1"), object(R"({"name":"SD","type":0})")};
+    QTest::newRow("deviceDidConnect") << QByteArray(
+        R"({"event":"deviceDidConnect","device":"D1","deviceInfo":{"name":"SD","type":0}})")
+                                      << true << "DeviceDidConnect"
+                                      << QVariantList{QString("D1"), object(R"({"name":"SD","type":0})")};
     QTest::newRow("deviceDidConnect without deviceInfo")
         << QByteArray(R"({"event":"deviceDidConnect","device":"D1"})") << true << "DeviceDidConnect"
         << QVariantList{QString("D1"), QJsonObject()};
@@ -126,20 +131,19 @@ void TestParseMessage::parseMessage_data()
                                      << QVariantList{};
     QTest::newRow("didReceiveGlobalSettings carries the whole payload")
         << QByteArray(R"({"event":"didReceiveGlobalSettings","payload":{"settings":{"quillvane_api_token":"t"}}})")
-        << true << "DidReceiveGlobalSettings"
-        << QVariantList{object(R"({"settings":{"quillvane_api_token":"t"}})")};
+        << true << "DidReceiveGlobalSettings" << QVariantList{object(R"({"settings":{"quillvane_api_token":"t"}})")};
     QTest::newRow("didReceiveGlobalSettings without payload")
         << QByteArray(R"({"event":"didReceiveGlobalSettings"})") << true << "DidReceiveGlobalSettings"
         << QVariantList{QJsonObject()};
 
-    QTest::newRow("keyUp without action") << QByteArray(R"({"event":"keyUp","context":"C"})") << false << ""
-                                          << QVariantList{};
-    QTest::newRow("action event in wrong case") << QByteArray(R"({"event":"keyup","action":"A","context":"C"})")
-                                                << false << "" << QVariantList{};
+    QTest::newRow("keyUp without action")
+        << QByteArray(R"({"event":"keyUp","context":"C"})") << false << "" << QVariantList{};
+    QTest::newRow("action event in wrong case")
+        << QByteArray(R"({"event":"keyup","action":"A","context":"C"})") << false << "" << QVariantList{};
     QTest::newRow("action key blocks the event branch")
         << QByteArray(R"({"event":"systemDidWakeUp","action":"A"})") << false << "" << QVariantList{};
-    QTest::newRow("global event in wrong case") << QByteArray(R"({"event":"SystemDidWakeUp"})") << false << ""
-                                                << QVariantList{};
+    QTest::newRow("global event in wrong case")
+        << QByteArray(R"({"event":"SystemDidWakeUp"})") << false << "" << QVariantList{};
     QTest::newRow("device without a device event falls through")
         << QByteArray(R"({"event":"somethingElse","device":"D1"})") << false << "" << QVariantList{};
     QTest::newRow("unknown event") << QByteArray(R"({"event":"dialRotate","payload":{}})") << false << ""

@@ -35,9 +35,8 @@ QString PluginProcess::defaultInfo()
 
 QStringList PluginProcess::hostArguments(quint16 port, const QString &pluginUUID)
 {
-    return {QStringLiteral("-port"),          QString::number(port),           QStringLiteral("-pluginUUID"),
-            pluginUUID,                       QStringLiteral("-registerEvent"), QStringLiteral("registerPlugin"),
-            QStringLiteral("-info"),          defaultInfo()};
+    return {QStringLiteral("-port"), QString::number(port), QStringLiteral("-pluginUUID"), pluginUUID,
+        QStringLiteral("-registerEvent"), QStringLiteral("registerPlugin"), QStringLiteral("-info"), defaultInfo()};
 }
 
 void PluginProcess::start(const QStringList &arguments)

@@ -37,8 +37,8 @@ public:
 
     void send(const QJsonObject &message);
     void sendText(const QString &text);
-    void closeClient(QWebSocketProtocol::CloseCode code = QWebSocketProtocol::CloseCodeNormal,
-                     const QString &reason = QString());
+    void closeClient(
+        QWebSocketProtocol::CloseCode code = QWebSocketProtocol::CloseCodeNormal, const QString &reason = QString());
 
     // What the plugin said when it closed the connection itself.
     QWebSocketProtocol::CloseCode clientCloseCode() const { return m_closeCode; }

@@ -22,14 +22,17 @@ namespace XWindows {
 QRect mappedWindowGeometry(const QString &title)
 {
     const QString pattern = QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$');
-    const QString id = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                       QStringLiteral("--name"), pattern})
+    const QString id = run(QStringLiteral("xdotool"),
+        {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern})
                            .section(QLatin1Char('\n'), 0, 0);
     if (id.isEmpty())
         return {};
     const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
     auto number = [&info](const char *label) {
-        return QRegularExpression(QLatin1String(label) + QStringLiteral(R"(:\s+(-?\d+))")).match(info).captured(1).toInt();
+        return QRegularExpression(QLatin1String(label) + QStringLiteral(R"(:\s+(-?\d+))"))
+            .match(info)
+            .captured(1)
+            .toInt();
     };
     return {number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"), number("Height")};
 }

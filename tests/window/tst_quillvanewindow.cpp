@@ -42,7 +42,7 @@ const QString kCopied = QStringLiteral("Response copied to clipboard!");
 const QString kLightGrey = QStringLiteral("#e0e1e3");
 const QString kGold = QStringLiteral("#ffd700");
 
-const QStringList kLoadingPhrases {
+const QStringList kLoadingPhrases{
     QStringLiteral("Loading..."),
     QStringLiteral("Building neural pathways..."),
     QStringLiteral("Commencing brain boost..."),
@@ -188,8 +188,8 @@ void TestQuillvaneWindow::initTestCase()
     qputenv("QUILLVANE_SERVICE_DOMAIN", QByteArray("127.0.0.1:") + QByteArray::number(m_silentService.serverPort()));
     qputenv("QUILLVANE_CHAT_URL", "https://chat.example.test/");
 
-    QJsonObject payload { { QStringLiteral("settings"),
-        QJsonObject { { QStringLiteral("quillvane_api_token"), QStringLiteral("token-1") } } } };
+    QJsonObject payload{
+        {QStringLiteral("settings"), QJsonObject{{QStringLiteral("quillvane_api_token"), QStringLiteral("token-1")}}}};
     m_plugin.didReceiveGlobalSettings(payload);
 }
 
@@ -264,8 +264,7 @@ void TestQuillvaneWindow::constructionShowsOnlyFiveWidgets()
                 || qobject_cast<QAbstractButton *>(widget)))
             visible.append(widget);
     }
-    const QList<QWidget *> expected { parts.promptTitle, parts.prompt, parts.responseTitle, parts.response,
-        parts.close };
+    const QList<QWidget *> expected{parts.promptTitle, parts.prompt, parts.responseTitle, parts.response, parts.close};
     QCOMPARE(visible.size(), expected.size());
     for (QWidget *widget : expected)
         QVERIFY2(visible.contains(widget), widget->metaObject()->className());
@@ -378,7 +377,7 @@ void TestQuillvaneWindow::statesShowTheirWidgets_data()
     QTest::addColumn<QString>("response");
     QTest::addColumn<QString>("conversation"); // expected "c" of the continue address, or "-" for not checked
 
-    const QStringList freeSend { QStringLiteral("free"), QStringLiteral("type:Hi"), QStringLiteral("send") };
+    const QStringList freeSend{QStringLiteral("free"), QStringLiteral("type:Hi"), QStringLiteral("send")};
     // clang-format off
     QTest::newRow("Constructed") << QStringList()
         << true << QString() << false << true << false << QString() << QString() << false << false << QString() << "-";
@@ -476,7 +475,7 @@ void TestQuillvaneWindow::piecesLandAtTheEndWhileTextIsSelected()
     auto window = openWindow();
     QVERIFY(window);
     Parts parts(*window);
-    apply(*window, { QStringLiteral("prompt:Go"), QStringLiteral("run"), QStringLiteral("stream:Hello world") });
+    apply(*window, {QStringLiteral("prompt:Go"), QStringLiteral("run"), QStringLiteral("stream:Hello world")});
 
     // The user selects "Hello" at the start while the answer is still coming in.
     QTextCursor selection(parts.response->document());
@@ -485,7 +484,7 @@ void TestQuillvaneWindow::piecesLandAtTheEndWhileTextIsSelected()
     parts.response->setTextCursor(selection);
     QCOMPARE(parts.response->textCursor().selectedText(), QStringLiteral("Hello"));
 
-    apply(*window, { QStringLiteral("stream:, and more"), QStringLiteral("stream:\nlast line") });
+    apply(*window, {QStringLiteral("stream:, and more"), QStringLiteral("stream:\nlast line")});
     QCOMPARE(parts.response->toPlainText(), QStringLiteral("Hello world, and more\nlast line"));
     QVERIFY(!parts.response->textCursor().hasSelection());
     QCOMPARE(parts.response->textCursor().position(), parts.response->document()->characterCount() - 1);
@@ -563,15 +562,15 @@ void TestQuillvaneWindow::copyPutsResponseOnClipboard_data()
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QString>("colour");
     QTest::addColumn<bool>("loaderRunning");
-    QTest::newRow("answered") << QStringList { QStringLiteral("stream:The answer"), QStringLiteral("finish:c-1") }
+    QTest::newRow("answered") << QStringList{QStringLiteral("stream:The answer"), QStringLiteral("finish:c-1")}
                               << kLightGrey << false;
     QTest::newRow("failed after an answer")
-        << QStringList { QStringLiteral("stream:The answer"), QStringLiteral("finish:c-1"), QStringLiteral("send"),
-               QStringLiteral("stream:Half"), QStringLiteral("error:Lost connection") }
+        << QStringList{QStringLiteral("stream:The answer"), QStringLiteral("finish:c-1"), QStringLiteral("send"),
+               QStringLiteral("stream:Half"), QStringLiteral("error:Lost connection")}
         << kGold << false;
     QTest::newRow("while a new answer streams")
-        << QStringList { QStringLiteral("finish:c-1"), QStringLiteral("send"), QStringLiteral("stream:New") }
-        << kLightGrey << true;
+        << QStringList{QStringLiteral("finish:c-1"), QStringLiteral("send"), QStringLiteral("stream:New")} << kLightGrey
+        << true;
 }
 
 void TestQuillvaneWindow::copyPutsResponseOnClipboard()
@@ -582,7 +581,7 @@ void TestQuillvaneWindow::copyPutsResponseOnClipboard()
     auto window = openWindow();
     QVERIFY(window);
     Parts parts(*window);
-    apply(*window, QStringList { QStringLiteral("free"), QStringLiteral("type:Ask"), QStringLiteral("send") } + steps);
+    apply(*window, QStringList{QStringLiteral("free"), QStringLiteral("type:Ask"), QStringLiteral("send")} + steps);
     const QString shown = parts.response->toPlainText();
     QGuiApplication::clipboard()->setText(QStringLiteral("something else"));
 
@@ -624,7 +623,7 @@ void TestQuillvaneWindow::continueOpensEncodedAddress()
     auto window = openWindow();
     QVERIFY(window);
     apply(*window,
-        { QStringLiteral("prompt:Go"), QStringLiteral("run"), QStringLiteral("success:Answer|") + conversation });
+        {QStringLiteral("prompt:Go"), QStringLiteral("run"), QStringLiteral("success:Answer|") + conversation});
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_urlCatcher, "openUrl");
 
     QTest::mouseClick(Parts(*window).continueButton, Qt::LeftButton);
@@ -656,7 +655,7 @@ void TestQuillvaneWindow::errorTextIsGold()
     auto window = openWindow();
     QVERIFY(window);
     Parts parts(*window);
-    apply(*window, { QStringLiteral("prompt:Go"), QStringLiteral("run") });
+    apply(*window, {QStringLiteral("prompt:Go"), QStringLiteral("run")});
     emit window->api()->errorResponse(error);
 
     QVERIFY(parts.status->isVisible());

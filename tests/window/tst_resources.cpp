@@ -120,7 +120,7 @@ void TestResources::bundleHoldsExactlyFourFiles()
     while (it.hasNext())
         found.append(it.next());
     found.sort();
-    const QStringList expected {
+    const QStringList expected{
         QStringLiteral(":/resources/clipboard.png"),
         QStringLiteral(":/resources/loader.gif"),
         QStringLiteral(":/resources/quillvane-logo.png"),

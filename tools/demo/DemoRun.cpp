@@ -21,10 +21,10 @@ const QString kPromptContext = QStringLiteral("DEMO-PROMPT-KEY");
 const QString kFreeContext = QStringLiteral("DEMO-FREE-KEY");
 const QString kPromptAction = QStringLiteral("io.quillvane.plugin.prompt");
 const QString kPrompt = QStringLiteral("Rewrite this paragraph in plain, friendly English:");
-const QString kParagraph = QStringLiteral(
-    "Pursuant to the aforementioned correspondence, the undersigned hereby wishes to convey that the "
-    "scheduled maintenance window shall be postponed until such time as the requisite personnel have "
-    "been duly notified.");
+const QString kParagraph
+    = QStringLiteral("Pursuant to the aforementioned correspondence, the undersigned hereby wishes to convey that the "
+                     "scheduled maintenance window shall be postponed until such time as the requisite personnel have "
+                     "been duly notified.");
 
 } // namespace
 
@@ -121,16 +121,12 @@ bool DemoRun::startPlugin(TestHost &host, PluginProcess &plugin, const LocalAssi
 void DemoRun::placeButtons(TestHost &host)
 {
     host.send({{"event", "didReceiveGlobalSettings"},
-               {"payload", QJsonObject{{"settings", QJsonObject{{"quillvane_api_token", kToken}}}}}});
+        {"payload", QJsonObject{{"settings", QJsonObject{{"quillvane_api_token", kToken}}}}}});
     const auto appear = [&host](const QString &context, const QString &action, const QJsonObject &settings) {
-        host.send({{"event", "willAppear"},
-                   {"action", action},
-                   {"context", context},
-                   {"device", "DEMO-DEVICE"},
-                   {"payload", QJsonObject{{"settings", settings},
-                                           {"coordinates", QJsonObject{{"column", 0}, {"row", 0}}},
-                                           {"controller", "Keypad"},
-                                           {"isInMultiAction", false}}}});
+        host.send({{"event", "willAppear"}, {"action", action}, {"context", context}, {"device", "DEMO-DEVICE"},
+            {"payload",
+                QJsonObject{{"settings", settings}, {"coordinates", QJsonObject{{"column", 0}, {"row", 0}}},
+                    {"controller", "Keypad"}, {"isInMultiAction", false}}}});
     };
     appear(kFreeContext, QStringLiteral("io.quillvane.plugin.bringup"), {});
     appear(kPromptContext, kPromptAction, {{"prompt", kPrompt}});
@@ -143,12 +139,10 @@ bool DemoRun::pressPromptKey(TestHost &host, LocalAssistantService &service)
     (void)QTest::qWaitForWindowActive(&m_notes, 5000);
 
     QSignalSpy requests(&service, &LocalAssistantService::requestReceived);
-    const QJsonObject key{{"action", kPromptAction},
-                          {"context", kPromptContext},
-                          {"device", "DEMO-DEVICE"},
-                          {"payload", QJsonObject{{"settings", QJsonObject{{"prompt", kPrompt}}},
-                                                  {"coordinates", QJsonObject{{"column", 0}, {"row", 0}}},
-                                                  {"isInMultiAction", false}}}};
+    const QJsonObject key{{"action", kPromptAction}, {"context", kPromptContext}, {"device", "DEMO-DEVICE"},
+        {"payload",
+            QJsonObject{{"settings", QJsonObject{{"prompt", kPrompt}}},
+                {"coordinates", QJsonObject{{"column", 0}, {"row", 0}}}, {"isInMultiAction", false}}}};
     QJsonObject down = key;
     down.insert("event", "keyDown");
     QJsonObject up = key;

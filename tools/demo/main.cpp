@@ -13,11 +13,9 @@ int main(int argc, char *argv[])
         "presses it while a notes window holds a selected paragraph; the local assistant service answers."));
     parser.addHelpOption();
     const QCommandLineOption screenshotOption(QStringLiteral("screenshots"),
-                                              QStringLiteral("Folder for the screenshots."), QStringLiteral("dir"),
-                                              QStringLiteral("."));
+        QStringLiteral("Folder for the screenshots."), QStringLiteral("dir"), QStringLiteral("."));
     const QCommandLineOption holdOption(QStringLiteral("hold"),
-                                        QStringLiteral("Seconds to leave the windows up at the end."),
-                                        QStringLiteral("seconds"), QStringLiteral("0"));
+        QStringLiteral("Seconds to leave the windows up at the end."), QStringLiteral("seconds"), QStringLiteral("0"));
     parser.addOptions({screenshotOption, holdOption});
     parser.process(app);
 

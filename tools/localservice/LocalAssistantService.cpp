@@ -58,7 +58,7 @@ LocalServiceReply page(int status, const QString &title, const QString &body)
         "<footer>Served by quillvane-local-service, a development stand-in, not the real assistant.</footer>\n"
         "</body></html>\n")
                              .arg(title.toHtmlEscaped(), body);
-    reply.pieces = { html.toUtf8() };
+    reply.pieces = {html.toUtf8()};
     return reply;
 }
 
@@ -67,7 +67,7 @@ LocalServiceReply plainReply(int status, const QByteArray &text)
     LocalServiceReply reply;
     reply.status = status;
     reply.streamed = false;
-    reply.pieces = { text };
+    reply.pieces = {text};
     return reply;
 }
 
@@ -76,23 +76,23 @@ LocalServiceReply plainReply(int status, const QByteArray &text)
 const QList<LocalAssistantService::ModeInfo> &LocalAssistantService::modes()
 {
     static const QList<ModeInfo> list = {
-        { Mode::Answer, "answer", "200, an answer built from the prompt in three streamed pieces (default)" },
-        { Mode::Slow, "slow", "as answer, with 1.5 s between pieces" },
-        { Mode::Empty, "empty", "200 with an empty body" },
-        { Mode::BraceAnswer, "brace-answer", "200, a text answer whose first byte is \"{\"" },
-        { Mode::BraceLater, "brace-later", "200, a text answer with a later piece beginning with \"{\"" },
-        { Mode::SplitUtf8, "split-utf8", "200, multi-byte characters split across pieces" },
-        { Mode::TruncatedUtf8, "truncated-utf8", "200, an answer whose last character is cut short" },
-        { Mode::Cut, "cut", "two pieces of the answer, then the connection closes mid-body" },
-        { Mode::JsonError, "json-error", "200, JSON {\"error\": \"...\"} in two pieces, the first ending in \"}\"" },
-        { Mode::JsonErrorEmpty, "json-error-empty", "200, JSON {\"error\": \"\"}" },
-        { Mode::JsonErrorNull, "json-error-null", "200, JSON {\"error\": null}" },
-        { Mode::JsonErrorNumber, "json-error-number", "200, JSON {\"error\": 42}" },
-        { Mode::JsonWithoutError, "json-without-error", "200, JSON object without \"error\"" },
-        { Mode::Unauthorized, "unauthorized", "401 with a JSON \"error\" body, whatever the token" },
-        { Mode::UnauthorizedEmpty, "unauthorized-empty", "401 with an empty body, whatever the token" },
-        { Mode::ServerErrorJson, "server-error-json", "500 with a JSON \"error\" body" },
-        { Mode::ServerErrorText, "server-error-text", "500 with a plain-text body" },
+        {Mode::Answer, "answer", "200, an answer built from the prompt in three streamed pieces (default)"},
+        {Mode::Slow, "slow", "as answer, with 1.5 s between pieces"},
+        {Mode::Empty, "empty", "200 with an empty body"},
+        {Mode::BraceAnswer, "brace-answer", "200, a text answer whose first byte is \"{\""},
+        {Mode::BraceLater, "brace-later", "200, a text answer with a later piece beginning with \"{\""},
+        {Mode::SplitUtf8, "split-utf8", "200, multi-byte characters split across pieces"},
+        {Mode::TruncatedUtf8, "truncated-utf8", "200, an answer whose last character is cut short"},
+        {Mode::Cut, "cut", "two pieces of the answer, then the connection closes mid-body"},
+        {Mode::JsonError, "json-error", "200, JSON {\"error\": \"...\"} in two pieces, the first ending in \"}\""},
+        {Mode::JsonErrorEmpty, "json-error-empty", "200, JSON {\"error\": \"\"}"},
+        {Mode::JsonErrorNull, "json-error-null", "200, JSON {\"error\": null}"},
+        {Mode::JsonErrorNumber, "json-error-number", "200, JSON {\"error\": 42}"},
+        {Mode::JsonWithoutError, "json-without-error", "200, JSON object without \"error\""},
+        {Mode::Unauthorized, "unauthorized", "401 with a JSON \"error\" body, whatever the token"},
+        {Mode::UnauthorizedEmpty, "unauthorized-empty", "401 with an empty body, whatever the token"},
+        {Mode::ServerErrorJson, "server-error-json", "500 with a JSON \"error\" body"},
+        {Mode::ServerErrorText, "server-error-text", "500 with a plain-text body"},
     };
     return list;
 }
@@ -179,11 +179,11 @@ bool LocalAssistantService::makeThrowawayCertificate()
     const QString keyPath = m_certificateDir->filePath(QStringLiteral("localhost-key.pem"));
     QProcess process;
     process.start(openssl,
-        { QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+        {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
             QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
             QStringLiteral("/CN=localhost"), QStringLiteral("-addext"),
             QStringLiteral("subjectAltName=DNS:localhost,IP:127.0.0.1"), QStringLiteral("-keyout"), keyPath,
-            QStringLiteral("-out"), certificatePath });
+            QStringLiteral("-out"), certificatePath});
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         m_error = QStringLiteral("openssl could not make a certificate: %1")
                       .arg(QString::fromLocal8Bit(process.readAllStandardError()).trimmed());
@@ -252,7 +252,7 @@ LocalServiceReply LocalAssistantService::handle(const LocalServiceRequest &reque
     reply.paced = reply.streamed && m_manualPacing;
     if (!reply.conversationId.isEmpty()) {
         m_lastConversationId = reply.conversationId;
-        m_conversations.insert(reply.conversationId, { request.prompt(), QString::fromUtf8(reply.pieces.join()) });
+        m_conversations.insert(reply.conversationId, {request.prompt(), QString::fromUtf8(reply.pieces.join())});
     }
     return reply;
 }
@@ -261,7 +261,7 @@ LocalServiceReply LocalAssistantService::search(const LocalServiceRequest &reque
 {
     const bool unauthorizedMode = m_mode == Mode::Unauthorized || m_mode == Mode::UnauthorizedEmpty;
     if (!unauthorizedMode && request.header("Authorization") != "Bearer " + m_token.toUtf8())
-        return jsonReply(401, { QByteArrayLiteral("{\"error\": \"Missing or invalid API token.\"}") });
+        return jsonReply(401, {QByteArrayLiteral("{\"error\": \"Missing or invalid API token.\"}")});
     return replyForMode(request.prompt());
 }
 
@@ -281,38 +281,38 @@ LocalServiceReply LocalAssistantService::replyForMode(const QString &prompt) con
     case Mode::Empty:
         break;
     case Mode::BraceAnswer:
-        reply.pieces = { "{ int x = 1; }", " is a block of C." };
+        reply.pieces = {"{ int x = 1; }", " is a block of C."};
         break;
     case Mode::BraceLater:
-        reply.pieces = { "Here is the code: ", "{ return 0; }", " and nothing else." };
+        reply.pieces = {"Here is the code: ", "{ return 0; }", " and nothing else."};
         break;
     case Mode::SplitUtf8:
         // "Café au lait 🍵 ready." with "é" cut after its first byte and "🍵" spread over three pieces.
-        reply.pieces = { "Caf\xC3", "\xA9 au lait \xF0\x9F", "\x8D", "\xB5 ready." };
+        reply.pieces = {"Caf\xC3", "\xA9 au lait \xF0\x9F", "\x8D", "\xB5 ready."};
         break;
     case Mode::TruncatedUtf8:
-        reply.pieces = { "Almost caf", "\xC3" };
+        reply.pieces = {"Almost caf", "\xC3"};
         break;
     case Mode::Cut:
         reply.pieces = answerPieces(prompt).mid(0, 2);
         reply.cutAfterPieces = true;
         break;
     case Mode::JsonError:
-        return jsonReply(200, { "{\"error\": \"Daily limit {5}", " reached, please wait until tomorrow.\"}" });
+        return jsonReply(200, {"{\"error\": \"Daily limit {5}", " reached, please wait until tomorrow.\"}"});
     case Mode::JsonErrorEmpty:
-        return jsonReply(200, { "{\"error\": \"\"}" });
+        return jsonReply(200, {"{\"error\": \"\"}"});
     case Mode::JsonErrorNull:
-        return jsonReply(200, { "{\"error\": null}" });
+        return jsonReply(200, {"{\"error\": null}"});
     case Mode::JsonErrorNumber:
-        return jsonReply(200, { "{\"error\": 42}" });
+        return jsonReply(200, {"{\"error\": 42}"});
     case Mode::JsonWithoutError:
-        return jsonReply(200, { "{\"message\": \"no error member here\"}" });
+        return jsonReply(200, {"{\"message\": \"no error member here\"}"});
     case Mode::Unauthorized:
-        return jsonReply(401, { "{\"error\": \"Token revoked.\"}" });
+        return jsonReply(401, {"{\"error\": \"Token revoked.\"}"});
     case Mode::UnauthorizedEmpty:
         return jsonReply(401, {});
     case Mode::ServerErrorJson:
-        return jsonReply(500, { "{\"error\": \"The local service failed on purpose.\"}" });
+        return jsonReply(500, {"{\"error\": \"The local service failed on purpose.\"}"});
     case Mode::ServerErrorText:
         return plainReply(500, "Internal failure in the local service.");
     }

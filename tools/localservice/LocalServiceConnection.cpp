@@ -91,7 +91,7 @@ bool LocalServiceConnection::parseHead(qsizetype headEnd)
             refuse(400, "Malformed header line.\n");
             return false;
         }
-        m_request.headers.append({ line.left(colon).trimmed(), line.mid(colon + 1).trimmed() });
+        m_request.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
     }
     if (m_request.hasHeader("Transfer-Encoding")) {
         refuse(501, "Chunked request bodies are not supported.\n");
@@ -192,6 +192,6 @@ void LocalServiceConnection::refuse(int status, const QByteArray &message)
     LocalServiceReply reply;
     reply.status = status;
     reply.streamed = false;
-    reply.pieces = { message };
+    reply.pieces = {message};
     respond(reply);
 }

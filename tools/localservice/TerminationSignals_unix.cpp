@@ -10,7 +10,7 @@
 
 namespace {
 
-int signalPipe[2] = { -1, -1 };
+int signalPipe[2] = {-1, -1};
 
 // Only async-signal-safe work here: the event loop picks the byte up.
 void onSignal(int)

@@ -77,7 +77,7 @@ int main(int argc, char *argv[])
         QStringLiteral("Also write the certificate PEM to this file and "
                        "report it in the READY line."),
         QStringLiteral("file"));
-    parser.addOptions({ portOption, tokenOption, modeOption, pauseOption, certOption, keyOption, certOutOption });
+    parser.addOptions({portOption, tokenOption, modeOption, pauseOption, certOption, keyOption, certOutOption});
     parser.process(app);
 
     bool portValid = false;
