@@ -1,36 +1,19 @@
 // SPDX-License-Identifier: MIT
+#include "ClipboardTestData.h"
 #include "SelectionClientProcess.h"
 
 #include "plugin/QuillvaneUtils.h"
 
-#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QImage>
 #include <QMimeData>
 #include <QTest>
 
 namespace {
 
-using Formats = QMap<QString, QByteArray>;
+using namespace ClipboardTestData;
 
 const QString kText = QStringLiteral("text/plain");
-
-QByteArray pngImage()
-{
-    QImage image(8, 8, QImage::Format_RGB32);
-    image.fill(Qt::darkMagenta);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
-}
-
-QClipboard *clipboard()
-{
-    return QGuiApplication::clipboard();
-}
 
 bool seesFormats(const Formats &formats)
 {

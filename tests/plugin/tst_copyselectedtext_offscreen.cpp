@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
+#include "ClipboardTestData.h"
 #include "SelectionClientProcess.h"
 
 #include "plugin/QuillvaneUtils.h"
 
-#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
@@ -12,23 +12,7 @@
 
 namespace {
 
-using Formats = QMap<QString, QByteArray>;
-
-QByteArray pngImage()
-{
-    QImage image(8, 8, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
-}
-
-QClipboard *clipboard()
-{
-    return QGuiApplication::clipboard();
-}
+using namespace ClipboardTestData;
 
 } // namespace
 

@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMap>
+#include <QString>
+
+// What the capture tests put on the clipboard and how they reach it.
+namespace ClipboardTestData {
+
+using Formats = QMap<QString, QByteArray>;
+
+// A small PNG, for a clipboard format that is not text.
+inline QByteArray pngImage()
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::darkMagenta);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+inline QClipboard *clipboard()
+{
+    return QGuiApplication::clipboard();
+}
+
+} // namespace ClipboardTestData
