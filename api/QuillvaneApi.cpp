@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "api/QuillvaneApi.h"
 
-#include "app/QuillvaneConfig.h"
+#include "api/QuillvaneConfig.h"
 
 #include <QDebug>
 #include <QJsonDocument>

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
+#include "api/QuillvaneConfig.h"
 #include "app/ConsoleIcon.h"
 #include "app/LogMessageHandler.h"
 #include "app/PluginWiring.h"
-#include "app/QuillvaneConfig.h"
+#include "app/WindowUi.h"
 #include "plugin/QuillvanePlugin.h"
 #include "streamdeck/ESDPluginBase.h"
 
@@ -57,7 +58,8 @@ int main(int argc, char *argv[])
     QCoreApplication::setOrganizationDomain(QuillvaneConfig::serviceDomain());
     QGuiApplication::setQuitOnLastWindowClosed(false);
 
-    QuillvanePlugin plugin;
+    WindowUi ui;
+    QuillvanePlugin plugin(ui);
     plugin.m_pluginUUID = pluginUUID;
     wirePlugin(connection, plugin);
 

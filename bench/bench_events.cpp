@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Cost of decoding and dispatching one host event, the hot path of every key press.
+#include "RecordingUi.h"
 #include "app/PluginWiring.h"
 #include "plugin/QuillvanePlugin.h"
 #include "streamdeck/ESDPluginBase.h"
@@ -35,7 +36,8 @@ void BenchEvents::parseAndDispatch()
 {
     QFETCH(QByteArray, frame);
     ESDPluginBase base(1, "io.quillvane.plugin", "registerPlugin", "{}");
-    QuillvanePlugin plugin;
+    RecordingUi ui;
+    QuillvanePlugin plugin(ui);
     wirePlugin(base, plugin);
     QBENCHMARK
     {

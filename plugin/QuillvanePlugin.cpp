@@ -2,12 +2,10 @@
 #include "plugin/QuillvanePlugin.h"
 
 #include "plugin/QuillvaneUtils.h"
-#include "window/QuillvaneWindow.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QJsonValue>
-#include <QMessageBox>
 #include <QVariantMap>
 
 #include <cstdlib>
@@ -30,8 +28,9 @@ QString tokenFrom(const QJsonObject &object, QLatin1String key)
 
 } // namespace
 
-QuillvanePlugin::QuillvanePlugin(QObject *parent)
+QuillvanePlugin::QuillvanePlugin(PluginUi &ui, QObject *parent)
     : QObject(parent)
+    , m_ui(ui)
 {
 }
 
@@ -56,8 +55,7 @@ void QuillvanePlugin::keyUp(QString &context, QString &action, QJsonObject &payl
 
     if (action == kFreePromptAction) {
         emit sendLogMessage(QStringLiteral("Opening Quillvane free prompt window"));
-        m_window = new QuillvaneWindow(this);
-        m_window->setFreePrompt();
+        m_ui.openFreePrompt(tokenProvider());
         return;
     }
 
@@ -66,9 +64,7 @@ void QuillvanePlugin::keyUp(QString &context, QString &action, QJsonObject &payl
 
     const QString prompt = button(context).prompt;
     if (prompt.isEmpty()) {
-        QMessageBox box;
-        box.setText(tr("No prompt configured, please add one in the Stream Deck settings."));
-        box.exec();
+        m_ui.showMessage(tr("No prompt configured, please add one in the Stream Deck settings."));
         return;
     }
 
@@ -78,9 +74,12 @@ void QuillvanePlugin::keyUp(QString &context, QString &action, QJsonObject &payl
     const QString captured = QuillvaneUtils::copySelectedText();
     emit sendLogMessage(QStringLiteral("Captured selected text: %1 characters").arg(captured.size()));
 
-    m_window = new QuillvaneWindow(this);
-    m_window->setPrompt(QString(captured).insert(0, QStringLiteral("%1\n\n").arg(prompt)));
-    m_window->runApiCall(m_apiToken);
+    m_ui.openPrompt(QString(captured).insert(0, QStringLiteral("%1\n\n").arg(prompt)), tokenProvider());
+}
+
+PluginUi::TokenProvider QuillvanePlugin::tokenProvider() const
+{
+    return [this] { return m_apiToken; };
 }
 
 void QuillvanePlugin::willAppear(QString &context, QString &action, QJsonObject &payload)

@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "plugin/PluginUi.h"
 #include "streamdeck/ESDSDKTarget.h"
 
 #include <QJsonObject>
 #include <QMap>
 #include <QObject>
 #include <QString>
-
-class QuillvaneWindow;
 
 // One placed key of the plugin, as last announced by the host.
 struct ButtonRecord
@@ -18,13 +17,14 @@ struct ButtonRecord
 };
 
 // The plugin's own logic: the registry of visible keys, the API token and the reaction to
-// key releases. It talks to the host only through its slots and signals.
+// key releases. It talks to the host only through its slots and signals, and to the user
+// only through the PluginUi it is given.
 class QuillvanePlugin final : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit QuillvanePlugin(QObject *parent = nullptr);
+    explicit QuillvanePlugin(PluginUi &ui, QObject *parent = nullptr);
     ~QuillvanePlugin() override;
 
     // Read access to the registry, for the key handling and for inspection.
@@ -49,10 +49,10 @@ signals:
     void sendLogMessage(QString message);
 
 private:
-    // Each window reads the token at the moment the user sends a prompt.
-    friend class QuillvaneWindow;
+    // Windows read the token when the user sends, not when they open: it may change meanwhile.
+    PluginUi::TokenProvider tokenProvider() const;
 
+    PluginUi &m_ui;
     QMap<QString, ButtonRecord> m_buttonCache;
     QString m_apiToken;
-    QuillvaneWindow *m_window = nullptr;
 };

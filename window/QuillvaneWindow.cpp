@@ -2,8 +2,7 @@
 #include "window/QuillvaneWindow.h"
 
 #include "api/QuillvaneApi.h"
-#include "app/QuillvaneConfig.h"
-#include "plugin/QuillvanePlugin.h"
+#include "api/QuillvaneConfig.h"
 #include "window/CustomQLabel.h"
 #include "window/CustomQPushButton.h"
 
@@ -25,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -85,8 +85,8 @@ QLabel *titleLabel(const char *html)
 
 } // namespace
 
-QuillvaneWindow::QuillvaneWindow(QuillvanePlugin *plugin)
-    : m_plugin(plugin)
+QuillvaneWindow::QuillvaneWindow(TokenProvider tokenProvider)
+    : m_tokenProvider(std::move(tokenProvider))
 {
     QFile styleFile(QStringLiteral(":/resources/style.qss"));
     if (styleFile.open(QIODevice::ReadOnly)) {
@@ -237,7 +237,7 @@ void QuillvaneWindow::clickedSendPromptButton()
     }
     m_sendPromptButton->setDisabled(true);
     // Read now, not when the window opened: the user may have changed the token since.
-    runApiCall(m_plugin->m_apiToken);
+    runApiCall(m_tokenProvider());
 }
 
 void QuillvaneWindow::clickedClipboardLabel()

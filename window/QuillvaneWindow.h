@@ -4,20 +4,24 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <functional>
+
 class CustomQLabel;
 class CustomQPushButton;
 class QLabel;
 class QMovie;
 class QPlainTextEdit;
 class QuillvaneApi;
-class QuillvanePlugin;
 
 // The window that shows a prompt and the assistant's streamed answer. Its handlers are
 // plain member functions connected by pointer, so it needs no meta-object of its own.
 class QuillvaneWindow final : public QMainWindow
 {
 public:
-    explicit QuillvaneWindow(QuillvanePlugin *plugin);
+    // Returns the API token of the moment; asked each time the user sends a prompt.
+    using TokenProvider = std::function<QString()>;
+
+    explicit QuillvaneWindow(TokenProvider tokenProvider);
     ~QuillvaneWindow() override;
 
     void setPrompt(QString prompt);
@@ -51,7 +55,7 @@ private:
     CustomQPushButton *m_sendPromptButton = nullptr;
     CustomQPushButton *m_continueConversationButton = nullptr;
     QuillvaneApi *m_api = nullptr;
-    QuillvanePlugin *m_plugin = nullptr;
+    TokenProvider m_tokenProvider;
     QLabel *m_loaderLabel = nullptr;
     QLabel *m_statusLabel = nullptr;
     QMovie *m_loaderMovie = nullptr;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/QuillvaneConfig.h"
+#include "api/QuillvaneConfig.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "LocalAssistantService.h"
 #include "MessageCapture.h"
+#include "app/WindowUi.h"
 #include "plugin/QuillvanePlugin.h"
 #include "window/CustomQPushButton.h"
 #include "window/QuillvaneWindow.h"
@@ -60,6 +61,7 @@ private:
     bool waitForRequests(int count);
 
     LocalAssistantService m_service;
+    WindowUi m_ui;
     std::unique_ptr<QuillvanePlugin> m_plugin;
     QStringList m_hostLog;
 };
@@ -74,7 +76,7 @@ void TestKeyHandling::initTestCase()
 
 void TestKeyHandling::init()
 {
-    m_plugin = std::make_unique<QuillvanePlugin>();
+    m_plugin = std::make_unique<QuillvanePlugin>(m_ui);
     m_plugin->m_pluginUUID = QStringLiteral("io.quillvane.plugin");
     m_hostLog.clear();
     connect(m_plugin.get(), &QuillvanePlugin::sendLogMessage, this, [this](QString line) { m_hostLog.append(line); });

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "MessageCapture.h"
+#include "RecordingUi.h"
 #include "plugin/QuillvanePlugin.h"
 
 #include <QJsonDocument>
@@ -17,6 +18,7 @@ class PluginHarness final
 {
 public:
     PluginHarness()
+        : plugin(ui)
     {
         plugin.m_pluginUUID = kUUID;
         QObject::connect(
@@ -68,6 +70,7 @@ public:
         QJsonObject payload;
     };
 
+    RecordingUi ui;
     QuillvanePlugin plugin;
     QList<QJsonObject> globalWrites;
     QStringList globalContexts;
@@ -290,5 +293,5 @@ void TestQuillvanePlugin::tokenNeverReachesInfoLevel()
     }
 }
 
-QTEST_MAIN(TestQuillvanePlugin)
+QTEST_GUILESS_MAIN(TestQuillvanePlugin)
 #include "tst_quillvaneplugin.moc"

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
 #include "api/QuillvaneApi.h"
-#include "plugin/QuillvanePlugin.h"
 #include "window/CustomQLabel.h"
 #include "window/CustomQPushButton.h"
 #include "window/QuillvaneWindow.h"
@@ -9,7 +8,6 @@
 #include <QClipboard>
 #include <QDateTime>
 #include <QDesktopServices>
-#include <QJsonObject>
 #include <QLabel>
 #include <QMovie>
 #include <QPlainTextEdit>
@@ -170,7 +168,7 @@ private:
     std::unique_ptr<QuillvaneWindow> openWindow();
     void apply(QuillvaneWindow &window, const QStringList &steps);
 
-    QuillvanePlugin m_plugin;
+    QString m_token = QStringLiteral("token-1");
     QTcpServer m_silentService;
     QList<QTcpSocket *> m_heldConnections;
     UrlCatcher m_urlCatcher;
@@ -187,10 +185,6 @@ void TestQuillvaneWindow::initTestCase()
     });
     qputenv("QUILLVANE_SERVICE_DOMAIN", QByteArray("127.0.0.1:") + QByteArray::number(m_silentService.serverPort()));
     qputenv("QUILLVANE_CHAT_URL", "https://chat.example.test/");
-
-    QJsonObject payload{
-        {QStringLiteral("settings"), QJsonObject{{QStringLiteral("quillvane_api_token"), QStringLiteral("token-1")}}}};
-    m_plugin.didReceiveGlobalSettings(payload);
 }
 
 void TestQuillvaneWindow::cleanup()
@@ -201,7 +195,7 @@ void TestQuillvaneWindow::cleanup()
 
 std::unique_ptr<QuillvaneWindow> TestQuillvaneWindow::openWindow()
 {
-    auto window = std::make_unique<QuillvaneWindow>(&m_plugin);
+    auto window = std::make_unique<QuillvaneWindow>([this] { return m_token; });
     if (!QTest::qWaitForWindowExposed(window.get()))
         return nullptr;
     return window;

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
 #include "api/QuillvaneApi.h"
-#include "plugin/QuillvanePlugin.h"
 #include "window/CustomQLabel.h"
 #include "window/CustomQPushButton.h"
 #include "window/QuillvaneWindow.h"
@@ -98,7 +97,6 @@ private slots:
     void looksDark();
 
 private:
-    QuillvanePlugin m_plugin;
     QTcpServer m_silentService;
     QList<QTcpSocket *> m_heldConnections;
 };
@@ -127,7 +125,7 @@ void TestWindowLook::looksDark_data()
 void TestWindowLook::looksDark()
 {
     QFETCH(QString, state);
-    QuillvaneWindow window(&m_plugin);
+    QuillvaneWindow window([] { return QStringLiteral("token-1"); });
     window.move(40, 40);
     window.resize(820, 560);
     QVERIFY(QTest::qWaitForWindowExposed(&window));
