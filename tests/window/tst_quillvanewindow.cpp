@@ -24,7 +24,7 @@
 #include <algorithm>
 #include <memory>
 
-// Resources compiled into quillvane_core; unregistered for one test to show the fallback.
+// Resources compiled into quillvane_resources; unregistered for one test to show the fallback.
 static void registerResources(bool on)
 {
     if (on)
