@@ -29,6 +29,8 @@ private slots:
     void appendsAndNeverTruncates();
     void qtWarningsReachTheFile();
     void missingFolderLosesEntriesQuietly();
+    void fullFileMovesAsideWhole_data();
+    void fullFileMovesAsideWhole();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -39,6 +41,7 @@ void TestLogFile::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     setLogFolder(m_dir->path());
+    setLogSizeLimit(1024 * 1024);
 }
 
 void TestLogFile::entry_data()
@@ -113,6 +116,49 @@ void TestLogFile::missingFolderLosesEntriesQuietly()
     setLogFolder(missing);
     logMessageHandler(QtInfoMsg, QMessageLogContext(), "lost");
     QVERIFY(!QFile::exists(missing + QStringLiteral("/quillvane.log")));
+}
+
+void TestLogFile::fullFileMovesAsideWhole_data()
+{
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<int>("entries");
+    // An entry is about 40 bytes: several per file, and many rotations.
+    QTest::newRow("several entries per file") << 300 << 200;
+    // Every entry alone passes the limit: each one starts a file of its own, whole.
+    QTest::newRow("entry larger than the limit") << 20 << 10;
+}
+
+// The newest entries are in quillvane.log, the ones just before them in quillvane.log.1, with
+// nothing missing where one file ends and the other begins and no entry cut in two.
+void TestLogFile::fullFileMovesAsideWhole()
+{
+    QFETCH(int, limit);
+    QFETCH(int, entries);
+    setLogSizeLimit(limit);
+    for (int i = 0; i < entries; ++i)
+        logMessageHandler(
+            QtInfoMsg, QMessageLogContext(), QStringLiteral("entry %1 ü").arg(i, 4, 10, QLatin1Char('0')));
+
+    const QString older = readAll(logPath() + QStringLiteral(".1"));
+    const QString newer = readAll(logPath());
+    QVERIFY(!older.isEmpty());
+    QVERIFY(!newer.isEmpty());
+    QVERIFY(!QFile::exists(logPath() + QStringLiteral(".2")));
+    for (const QString &file : {older, newer}) {
+        if (file.count(QLatin1Char('\n')) > 1)
+            QVERIFY2(file.toUtf8().size() <= limit, qPrintable(file));
+    }
+
+    const QRegularExpression entry('^' + kTimestamp + QStringLiteral(R"(Info: entry (\d{4}) ü$)"));
+    QStringList lines = (older + newer).split(QLatin1Char('\n'));
+    QCOMPARE(lines.takeLast(), QString());
+    int expected = entries - int(lines.size());
+    for (const QString &line : lines) {
+        const QRegularExpressionMatch match = entry.match(line);
+        QVERIFY2(match.hasMatch(), qPrintable(line));
+        QCOMPARE(match.captured(1).toInt(), expected++);
+    }
+    QCOMPARE(expected, entries);
 }
 
 QTEST_GUILESS_MAIN(TestLogFile)
