@@ -154,9 +154,9 @@ void QuillvanePlugin::didReceiveSettings(QString &context, QString &action, QJso
     takeTokenFromKey(context, settings, SharedToken::Replace);
 }
 
-// A page that wrote the token on a key is what the user did last, so it replaces the shared
-// token; a key merely appearing (an old or imported profile) must not replace a token the user
-// entered since, so it only fills an empty one.
+// Settings a page has just written are what the user did last, so their token replaces the
+// shared one; a key merely appearing (an old or an imported profile) must not replace a token
+// the user entered since, so its token only fills an empty one.
 void QuillvanePlugin::takeTokenFromKey(const QString &context, const QJsonObject &settings, SharedToken policy)
 {
     // Settings that arrive later are newer than those of a move still waiting: never write

@@ -196,7 +196,8 @@ test('the prompt page registers, asks for the global settings and saves a typed 
 
     await page.clock.runFor(LATER_MS);
     const saved = await host.frame((frame) => frame.event === 'setSettings');
-    assert.deepEqual(saved, { event: 'setSettings', context: uuid, payload: { prompt: 'Translate to French:', model: 'small' } });
+    assert.deepEqual(saved,
+        { event: 'setSettings', context: uuid, payload: { prompt: 'Translate to French:', model: 'small' } });
     await page.clock.runFor(LATER_MS);
     assert.equal(await pageWrites(page), 1);
     assert.equal(await pageWrites(page, 'setGlobalSettings'), 0);
