@@ -22,5 +22,6 @@ void wirePlugin(ESDPluginBase &connection, QuillvanePlugin &plugin)
     QObject::connect(
         &plugin, &QuillvanePlugin::sendToPropertyInspector, &connection, &ESDPluginBase::SendToPropertyInspector);
     QObject::connect(&plugin, &QuillvanePlugin::setGlobalSettings, &connection, &ESDPluginBase::SetGlobalSettings);
+    QObject::connect(&plugin, &QuillvanePlugin::setSettings, &connection, &ESDPluginBase::SetSettings);
     QObject::connect(&plugin, &QuillvanePlugin::sendLogMessage, &connection, &ESDPluginBase::LogMessage);
 }

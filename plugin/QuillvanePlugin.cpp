@@ -9,6 +9,7 @@
 #include <QVariantMap>
 
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -96,6 +97,7 @@ void QuillvanePlugin::willAppear(QString &context, QString &action, QJsonObject 
         }
     }
     m_buttonCache.insert(context, record);
+    takeTokenFromKey(context, payload.value(kSettings).toObject(), SharedToken::FillIfEmpty);
 
     qDebug() << Q_FUNC_INFO << context << action << payload.toVariantMap();
 }
@@ -114,11 +116,13 @@ void QuillvanePlugin::didReceiveGlobalSettings(QJsonObject &payload)
     qDebug() << Q_FUNC_INFO << payload.toVariantMap();
     if (!payload.contains(kSettings))
         return;
-    const QJsonObject settings = payload.value(kSettings).toObject();
-    if (!settings.contains(kGlobalToken))
-        return;
-    qInfo() << "Found Quillvane API Token in global settings";
-    m_apiToken = tokenFrom(settings, kGlobalToken);
+    m_globalSettings = payload.value(kSettings).toObject();
+    m_globalSettingsReceived = true;
+    if (m_globalSettings.contains(kGlobalToken)) {
+        qInfo() << "Found Quillvane API Token in global settings";
+        m_apiToken = tokenFrom(m_globalSettings, kGlobalToken);
+    }
+    applyTokenMoves();
 }
 
 void QuillvanePlugin::propertyInspectorDidAppear(QString &context, QString &action, QJsonObject &)
@@ -147,10 +151,53 @@ void QuillvanePlugin::didReceiveSettings(QString &context, QString &action, QJso
             << QStringLiteral("Changing prompt for context %1, action %2 to: %3").arg(context, action, record.prompt);
     }
 
-    if (settings.contains(kButtonToken)) {
-        m_apiToken = tokenFrom(settings, kButtonToken);
-        qInfo() << "Updating Quillvane API Token";
-        QJsonObject globalSettings{{kGlobalToken, m_apiToken}};
-        emit setGlobalSettings(globalSettings, m_pluginUUID);
+    takeTokenFromKey(context, settings, SharedToken::Replace);
+}
+
+// Settings a page has just written are what the user did last, so their token replaces the
+// shared one; a key merely appearing (an old or an imported profile) must not replace a token
+// the user entered since, so its token only fills an empty one.
+void QuillvanePlugin::takeTokenFromKey(const QString &context, const QJsonObject &settings, SharedToken policy)
+{
+    // Settings that arrive later are newer than those of a move still waiting: never write
+    // those back over them.
+    for (TokenMove &waiting : m_tokenMoves) {
+        if (waiting.context == context)
+            waiting.cleanKey = false;
     }
+    if (!settings.contains(kButtonToken))
+        return;
+    QJsonObject rest = settings;
+    rest.remove(kButtonToken);
+    m_tokenMoves.append({context, tokenFrom(settings, kButtonToken), rest, true, policy});
+    if (m_globalSettingsReceived)
+        applyTokenMoves();
+}
+
+// The token goes to the global settings before it leaves the key, so that it is stored in one
+// place or the other at every moment.
+void QuillvanePlugin::applyTokenMoves()
+{
+    const QList<TokenMove> moves = std::exchange(m_tokenMoves, {});
+    for (TokenMove move : moves) {
+        const bool takeToken = move.policy == SharedToken::Replace
+            || (tokenFrom(m_globalSettings, kGlobalToken).isEmpty() && !move.token.isEmpty());
+        if (takeToken) {
+            m_apiToken = move.token;
+            qInfo() << "Updating Quillvane API Token";
+            writeGlobalSetting(kGlobalToken, m_apiToken);
+        }
+        if (move.cleanKey) {
+            qInfo() << "Removing the API token from the settings of context" << move.context;
+            emit setSettings(move.keySettingsWithoutToken, move.context);
+        }
+    }
+}
+
+void QuillvanePlugin::writeGlobalSetting(QLatin1String key, const QJsonValue &value)
+{
+    m_globalSettings.insert(key, value);
+    // A copy: receivers get a non-const reference.
+    QJsonObject whole = m_globalSettings;
+    emit setGlobalSettings(whole, m_pluginUUID);
 }

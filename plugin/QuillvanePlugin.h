@@ -5,6 +5,8 @@
 #include "streamdeck/ESDSDKTarget.h"
 
 #include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
 #include <QMap>
 #include <QObject>
 #include <QString>
@@ -45,14 +47,41 @@ public slots:
 signals:
     void SetActionTitle(QString &title, QString &context, ESDSDKTarget target);
     void setGlobalSettings(QJsonObject &payload_settings, QString &context);
+    void setSettings(QJsonObject &settings, QString &context);
     void sendToPropertyInspector(QString &action, QString &context, QJsonObject &payload);
     void sendLogMessage(QString message);
 
 private:
+    // Whether a token found on a key replaces the one all keys share, or only fills its absence.
+    enum class SharedToken {
+        Replace,
+        FillIfEmpty,
+    };
+
+    // A key whose settings still hold "api_token", as earlier settings pages stored it there.
+    // The token moves to the global settings and leaves the key: key settings travel with
+    // exported profiles.
+    struct TokenMove
+    {
+        QString context;
+        QString token;
+        QJsonObject keySettingsWithoutToken;
+        bool cleanKey = true;
+        SharedToken policy = SharedToken::Replace;
+    };
+
     // Windows read the token when the user sends, not when they open: it may change meanwhile.
     PluginUi::TokenProvider tokenProvider() const;
+    void takeTokenFromKey(const QString &context, const QJsonObject &settings, SharedToken policy);
+    void applyTokenMoves();
+    void writeGlobalSetting(QLatin1String key, const QJsonValue &value);
 
     PluginUi &m_ui;
     QMap<QString, ButtonRecord> m_buttonCache;
     QString m_apiToken;
+    // Global settings are one object that the host replaces whole: every write is the last
+    // object received with the change merged in, and none is made before one has arrived.
+    QJsonObject m_globalSettings;
+    bool m_globalSettingsReceived = false;
+    QList<TokenMove> m_tokenMoves;
 };

@@ -34,6 +34,7 @@ const HOST_INFO = {
 let browser;
 const consoleLines = [];
 const tokensSeen = [];
+const hosts = [];
 
 // Plays the host's side for one page: records every frame the page sends, in order.
 class TestHost {
@@ -112,6 +113,7 @@ async function openPage(t, file, action, settings) {
     await page.clock.pauseAt(CLOCK_START + 3600 * 1000);
 
     const host = new TestHost();
+    hosts.push(host);
     const port = await host.listening();
     const uuid = `PI-${Math.random().toString(16).slice(2)}`;
     const actionInfo = {
@@ -128,17 +130,18 @@ async function openPage(t, file, action, settings) {
     return { page, host, uuid };
 }
 
-function settingsWrite(uuid, prompt, token) {
-    return { event: 'setSettings', context: uuid, payload: { prompt, api_token: token } };
-}
-
 function waitForValue(page, id, value) {
     return page.waitForFunction(([field, expected]) => document.getElementById(field).value === expected, [id, value],
         { timeout: WAIT_MS });
 }
 
-function pageSettingsWrites(page) {
-    return page.evaluate(() => window.sentFrames.filter((frame) => frame.event === 'setSettings').length);
+// How many frames of this event the page has handed to its socket so far.
+function pageWrites(page, event = 'setSettings') {
+    return page.evaluate((name) => window.sentFrames.filter((frame) => frame.event === name).length, event);
+}
+
+function sendGlobalSettings(host, settings) {
+    host.send({ event: 'didReceiveGlobalSettings', payload: { settings } });
 }
 
 before(async () => {
@@ -156,37 +159,54 @@ after(async () => {
     await browser?.close();
     for (const token of tokensSeen)
         assert.ok(!consoleLines.some((line) => line.includes(token)), 'a token reached the console');
+    // Whatever a test did, a key's settings never received a token and its title stayed the user's.
+    const frames = hosts.flatMap((host) => host.frames);
+    assert.ok(frames.some((frame) => frame.event === 'setSettings'));
+    for (const frame of frames) {
+        assert.notEqual(frame.event, 'setTitle');
+        if (frame.event === 'setSettings')
+            assert.ok(!('api_token' in frame.payload), `a token in a key's settings: ${JSON.stringify(frame)}`);
+    }
 });
 
-test('the prompt page registers, shows the key\'s settings and saves a typed prompt once', async (t) => {
-    tokensSeen.push('tok-first');
-    const { page, host, uuid } = await openPage(t, 'prompt.html', PROMPT_ACTION,
-        { prompt: 'Summarise this:', api_token: 'tok-first' });
 
-    const registration = await host.frame(() => true);
-    assert.deepEqual(registration, { event: 'registerPropertyInspector', uuid });
+test('the prompt page registers, asks for the global settings and saves a typed prompt once', async (t) => {
+    tokensSeen.push('tok-on-key', 'tok-global');
+    const { page, host, uuid } = await openPage(t, 'prompt.html', PROMPT_ACTION,
+        { prompt: 'Summarise this:', model: 'small', api_token: 'tok-on-key' });
+
+    await host.frame((frame) => frame.event === 'getGlobalSettings');
+    assert.deepEqual(host.frames, [
+        { event: 'registerPropertyInspector', uuid },
+        { event: 'getGlobalSettings', context: uuid },
+    ]);
     assert.equal(await page.inputValue('#prompt'), 'Summarise this:');
-    assert.equal(await page.inputValue('#api_token'), 'tok-first');
+    assert.equal(await page.inputValue('#preset'), 'custom');
+    // A token an earlier version left on the key is not the one in use: the global one is.
+    assert.equal(await page.inputValue('#api_token'), '');
+    sendGlobalSettings(host, { quillvane_api_token: 'tok-global' });
+    await waitForValue(page, 'api_token', 'tok-global');
     assert.equal(await page.getAttribute('#api_token', 'type'), 'password');
     await page.screenshot({ path: join(screenshotDir, 'prompt.png'), fullPage: true });
 
     await page.focus('#prompt');
     await page.evaluate(() => document.getElementById('prompt').select());
     await page.keyboard.type('Translate to French:');
-    assert.equal(await pageSettingsWrites(page), 0, 'saved while still typing');
+    assert.equal(await pageWrites(page), 0, 'saved while still typing');
 
     await page.clock.runFor(LATER_MS);
     const saved = await host.frame((frame) => frame.event === 'setSettings');
-    assert.deepEqual(saved, settingsWrite(uuid, 'Translate to French:', 'tok-first'));
+    assert.deepEqual(saved,
+        { event: 'setSettings', context: uuid, payload: { prompt: 'Translate to French:', model: 'small' } });
     await page.clock.runFor(LATER_MS);
-    assert.equal(await pageSettingsWrites(page), 1);
-    assert.deepEqual(host.frames.map((frame) => frame.event), ['registerPropertyInspector', 'setSettings']);
+    assert.equal(await pageWrites(page), 1);
+    assert.equal(await pageWrites(page, 'setGlobalSettings'), 0);
 });
 
 test('a token from the plugin fills the masked field and the toggle reveals it', async (t) => {
     tokensSeen.push('sk-from-plugin-42');
     const { page, host } = await openPage(t, 'prompt.html', PROMPT_ACTION, { prompt: 'Fix grammar:' });
-    await host.frame((frame) => frame.event === 'registerPropertyInspector');
+    await host.frame((frame) => frame.event === 'getGlobalSettings');
     assert.equal(await page.inputValue('#api_token'), '');
 
     host.send({ event: 'sendToPropertyInspector', action: PROMPT_ACTION, context: KEY_CONTEXT,
@@ -203,17 +223,21 @@ test('a token from the plugin fills the masked field and the toggle reveals it',
     assert.equal(await page.getAttribute('#api_token', 'type'), 'password');
     assert.equal(await page.textContent('#token_toggle'), 'Show');
 
-    // Showing a token is not a change of the key's settings.
+    // Showing a token changes no settings.
     await page.clock.runFor(LATER_MS);
-    assert.equal(await pageSettingsWrites(page), 0);
+    assert.equal(await pageWrites(page), 0);
+    assert.equal(await pageWrites(page, 'setGlobalSettings'), 0);
 });
 
-test('a token being typed is not overwritten by the plugin and is saved trimmed', async (t) => {
-    tokensSeen.push('typed-token', 'plugin-token');
-    const { page, host, uuid } = await openPage(t, 'prompt.html', PROMPT_ACTION, { prompt: 'Shorten:', api_token: '' });
-    await host.frame((frame) => frame.event === 'registerPropertyInspector');
+test('a typed token goes to the newest global settings, merged and trimmed, never to the key', async (t) => {
+    tokensSeen.push('old-token', 'typed-token', 'plugin-token', 'second-token');
+    const { page, host, uuid } = await openPage(t, 'prompt.html', PROMPT_ACTION, { prompt: 'Shorten:' });
+    await host.frame((frame) => frame.event === 'getGlobalSettings');
+    sendGlobalSettings(host, { service: 'openai', openai_model: 'llama3', quillvane_api_token: 'old-token' });
+    await waitForValue(page, 'api_token', 'old-token');
 
     await page.focus('#api_token');
+    await page.evaluate(() => document.getElementById('api_token').select());
     await page.keyboard.type('  typed-token ');
     host.send({ event: 'sendToPropertyInspector', action: PROMPT_ACTION, context: KEY_CONTEXT,
         payload: { quillvane_api_token: 'plugin-token' } });
@@ -224,47 +248,119 @@ test('a token being typed is not overwritten by the plugin and is saved trimmed'
     assert.equal(await page.inputValue('#api_token'), '  typed-token ');
 
     await page.keyboard.press('Tab');
-    const saved = await host.frame((frame) => frame.event === 'setSettings');
-    assert.deepEqual(saved, settingsWrite(uuid, 'Shorten politely:', 'typed-token'));
+    const saved = await host.frame((frame) => frame.event === 'setGlobalSettings');
+    assert.deepEqual(saved, { event: 'setGlobalSettings', context: uuid,
+        payload: { service: 'openai', openai_model: 'llama3', quillvane_api_token: 'typed-token' } });
+
+    // Another page or the plugin wrote the global settings since: the next write builds on those.
+    sendGlobalSettings(host, { service: 'quillvane', added_later: 1, quillvane_api_token: 'typed-token' });
+    await page.waitForFunction(() => document.activeElement !== document.getElementById('api_token'));
+    await page.fill('#api_token', 'second-token');
     await page.clock.runFor(LATER_MS);
-    assert.equal(await pageSettingsWrites(page), 1);
+    const second = await host.frame((frame) => frame.event === 'setGlobalSettings', 2);
+    assert.deepEqual(second.payload, { service: 'quillvane', added_later: 1, quillvane_api_token: 'second-token' });
+    await page.clock.runFor(LATER_MS);
+    assert.equal(await pageWrites(page, 'setGlobalSettings'), 2);
+    assert.equal(await pageWrites(page), 0);
 });
 
-test('a prompt saved before any token is known leaves the shared token alone', async (t) => {
-    tokensSeen.push('late-shared-token');
-    const { page, host, uuid } = await openPage(t, 'prompt.html', PROMPT_ACTION, { prompt: 'Old:' });
-    await host.frame((frame) => frame.event === 'registerPropertyInspector');
-
-    await page.fill('#prompt', 'New:');
-    await page.clock.runFor(LATER_MS);
-    const early = await host.frame((frame) => frame.event === 'setSettings');
-    assert.deepEqual(early, { event: 'setSettings', context: uuid, payload: { prompt: 'New:' } });
-
-    host.send({ event: 'sendToPropertyInspector', action: PROMPT_ACTION, context: KEY_CONTEXT,
-        payload: { quillvane_api_token: 'late-shared-token' } });
-    await waitForValue(page, 'api_token', 'late-shared-token');
-    await page.fill('#prompt', 'Newer:');
-    await page.clock.runFor(LATER_MS);
-    const later = await host.frame((frame) => frame.event === 'setSettings', 2);
-    assert.deepEqual(later, settingsWrite(uuid, 'Newer:', 'late-shared-token'));
-});
-
-test('the free prompt page edits the token and keeps the key\'s prompt', async (t) => {
-    tokensSeen.push('free-token', 'shared-token');
+test('a token typed before the global settings arrive waits for them', async (t) => {
+    tokensSeen.push('free-token', 'sk-openai-key');
     const { page, host, uuid } = await openPage(t, 'freePrompt.html', FREE_ACTION,
         { prompt: 'left from before', api_token: '' });
-    await host.frame((frame) => frame.event === 'registerPropertyInspector');
+    await host.frame((frame) => frame.event === 'getGlobalSettings');
     assert.equal(await page.$('#prompt'), null);
-
-    host.send({ event: 'sendToPropertyInspector', action: FREE_ACTION, context: KEY_CONTEXT,
-        payload: { quillvane_api_token: 'shared-token' } });
-    await waitForValue(page, 'api_token', 'shared-token');
-    assert.equal(await page.getAttribute('#api_token', 'type'), 'password');
-    await page.screenshot({ path: join(screenshotDir, 'freePrompt.png'), fullPage: true });
+    assert.equal(await page.$('#preset'), null);
 
     await page.fill('#api_token', 'free-token');
     await page.clock.runFor(LATER_MS);
-    const saved = await host.frame((frame) => frame.event === 'setSettings');
-    assert.deepEqual(saved, settingsWrite(uuid, 'left from before', 'free-token'));
-    assert.equal(host.settingsWrites().length, 1);
+    assert.equal(await pageWrites(page, 'setGlobalSettings'), 0, 'wrote global settings it has not seen');
+
+    sendGlobalSettings(host, { service: 'openai', openai_api_key: 'sk-openai-key' });
+    const saved = await host.frame((frame) => frame.event === 'setGlobalSettings');
+    assert.deepEqual(saved, { event: 'setGlobalSettings', context: uuid,
+        payload: { service: 'openai', openai_api_key: 'sk-openai-key', quillvane_api_token: 'free-token' } });
+    assert.equal(await page.inputValue('#api_token'), 'free-token');
+    assert.equal(await page.getAttribute('#api_token', 'type'), 'password');
+    await page.screenshot({ path: join(screenshotDir, 'freePrompt.png'), fullPage: true });
+    await page.clock.runFor(LATER_MS);
+    assert.equal(await pageWrites(page), 0);
+});
+
+test('each preset fills the prompt and saves the whole settings once', async (t) => {
+    const { page, host, uuid } = await openPage(t, 'prompt.html', PROMPT_ACTION,
+        { prompt: 'My own words:', model: 'small', api_token: 'old-key-token' });
+    tokensSeen.push('old-key-token');
+    await host.frame((frame) => frame.event === 'getGlobalSettings');
+    assert.equal(await page.inputValue('#preset'), 'custom');
+
+    const options = await page.$$eval('#preset option', (all) => all.map((option) => [option.value, option.text]));
+    assert.deepEqual(options.map(([, label]) => label), ['Proofread', 'Rewrite in a friendlier tone',
+        'Make it more professional', 'Make it shorter', 'Summarize', 'Key points as a list', 'Translate to English',
+        'Explain in simple words', 'Custom']);
+    // A headless screenshot leaves out an open drop-down; shown as a list box, the choices are in the picture.
+    await page.evaluate((count) => {
+        const list = document.getElementById('preset');
+        list.size = count;
+        list.style.height = 'auto';
+    }, options.length);
+    await page.screenshot({ path: join(screenshotDir, 'prompt-presets.png'), fullPage: true });
+    await page.evaluate(() => {
+        const list = document.getElementById('preset');
+        list.size = 0;
+        list.style.height = '';
+    });
+
+    const prompts = [];
+    for (const [value] of options.slice(0, -1)) {
+        await page.selectOption('#preset', value);
+        const saved = await host.frame((frame) => frame.event === 'setSettings', prompts.length + 1);
+        const prompt = await page.inputValue('#prompt');
+        assert.deepEqual(saved, { event: 'setSettings', context: uuid, payload: { prompt, model: 'small' } });
+        assert.match(prompt, /the text below/);
+        prompts.push(prompt);
+    }
+    assert.equal(new Set(prompts).size, prompts.length, 'two presets share a prompt');
+    assert.equal(host.settingsWrites().length, prompts.length);
+    await page.screenshot({ path: join(screenshotDir, 'prompt-preset-chosen.png'), fullPage: true });
+
+    // "Custom" brings back what the user wrote.
+    await page.selectOption('#preset', 'custom');
+    assert.equal(await page.inputValue('#prompt'), 'My own words:');
+    const back = await host.frame((frame) => frame.event === 'setSettings', prompts.length + 1);
+    assert.deepEqual(back.payload, { prompt: 'My own words:', model: 'small' });
+
+    // Editing a preset's prompt makes it the user's own.
+    await page.selectOption('#preset', 'summarize');
+    await page.focus('#prompt');
+    await page.keyboard.press('End');
+    await page.keyboard.type(' Use one sentence.');
+    assert.equal(await page.inputValue('#preset'), 'custom');
+    await page.clock.runFor(LATER_MS);
+    const edited = await host.frame((frame) => frame.event === 'setSettings', prompts.length + 3);
+    assert.deepEqual(edited.payload, { prompt: prompts[4] + ' Use one sentence.', model: 'small' });
+    await page.clock.runFor(LATER_MS);
+    assert.equal(host.settingsWrites().length, prompts.length + 3);
+    assert.equal(await pageWrites(page, 'setGlobalSettings'), 0);
+});
+
+test('a page opened for a key without a prompt saves Proofread at once', async (t) => {
+    for (const settings of [{}, { prompt: '' }, { api_token: 'tok-left-on-key', other: 1 }]) {
+        await t.test(JSON.stringify(settings), async (st) => {
+            tokensSeen.push('tok-left-on-key');
+            const { page, host, uuid } = await openPage(st, 'prompt.html', PROMPT_ACTION, settings);
+            const saved = await host.frame((frame) => frame.event === 'setSettings');
+            const expected = Object.assign({}, settings, { prompt: await page.inputValue('#prompt') });
+            delete expected.api_token;
+            assert.deepEqual(host.frames, [
+                { event: 'registerPropertyInspector', uuid },
+                { event: 'getGlobalSettings', context: uuid },
+                { event: 'setSettings', context: uuid, payload: expected },
+            ]);
+            assert.equal(await page.inputValue('#preset'), 'proofread');
+            assert.match(saved.payload.prompt, /^Proofread the text below\./);
+            await page.clock.runFor(LATER_MS);
+            assert.equal(await pageWrites(page), 1);
+        });
+    }
 });

@@ -18,6 +18,7 @@ class TestHostSession final : public QObject
 
 private slots:
     void tokenRoundTripAndShutdown();
+    void keyTokenMovesToGlobalSettings();
 };
 
 void TestHostSession::tokenRoundTripAndShutdown()
@@ -65,6 +66,71 @@ void TestHostSession::tokenRoundTripAndShutdown()
     QVERIFY(log.contains("Info: Updating Quillvane API Token\n"));
     for (const QString &secret : {storedToken, newToken})
         QVERIFY2(!log.contains(secret), qPrintable(log));
+}
+
+// A profile saved by an earlier version holds the token in a key's settings. The key appears
+// before the host has answered the request for the global settings, as it does at start-up.
+void TestHostSession::keyTokenMovesToGlobalSettings()
+{
+    const QString oldToken = QStringLiteral("key-secret-3b9e");
+    const QString laterToken = QStringLiteral("later-secret-c41d");
+
+    TestHost host;
+    QVERIFY(host.listen());
+    PluginProcess plugin;
+    plugin.start(PluginProcess::hostArguments(host.port(), kUUID));
+    QVERIFY(!host.waitForEvent("getGlobalSettings").isEmpty());
+
+    const auto appear = [&host](const QString &context, const QJsonObject &settings) {
+        host.send({{"event", "willAppear"}, {"action", kPrompt}, {"context", context}, {"device", "D"},
+            {"payload", QJsonObject{{"settings", settings}}}});
+    };
+    appear("OLD", {{"prompt", "Summarise"}, {"model", "small"}, {"api_token", oldToken}});
+    appear("NEW", {{"prompt", "Fix"}});
+    const QJsonObject global{{"service", "openai"}, {"openai_model", "llama3"}, {"quillvane_api_token", ""}};
+    host.send({{"event", "didReceiveGlobalSettings"}, {"payload", QJsonObject{{"settings", global}}}});
+
+    QJsonObject merged = global;
+    merged.insert("quillvane_api_token", oldToken);
+    QCOMPARE(host.waitForEvent("setGlobalSettings"),
+        (QJsonObject{{"event", "setGlobalSettings"}, {"context", kUUID}, {"payload", merged}}));
+    QCOMPARE(host.waitForEvent("setSettings"),
+        (QJsonObject{{"event", "setSettings"}, {"context", "OLD"},
+            {"payload", QJsonObject{{"prompt", "Summarise"}, {"model", "small"}}}}));
+
+    host.send({{"event", "propertyInspectorDidAppear"}, {"action", kPrompt}, {"context", "NEW"}, {"device", "D"}});
+    QCOMPARE(host.waitForEvent("sendToPropertyInspector").value("payload").toObject().value("quillvane_api_token"),
+        QJsonValue(oldToken));
+
+    // A settings page wrote the global settings with a key of its own; a later write keeps it.
+    QJsonObject fromPage = merged;
+    fromPage.insert("openai_base_url", "http://localhost:11434/v1");
+    host.send({{"event", "didReceiveGlobalSettings"}, {"payload", QJsonObject{{"settings", fromPage}}}});
+    host.send({{"event", "didReceiveSettings"}, {"action", kPrompt}, {"context", "NEW"}, {"device", "D"},
+        {"payload", QJsonObject{{"settings", QJsonObject{{"prompt", "Fix"}, {"api_token", laterToken}}}}}});
+    fromPage.insert("quillvane_api_token", laterToken);
+    QCOMPARE(host.waitForEvent("setGlobalSettings").value("payload").toObject(), fromPage);
+    QCOMPARE(host.waitForEvent("setSettings"),
+        (QJsonObject{{"event", "setSettings"}, {"context", "NEW"}, {"payload", QJsonObject{{"prompt", "Fix"}}}}));
+
+    host.closeClient();
+    QVERIFY(plugin.waitForExit());
+    QCOMPARE(plugin.exitCode(), 0);
+
+    QStringList events;
+    for (const QJsonObject &frame : host.frames())
+        events.append(frame.value("event").toString());
+    events.removeAll("logMessage");
+    QCOMPARE(events,
+        (QStringList{"registerPlugin", "getGlobalSettings", "setGlobalSettings", "setSettings",
+            "sendToPropertyInspector", "setGlobalSettings", "setSettings"}));
+    const QString log = plugin.logText();
+    for (const QString &secret : {oldToken, laterToken}) {
+        QVERIFY2(!log.contains(secret), qPrintable(log));
+        for (const QJsonObject &line : host.framesWithEvent("logMessage"))
+            QVERIFY2(!line.value("payload").toObject().value("message").toString().contains(secret),
+                qPrintable(line.value("payload").toObject().value("message").toString()));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestHostSession)

@@ -25,6 +25,11 @@ public:
             &plugin, &QuillvanePlugin::setGlobalSettings, &plugin, [this](QJsonObject &payload, QString &context) {
                 globalWrites.append(payload);
                 globalContexts.append(context);
+                commands.append(command("setGlobalSettings", context, payload));
+            });
+        QObject::connect(
+            &plugin, &QuillvanePlugin::setSettings, &plugin, [this](QJsonObject &payload, QString &context) {
+                commands.append(command("setSettings", context, payload));
             });
         QObject::connect(&plugin, &QuillvanePlugin::sendToPropertyInspector, &plugin,
             [this](QString &action, QString &context, QJsonObject &payload) {
@@ -63,6 +68,12 @@ public:
         return inspectorMessages.value(before).payload.value("quillvane_api_token").toString();
     }
 
+    // A command as "event|context|payload" with the payload as compact JSON (keys sorted).
+    static QString command(const QString &event, const QString &context, const QJsonObject &payload)
+    {
+        return event + '|' + context + '|' + QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact));
+    }
+
     struct InspectorMessage
     {
         QString action;
@@ -75,6 +86,8 @@ public:
     QList<QJsonObject> globalWrites;
     QStringList globalContexts;
     QList<InspectorMessage> inspectorMessages;
+    // Settings commands, both kinds, in the order they were sent.
+    QStringList commands;
 };
 
 } // namespace
@@ -88,6 +101,8 @@ private slots:
     void registry();
     void token_data();
     void token();
+    void settingsWrites_data();
+    void settingsWrites();
     void inspectorGetsTheTokenOfAnyButton();
     void tokenNeverReachesInfoLevel();
 };
@@ -198,6 +213,8 @@ void TestQuillvanePlugin::token_data()
     QTest::addColumn<QStringList>("globalWrites");
 
     const QString appear = "willAppear|C1|" + kPrompt + "|{}";
+    // Writes wait for the global settings, which the host sends right after registration.
+    const QString global = R"(didReceiveGlobalSettings|||{"settings":{}})";
     QTest::newRow("none known") << QStringList{} << "" << QStringList{};
     QTest::newRow("global settings")
         << QStringList{R"(didReceiveGlobalSettings|||{"settings":{"quillvane_api_token":"g-1"}})"} << "g-1"
@@ -218,13 +235,13 @@ void TestQuillvanePlugin::token_data()
     QTest::newRow("button key in global settings ignored")
         << QStringList{R"(didReceiveGlobalSettings|||{"settings":{"api_token":"b"}})"} << "" << QStringList{};
     QTest::newRow("button settings write the global settings")
-        << QStringList{appear, "didReceiveSettings|C1|" + kPrompt + R"(|{"settings":{"api_token":"b-2"}})"} << "b-2"
-        << QStringList{R"({"quillvane_api_token":"b-2"})"};
+        << QStringList{global, appear, "didReceiveSettings|C1|" + kPrompt + R"(|{"settings":{"api_token":"b-2"}})"}
+        << "b-2" << QStringList{R"({"quillvane_api_token":"b-2"})"};
     QTest::newRow("button token trimmed before it is stored")
-        << QStringList{appear, "didReceiveSettings|C1|" + kPrompt + R"(|{"settings":{"api_token":"  b-2\n"}})"} << "b-2"
-        << QStringList{R"({"quillvane_api_token":"b-2"})"};
+        << QStringList{global, appear, "didReceiveSettings|C1|" + kPrompt + R"(|{"settings":{"api_token":"  b-2\n"}})"}
+        << "b-2" << QStringList{R"({"quillvane_api_token":"b-2"})"};
     QTest::newRow("same token written again")
-        << QStringList{appear, "didReceiveSettings|C1|" + kPrompt + R"(|{"settings":{"api_token":"b"}})",
+        << QStringList{global, appear, "didReceiveSettings|C1|" + kPrompt + R"(|{"settings":{"api_token":"b"}})",
                "didReceiveSettings|C1|" + kPrompt + R"(|{"settings":{"api_token":"b"}})"}
         << "b" << QStringList{R"({"quillvane_api_token":"b"})", R"({"quillvane_api_token":"b"})"};
     QTest::newRow("button value not a string clears")
@@ -240,8 +257,8 @@ void TestQuillvanePlugin::token_data()
     QTest::newRow("payload without settings ignored")
         << QStringList{appear, "didReceiveSettings|C1|" + kPrompt + R"(|{"api_token":"b"})"} << "" << QStringList{};
     QTest::newRow("token control characters kept as the setting")
-        << QStringList{appear, "didReceiveSettings|C1|" + kPrompt + R"(|{"settings":{"api_token":"a\nb"}})"} << "a\nb"
-        << QStringList{R"({"quillvane_api_token":"a\nb"})"};
+        << QStringList{global, appear, "didReceiveSettings|C1|" + kPrompt + R"(|{"settings":{"api_token":"a\nb"}})"}
+        << "a\nb" << QStringList{R"({"quillvane_api_token":"a\nb"})"};
 }
 
 void TestQuillvanePlugin::token()
@@ -259,6 +276,89 @@ void TestQuillvanePlugin::token()
         QCOMPARE(harness.globalWrites.at(i), QJsonDocument::fromJson(globalWrites.at(i).toUtf8()).object());
         QCOMPARE(harness.globalContexts.at(i), kUUID);
     }
+}
+
+void TestQuillvanePlugin::settingsWrites_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("commands");
+    QTest::addColumn<QString>("token");
+
+    const auto global = [](const char *settings) {
+        return QStringLiteral(R"(didReceiveGlobalSettings|||{"settings":%1})").arg(QLatin1String(settings));
+    };
+    const auto appear = [](const char *context, const char *settings) {
+        return QStringLiteral(R"(willAppear|%1|%2|{"settings":%3})").arg(context, kPrompt, QLatin1String(settings));
+    };
+    const auto settings = [](const char *context, const char *settings) {
+        return QStringLiteral(R"(didReceiveSettings|%1|%2|{"settings":%3})")
+            .arg(context, kPrompt, QLatin1String(settings));
+    };
+    const auto globalWrite
+        = [](const char *settings) { return "setGlobalSettings|" + kUUID + '|' + QLatin1String(settings); };
+    const auto keyWrite = [](const char *context, const char *settings) {
+        return QStringLiteral("setSettings|%1|%2").arg(context, QLatin1String(settings));
+    };
+
+    QTest::newRow("a key's token moves into the whole global object and leaves that key only")
+        << QStringList{global(R"({"openai_base_url":"http://localhost:11434/v1","openai_model":"llama3",)"
+                              R"("quillvane_api_token":"old","service":"openai"})"),
+               appear("C1", R"({"prompt":"Fix"})"), appear("C2", R"({"prompt":"Other"})"),
+               settings("C1", R"({"api_token":"new","model":"small","prompt":"Fix"})")}
+        << QStringList{globalWrite(R"({"openai_base_url":"http://localhost:11434/v1","openai_model":"llama3",)"
+                                   R"("quillvane_api_token":"new","service":"openai"})"),
+               keyWrite("C1", R"({"model":"small","prompt":"Fix"})")}
+        << "new";
+    QTest::newRow("the newest global object is the base of a write")
+        << QStringList{global(R"({"a":1})"), global(R"({"b":2,"quillvane_api_token":"g"})"), appear("C1", "{}"),
+               settings("C1", R"({"api_token":"k"})")}
+        << QStringList{globalWrite(R"({"b":2,"quillvane_api_token":"k"})"), keyWrite("C1", "{}")} << "k";
+    QTest::newRow("the plugin's own write stays in the base")
+        << QStringList{global(R"({"service":"openai"})"), appear("C1", "{}"), settings("C1", R"({"api_token":"k1"})"),
+               settings("C1", R"({"api_token":"k2","prompt":"p"})")}
+        << QStringList{globalWrite(R"({"quillvane_api_token":"k1","service":"openai"})"), keyWrite("C1", "{}"),
+               globalWrite(R"({"quillvane_api_token":"k2","service":"openai"})"), keyWrite("C1", R"({"prompt":"p"})")}
+        << "k2";
+    QTest::newRow("nothing is written before the global settings arrive")
+        << QStringList{appear("C1", R"({"api_token":"k","prompt":"Fix"})"), settings("C1", R"({"api_token":"k"})")}
+        << QStringList{} << "";
+    QTest::newRow("a key's token waits for the global settings")
+        << QStringList{appear("C1", R"({"api_token":"k","prompt":"Fix"})"), global(R"({"service":"openai"})")}
+        << QStringList{globalWrite(R"({"quillvane_api_token":"k","service":"openai"})"),
+               keyWrite("C1", R"({"prompt":"Fix"})")}
+        << "k";
+    QTest::newRow("an appearing key fills an empty shared token")
+        << QStringList{global(R"({"quillvane_api_token":" "})"), appear("C1", R"({"api_token":"k","prompt":"Fix"})")}
+        << QStringList{globalWrite(R"({"quillvane_api_token":"k"})"), keyWrite("C1", R"({"prompt":"Fix"})")} << "k";
+    QTest::newRow("an appearing key never replaces the shared token")
+        << QStringList{global(R"({"quillvane_api_token":"mine"})"),
+               appear("C1", R"({"api_token":"theirs","prompt":"Fix"})"), appear("C2", R"({"prompt":"x"})")}
+        << QStringList{keyWrite("C1", R"({"prompt":"Fix"})")} << "mine";
+    QTest::newRow("an appearing key's empty token is only removed")
+        << QStringList{global("{}"), appear("C1", R"({"api_token":"","prompt":"Fix"})")}
+        << QStringList{keyWrite("C1", R"({"prompt":"Fix"})")} << "";
+    QTest::newRow("a waiting key is not written over its newer settings")
+        << QStringList{appear("C1", R"({"api_token":"k","prompt":"old"})"), settings("C1", R"({"prompt":"new"})"),
+               global(R"({"x":1})")}
+        << QStringList{globalWrite(R"({"quillvane_api_token":"k","x":1})")} << "k";
+    QTest::newRow("waiting keys are handled in order, a page's token last")
+        << QStringList{appear("C1", R"({"api_token":"a"})"), appear("C2", "{}"),
+               settings("C2", R"({"api_token":"b","prompt":"p"})"), global("{}")}
+        << QStringList{globalWrite(R"({"quillvane_api_token":"a"})"), keyWrite("C1", "{}"),
+               globalWrite(R"({"quillvane_api_token":"b"})"), keyWrite("C2", R"({"prompt":"p"})")}
+        << "b";
+}
+
+void TestQuillvanePlugin::settingsWrites()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, commands);
+    QFETCH(QString, token);
+
+    PluginHarness harness;
+    harness.run(steps);
+    QCOMPARE(harness.commands, commands);
+    QCOMPARE(harness.token(), token);
 }
 
 void TestQuillvanePlugin::inspectorGetsTheTokenOfAnyButton()
