@@ -284,20 +284,18 @@ void TestQuillvanePlugin::settingsWrites_data()
     QTest::addColumn<QStringList>("commands");
     QTest::addColumn<QString>("token");
 
-    const auto global = [](const char *settings) {
-        return QStringLiteral(R"(didReceiveGlobalSettings|||{"settings":%1})").arg(QLatin1String(settings));
+    const auto global = [](const char *json) {
+        return QStringLiteral(R"(didReceiveGlobalSettings|||{"settings":%1})").arg(QLatin1String(json));
     };
-    const auto appear = [](const char *context, const char *settings) {
-        return QStringLiteral(R"(willAppear|%1|%2|{"settings":%3})").arg(context, kPrompt, QLatin1String(settings));
+    const auto appear = [](const char *context, const char *json) {
+        return QStringLiteral(R"(willAppear|%1|%2|{"settings":%3})").arg(context, kPrompt, QLatin1String(json));
     };
-    const auto settings = [](const char *context, const char *settings) {
-        return QStringLiteral(R"(didReceiveSettings|%1|%2|{"settings":%3})")
-            .arg(context, kPrompt, QLatin1String(settings));
+    const auto settings = [](const char *context, const char *json) {
+        return QStringLiteral(R"(didReceiveSettings|%1|%2|{"settings":%3})").arg(context, kPrompt, QLatin1String(json));
     };
-    const auto globalWrite
-        = [](const char *settings) { return "setGlobalSettings|" + kUUID + '|' + QLatin1String(settings); };
-    const auto keyWrite = [](const char *context, const char *settings) {
-        return QStringLiteral("setSettings|%1|%2").arg(context, QLatin1String(settings));
+    const auto globalWrite = [](const char *json) { return "setGlobalSettings|" + kUUID + '|' + QLatin1String(json); };
+    const auto keyWrite = [](const char *context, const char *json) {
+        return QStringLiteral("setSettings|%1|%2").arg(context, QLatin1String(json));
     };
 
     QTest::newRow("a key's token moves into the whole global object and leaves that key only")
