@@ -599,6 +599,7 @@ void TestQuillvaneApi::noTraceShowsTheToken_data()
     QTest::newRow("500 text") << int(Mode::ServerErrorText) << kToken;
     QTest::newRow("wrong token") << int(Mode::Answer) << QStringLiteral("qv-wrong-secret-token");
     QTest::newRow("control-character token") << int(Mode::Answer) << QStringLiteral("qv-bad\r\nsecret-token");
+    QTest::newRow("redirect followed") << int(Mode::Redirect) << kToken;
 }
 
 void TestQuillvaneApi::noTraceShowsTheToken()
