@@ -13,10 +13,13 @@ namespace {
 
 QString description()
 {
+    qsizetype width = 0;
+    for (const LocalAssistantService::ModeInfo &info : LocalAssistantService::modes())
+        width = qMax(width, qsizetype(qstrlen(info.name)));
     QString modes;
     for (const LocalAssistantService::ModeInfo &info : LocalAssistantService::modes())
         modes += QStringLiteral("  %1 %2\n")
-                     .arg(QString::fromLatin1(info.name).leftJustified(20), QString::fromLatin1(info.description));
+                     .arg(QString::fromLatin1(info.name).leftJustified(width), QString::fromLatin1(info.description));
 
     return QStringLiteral("A local development stand-in for the Quillvane assistant service.\n"
                           "\n"
