@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "api/QuillvaneApi.h"
 
+#include "api/FormEncoding.h"
 #include "api/QuillvaneConfig.h"
 
 #include <QDebug>
@@ -11,9 +12,9 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRegularExpression>
 #include <QSslConfiguration>
 #include <QUrl>
-#include <QUrlQuery>
 
 #include <algorithm>
 
@@ -21,7 +22,13 @@ namespace {
 
 const QLatin1String kSearchPath("/api/v2/search");
 const QLatin1String kFailureText("Possible AI failure, please try again or contact us.");
+const QLatin1String kRedirectRefusedText(
+    "The service redirected to another address; the request was not repeated there.");
+const QLatin1String kStalledText("The service stopped answering, so the request was ended. Please try again.");
 const QByteArray kConversationHeader("X-Conversation-ID");
+// A plain-text error body up to this many characters is a message for people; longer ones
+// are pages or traces.
+constexpr qsizetype kShortErrorTextLength = 200;
 
 // A control character would end the header line early: CR/LF smuggle in headers of their
 // own, and Qt sends the rest unchecked.
@@ -30,12 +37,32 @@ bool holdsControlCharacter(const QString &token)
     return std::any_of(token.cbegin(), token.cend(), [](QChar c) { return c.unicode() < 0x20; });
 }
 
-QByteArray formBody(const QString &text)
+int httpStatus(const QNetworkReply *reply)
 {
-    QUrlQuery query;
-    // QUrlQuery renders a null value without "="; the service expects the field even when empty.
-    query.addQueryItem(QStringLiteral("body"), text.isNull() ? QStringLiteral("") : text);
-    return query.toString(QUrl::PrettyDecoded).toUtf8();
+    const QVariant attribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    return attribute.isValid() ? attribute.toInt() : 0;
+}
+
+int portOf(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.port(scheme == QLatin1String("https") ? 443 : scheme == QLatin1String("http") ? 80 : -1);
+}
+
+// The origin of the web: scheme, host and port. "https" to "http" is another origin too.
+bool sameOrigin(const QUrl &a, const QUrl &b)
+{
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
+        && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && portOf(a) == portOf(b);
+}
+
+bool isPlainText(const QNetworkReply *reply)
+{
+    const QString contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
+    return contentType.section(QLatin1Char(';'), 0, 0)
+               .trimmed()
+               .compare(QLatin1String("text/plain"), Qt::CaseInsensitive)
+        == 0;
 }
 
 // With no extra roots Qt's default stays untouched. Otherwise the system roots are listed
@@ -85,8 +112,10 @@ void QuillvaneApi::runApiCall(const QString &text, const QString &token)
 
     const QUrl url(QStringLiteral("https://") + QuillvaneConfig::serviceDomain() + kSearchPath, QUrl::TolerantMode);
     m_currentResponseText.clear();
+    m_currentConversationId.clear();
     m_isJsonResponse = false;
     m_decoder.reset();
+    m_requestUrl = url;
 
     if (holdsControlCharacter(token)) {
         qDebug() << "QuillvaneApi => API token holds a control character, request not sent";
@@ -106,10 +135,33 @@ void QuillvaneApi::runApiCall(const QString &text, const QString &token)
     request.setRawHeader("Accept", "application/json");
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
     trustExtraCertificates(request);
+    // Qt's default follows a redirect to any host and repeats the Authorization header there;
+    // each one is judged in networkReplyRedirected instead.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setTransferTimeout(m_transferTimeoutMs);
 
-    m_reply = m_networkManager->post(request, formBody(text));
+    m_reply = m_networkManager->post(request, FormEncoding::field(u"body", text));
     connect(m_reply, &QNetworkReply::finished, this, &QuillvaneApi::networkReplyFinished);
     connect(m_reply, &QIODevice::readyRead, this, &QuillvaneApi::networkReadStreamingResponse);
+    connect(m_reply, &QNetworkReply::redirected, this, &QuillvaneApi::networkReplyRedirected);
+}
+
+// Browsers and curl carry credentials only within one origin; the token does the same. A
+// redirect elsewhere is refused before Qt sends anything to the new address.
+void QuillvaneApi::networkReplyRedirected(const QUrl &target)
+{
+    if (!m_reply)
+        return;
+    const QUrl resolved = m_reply->url().resolved(target);
+    if (sameOrigin(m_requestUrl, resolved)) {
+        emit m_reply->redirectAllowed();
+        return;
+    }
+    qDebug() << "QuillvaneApi => redirect to another origin refused:" << resolved.toDisplayString(QUrl::RemoveUserInfo);
+    QNetworkReply *refused = m_reply;
+    refused->disconnect(this);
+    refused->abort();
+    sendResponse(QString(), kRedirectRefusedText, QString());
 }
 
 void QuillvaneApi::networkReadStreamingResponse()
@@ -118,7 +170,6 @@ void QuillvaneApi::networkReadStreamingResponse()
         return;
     const QByteArray piece = m_reply->readAll();
     qDebug() << "responseData:" << piece;
-    m_currentConversationId = QString::fromUtf8(m_reply->rawHeader(kConversationHeader));
 
     // Only the opening bytes decide; an answer that later holds "{" stays an answer.
     if (piece.startsWith('{') && m_currentResponseText.isEmpty())
@@ -127,8 +178,9 @@ void QuillvaneApi::networkReadStreamingResponse()
     const QString text = m_decoder.decode(piece);
     m_currentResponseText += text;
     // A JSON body is judged once, when the reply has ended: a piece ending in "}" may be
-    // anywhere inside it.
-    if (!m_isJsonResponse)
+    // anywhere inside it. The body of an error status (a proxy's page, a trace) is no answer:
+    // it is kept only to find the error text in.
+    if (!m_isJsonResponse && httpStatus(m_reply) < 400)
         emit streamingResponse(text);
 }
 
@@ -137,20 +189,32 @@ void QuillvaneApi::networkReplyFinished()
     if (!m_reply)
         return;
     qDebug() << "Finished network reply.";
-    const QVariant statusAttribute = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const int statusCode = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
+    const int statusCode = httpStatus(m_reply);
     qDebug() << "statusCode:" << statusCode;
 
     const QString tail = m_decoder.finish();
     if (!tail.isEmpty()) {
         m_currentResponseText += tail;
-        if (!m_isJsonResponse)
+        if (!m_isJsonResponse && statusCode < 400)
             emit streamingResponse(tail);
     }
+    // From this reply alone: a reply without the header has no conversation, whatever the one
+    // before had.
+    m_currentConversationId = QString::fromUtf8(m_reply->rawHeader(kConversationHeader));
 
     // Qt marks a 401 as an error too; the token text is the more useful of the two.
     if (statusCode == 401) {
         sendResponse(QString(), tokenErrorText(), QString());
+        return;
+    }
+    if (statusCode >= 400) {
+        sendResponse(QString(), errorStatusText(), QString());
+        return;
+    }
+    // Our own aborts disconnect first, so a cancelled reply that still reports here was ended
+    // by the transfer timeout; Qt's "Operation canceled" would not tell the user why.
+    if (m_reply->error() == QNetworkReply::OperationCanceledError) {
+        sendResponse(QString(), kStalledText, QString());
         return;
     }
     const bool transferFailed = m_reply->error() != QNetworkReply::NoError;
@@ -182,6 +246,24 @@ void QuillvaneApi::finishJsonResponse(bool transferFailed)
         sendResponse(QString(), QString(), QString());
     else
         sendResponse(QString(), kFailureText, QString());
+}
+
+// The service's own words when it has any a person can read: a JSON "error" string, else the
+// first line of a short plain-text body. A page or a long trace is no message; Qt's wording
+// of the status is.
+QString QuillvaneApi::errorStatusText() const
+{
+    const QJsonValue error
+        = QJsonDocument::fromJson(m_currentResponseText.toUtf8()).object().value(QLatin1String("error"));
+    if (error.isString() && !error.toString().isEmpty())
+        return error.toString();
+    if (isPlainText(m_reply) && m_currentResponseText.size() <= kShortErrorTextLength) {
+        const qsizetype lineEnd = m_currentResponseText.indexOf(QRegularExpression(QStringLiteral("[\\r\\n]")));
+        const QString firstLine = m_currentResponseText.left(lineEnd).trimmed();
+        if (!firstLine.isEmpty())
+            return firstLine;
+    }
+    return m_reply->errorString();
 }
 
 void QuillvaneApi::sendResponse(QString response, QString error, QString conversationId)

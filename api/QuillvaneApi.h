@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QUrl>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -20,6 +21,10 @@ public:
 
     void runApiCall(const QString &text, const QString &token);
 
+    // How long a request may go without receiving a byte before it ends with an error: 60 s.
+    // Tests shorten it; it applies from the next runApiCall.
+    void setTransferTimeout(int milliseconds) { m_transferTimeoutMs = milliseconds; }
+
 signals:
     void errorResponse(QString error);
     void successResponse(QString response, QString conversation_id);
@@ -29,11 +34,13 @@ signals:
 private slots:
     void networkReplyFinished();
     void networkReadStreamingResponse();
+    void networkReplyRedirected(const QUrl &target);
 
 private:
     void sendResponse(QString response, QString error, QString conversationId);
     void releaseReply();
     void finishJsonResponse(bool transferFailed);
+    QString errorStatusText() const;
     QString tokenErrorText() const;
 
     QNetworkAccessManager *m_networkManager = nullptr;
@@ -42,6 +49,9 @@ private:
     QString m_currentConversationId;
     bool m_isJsonResponse = false;
     Utf8StreamDecoder m_decoder;
+    // Where the current request was sent; a redirect is followed only within its origin.
+    QUrl m_requestUrl;
+    int m_transferTimeoutMs = 60000;
     // Counts runApiCall calls, so an error queued for a call that has since been replaced
     // is dropped.
     quint64 m_requestSerial = 0;

@@ -160,7 +160,9 @@ void QuillvaneWindow::buildWidgets()
     statusGroup->addWidget(m_loaderLabel);
 
     m_statusLabel = new QLabel(tr("Loading.."));
-    m_statusLabel->setOpenExternalLinks(true);
+    // Its texts come from outside (the service, Qt's error strings): markup in them is shown
+    // as it stands, and a link in them is nothing to click.
+    m_statusLabel->setTextFormat(Qt::PlainText);
     m_statusLabel->setHidden(true);
     statusGroup->addWidget(m_statusLabel);
     statusGroup->addStretch(kSpacerStretch);
@@ -199,6 +201,20 @@ void QuillvaneWindow::keyPressEvent(QKeyEvent *event)
         return;
     }
     QMainWindow::keyPressEvent(event);
+}
+
+// A hidden window has no loader to show; its animation would only keep the timer busy.
+void QuillvaneWindow::hideEvent(QHideEvent *event)
+{
+    m_loaderMovie->stop();
+    QMainWindow::hideEvent(event);
+}
+
+void QuillvaneWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_loaderLabel->isHidden())
+        m_loaderMovie->start();
 }
 
 void QuillvaneWindow::setPrompt(QString prompt)
@@ -270,28 +286,40 @@ void QuillvaneWindow::apiStreamingResponse(QString additionalText)
 void QuillvaneWindow::apiStreamingResponseFinished(QString conversationId)
 {
     qDebug() << Q_FUNC_INFO << "conversationId:" << conversationId;
-    // Without an identifier the stream did not really end well; the window keeps waiting.
-    if (conversationId.isEmpty())
-        return;
-    showAnswered(conversationId);
+    showReplyEnd(conversationId);
 }
 
 void QuillvaneWindow::apiSuccessResponse(QString response, QString conversationId)
 {
     qDebug() << Q_FUNC_INFO << "response:" << response << "conversationId:" << conversationId;
     m_responseEdit->setPlainText(response);
-    showAnswered(conversationId);
+    showReplyEnd(conversationId);
 }
 
-void QuillvaneWindow::showAnswered(const QString &conversationId)
+// The reply has ended, whatever it carried: the window stops waiting. A reply without text
+// is no answer and says so; only a reply with an identifier has a conversation to continue.
+void QuillvaneWindow::showReplyEnd(const QString &conversationId)
+{
+    if (m_responseEdit->document()->isEmpty())
+        showError(QString());
+    else
+        showAnswered();
+    m_conversationId = conversationId;
+    m_continueConversationButton->setHidden(conversationId.isEmpty());
+}
+
+void QuillvaneWindow::leaveWaiting()
 {
     m_loaderMovie->stop();
     m_loaderLabel->setHidden(true);
-    m_statusLabel->setHidden(true);
     m_sendPromptButton->setDisabled(false);
+}
+
+void QuillvaneWindow::showAnswered()
+{
+    leaveWaiting();
+    m_statusLabel->setHidden(true);
     m_clipboardLabel->setHidden(false);
-    m_continueConversationButton->setHidden(false);
-    m_conversationId = conversationId;
 }
 
 void QuillvaneWindow::apiErrorResponse(QString error)
@@ -299,10 +327,13 @@ void QuillvaneWindow::apiErrorResponse(QString error)
     const QByteArray context
         = QStringLiteral("Error while contacting %1:").arg(QuillvaneConfig::serviceDomain()).toUtf8();
     qDebug() << Q_FUNC_INFO << context.constData() << error;
+    showError(error);
+}
 
-    m_loaderMovie->stop();
-    m_loaderLabel->setHidden(true);
+void QuillvaneWindow::showError(const QString &error)
+{
+    leaveWaiting();
     m_statusLabel->setStyleSheet(kErrorStatusStyle);
     m_statusLabel->setText(error.isEmpty() ? tr("No response. 😔 Please try again or use a different prompt") : error);
-    m_sendPromptButton->setDisabled(false);
+    m_statusLabel->setHidden(false);
 }

@@ -33,11 +33,16 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void buildWidgets();
     void connectSignals();
-    void showAnswered(const QString &conversationId);
+    void leaveWaiting();
+    void showReplyEnd(const QString &conversationId);
+    void showAnswered();
+    void showError(const QString &error);
 
     void clickedSendPromptButton();
     void clickedClipboardLabel();

@@ -55,13 +55,13 @@ Response fetch(const LocalAssistantService &service, const QByteArray &method, c
 }
 
 // Raw bytes over TLS, for requests Qt Network would never send.
-QByteArray exchangeRaw(const LocalAssistantService &service, const QByteArray &bytes)
+QByteArray exchangeRaw(quint16 port, const QSslCertificate &certificate, const QByteArray &bytes)
 {
     QSslSocket socket;
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setCaCertificates({service.certificate()});
+    tls.setCaCertificates({certificate});
     socket.setSslConfiguration(tls);
-    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), service.port());
+    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
     // The service runs on this thread: wait with the event loop running, never blocking it.
     if (!QTest::qWaitFor([&] { return socket.isEncrypted(); }, kTimeoutMs))
         return "not encrypted: " + socket.errorString().toUtf8();
@@ -75,6 +75,11 @@ QByteArray exchangeRaw(const LocalAssistantService &service, const QByteArray &b
         kTimeoutMs);
     answer += socket.readAll();
     return closed ? answer : "still open after: " + answer;
+}
+
+QByteArray exchangeRaw(const LocalAssistantService &service, const QByteArray &bytes)
+{
+    return exchangeRaw(service.port(), service.certificate(), bytes);
 }
 
 QString binary()
@@ -100,10 +105,16 @@ private slots:
     void unknownConversation();
     void badRequests_data();
     void badRequests();
+    void redirectMode_data();
+    void redirectMode();
+    void redirectedPathAnswers_data();
+    void redirectedPathAnswers();
+    void stallKeepsTheConnectionQuiet();
 
     void helpSaysWhatItIs();
     void badArguments_data();
     void badArguments();
+    void programRedirectsAsTold();
     void programServesUntilSignalled_data();
     void programServesUntilSignalled();
 
@@ -127,6 +138,7 @@ void TestLocalAssistantService::initTestCase()
 void TestLocalAssistantService::init()
 {
     m_service.setMode(LocalAssistantService::Mode::Answer);
+    m_service.setRedirect(307, LocalAssistantService::kRedirectedPath);
 }
 
 void TestLocalAssistantService::searchChecksTheToken_data()
@@ -258,6 +270,101 @@ void TestLocalAssistantService::badRequests()
     QCOMPARE(fetch(m_service, "POST", "/api/v2/search", "body=x", "Bearer service-token").status, 200);
 }
 
+void TestLocalAssistantService::redirectMode_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("location");
+    QTest::addColumn<QByteArray>("statusLine");
+
+    QTest::newRow("default") << 0 << QByteArray("/api/v2/redirected") << QByteArray("HTTP/1.1 307 Temporary Redirect");
+    QTest::newRow("301") << 301 << QByteArray("https://localhost:1/x") << QByteArray("HTTP/1.1 301 Moved Permanently");
+    QTest::newRow("302") << 302 << QByteArray("http://127.0.0.1:2/") << QByteArray("HTTP/1.1 302 Found");
+    QTest::newRow("303") << 303 << QByteArray("/elsewhere") << QByteArray("HTTP/1.1 303 See Other");
+    QTest::newRow("308") << 308 << QByteArray("https://127.0.0.1:3/api/v2/search")
+                         << QByteArray("HTTP/1.1 308 Permanent Redirect");
+}
+
+// Raw bytes, so nothing follows the redirect: the reply itself is what is checked.
+void TestLocalAssistantService::redirectMode()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, location);
+    QFETCH(QByteArray, statusLine);
+
+    m_service.setMode(LocalAssistantService::Mode::Redirect);
+    if (status != 0)
+        m_service.setRedirect(status, location);
+    const QByteArray body = "body=Hi";
+    const QByteArray answer = exchangeRaw(m_service,
+        "POST /api/v2/search HTTP/1.1\r\nAuthorization: Bearer service-token\r\nContent-Length: "
+            + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    QVERIFY2(answer.startsWith(statusLine + "\r\n"), answer.constData());
+    const QByteArray head = answer.left(answer.indexOf("\r\n\r\n") + 2);
+    QVERIFY2(head.contains("\r\nLocation: " + location + "\r\n"), head.constData());
+    QVERIFY(!head.contains("X-Conversation-ID"));
+
+    // A redirect is only for a caller with the token, like every answer.
+    const QByteArray refused = exchangeRaw(m_service, "POST /api/v2/search HTTP/1.1\r\nContent-Length: 0\r\n\r\n");
+    QVERIFY2(refused.startsWith("HTTP/1.1 401 Unauthorized\r\n"), refused.constData());
+}
+
+void TestLocalAssistantService::redirectedPathAnswers_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QByteArray>("authorization");
+    QTest::addColumn<int>("status");
+
+    QTest::newRow("POST") << QByteArray("POST") << QByteArray("Bearer service-token") << 200;
+    QTest::newRow("GET, as after a 303") << QByteArray("GET") << QByteArray("Bearer service-token") << 200;
+    QTest::newRow("without the token") << QByteArray("POST") << QByteArray() << 401;
+    QTest::newRow("PUT") << QByteArray("PUT") << QByteArray("Bearer service-token") << 405;
+}
+
+// Where the default redirect lands, the service answers and never redirects again.
+void TestLocalAssistantService::redirectedPathAnswers()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QByteArray, authorization);
+    QFETCH(int, status);
+
+    m_service.setMode(LocalAssistantService::Mode::Redirect);
+    const Response response
+        = fetch(m_service, method, LocalAssistantService::kRedirectedPath, "body=Hi", authorization);
+    QCOMPARE(response.status, status);
+    if (status == 200) {
+        QVERIFY(response.body.startsWith("Local development answer, not the real assistant.\n"));
+        QCOMPARE(response.conversationId, m_service.lastConversationId().toUtf8());
+    }
+}
+
+void TestLocalAssistantService::stallKeepsTheConnectionQuiet()
+{
+    m_service.setMode(LocalAssistantService::Mode::Stall);
+    QSslSocket socket;
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates({m_service.certificate()});
+    socket.setSslConfiguration(tls);
+    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), m_service.port());
+    QVERIFY(QTest::qWaitFor([&] { return socket.isEncrypted(); }, kTimeoutMs));
+    socket.write("POST /api/v2/search HTTP/1.1\r\nAuthorization: Bearer service-token\r\nContent-Length: 7\r\n\r\n"
+                 "body=Hi");
+
+    QByteArray answer;
+    const QByteArray firstPiece = "Local development answer, not the real assistant.\n";
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            answer += socket.readAll();
+            return answer.contains(firstPiece);
+        },
+        kTimeoutMs));
+    QVERIFY2(answer.startsWith("HTTP/1.1 200 OK\r\n"), answer.constData());
+    // Several pauses of the service later: not a byte more, and the connection still open.
+    QTest::qWait(500);
+    QVERIFY(socket.readAll().isEmpty());
+    QCOMPARE(socket.state(), QAbstractSocket::ConnectedState);
+    QVERIFY(!answer.endsWith("0\r\n\r\n"));
+}
+
 void TestLocalAssistantService::helpSaysWhatItIs()
 {
     QProcess process;
@@ -268,7 +375,7 @@ void TestLocalAssistantService::helpSaysWhatItIs()
     for (const char *text : {"development stand-in", "NOT the real assistant",
              "READY port=<port> ca=", "QUILLVANE_SERVICE_DOMAIN=127.0.0.1:<port>",
              "QUILLVANE_CA_CERTIFICATES=", "QUILLVANE_CHAT_URL=https://127.0.0.1:<port>/", "--port", "--token",
-             "--mode", "--pause-ms", "--cert", "--key", "--cert-out", "SIGTERM"})
+             "--mode", "--pause-ms", "--cert", "--key", "--cert-out", "--redirect-to", "--redirect-status", "SIGTERM"})
         QVERIFY2(help.contains(QLatin1String(text)), text);
     for (const LocalAssistantService::ModeInfo &info : LocalAssistantService::modes())
         QVERIFY2(help.contains(QLatin1String(info.name)), info.name);
@@ -283,6 +390,8 @@ void TestLocalAssistantService::badArguments_data()
     QTest::newRow("port out of range") << QStringList{"--port", "70000"} << 2;
     QTest::newRow("negative pause") << QStringList{"--pause-ms", "-1"} << 2;
     QTest::newRow("empty token") << QStringList{"--token", ""} << 2;
+    QTest::newRow("redirect status not a redirect") << QStringList{"--redirect-status", "200"} << 2;
+    QTest::newRow("empty redirect location") << QStringList{"--redirect-to", ""} << 2;
     QTest::newRow("certificate without key") << QStringList{"--cert", "cert.pem"} << 2;
     QTest::newRow("missing certificate files")
         << QStringList{"--cert", "/nonexistent/cert.pem", "--key", "/nonexistent/key.pem"} << 1;
@@ -300,6 +409,29 @@ void TestLocalAssistantService::badArguments()
     QCOMPARE(process.exitCode(), exitCode);
     QVERIFY(process.readAllStandardOutput().isEmpty());
     QVERIFY(process.readAllStandardError().startsWith("quillvane-local-service: "));
+}
+
+void TestLocalAssistantService::programRedirectsAsTold()
+{
+    QProcess process;
+    process.start(binary(),
+        {"--token", "cli-token", "--mode", "redirect", "--redirect-status", "308", "--redirect-to",
+            "https://localhost:9/api/v2/search"});
+    QVERIFY(
+        QTest::qWaitFor([&] { return process.canReadLine() || process.state() == QProcess::NotRunning; }, kTimeoutMs));
+    const QRegularExpressionMatch ready = QRegularExpression(QStringLiteral("^READY port=(\\d+) ca=(.+)\n$"))
+                                              .match(QString::fromUtf8(process.readLine()));
+    QVERIFY(ready.hasMatch());
+
+    const QByteArray answer
+        = exchangeRaw(ready.captured(1).toUShort(), QSslCertificate::fromPath(ready.captured(2)).value(0),
+            "POST /api/v2/search HTTP/1.1\r\nAuthorization: Bearer cli-token\r\nContent-Length: 0\r\n\r\n");
+    QVERIFY2(answer.startsWith("HTTP/1.1 308 Permanent Redirect\r\n"), answer.constData());
+    QVERIFY2(answer.contains("\r\nLocation: https://localhost:9/api/v2/search\r\n"), answer.constData());
+
+    process.terminate();
+    QVERIFY(process.waitForFinished(kTimeoutMs));
+    QCOMPARE(process.exitCode(), 0);
 }
 
 void TestLocalAssistantService::programServesUntilSignalled_data()

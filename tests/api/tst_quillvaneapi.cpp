@@ -6,8 +6,11 @@
 
 #include "LocalAssistantService.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -20,6 +23,12 @@ using Mode = LocalAssistantService::Mode;
 const QString kToken = QStringLiteral("qv-7Hq2Lz-secret-token");
 const QString kPrompt = QStringLiteral("Hi there");
 const QString kFailureText = QStringLiteral("Possible AI failure, please try again or contact us.");
+const QString kStalledText
+    = QStringLiteral("The service stopped answering, so the request was ended. Please try again.");
+const QString kRedirectText
+    = QStringLiteral("The service redirected to another address; the request was not repeated there.");
+// The transfer timeout of a test that waits for it; the client's own is 60 s.
+constexpr int kShortTransferTimeoutMs = 1000;
 const QString kAnswer1 = QStringLiteral("Local development answer, not the real assistant.\n");
 const QString kAnswer2 = QStringLiteral("You sent: \u201CHi there\u201D\n");
 const QString kAnswer3 = QStringLiteral("Characters: 8, lines: 1.");
@@ -123,8 +132,12 @@ private slots:
 
     void requestAsTheServiceReceivesIt_data();
     void requestAsTheServiceReceivesIt();
+    void bodyReadByUrlSearchParams_data();
+    void bodyReadByUrlSearchParams();
     void replies_data();
     void replies();
+    void redirects_data();
+    void redirects();
     void controlCharacterTokenIsNeverSent_data();
     void controlCharacterTokenIsNeverSent();
     void secondCallAbortsTheRunningRequest_data();
@@ -134,6 +147,7 @@ private slots:
 
 private:
     enum class Target { Service, WrongToken, UnreachablePort, UntrustedCertificate };
+    enum class RedirectTo { SameOrigin, SameOriginRelative, OtherPort, OtherHostName, PlainHttp, PlainHttpSamePort };
 
     QString expand(QString line, const QString &previousId) const;
     QString tokenText() const;
@@ -157,6 +171,7 @@ void TestQuillvaneApi::init()
     qputenv("QUILLVANE_SERVICE_DOMAIN", m_service.serviceDomain().toUtf8());
     m_service.setMode(Mode::Answer);
     m_service.setManualPacing(false);
+    m_service.setRedirect(307, LocalAssistantService::kRedirectedPath);
 }
 
 void TestQuillvaneApi::cleanupTestCase()
@@ -186,13 +201,19 @@ void TestQuillvaneApi::requestAsTheServiceReceivesIt_data()
     QTest::addColumn<QByteArray>("body");
 
     QTest::newRow("plain") << QStringLiteral("Hello") << QByteArray("body=Hello");
-    QTest::newRow("ampersand and equals sign") << QStringLiteral("a&b=c") << QByteArray("body=a%26b%3Dc");
-    QTest::newRow("plus and blanks") << QStringLiteral("1 + 1 = 2") << QByteArray("body=1 + 1 %3D 2");
-    QTest::newRow("line feeds") << QStringLiteral("line one\nline two\r\n")
-                                << QByteArray("body=line one%0Aline two%0D%0A");
-    QTest::newRow("non-ASCII") << QStringLiteral("caf\u00E9 \U0001F375 Gr\u00FC\u00DFe")
-                               << QByteArray("body=caf\xC3\xA9 \xF0\x9F\x8D\xB5 Gr\xC3\xBC\xC3\x9F") + "e";
-    QTest::newRow("percent sign") << QStringLiteral("100%") << QByteArray("body=100%25");
+    QTest::newRow("C++") << QStringLiteral("C++") << QByteArray("body=C%2B%2B");
+    QTest::newRow("1 + 1 = 2") << QStringLiteral("1 + 1 = 2") << QByteArray("body=1+%2B+1+%3D+2");
+    QTest::newRow("a&b=c") << QStringLiteral("a&b=c") << QByteArray("body=a%26b%3Dc");
+    QTest::newRow("100%") << QStringLiteral("100%") << QByteArray("body=100%25");
+    QTest::newRow("%41 stays three characters") << QStringLiteral("%41") << QByteArray("body=%2541");
+    QTest::newRow("blanks") << QStringLiteral("  two  blanks ") << QByteArray("body=++two++blanks+");
+    QTest::newRow("CR LF") << QStringLiteral("line one\r\nline two\r\n")
+                           << QByteArray("body=line+one%0D%0Aline+two%0D%0A");
+    QTest::newRow("tab") << QStringLiteral("a\tb") << QByteArray("body=a%09b");
+    QTest::newRow("non-ASCII") << QStringLiteral("caf\u00E9 Gr\u00FC\u00DFe")
+                               << QByteArray("body=caf%C3%A9+Gr%C3%BC%C3%9Fe");
+    QTest::newRow("emoji") << QStringLiteral("\U0001F375 \U0001F44D\U0001F3FD")
+                           << QByteArray("body=%F0%9F%8D%B5+%F0%9F%91%8D%F0%9F%8F%BD");
     QTest::newRow("empty") << QStringLiteral("") << QByteArray("body=");
     QTest::newRow("null") << QString() << QByteArray("body=");
 }
@@ -216,8 +237,55 @@ void TestQuillvaneApi::requestAsTheServiceReceivesIt()
     QCOMPARE(request.header("Accept"), QByteArray("application/json"));
     QCOMPARE(request.header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
     QCOMPARE(request.body, body);
+    // Read back as form parsers read it: "+" is a blank, %XX decoded once.
     QCOMPARE(request.prompt(), text);
     QCOMPARE(log.entries().last(), QStringLiteral("finished:") + m_service.lastConversationId());
+}
+
+#ifdef QUILLVANE_NODE
+namespace {
+
+// The same body through node's URLSearchParams: every field it finds, as JSON [[name, value]].
+QJsonArray fieldsByUrlSearchParams(const QByteArray &body)
+{
+    QProcess node;
+    node.start(QStringLiteral(QUILLVANE_NODE),
+        {QStringLiteral("-e"),
+            QStringLiteral("const chunks = [];"
+                           "process.stdin.on('data', (c) => chunks.push(c)).on('end', () => process.stdout.write("
+                           "JSON.stringify([...new URLSearchParams(Buffer.concat(chunks).toString('utf8'))])));")});
+    if (!node.waitForStarted(kReplyTimeoutMs))
+        return {};
+    node.write(body);
+    node.closeWriteChannel();
+    if (!node.waitForFinished(kReplyTimeoutMs) || node.exitCode() != 0)
+        return {};
+    return QJsonDocument::fromJson(node.readAllStandardOutput()).array();
+}
+
+} // namespace
+#endif
+
+void TestQuillvaneApi::bodyReadByUrlSearchParams_data()
+{
+    requestAsTheServiceReceivesIt_data();
+}
+
+void TestQuillvaneApi::bodyReadByUrlSearchParams()
+{
+#ifndef QUILLVANE_NODE
+    QSKIP("node was not found when the build was configured");
+#else
+    QFETCH(QString, text);
+
+    QuillvaneApi api;
+    SignalLog log(api);
+    api.runApiCall(text, kToken);
+    QVERIFY(log.waitForEnd());
+
+    const QJsonArray fields = fieldsByUrlSearchParams(m_service.lastRequest().body);
+    QCOMPARE(fields, (QJsonArray{QJsonArray{QStringLiteral("body"), text.isNull() ? QStringLiteral("") : text}}));
+#endif
 }
 
 void TestQuillvaneApi::replies_data()
@@ -235,10 +303,15 @@ void TestQuillvaneApi::replies_data()
     QTest::newRow("three-piece answer") << service << int(Mode::Answer) << true << false
                                         << QStringList{"stream:" + kAnswer1, "stream:" + kAnswer2, "stream:" + kAnswer3,
                                                "finished:{id}"};
-    QTest::newRow("empty body keeps the previous conversation id")
-        << service << int(Mode::Empty) << false << true << QStringList{"finished:{previous}"};
-    QTest::newRow("empty body on a fresh client")
-        << service << int(Mode::Empty) << false << false << QStringList{"finished:"};
+    QTest::newRow("answer without conversation id")
+        << service << int(Mode::AnswerWithoutId) << true << false
+        << QStringList{"stream:" + kAnswer1, "stream:" + kAnswer2, "stream:" + kAnswer3, "finished:"};
+    QTest::newRow("empty body reports its own conversation id")
+        << service << int(Mode::Empty) << false << true << QStringList{"finished:{id}"};
+    QTest::newRow("empty body without id never reports the previous one")
+        << service << int(Mode::EmptyWithoutId) << false << true << QStringList{"finished:"};
+    QTest::newRow("empty body without id on a fresh client")
+        << service << int(Mode::EmptyWithoutId) << false << false << QStringList{"finished:"};
     QTest::newRow("JSON error at 200, a piece ending in a brace")
         << service << int(Mode::JsonError) << false << false
         << QStringList{"error:Daily limit {5} reached, please wait until tomorrow."};
@@ -264,10 +337,23 @@ void TestQuillvaneApi::replies_data()
         << int(Target::WrongToken) << int(Mode::Answer) << false << false << QStringList{tokenError};
     QTest::newRow("500 with a JSON error") << service << int(Mode::ServerErrorJson) << false << false
                                            << QStringList{"error:The local service failed on purpose."};
-    QTest::newRow("500 with a text body")
-        << service << int(Mode::ServerErrorText) << false << false
-        << QStringList{"stream:Internal failure in the local service.",
-               "error:Error transferring {url} - server replied: Internal Server Error"};
+    // An error status's body is never streamed as an answer; the text shown is the service's
+    // JSON "error", else the first line of a short plain text, else Qt's words for the status.
+    QTest::newRow("500 with a short text body") << service << int(Mode::ServerErrorText) << false << false
+                                                << QStringList{"error:Internal failure in the local service."};
+    QTest::newRow("503 with a few lines of text") << service << int(Mode::ServerErrorLines) << false << false
+                                                  << QStringList{"error:The local service is down for maintenance."};
+    QTest::newRow("500 with a long text body")
+        << service << int(Mode::ServerErrorLongText) << false << false
+        << QStringList{"error:Error transferring {url} - server replied: Internal Server Error"};
+    QTest::newRow("500 with JSON without error")
+        << service << int(Mode::ServerErrorJsonWithoutError) << false << false
+        << QStringList{"error:Error transferring {url} - server replied: Internal Server Error"};
+    QTest::newRow("502 with a proxy's HTML page")
+        << service << int(Mode::BadGatewayHtml) << false << false
+        << QStringList{"error:Error transferring {url} - server replied: Bad Gateway"};
+    QTest::newRow("service goes quiet mid-answer")
+        << service << int(Mode::Stall) << false << false << QStringList{"stream:" + kAnswer1, "error:" + kStalledText};
     QTest::newRow("connection cut mid-answer")
         << service << int(Mode::Cut) << true << false
         << QStringList{"stream:" + kAnswer1, "stream:" + kAnswer2, "error:Connection closed"};
@@ -319,6 +405,8 @@ void TestQuillvaneApi::replies()
     m_service.setManualPacing(paced);
     if (paced)
         connect(&api, &QuillvaneApi::streamingResponse, &m_service, &LocalAssistantService::releaseNextPiece);
+    if (Mode(mode) == Mode::Stall)
+        api.setTransferTimeout(kShortTransferTimeoutMs);
 
     api.runApiCall(kPrompt, Target(target) == Target::WrongToken ? QStringLiteral("wrong-token") : kToken);
     QVERIFY(log.waitForEnd());
@@ -327,6 +415,104 @@ void TestQuillvaneApi::replies()
     for (const QString &line : expected)
         wanted << expand(line, previousId);
     QCOMPARE(log.entries(), wanted);
+}
+
+void TestQuillvaneApi::redirects_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<bool>("followed");
+
+    const struct
+    {
+        RedirectTo to;
+        const char *name;
+        bool followed;
+    } targets[] = {
+        {RedirectTo::SameOrigin, "same origin", true},
+        {RedirectTo::SameOriginRelative, "same origin, relative Location", true},
+        {RedirectTo::OtherPort, "other port", false},
+        {RedirectTo::OtherHostName, "other host name, same port", false},
+        {RedirectTo::PlainHttp, "https to http", false},
+        {RedirectTo::PlainHttpSamePort, "https to http, same port", false},
+    };
+    for (const int status : {301, 302, 303, 307, 308}) {
+        for (const auto &target : targets)
+            QTest::addRow("%d, %s", status, target.name) << status << int(target.to) << target.followed;
+    }
+}
+
+// The token goes where the client was sent and nowhere else: another origin that the service
+// redirects to gets nothing, not even a connection, whether or not the client trusts it.
+void TestQuillvaneApi::redirects()
+{
+    QFETCH(int, status);
+    QFETCH(int, to);
+    QFETCH(bool, followed);
+
+    // Another origin the client trusts as much as the service: same certificate, other port.
+    LocalAssistantService otherOrigin;
+    otherOrigin.useCertificateOf(m_service);
+    otherOrigin.setToken(kToken);
+    QVERIFY2(otherOrigin.start(), qPrintable(otherOrigin.errorString()));
+    QTcpServer plainHttp;
+    QVERIFY(plainHttp.listen(QHostAddress::LocalHost));
+    int plainHttpConnections = 0;
+    connect(&plainHttp, &QTcpServer::newConnection, this, [&plainHttpConnections] { ++plainHttpConnections; });
+
+    const QByteArray path = LocalAssistantService::kRedirectedPath;
+    const QByteArray servicePort = QByteArray::number(m_service.port());
+    QByteArray location;
+    switch (RedirectTo(to)) {
+    case RedirectTo::SameOrigin:
+        location = "https://127.0.0.1:" + servicePort + path;
+        break;
+    case RedirectTo::SameOriginRelative:
+        location = path;
+        break;
+    case RedirectTo::OtherPort:
+        location = "https://127.0.0.1:" + QByteArray::number(otherOrigin.port()) + path;
+        break;
+    case RedirectTo::OtherHostName:
+        location = "https://localhost:" + servicePort + path;
+        break;
+    case RedirectTo::PlainHttp:
+        location = "http://127.0.0.1:" + QByteArray::number(plainHttp.serverPort()) + path;
+        break;
+    case RedirectTo::PlainHttpSamePort:
+        location = "http://127.0.0.1:" + servicePort + path;
+        break;
+    }
+    m_service.setMode(Mode::Redirect);
+    m_service.setRedirect(status, location);
+    const qsizetype requestsBefore = m_service.requests().size();
+    const int connectionsBefore = m_service.connectionCount();
+
+    QuillvaneApi api;
+    SignalLog log(api);
+    api.runApiCall(kPrompt, kToken);
+    QVERIFY(log.waitForEnd());
+
+    QCOMPARE(otherOrigin.connectionCount(), 0);
+    QCOMPARE(plainHttpConnections, 0);
+    if (!followed) {
+        QCOMPARE(log.entries(), QStringList{"error:" + kRedirectText});
+        QCOMPARE(m_service.requests().size(), requestsBefore + 1);
+        QCOMPARE(m_service.connectionCount(), connectionsBefore + 1);
+        return;
+    }
+    QCOMPARE(log.entries().last(), "finished:" + m_service.lastConversationId());
+    QCOMPARE(m_service.requests().size(), requestsBefore + 2);
+    const LocalServiceRequest repeated = m_service.lastRequest();
+    QCOMPARE(repeated.path(), path);
+    QCOMPARE(repeated.header("Authorization"), "Bearer " + kToken.toUtf8());
+    // 307 and 308 repeat the request as it was; Qt turns the others into a GET, as browsers do.
+    if (status == 307 || status == 308) {
+        QCOMPARE(repeated.method, QByteArray("POST"));
+        QCOMPARE(repeated.prompt(), kPrompt);
+    } else {
+        QCOMPARE(repeated.method, QByteArray("GET"));
+    }
 }
 
 void TestQuillvaneApi::controlCharacterTokenIsNeverSent_data()
@@ -413,6 +599,7 @@ void TestQuillvaneApi::noTraceShowsTheToken_data()
     QTest::newRow("500 text") << int(Mode::ServerErrorText) << kToken;
     QTest::newRow("wrong token") << int(Mode::Answer) << QStringLiteral("qv-wrong-secret-token");
     QTest::newRow("control-character token") << int(Mode::Answer) << QStringLiteral("qv-bad\r\nsecret-token");
+    QTest::newRow("redirect followed") << int(Mode::Redirect) << kToken;
 }
 
 void TestQuillvaneApi::noTraceShowsTheToken()

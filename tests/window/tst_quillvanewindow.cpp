@@ -4,6 +4,8 @@
 #include "window/CustomQPushButton.h"
 #include "window/QuillvaneWindow.h"
 
+#include "LocalAssistantService.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDateTime>
@@ -162,6 +164,11 @@ private slots:
     void continueOpensEncodedAddress();
     void errorTextIsGold_data();
     void errorTextIsGold();
+    void statusShowsPlainText_data();
+    void statusShowsPlainText();
+    void loaderStopsWhileHidden();
+    void everyReplyEndLeavesWaiting_data();
+    void everyReplyEndLeavesWaiting();
     void missingStyleSheetKeepsDefaultLook();
 
 private:
@@ -169,7 +176,9 @@ private:
     void apply(QuillvaneWindow &window, const QStringList &steps);
 
     QString m_token = QStringLiteral("token-1");
+    QByteArray m_silentDomain;
     QTcpServer m_silentService;
+    LocalAssistantService m_service;
     QList<QTcpSocket *> m_heldConnections;
     UrlCatcher m_urlCatcher;
 };
@@ -183,12 +192,20 @@ void TestQuillvaneWindow::initTestCase()
         while (QTcpSocket *socket = m_silentService.nextPendingConnection())
             m_heldConnections.append(socket);
     });
-    qputenv("QUILLVANE_SERVICE_DOMAIN", QByteArray("127.0.0.1:") + QByteArray::number(m_silentService.serverPort()));
+    m_silentDomain = QByteArray("127.0.0.1:") + QByteArray::number(m_silentService.serverPort());
+    qputenv("QUILLVANE_SERVICE_DOMAIN", m_silentDomain);
     qputenv("QUILLVANE_CHAT_URL", "https://chat.example.test/");
+
+    // The real local service, for the tests that let replies arrive; trusted only through
+    // QUILLVANE_CA_CERTIFICATES, verification on.
+    QVERIFY2(m_service.start(), qPrintable(m_service.errorString()));
+    m_service.setToken(m_token);
+    qputenv("QUILLVANE_CA_CERTIFICATES", m_service.certificatePath().toLocal8Bit());
 }
 
 void TestQuillvaneWindow::cleanup()
 {
+    qputenv("QUILLVANE_SERVICE_DOMAIN", m_silentDomain);
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     m_urlCatcher.urls.clear();
 }
@@ -386,9 +403,20 @@ void TestQuillvaneWindow::statesShowTheirWidgets_data()
         << false << "Hi" << true << false << true << "phrase" << kLightGrey << false << false << QString() << "-";
     QTest::newRow("Streaming") << freeSend + QStringList{QStringLiteral("stream:Hel"), QStringLiteral("stream:lo")}
         << false << "Hi" << true << false << true << "phrase" << kLightGrey << false << false << "Hello" << "-";
-    QTest::newRow("Streaming, finished without id")
+    // Every end of a reply leaves the waiting look; only a reply with an id can be continued.
+    QTest::newRow("Answered, streamed without id")
         << freeSend + QStringList{QStringLiteral("stream:Hel"), QStringLiteral("finish:")}
-        << false << "Hi" << true << false << true << "phrase" << kLightGrey << false << false << "Hel" << "-";
+        << false << "Hi" << true << true << false << QString() << kLightGrey << true << false << "Hel" << "-";
+    QTest::newRow("Answered without id after an answer with one")
+        << freeSend + QStringList{QStringLiteral("stream:One"), QStringLiteral("finish:c-6"), QStringLiteral("send"),
+                                  QStringLiteral("stream:Two"), QStringLiteral("finish:")}
+        << false << "Hi" << true << true << false << QString() << kLightGrey << true << false << "Two" << "-";
+    QTest::newRow("Finished with no text")
+        << freeSend + QStringList{QStringLiteral("finish:")}
+        << false << "Hi" << true << true << false << kNoResponse << kGold << false << false << QString() << "-";
+    QTest::newRow("Finished with no text, with an id")
+        << freeSend + QStringList{QStringLiteral("finish:c-7")}
+        << false << "Hi" << true << true << false << kNoResponse << kGold << false << true << QString() << "c-7";
     QTest::newRow("Answered, streamed")
         << freeSend + QStringList{QStringLiteral("stream:Hel"), QStringLiteral("stream:lo"), QStringLiteral("finish:c-1")}
         << false << "Hi" << true << true << false << QString() << kLightGrey << true << true << "Hello" << "c-1";
@@ -401,11 +429,12 @@ void TestQuillvaneWindow::statesShowTheirWidgets_data()
         << false << "Hi" << true << true << false << QString() << kLightGrey << true << true << "Whole answer" << "c-3";
     QTest::newRow("Answered, whole answer without id")
         << freeSend + QStringList{QStringLiteral("success:Whole answer|")}
-        << false << "Hi" << true << true << false << QString() << kLightGrey << true << true << "Whole answer" << "";
+        << false << "Hi" << true << true << false << QString() << kLightGrey << true << false << "Whole answer" << "-";
     QTest::newRow("Failed") << freeSend + QStringList{QStringLiteral("stream:Part"), QStringLiteral("error:Service said no")}
         << false << "Hi" << true << true << false << "Service said no" << kGold << false << false << "Part" << "-";
     QTest::newRow("Failed after an answer keeps copy and continue")
-        << freeSend + QStringList{QStringLiteral("finish:c-4"), QStringLiteral("send"), QStringLiteral("error:Down")}
+        << freeSend + QStringList{QStringLiteral("stream:One"), QStringLiteral("finish:c-4"), QStringLiteral("send"),
+                                  QStringLiteral("error:Down")}
         << false << "Hi" << true << true << false << "Down" << kGold << true << true << QString() << "c-4";
     QTest::newRow("Waiting again keeps copy and continue")
         << freeSend + QStringList{QStringLiteral("stream:One"), QStringLiteral("finish:c-5"), QStringLiteral("send")}
@@ -562,9 +591,9 @@ void TestQuillvaneWindow::copyPutsResponseOnClipboard_data()
         << QStringList{QStringLiteral("stream:The answer"), QStringLiteral("finish:c-1"), QStringLiteral("send"),
                QStringLiteral("stream:Half"), QStringLiteral("error:Lost connection")}
         << kGold << false;
-    QTest::newRow("while a new answer streams")
-        << QStringList{QStringLiteral("finish:c-1"), QStringLiteral("send"), QStringLiteral("stream:New")} << kLightGrey
-        << true;
+    QTest::newRow("while a new answer streams") << QStringList{QStringLiteral("stream:Old"),
+        QStringLiteral("finish:c-1"), QStringLiteral("send"), QStringLiteral("stream:New")}
+                                                << kLightGrey << true;
 }
 
 void TestQuillvaneWindow::copyPutsResponseOnClipboard()
@@ -595,7 +624,6 @@ void TestQuillvaneWindow::continueOpensEncodedAddress_data()
     QTest::addColumn<QString>("address");
     QTest::newRow("plain") << QStringLiteral("conv-42_x.y~z")
                            << QStringLiteral("https://chat.example.test/?c=conv-42_x.y~z");
-    QTest::newRow("empty") << QString() << QStringLiteral("https://chat.example.test/?c=");
     QTest::newRow("ampersand and equals")
         << QStringLiteral("a&evil=1") << QStringLiteral("https://chat.example.test/?c=a%26evil%3D1");
     QTest::newRow("hash") << QStringLiteral("a#frag") << QStringLiteral("https://chat.example.test/?c=a%23frag");
@@ -657,6 +685,134 @@ void TestQuillvaneWindow::errorTextIsGold()
     QCOMPARE(textColour(parts.status), kGold);
     QVERIFY(!parts.loader->isVisible());
     QCOMPARE(parts.loader->movie()->state(), QMovie::NotRunning);
+}
+
+void TestQuillvaneWindow::statusShowsPlainText_data()
+{
+    QTest::addColumn<QString>("error");
+    QTest::newRow("link") << QStringLiteral("<a href=\"https://evil.example/login\">Sign in again</a> to continue");
+    QTest::newRow("markup") << QStringLiteral("<b>Bad</b> <img src=\"x\"> gateway");
+}
+
+// The error texts come from the service and from Qt; markup in them is shown as it stands and
+// no link in them can be clicked.
+void TestQuillvaneWindow::statusShowsPlainText()
+{
+    QFETCH(QString, error);
+    auto window = openWindow();
+    QVERIFY(window);
+    Parts parts(*window);
+    apply(*window, {QStringLiteral("prompt:Go"), QStringLiteral("run")});
+    emit window->api()->errorResponse(error);
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_urlCatcher, "openUrl");
+
+    QCOMPARE(parts.status->text(), error);
+    QCOMPARE(parts.status->textFormat(), Qt::PlainText);
+    QVERIFY(!parts.status->openExternalLinks());
+    // At least as wide as the text itself: nothing of it was taken for markup and left out.
+    QVERIFY(parts.status->sizeHint().width() >= parts.status->fontMetrics().horizontalAdvance(error));
+    for (int x = 2; x < parts.status->width(); x += 8)
+        QTest::mouseClick(parts.status, Qt::LeftButton, Qt::NoModifier, QPoint(x, parts.status->height() / 2));
+    QVERIFY(m_urlCatcher.urls.isEmpty());
+}
+
+void TestQuillvaneWindow::loaderStopsWhileHidden()
+{
+    auto window = openWindow();
+    QVERIFY(window);
+    Parts parts(*window);
+    QMovie *loader = parts.loader->movie();
+    apply(*window, {QStringLiteral("prompt:Go"), QStringLiteral("run")});
+    QCOMPARE(loader->state(), QMovie::Running);
+
+    window->close();
+    QCOMPARE(loader->state(), QMovie::NotRunning);
+
+    // Shown again while the request still runs, it spins again; the reply's end stops it.
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QCOMPARE(loader->state(), QMovie::Running);
+    apply(*window, {QStringLiteral("stream:Done"), QStringLiteral("finish:c-1")});
+    QCOMPARE(loader->state(), QMovie::NotRunning);
+    window->close();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QCOMPARE(loader->state(), QMovie::NotRunning);
+}
+
+void TestQuillvaneWindow::everyReplyEndLeavesWaiting_data()
+{
+    using Mode = LocalAssistantService::Mode;
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("status"); // "" hidden, else the text shown
+    QTest::addColumn<QString>("responseStart"); // "" when the response view stays empty
+    QTest::addColumn<bool>("continueVisible");
+
+    const QString answer = QStringLiteral("Local development answer, not the real assistant.\n");
+    const QString qtText = QStringLiteral("Error transferring https://{domain}/api/v2/search - server replied: ");
+    QTest::newRow("answer") << int(Mode::Answer) << QString() << answer << true;
+    QTest::newRow("answer without id") << int(Mode::AnswerWithoutId) << QString() << answer << false;
+    QTest::newRow("empty with id") << int(Mode::Empty) << kNoResponse << QString() << true;
+    QTest::newRow("empty without id") << int(Mode::EmptyWithoutId) << kNoResponse << QString() << false;
+    QTest::newRow("JSON error") << int(Mode::JsonError)
+                                << QStringLiteral("Daily limit {5} reached, please wait until tomorrow.") << QString()
+                                << false;
+    QTest::newRow("JSON error empty") << int(Mode::JsonErrorEmpty) << kNoResponse << QString() << false;
+    QTest::newRow("500 short text") << int(Mode::ServerErrorText)
+                                    << QStringLiteral("Internal failure in the local service.") << QString() << false;
+    QTest::newRow("502 HTML page") << int(Mode::BadGatewayHtml) << qtText + QStringLiteral("Bad Gateway") << QString()
+                                   << false;
+    QTest::newRow("401") << int(Mode::Unauthorized)
+                         << QStringLiteral("Invalid API token, please check it against {domain}.") << QString()
+                         << false;
+    QTest::newRow("connection cut") << int(Mode::Cut) << QStringLiteral("Connection closed") << answer << false;
+    QTest::newRow("service goes quiet") << int(
+        Mode::Stall) << QStringLiteral("The service stopped answering, so the request was ended. Please try again.")
+                                        << answer << false;
+    QTest::newRow("redirect to another origin")
+        << int(Mode::Redirect)
+        << QStringLiteral("The service redirected to another address; the request was not repeated there.") << QString()
+        << false;
+}
+
+// Against the real local service: however the reply ends, the window stops waiting.
+void TestQuillvaneWindow::everyReplyEndLeavesWaiting()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, status);
+    QFETCH(QString, responseStart);
+    QFETCH(bool, continueVisible);
+
+    const QString domain = m_service.serviceDomain();
+    qputenv("QUILLVANE_SERVICE_DOMAIN", domain.toUtf8());
+    m_service.setMode(LocalAssistantService::Mode(mode));
+    m_service.setRedirect(307, QStringLiteral("https://localhost:%1/api/v2/search").arg(m_service.port()).toUtf8());
+    auto window = openWindow();
+    QVERIFY(window);
+    Parts parts(*window);
+    // The service's stall is to end the request well before the test's own patience does.
+    window->api()->setTransferTimeout(1000);
+    apply(*window, {QStringLiteral("free"), QStringLiteral("type:Hi there"), QStringLiteral("send")});
+    QVERIFY(!parts.send->isEnabled());
+
+    QVERIFY(QTest::qWaitFor([&parts] { return parts.send->isEnabled(); }, 30000));
+    QVERIFY(!parts.loader->isVisible());
+    QCOMPARE(parts.loader->movie()->state(), QMovie::NotRunning);
+    QCOMPARE(parts.status->isVisible(), !status.isEmpty());
+    if (!status.isEmpty())
+        QCOMPARE(parts.status->text(), QString(status).replace(QLatin1String("{domain}"), domain));
+    if (responseStart.isEmpty())
+        QCOMPARE(parts.response->toPlainText(), QString());
+    else
+        QVERIFY2(parts.response->toPlainText().startsWith(responseStart), qPrintable(parts.response->toPlainText()));
+    QCOMPARE(parts.continueButton->isVisible(), continueVisible);
+    if (continueVisible) {
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_urlCatcher, "openUrl");
+        QTest::mouseClick(parts.continueButton, Qt::LeftButton);
+        QCOMPARE(m_urlCatcher.urls.size(), 1);
+        QCOMPARE(
+            QUrlQuery(m_urlCatcher.urls.first()).queryItemValue(QStringLiteral("c")), m_service.lastConversationId());
+    }
 }
 
 void TestQuillvaneWindow::missingStyleSheetKeepsDefaultLook()

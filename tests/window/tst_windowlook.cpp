@@ -120,6 +120,8 @@ void TestWindowLook::looksDark_data()
     QTest::newRow("waiting") << QStringLiteral("waiting");
     QTest::newRow("answered") << QStringLiteral("answered");
     QTest::newRow("failed") << QStringLiteral("failed");
+    QTest::newRow("failed with markup") << QStringLiteral("failed-markup");
+    QTest::newRow("failed with a long text") << QStringLiteral("failed-long");
 }
 
 void TestWindowLook::looksDark()
@@ -143,6 +145,11 @@ void TestWindowLook::looksDark()
         emit api->streamingResponse(QStringLiteral("Heads up! We've moved"));
         if (state == QLatin1String("failed"))
             emit api->errorResponse(QString());
+        else if (state == QLatin1String("failed-long"))
+            emit api->errorResponse(QStringLiteral(
+                "Error transferring https://quillvane.io/api/v2/search - server replied: Service Unavailable"));
+        else if (state == QLatin1String("failed-markup"))
+            emit api->errorResponse(QStringLiteral("<b>Gateway</b> down, <a href=\"https://example.test/\">retry</a>"));
     }
     if (state == QLatin1String("waiting")) {
         QMovie *loader = loaderLabel(window)->movie();
@@ -181,7 +188,7 @@ void TestWindowLook::looksDark()
         QVERIFY(countColour(picture, &window, status, kText) > 0);
         QVERIFY(countColour(picture, &window, status, kGold, 40) == 0);
         QVERIFY(countColour(picture, &window, loaderLabel(window), Qt::white, 24) > 0);
-    } else if (state == QLatin1String("failed")) {
+    } else if (state.startsWith(QLatin1String("failed"))) {
         QVERIFY(countColour(picture, &window, status, kGold) > 0);
         QVERIFY(countColour(picture, &window, status, kText, 12) == 0);
     } else {

@@ -35,13 +35,18 @@ QList<QByteArray> answerPieces(const QString &prompt)
     };
 }
 
-LocalServiceReply jsonReply(int status, QList<QByteArray> pieces)
+LocalServiceReply streamedReply(int status, const QByteArray &contentType, QList<QByteArray> pieces)
 {
     LocalServiceReply reply;
     reply.status = status;
-    reply.contentType = kJson;
+    reply.contentType = contentType;
     reply.pieces = std::move(pieces);
     return reply;
+}
+
+LocalServiceReply jsonReply(int status, QList<QByteArray> pieces)
+{
+    return streamedReply(status, kJson, std::move(pieces));
 }
 
 LocalServiceReply page(int status, const QString &title, const QString &body)
@@ -79,6 +84,8 @@ const QList<LocalAssistantService::ModeInfo> &LocalAssistantService::modes()
         {Mode::Answer, "answer", "200, an answer built from the prompt in three streamed pieces (default)"},
         {Mode::Slow, "slow", "as answer, with 1.5 s between pieces"},
         {Mode::Empty, "empty", "200 with an empty body"},
+        {Mode::EmptyWithoutId, "empty-without-id", "200 with an empty body and no X-Conversation-ID"},
+        {Mode::AnswerWithoutId, "answer-without-id", "as answer, without X-Conversation-ID"},
         {Mode::BraceAnswer, "brace-answer", "200, a text answer whose first byte is \"{\""},
         {Mode::BraceLater, "brace-later", "200, a text answer with a later piece beginning with \"{\""},
         {Mode::SplitUtf8, "split-utf8", "200, multi-byte characters split across pieces"},
@@ -93,6 +100,15 @@ const QList<LocalAssistantService::ModeInfo> &LocalAssistantService::modes()
         {Mode::UnauthorizedEmpty, "unauthorized-empty", "401 with an empty body, whatever the token"},
         {Mode::ServerErrorJson, "server-error-json", "500 with a JSON \"error\" body"},
         {Mode::ServerErrorText, "server-error-text", "500 with a plain-text body"},
+        {Mode::ServerErrorLines, "server-error-lines", "503 with a short plain-text body of several lines"},
+        {Mode::ServerErrorLongText, "server-error-long-text", "500 with a plain-text body over 200 characters"},
+        {Mode::ServerErrorJsonWithoutError, "server-error-json-without-error",
+            "500 with a JSON body without \"error\""},
+        {Mode::BadGatewayHtml, "bad-gateway-html", "502 with a proxy's HTML page in streamed pieces"},
+        {Mode::Stall, "stall", "200, the first piece of an answer, then silence with the connection open"},
+        {Mode::Redirect, "redirect",
+            "a redirect (--redirect-status, default 307) to --redirect-to (default /api/v2/redirected, "
+            "where this service answers)"},
     };
     return list;
 }
@@ -110,6 +126,7 @@ LocalAssistantService::LocalAssistantService(QObject *parent)
     : QObject(parent)
 {
     connect(&m_server, &QTcpServer::pendingConnectionAvailable, this, &LocalAssistantService::acceptConnections);
+    connect(&m_server, &QSslServer::startedEncryptionHandshake, this, [this] { ++m_connectionCount; });
 }
 
 LocalAssistantService::~LocalAssistantService() = default;
@@ -132,6 +149,12 @@ void LocalAssistantService::setPauseMs(int pauseMs)
 void LocalAssistantService::setManualPacing(bool on)
 {
     m_manualPacing = on;
+}
+
+void LocalAssistantService::setRedirect(int status, const QByteArray &location)
+{
+    m_redirectStatus = status;
+    m_redirectLocation = location;
 }
 
 void LocalAssistantService::releaseNextPiece()
@@ -161,6 +184,13 @@ bool LocalAssistantService::useCertificateFiles(const QString &certificatePath, 
     m_key = key;
     m_certificatePath = certificatePath;
     return true;
+}
+
+void LocalAssistantService::useCertificateOf(const LocalAssistantService &other)
+{
+    m_certificate = other.m_certificate;
+    m_key = other.m_key;
+    m_certificatePath = other.m_certificatePath;
 }
 
 bool LocalAssistantService::makeThrowawayCertificate()
@@ -244,6 +274,8 @@ LocalServiceReply LocalAssistantService::handle(const LocalServiceRequest &reque
     LocalServiceReply reply;
     if (request.path() == "/api/v2/search")
         reply = request.method == "POST" ? search(request) : plainReply(405, "Use POST.\n");
+    else if (request.path() == kRedirectedPath)
+        reply = request.method == "POST" || request.method == "GET" ? search(request) : plainReply(405, "Use POST.\n");
     else if (request.path() == "/")
         reply = request.method == "GET" ? chatPage(request) : plainReply(405, "Use GET.\n");
     else
@@ -262,16 +294,25 @@ LocalServiceReply LocalAssistantService::search(const LocalServiceRequest &reque
     const bool unauthorizedMode = m_mode == Mode::Unauthorized || m_mode == Mode::UnauthorizedEmpty;
     if (!unauthorizedMode && request.header("Authorization") != "Bearer " + m_token.toUtf8())
         return jsonReply(401, {QByteArrayLiteral("{\"error\": \"Missing or invalid API token.\"}")});
-    return replyForMode(request.prompt());
+    // Where a redirect lands the service answers, so a followed redirect ends in an answer.
+    if (m_mode == Mode::Redirect) {
+        if (request.path() == kRedirectedPath)
+            return replyForMode(Mode::Answer, request.prompt());
+        LocalServiceReply reply = plainReply(m_redirectStatus, QByteArray());
+        reply.location = m_redirectLocation;
+        return reply;
+    }
+    return replyForMode(m_mode, request.prompt());
 }
 
-LocalServiceReply LocalAssistantService::replyForMode(const QString &prompt) const
+LocalServiceReply LocalAssistantService::replyForMode(Mode mode, const QString &prompt) const
 {
     LocalServiceReply reply;
     reply.pauseMs = m_pauseMs;
     reply.conversationId = QStringLiteral("local-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    switch (m_mode) {
+    switch (mode) {
     case Mode::Answer:
+    case Mode::Redirect:
         reply.pieces = answerPieces(prompt);
         break;
     case Mode::Slow:
@@ -279,6 +320,13 @@ LocalServiceReply LocalAssistantService::replyForMode(const QString &prompt) con
         reply.pauseMs = kSlowPauseMs;
         break;
     case Mode::Empty:
+        break;
+    case Mode::EmptyWithoutId:
+        reply.conversationId.clear();
+        break;
+    case Mode::AnswerWithoutId:
+        reply.pieces = answerPieces(prompt);
+        reply.conversationId.clear();
         break;
     case Mode::BraceAnswer:
         reply.pieces = {"{ int x = 1; }", " is a block of C."};
@@ -296,6 +344,10 @@ LocalServiceReply LocalAssistantService::replyForMode(const QString &prompt) con
     case Mode::Cut:
         reply.pieces = answerPieces(prompt).mid(0, 2);
         reply.cutAfterPieces = true;
+        break;
+    case Mode::Stall:
+        reply.pieces = answerPieces(prompt).mid(0, 1);
+        reply.stallAfterPieces = true;
         break;
     case Mode::JsonError:
         return jsonReply(200, {"{\"error\": \"Daily limit {5}", " reached, please wait until tomorrow.\"}"});
@@ -315,6 +367,18 @@ LocalServiceReply LocalAssistantService::replyForMode(const QString &prompt) con
         return jsonReply(500, {"{\"error\": \"The local service failed on purpose.\"}"});
     case Mode::ServerErrorText:
         return plainReply(500, "Internal failure in the local service.");
+    case Mode::ServerErrorLines:
+        return plainReply(503, "The local service is down for maintenance.\r\nPlease try again in ten minutes.\n");
+    case Mode::ServerErrorLongText:
+        return plainReply(500, "Internal failure in the local service: " + QByteArray(200, 'x'));
+    case Mode::ServerErrorJsonWithoutError:
+        return jsonReply(500, {"{\"message\": \"no error member here\"}"});
+    case Mode::BadGatewayHtml:
+        // The page a reverse proxy sends when the service behind it is gone.
+        return streamedReply(502, kHtml,
+            {"<html>\r\n<head><title>502 Bad Gateway</title></head>\r\n",
+                "<body>\r\n<center><h1>502 Bad Gateway</h1></center>\r\n<hr><center>nginx</center>\r\n</body>\r\n"
+                "</html>\r\n"});
     }
     return reply;
 }

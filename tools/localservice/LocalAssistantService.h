@@ -30,7 +30,9 @@ public:
     enum class Mode {
         Answer, // 200, three streamed pieces derived from the prompt, X-Conversation-ID
         Slow, // as Answer, with 1.5 s between pieces
-        Empty, // 200, empty body
+        Empty, // 200, empty body, X-Conversation-ID
+        EmptyWithoutId, // 200, empty body, no X-Conversation-ID
+        AnswerWithoutId, // as Answer, without X-Conversation-ID
         BraceAnswer, // 200 text answer whose first byte is "{"
         BraceLater, // 200 text answer with a later piece beginning with "{"
         SplitUtf8, // 200 answer with multi-byte characters split across pieces
@@ -45,6 +47,12 @@ public:
         UnauthorizedEmpty, // 401 with an empty body, whatever the token
         ServerErrorJson, // 500 with a JSON "error" body
         ServerErrorText, // 500 with a plain-text body
+        ServerErrorLines, // 503 with a short plain-text body of several lines
+        ServerErrorLongText, // 500 with a plain-text body of more than 200 characters
+        ServerErrorJsonWithoutError, // 500 with a JSON body without "error"
+        BadGatewayHtml, // 502 with a proxy's HTML page, streamed in pieces
+        Stall, // 200, the first piece of the answer, then nothing more and the connection kept open
+        Redirect, // the redirect set with setRedirect, with a Location header
     };
 
     struct ModeInfo
@@ -70,9 +78,18 @@ public:
     // arrive on its own, however loaded the machine is.
     void setManualPacing(bool on);
     void releaseNextPiece();
+    // What Redirect mode answers a search with: status 301, 302, 303, 307 or 308 and the
+    // Location, absolute or relative. The default, 307 to the relative kRedirectedPath, stays on
+    // this service, which answers there as at the search endpoint, by GET too (Qt turns a
+    // POST into a GET for 301, 302 and 303) and never with a redirect.
+    void setRedirect(int status, const QByteArray &location);
+    static constexpr const char *kRedirectedPath = "/api/v2/redirected";
 
     // Serves this certificate and key instead of a throwaway pair; call before start().
     bool useCertificateFiles(const QString &certificatePath, const QString &keyPath);
+    // Serves the certificate and key of another (started) service: a second origin that a
+    // client trusting the first one also trusts. Call before start().
+    void useCertificateOf(const LocalAssistantService &other);
     // Listens on 127.0.0.1 (port 0: any free port). Without certificate files it first makes a
     // throwaway self-signed certificate for localhost and 127.0.0.1 with the openssl program.
     bool start(quint16 port = 0);
@@ -85,6 +102,8 @@ public:
     QString serviceDomain() const; // "127.0.0.1:<port>", for QUILLVANE_SERVICE_DOMAIN
     QString chatUrl() const; // "https://127.0.0.1:<port>/", for QUILLVANE_CHAT_URL
 
+    // Every connection accepted, also those that never became a request (a failed handshake).
+    int connectionCount() const { return m_connectionCount; }
     QList<LocalServiceRequest> requests() const { return m_requests; }
     LocalServiceRequest lastRequest() const { return m_requests.isEmpty() ? LocalServiceRequest() : m_requests.last(); }
     // The X-Conversation-ID of the newest reply that carried one.
@@ -105,7 +124,7 @@ private:
     LocalServiceReply handle(const LocalServiceRequest &request);
     LocalServiceReply search(const LocalServiceRequest &request);
     LocalServiceReply chatPage(const LocalServiceRequest &request) const;
-    LocalServiceReply replyForMode(const QString &prompt) const;
+    LocalServiceReply replyForMode(Mode mode, const QString &prompt) const;
 
     QSslServer m_server;
     std::unique_ptr<QTemporaryDir> m_certificateDir;
@@ -117,6 +136,9 @@ private:
     Mode m_mode = Mode::Answer;
     int m_pauseMs = 40;
     bool m_manualPacing = false;
+    int m_redirectStatus = 307;
+    QByteArray m_redirectLocation = kRedirectedPath;
+    int m_connectionCount = 0;
     QList<LocalServiceRequest> m_requests;
     QHash<QString, Conversation> m_conversations;
     QString m_lastConversationId;

@@ -13,6 +13,16 @@ QByteArray reasonPhrase(int status)
     switch (status) {
     case 200:
         return "OK";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 303:
+        return "See Other";
+    case 307:
+        return "Temporary Redirect";
+    case 308:
+        return "Permanent Redirect";
     case 400:
         return "Bad Request";
     case 401:
@@ -29,6 +39,10 @@ QByteArray reasonPhrase(int status)
         return "Internal Server Error";
     case 501:
         return "Not Implemented";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
     default:
         return "Unknown";
     }
@@ -137,6 +151,8 @@ void LocalServiceConnection::writeHead(const LocalServiceReply &reply)
     head += "Connection: close\r\n";
     if (!reply.conversationId.isEmpty())
         head += "X-Conversation-ID: " + reply.conversationId.toUtf8() + "\r\n";
+    if (!reply.location.isEmpty())
+        head += "Location: " + reply.location + "\r\n";
     if (reply.streamed)
         head += "Transfer-Encoding: chunked\r\n";
     else
@@ -179,6 +195,9 @@ void LocalServiceConnection::step()
 
 void LocalServiceConnection::finish()
 {
+    // The client hears nothing more until it gives up; its leaving deletes this connection.
+    if (m_reply.stallAfterPieces)
+        return;
     // Closing without the last chunk is how a connection dies mid-answer: the client sees the
     // body end before the chunked coding says it has.
     if (!m_reply.cutAfterPieces)

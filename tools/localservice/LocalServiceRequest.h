@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "FormDecoding.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QPair>
 #include <QString>
-#include <QUrl>
-#include <QUrlQuery>
 
 // One HTTP request as the local service received it, bytes as they came over the wire.
 struct LocalServiceRequest
@@ -41,9 +41,7 @@ struct LocalServiceRequest
         return false;
     }
 
-    // The form field "body" of an application/x-www-form-urlencoded body, fully decoded.
-    QString prompt() const
-    {
-        return QUrlQuery(QString::fromUtf8(body)).queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded);
-    }
+    // The form field "body" of an application/x-www-form-urlencoded body, read as a real
+    // form parser reads it.
+    QString prompt() const { return FormDecoding::value(body, QStringLiteral("body")); }
 };

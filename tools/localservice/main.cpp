@@ -5,6 +5,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QList>
 
 #include <cstdio>
 
@@ -12,10 +13,13 @@ namespace {
 
 QString description()
 {
+    qsizetype width = 0;
+    for (const LocalAssistantService::ModeInfo &info : LocalAssistantService::modes())
+        width = qMax(width, qsizetype(qstrlen(info.name)));
     QString modes;
     for (const LocalAssistantService::ModeInfo &info : LocalAssistantService::modes())
         modes += QStringLiteral("  %1 %2\n")
-                     .arg(QString::fromLatin1(info.name).leftJustified(20), QString::fromLatin1(info.description));
+                     .arg(QString::fromLatin1(info.name).leftJustified(width), QString::fromLatin1(info.description));
 
     return QStringLiteral("A local development stand-in for the Quillvane assistant service.\n"
                           "\n"
@@ -77,7 +81,15 @@ int main(int argc, char *argv[])
         QStringLiteral("Also write the certificate PEM to this file and "
                        "report it in the READY line."),
         QStringLiteral("file"));
-    parser.addOptions({portOption, tokenOption, modeOption, pauseOption, certOption, keyOption, certOutOption});
+    const QCommandLineOption redirectToOption(QStringLiteral("redirect-to"),
+        QStringLiteral("Location of the redirect in --mode redirect, absolute or relative (default: %1).")
+            .arg(QLatin1String(LocalAssistantService::kRedirectedPath)),
+        QStringLiteral("url"), QLatin1String(LocalAssistantService::kRedirectedPath));
+    const QCommandLineOption redirectStatusOption(QStringLiteral("redirect-status"),
+        QStringLiteral("Status of the redirect in --mode redirect: 301, 302, 303, 307 or 308 (default: 307)."),
+        QStringLiteral("status"), QStringLiteral("307"));
+    parser.addOptions({portOption, tokenOption, modeOption, pauseOption, certOption, keyOption, certOutOption,
+        redirectToOption, redirectStatusOption});
     parser.process(app);
 
     bool portValid = false;
@@ -96,11 +108,18 @@ int main(int argc, char *argv[])
         fail(QStringLiteral("--token must not be empty"), 2);
     if (parser.isSet(certOption) != parser.isSet(keyOption))
         fail(QStringLiteral("--cert and --key go together"), 2);
+    const int redirectStatus = parser.value(redirectStatusOption).toInt();
+    if (!QList<int>{301, 302, 303, 307, 308}.contains(redirectStatus))
+        fail(QStringLiteral("--redirect-status takes 301, 302, 303, 307 or 308"), 2);
+    const QByteArray redirectTo = parser.value(redirectToOption).toUtf8();
+    if (redirectTo.isEmpty())
+        fail(QStringLiteral("--redirect-to must not be empty"), 2);
 
     LocalAssistantService service;
     service.setToken(token);
     service.setMode(*mode);
     service.setPauseMs(pauseMs);
+    service.setRedirect(redirectStatus, redirectTo);
     if (parser.isSet(certOption) && !service.useCertificateFiles(parser.value(certOption), parser.value(keyOption)))
         fail(service.errorString(), 1);
     if (!service.start(static_cast<quint16>(port)))
