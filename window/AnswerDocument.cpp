@@ -204,6 +204,8 @@ void colourForPalette(QTextDocument *document, const QPalette &palette)
 AnswerDocument::AnswerDocument(QObject *parent)
     : QTextDocument(parent)
 {
+    // Replaced whole by the next rendering; an undo history would only hold memory.
+    setUndoRedoEnabled(false);
 }
 
 AnswerDocument *AnswerDocument::fromMarkdown(

@@ -48,6 +48,11 @@ void FormattedAnswerView::showEvent(QShowEvent *event)
 void FormattedAnswerView::sourceChanged()
 {
     m_stale = true;
+    if (m_source->isEmpty()) {
+        // A new answer starts: the place in the old one means nothing for it.
+        m_followEnd = true;
+        m_readerValue = 0;
+    }
     if (isVisible() && !m_renderTimer.isActive())
         m_renderTimer.start();
 }
@@ -60,11 +65,6 @@ void FormattedAnswerView::renderAnswer()
     m_renderTimer.stop();
     m_stale = false;
     const QString markdown = m_source->toPlainText();
-    if (markdown.isEmpty()) {
-        // A new answer starts: follow it from its beginning.
-        m_followEnd = true;
-        m_readerValue = 0;
-    }
     const QTextCursor oldCursor = textCursor();
 
     QTextDocument *old = document();

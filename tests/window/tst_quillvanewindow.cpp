@@ -978,7 +978,7 @@ void TestQuillvaneWindow::formattedScrollFollowsTheEndOrKeepsThePlace()
     QVERIFY(window);
     QTextBrowser *view = formattedView(*window);
     QScrollBar *bar = view->verticalScrollBar();
-    apply(*window, {QStringLiteral("prompt:Go"), QStringLiteral("run")});
+    apply(*window, {QStringLiteral("free"), QStringLiteral("type:Go"), QStringLiteral("send")});
     int line = 0;
     // Long pieces, so the view lays out each new document in several steps.
     const auto streamLines = [this, &window, &line, view](int count) {
@@ -1016,6 +1016,16 @@ void TestQuillvaneWindow::formattedScrollFollowsTheEndOrKeepsThePlace()
     QVERIFY(streamLines(30));
     QTRY_COMPARE(bar->value(), bar->maximum());
     QVERIFY(bar->maximum() > shorterEnd);
+
+    // A new answer is followed from its start, wherever the reader left the last one.
+    bar->setValue(bar->pageStep());
+    QVERIFY(bar->value() > 0 && bar->value() < bar->maximum());
+    apply(*window, {QStringLiteral("finish:c-2"), QStringLiteral("send")});
+    line = 0;
+    QVERIFY(streamLines(60));
+    QVERIFY(bar->maximum() > 0);
+    QTRY_COMPARE(bar->value(), bar->maximum());
+    QVERIFY(!view->document()->toPlainText().contains(QStringLiteral("item number 61 ")));
 }
 
 void TestQuillvaneWindow::formattedSelectionSurvivesNewPieces()
