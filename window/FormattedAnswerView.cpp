@@ -4,6 +4,7 @@
 #include "window/AnswerDocument.h"
 
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTextCursor>
@@ -12,6 +13,8 @@
 namespace {
 
 constexpr int kRenderInterval = 100;
+// A rendering may take this share of the time at most while an answer streams.
+constexpr int kRenderShareDivisor = 5;
 
 } // namespace
 
@@ -62,6 +65,8 @@ void FormattedAnswerView::sourceChanged()
 // the view is painted once, with the new text.
 void FormattedAnswerView::renderAnswer()
 {
+    QElapsedTimer cost;
+    cost.start();
     m_renderTimer.stop();
     m_stale = false;
     const QString markdown = m_source->toPlainText();
@@ -82,6 +87,9 @@ void FormattedAnswerView::renderAnswer()
     if (old->parent() == this)
         delete old;
     placeScrollBar();
+    // Qt's Markdown reader takes time that grows faster than the answer (tables most of all):
+    // a long answer is rendered less often, so the window keeps answering the reader.
+    m_renderTimer.setInterval(qMax(kRenderInterval, int(cost.elapsed()) * (kRenderShareDivisor - 1)));
 }
 
 void FormattedAnswerView::placeScrollBar()
