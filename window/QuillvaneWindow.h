@@ -8,9 +8,12 @@
 
 class CustomQLabel;
 class CustomQPushButton;
+class FormattedAnswerView;
+class QCheckBox;
 class QLabel;
 class QMovie;
 class QPlainTextEdit;
+class QStackedLayout;
 class QuillvaneApi;
 
 // The window that shows a prompt and the assistant's streamed answer. Its handlers are
@@ -31,6 +34,11 @@ public:
     // The window's own service client, for driving the conversation in tests.
     QuillvaneApi *api() const { return m_api; }
 
+    // Whether new windows show answers formatted: the view last chosen in any window, kept for
+    // the life of the process.
+    static bool answersFormatted();
+    static void setAnswersFormatted(bool formatted);
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void hideEvent(QHideEvent *event) override;
@@ -43,9 +51,12 @@ private:
     void showReplyEnd(const QString &conversationId);
     void showAnswered();
     void showError(const QString &error);
+    void showFormatted(bool formatted);
+    void responseChanged();
 
     void clickedSendPromptButton();
     void clickedClipboardLabel();
+    void clickedFormattedToggle(bool checked);
     void clickedContinueConversationButton();
     void clickedCloseButton();
 
@@ -65,5 +76,8 @@ private:
     QLabel *m_statusLabel = nullptr;
     QMovie *m_loaderMovie = nullptr;
     CustomQLabel *m_clipboardLabel = nullptr;
+    QCheckBox *m_formattedToggle = nullptr;
+    QStackedLayout *m_responseViews = nullptr;
+    FormattedAnswerView *m_formattedView = nullptr;
     QString m_conversationId;
 };
