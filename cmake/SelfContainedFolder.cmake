@@ -86,8 +86,8 @@ foreach(name IN LISTS conflicting_FILENAMES)
     if(count GREATER 1)
         message(FATAL_ERROR "Two different ${name} on this system: ${conflicting_${name}}")
     endif()
-    list(GET real_paths 0 real_path)
-    list(APPEND carried "${real_path}")
+    list(GET conflicting_${name} 0 path)
+    list(APPEND carried "${path}")
 endforeach()
 
 # Each library under the name the loader asks for, as a plain file: the package keeps no links.

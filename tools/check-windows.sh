@@ -23,7 +23,9 @@ for tool in "$cxx" "$windres"; do
 done
 
 # Qt defines UNICODE for every Windows target, so the W functions are the default ones there too.
-flags=(-std=c++17 -fsyntax-only -Werror "$@" -DUNICODE -D_UNICODE -I.)
+# -Wmissing-declarations: a definition that drifted from its header would otherwise show only as
+# a link error on Windows.
+flags=(-std=c++17 -fsyntax-only -Werror "$@" -Wmissing-declarations -DUNICODE -D_UNICODE -I.)
 [ -d tests/windows/qt ] && flags+=(-Itests/windows/qt)
 
 mapfile -t sources < <(find app api plugin streamdeck window resources tools tests bench \
