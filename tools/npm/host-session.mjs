@@ -192,7 +192,8 @@ async function session({ serviceLog, libraries, command, commandArguments }) {
         step('still answering after the windows opened');
 
         socket.close(1000);
-        const timeout = new Promise((resolve) => setTimeout(() => resolve(undefined), stepTimeoutMs));
+        // unref: a timer still pending must not keep the host running once the plugin is gone.
+        const timeout = new Promise((resolve) => setTimeout(() => resolve(undefined), stepTimeoutMs).unref());
         const end = await Promise.race([exited, timeout]);
         if (!end)
             throw new Error('the plugin did not exit after the host closed the connection');
