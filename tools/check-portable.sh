@@ -9,7 +9,7 @@
 #
 #   tools/check-portable.sh [build-dir]        (as root: mmdebstrap, chroot and mounts need it)
 #
-# The root is built once with `mmdebstrap --variant=minbase` (about a minute and 430 MB, from
+# The root is built once with `mmdebstrap --variant=minbase` (about a minute and 390 MB, from
 # deb.debian.org) and kept under ${XDG_CACHE_HOME:-~/.cache}/quillvane/; a change of its package
 # list builds a new one. Nothing is written into the cached root: each run mounts the plugin
 # folders and a fresh /tmp over it in a mount namespace of its own.
