@@ -15,12 +15,14 @@ endforeach()
 # The Qt plugins the binary loads at run time, by their path under Qt's plugins folder.
 set(qt_plugins
     # X11 (also through XWayland); Wayland with the standard shell and client-side window
-    # decorations, for sandboxes that get no X11 on a Wayland session (OpenDeck's Flatpak);
-    # offscreen for runs without a display.
+    # decorations, for sandboxes that get no X11 on a Wayland session (OpenDeck's Flatpak) - Qt 6.4
+    # draws decorations only where its EGL buffer integration works; offscreen for runs without a
+    # display.
     platforms/libqxcb.so
     platforms/libqwayland-generic.so
     wayland-shell-integration/libxdg-shell.so
     wayland-decoration-client/libbradient.so
+    wayland-graphics-integration-client/libqt-plugin-wayland-egl.so
     platforms/libqoffscreen.so
     # Typing a prompt: compose sequences and dead keys, and input methods through IBus.
     platforminputcontexts/libcomposeplatforminputcontextplugin.so

@@ -3,7 +3,8 @@
 # (package-plugin), unpacks it into a minimal Debian root that holds only what the README says a
 # desktop provides (no Qt), and there starts the binary from its folder as OpenDeck does, against
 # a scripted host (tools/npm/host-session.mjs) and the local assistant service: offscreen, and on
-# an X server (Xvfb). It registers, answers keys, reaches the service over HTTPS and exits with
+# an X server (Xvfb) and on a Wayland compositor (weston, headless). It registers, answers keys,
+# reaches the service over HTTPS and exits with
 # status 0 when the host closes. A negative control runs the build tree's plain folder in the
 # same root: it must fail for want of Qt.
 #
@@ -38,7 +39,7 @@ if [ "${1:-}" = "--in-namespace" ]; then
         mount --bind /tmp/.X11-unix "$QV_ROOT/tmp/.X11-unix"
     fi
     environment=(HOME=/tmp/home XDG_RUNTIME_DIR=/tmp/runtime LANG=C.UTF-8 PATH=/usr/bin:/bin)
-    for name in QT_QPA_PLATFORM DISPLAY LD_LIBRARY_PATH QT_DEBUG_PLUGINS \
+    for name in QT_QPA_PLATFORM DISPLAY WAYLAND_DISPLAY LD_LIBRARY_PATH QT_DEBUG_PLUGINS \
         QUILLVANE_SERVICE_DOMAIN QUILLVANE_CA_CERTIFICATES QUILLVANE_CHAT_URL; do
         [ -z "${!name:-}" ] || environment+=("$name=${!name}")
     done
@@ -70,7 +71,7 @@ desktop_packages=(
     libx11-6 libx11-xcb1 libxext6 libxtst6 libxcursor1 libsm6 libice6 libxkbcommon0 libxkbcommon-x11-0
     libxcb1 libxcb-icccm4 libxcb-image0 libxcb-keysyms1 libxcb-randr0 libxcb-render0
     libxcb-render-util0 libxcb-shape0 libxcb-shm0 libxcb-sync1 libxcb-xfixes0 libxcb-xkb1
-    libwayland-client0 libwayland-cursor0
+    libwayland-client0 libwayland-cursor0 libwayland-egl1
     # OpenGL dispatch (and through it Debian's Mesa driver), fonts
     libegl1 libglx0 libopengl0 libfontconfig1 libfreetype6 libharfbuzz0b fonts-dejavu-core
     # Desktop services, security, compression
@@ -176,9 +177,11 @@ export QUILLVANE_SERVICE_DOMAIN="127.0.0.1:$service_port" QUILLVANE_CHAT_URL="ht
 export QUILLVANE_CA_CERTIFICATES="/tmp/${service_ca#"$work/tmp/"}"
 
 # Each session also lists what the plugin process has loaded once its windows are open: Qt
-# only from the folder, the platform, TLS and GIF plugins among it, OpenSSL from the system.
+# only from the folder, the platform's plugins (given), TLS and GIF among them, and OpenSSL from
+# the system.
 session() {
     local platform=$1
+    shift
     local loaded="$work/loaded-$platform.txt"
     : >"$work/service.log"
     if ! QT_QPA_PLATFORM=$platform node "$build/npm/host-session.mjs" --service-log "$work/service.log" \
@@ -190,23 +193,32 @@ session() {
     local outside
     outside=$(grep -E '/libQt6|/plugins/' "$loaded" | grep -v "^$root$portable/" || true)
     [ -z "$outside" ] || fail "Qt loaded from outside the folder on $platform:"$'\n'"$outside"
-    for needed in "plugins/platforms/libq$platform.so" plugins/tls/libqopensslbackend.so plugins/imageformats/libqgif.so; do
+    for needed in "$@" plugins/tls/libqopensslbackend.so plugins/imageformats/libqgif.so; do
         grep -qx "$root$portable/$needed" "$loaded" || fail "$needed was not loaded on $platform"
     done
     grep -qx "$root/usr/lib/x86_64-linux-gnu/libssl.so.3" "$loaded" || fail "the system's OpenSSL was not loaded on $platform"
     echo "        loaded from the folder: $(grep -c "^$root$portable/" "$loaded") files," \
         "from the system: $(grep -vc "^$root$portable/" "$loaded")"
 }
-session offscreen
+session offscreen plugins/platforms/libqoffscreen.so
 
 Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-DISPLAY=":$(cat "$work/display")" session xcb
+DISPLAY=":$(cat "$work/display")" session xcb plugins/platforms/libqxcb.so
+
+# The compositor's socket lands in the runtime folder the root sees as /tmp/runtime.
+XDG_RUNTIME_DIR="$work/tmp/runtime" weston --backend=headless-backend.so --socket=wayland-quillvane \
+    --idle-time=0 >"$work/weston.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -S "$work/tmp/runtime/wayland-quillvane" ] && break; sleep 0.1; done
+WAYLAND_DISPLAY=wayland-quillvane session wayland plugins/platforms/libqwayland-generic.so \
+    plugins/wayland-shell-integration/libxdg-shell.so plugins/wayland-decoration-client/libbradient.so
 unused=$(cd "$work$portable" && find lib plugins -type f | while read -r file; do
     grep -qx "$root$portable/$file" "$work"/loaded-*.txt || echo "$file"
 done)
-echo "        carried but not loaded here (Wayland, IBus, ...): ${unused//$'\n'/ }"
+echo "        carried but not loaded here: ${unused:-nothing}" | tr '\n' ' '
+echo
 
 echo "== Negative control: the build tree's plain folder in the same root"
 if output=$(QT_QPA_PLATFORM=offscreen "$self" --in-root "$plain" ./quillvane --help 2>&1); then

@@ -16,8 +16,9 @@ packages=(
     # The Windows sources are compiled with MinGW-w64 (tools/check-windows.sh, test windows_sources).
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     # The self-contained Linux plugin folder also carries Qt's Wayland platform; mmdebstrap builds
-    # the Debian root without Qt that tools/check-portable.sh runs that folder in.
-    qt6-wayland mmdebstrap
+    # the Debian root without Qt that tools/check-portable.sh runs that folder in, on Xvfb and on
+    # a headless weston.
+    qt6-wayland mmdebstrap weston
 )
 
 # The plugin folder's checks run Elgato's CLI and the page tests on node; machines of this

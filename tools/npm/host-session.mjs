@@ -97,8 +97,8 @@ async function waitForServiceRequest(file) {
     throw new Error(`the assistant service saw no request within ${stepTimeoutMs / 1000} s`);
 }
 
-// The command may start the plugin through wrappers (a chroot here): the plugin is the
-// descendant process named after its binary.
+// The command may start the plugin through wrappers (a chroot here): the plugin is the command
+// or the descendant process named after its binary.
 function descendants(pid) {
     const children = [];
     try {
@@ -111,7 +111,7 @@ function descendants(pid) {
 }
 
 function writeLoadedLibraries(commandPid, file) {
-    const pid = descendants(commandPid).find((candidate) => {
+    const pid = [commandPid, ...descendants(commandPid)].find((candidate) => {
         try {
             return readFileSync(`/proc/${candidate}/comm`, 'utf8').trim() === 'quillvane';
         } catch {
