@@ -2,11 +2,11 @@
 # Proves that the Linux package runs where Qt is not installed. Builds the package
 # (package-plugin), unpacks it into a minimal Debian root that holds only what the README says a
 # desktop provides (no Qt), and there starts the binary from its folder as OpenDeck does, against
-# a scripted host (tools/npm/host-session.mjs) and the local assistant service: offscreen, and on
-# an X server (Xvfb) and on a Wayland compositor (weston, headless). It registers, answers keys,
-# reaches the service over HTTPS and exits with
-# status 0 when the host closes. A negative control runs the build tree's plain folder in the
-# same root: it must fail for want of Qt.
+# a scripted host (tools/npm/host-session.mjs) and the local assistant service: offscreen, on an
+# X server (Xvfb) and on a Wayland compositor (weston, headless). Each time it registers, answers
+# keys, reaches the service over HTTPS, loads Qt only from its folder and exits with status 0
+# when the host closes. A negative control runs the build tree's plain folder in the same root:
+# it must fail for want of Qt.
 #
 #   tools/check-portable.sh [build-dir]        (as root: mmdebstrap, chroot and mounts need it)
 #
@@ -78,7 +78,8 @@ desktop_packages=(
     libglib2.0-0 libdbus-1-3 libssl3 ca-certificates libgssapi-krb5-2 libpng16-16 libbrotli1
 )
 # Mesa's LLVM brings Debian's ICU 72 (through libxml2). A desktop of another distribution has
-# another ICU, so the root drops it and only the folder's can serve.
+# another ICU, so the root drops it and only the folder's can serve (in the plugin's process it
+# also serves Mesa, through the binary's RPATH).
 dropped_packages=(libicu72)
 suite=bookworm
 mirror=http://deb.debian.org/debian
