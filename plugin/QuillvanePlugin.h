@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "plugin/CaptureQueue.h"
 #include "plugin/PluginUi.h"
 #include "streamdeck/ESDSDKTarget.h"
 
@@ -55,4 +56,7 @@ private:
     PluginUi &m_ui;
     QMap<QString, ButtonRecord> m_buttonCache;
     QString m_apiToken;
+    CaptureQueue m_captures;
+    // Set when the host has gone: a capture still finishing then opens nothing.
+    bool m_hostGone = false;
 };

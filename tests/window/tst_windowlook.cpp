@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMovie>
+#include <QNetworkAccessManager>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTcpServer>
@@ -125,7 +126,8 @@ void TestWindowLook::looksDark_data()
 void TestWindowLook::looksDark()
 {
     QFETCH(QString, state);
-    QuillvaneWindow window([] { return QStringLiteral("token-1"); });
+    QNetworkAccessManager network;
+    QuillvaneWindow window(network, [] { return QStringLiteral("token-1"); });
     window.move(40, 40);
     window.resize(820, 560);
     QVERIFY(QTest::qWaitForWindowExposed(&window));
