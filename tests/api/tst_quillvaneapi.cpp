@@ -455,7 +455,7 @@ void TestQuillvaneApi::destroyingTheClientAbortsItsRequest()
     api.reset();
 
     // The shared manager lives on, so only an abort ends the connection the service still writes to.
-    QVERIFY(abandoned.wait(10000));
+    QTRY_COMPARE_WITH_TIMEOUT(abandoned.size(), 1, 10000);
     QCOMPARE(abandoned.first().first().value<LocalServiceRequest>().path(), QByteArray("/api/v2/search"));
     QTest::qWait(kAfterFinalMs);
     QVERIFY(m_network.findChildren<QNetworkReply *>().isEmpty());
