@@ -23,6 +23,8 @@ namespace {
 
 const QString kToken = QStringLiteral("bench-token");
 const QString kPromptAction = QStringLiteral("io.quillvane.plugin.prompt");
+// Caches that fill once (fonts, style, the allocator's own thresholds) have filled by then.
+constexpr int kWarmCycles = 10;
 
 struct Sample
 {
@@ -117,6 +119,7 @@ int main(int argc, char *argv[])
 
     int windowsLeft = 0;
     Sample first;
+    Sample warm;
     QElapsedTimer clock;
     clock.start();
     for (int i = 1; i <= cycles; ++i) {
@@ -126,6 +129,8 @@ int main(int argc, char *argv[])
         }
         if (i == 1)
             first = sample();
+        if (i == kWarmCycles)
+            warm = sample();
     }
     const Sample last = sample();
 
@@ -135,6 +140,9 @@ int main(int argc, char *argv[])
     std::printf("after cycle %d: RSS %ld KiB, %ld threads\n", cycles, last.rssKib, last.threads);
     std::printf("growth per cycle: %.1f KiB RSS, %.2f threads (target: at most 20 KiB, no threads)\n",
         double(last.rssKib - first.rssKib) / (cycles - 1), double(last.threads - first.threads) / (cycles - 1));
+    if (cycles > kWarmCycles)
+        std::printf("from cycle %d on:  %.1f KiB RSS per cycle\n", kWarmCycles,
+            double(last.rssKib - warm.rssKib) / (cycles - kWarmCycles));
     std::printf("windows still alive after closing: %d\n", windowsLeft);
 
     service.terminate();

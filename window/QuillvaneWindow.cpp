@@ -78,6 +78,16 @@ QUrl conversationUrl(const QString &chatUrl, const QString &conversationId)
     return url;
 }
 
+// Every window shows one icon, kept as the application's, so Qt owns it as long as the application
+// object lives. Qt files an icon's pictures in its pixmap cache under that icon's own key: a fresh
+// icon per window would leave one more entry behind for every window ever opened.
+QIcon logoIcon()
+{
+    if (QGuiApplication::windowIcon().isNull())
+        QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/resources/quillvane-logo.png")));
+    return QGuiApplication::windowIcon();
+}
+
 QLabel *titleLabel(const char *html)
 {
     return new QLabel(QString::fromLatin1(html));
@@ -101,7 +111,7 @@ QuillvaneWindow::QuillvaneWindow(QNetworkAccessManager &network, TokenProvider t
     }
 
     setWindowTitle(tr("AI Quillvane"));
-    setWindowIcon(QIcon(QStringLiteral(":/resources/quillvane-logo.png")));
+    setWindowIcon(logoIcon());
 
     m_api = new QuillvaneApi(network);
     connect(m_api, &QuillvaneApi::errorResponse, this, &QuillvaneWindow::apiErrorResponse);

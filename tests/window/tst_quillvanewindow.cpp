@@ -177,6 +177,7 @@ private slots:
     void escapeDeletesTheWindow();
     void otherKeysKeepTheWindowOpen();
     void closeButtonDeletesOnlyItsWindow();
+    void windowsShareOneIcon();
     void statesShowTheirWidgets_data();
     void statesShowTheirWidgets();
     void piecesLandAtTheEndWhileTextIsSelected();
@@ -381,6 +382,16 @@ void TestQuillvaneWindow::closeButtonDeletesOnlyItsWindow()
     // The other window is independent of the closed one.
     QVERIFY(second);
     QVERIFY(second->isVisible());
+}
+
+// Qt caches an icon's pictures per icon: one icon for all windows keeps one set in that cache.
+void TestQuillvaneWindow::windowsShareOneIcon()
+{
+    auto first = openWindow();
+    auto second = openWindow();
+    QVERIFY(first && second);
+    QVERIFY(!first->windowIcon().isNull());
+    QCOMPARE(second->windowIcon().cacheKey(), first->windowIcon().cacheKey());
 }
 
 void TestQuillvaneWindow::statesShowTheirWidgets_data()
