@@ -63,7 +63,7 @@ private slots:
 private:
     LocalAssistantService m_service;
     QNetworkAccessManager m_network;
-    bool m_closedEarly = false;
+    int m_piecesWhenClosed = -1;
 };
 
 void TestWindowLifetime::initTestCase()
@@ -108,17 +108,17 @@ void TestWindowLifetime::closingEndsTheWindowAndItsRequest()
         closeWindow(window, way);
     } else {
         // Closed the moment the service has the request, before any of the answer is back.
-        m_closedEarly = false;
+        m_piecesWhenClosed = -1;
         connect(
             &m_service, &LocalAssistantService::requestReceived, window,
-            [this, window, way] {
+            [this, window, way, &pieces] {
+                m_piecesWhenClosed = int(pieces.size());
                 closeWindow(window, way);
-                m_closedEarly = true;
             },
             Qt::SingleShotConnection);
         window->runApiCall(kToken);
-        QTRY_VERIFY_WITH_TIMEOUT(m_closedEarly, 15000);
-        QCOMPARE(pieces.size(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(m_piecesWhenClosed >= 0, 15000);
+        QCOMPARE(m_piecesWhenClosed, 0);
     }
 
     QTRY_VERIFY(guard.isNull());
