@@ -7,3 +7,4 @@ export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 "$build/bench/bench_startup" 10
 "$build/bench/bench_events"
 "$build/bench/bench_formatting"
+"$build/bench/bench_presscycles" 200

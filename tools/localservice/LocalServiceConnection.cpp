@@ -59,8 +59,16 @@ LocalServiceConnection::LocalServiceConnection(QSslSocket *socket, Handler handl
     m_pause.setSingleShot(true);
     connect(&m_pause, &QTimer::timeout, this, &LocalServiceConnection::step);
     connect(m_socket, &QIODevice::readyRead, this, &LocalServiceConnection::readRequest);
-    connect(m_socket, &QAbstractSocket::disconnected, this, &QObject::deleteLater);
+    connect(m_socket, &QAbstractSocket::disconnected, this, &LocalServiceConnection::socketDisconnected);
     readRequest();
+}
+
+void LocalServiceConnection::socketDisconnected()
+{
+    m_pause.stop();
+    if (m_answered && !m_replyWritten)
+        emit replyAbandoned(m_request);
+    deleteLater();
 }
 
 void LocalServiceConnection::readRequest()
@@ -131,6 +139,7 @@ void LocalServiceConnection::respond(const LocalServiceReply &reply)
     writeHead(m_reply);
     if (!m_reply.streamed) {
         m_socket->write(m_reply.pieces.join());
+        m_replyWritten = true;
         m_socket->disconnectFromHost();
         return;
     }
@@ -202,6 +211,7 @@ void LocalServiceConnection::finish()
     // body end before the chunked coding says it has.
     if (!m_reply.cutAfterPieces)
         m_socket->write("0\r\n\r\n");
+    m_replyWritten = true;
     m_socket->disconnectFromHost();
 }
 
