@@ -5,17 +5,17 @@
 
 #include <QMessageBox>
 
-void WindowUi::openFreePrompt(const TokenProvider &token)
+void WindowUi::openFreePrompt(const SettingsProvider &settings)
 {
-    auto *window = new QuillvaneWindow(token);
+    auto *window = new QuillvaneWindow(settings);
     window->setFreePrompt();
 }
 
-void WindowUi::openPrompt(const QString &promptText, const TokenProvider &token)
+void WindowUi::openPrompt(const QString &promptText, const SettingsProvider &settings)
 {
-    auto *window = new QuillvaneWindow(token);
+    auto *window = new QuillvaneWindow(settings);
     window->setPrompt(promptText);
-    window->runApiCall(token());
+    window->runApiCall(settings());
 }
 
 void WindowUi::showMessage(const QString &text)

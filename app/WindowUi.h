@@ -7,7 +7,7 @@
 class WindowUi final : public PluginUi
 {
 public:
-    void openFreePrompt(const TokenProvider &token) override;
-    void openPrompt(const QString &promptText, const TokenProvider &token) override;
+    void openFreePrompt(const SettingsProvider &settings) override;
+    void openPrompt(const QString &promptText, const SettingsProvider &settings) override;
     void showMessage(const QString &text) override;
 };

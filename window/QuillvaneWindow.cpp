@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "window/QuillvaneWindow.h"
 
+#include "api/OpenAiApi.h"
 #include "api/QuillvaneApi.h"
 #include "api/QuillvaneConfig.h"
 #include "window/CustomQLabel.h"
@@ -17,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMovie>
+#include <QNetworkAccessManager>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QStringList>
@@ -85,8 +87,17 @@ QLabel *titleLabel(const char *html)
 
 } // namespace
 
-QuillvaneWindow::QuillvaneWindow(TokenProvider tokenProvider)
-    : m_tokenProvider(std::move(tokenProvider))
+QuillvaneWindow::QuillvaneWindow(const TokenProvider &tokenProvider)
+    : QuillvaneWindow([tokenProvider] {
+        ServiceSettings settings;
+        settings.quillvaneToken = tokenProvider();
+        return settings;
+    })
+{
+}
+
+QuillvaneWindow::QuillvaneWindow(SettingsProvider settingsProvider)
+    : m_settingsProvider(std::move(settingsProvider))
 {
     QFile styleFile(QStringLiteral(":/resources/style.qss"));
     if (styleFile.open(QIODevice::ReadOnly)) {
@@ -100,10 +111,7 @@ QuillvaneWindow::QuillvaneWindow(TokenProvider tokenProvider)
     setWindowIcon(QIcon(QStringLiteral(":/resources/quillvane-logo.png")));
 
     m_api = new QuillvaneApi;
-    connect(m_api, &QuillvaneApi::errorResponse, this, &QuillvaneWindow::apiErrorResponse);
-    connect(m_api, &QuillvaneApi::successResponse, this, &QuillvaneWindow::apiSuccessResponse);
-    connect(m_api, &QuillvaneApi::streamingResponse, this, &QuillvaneWindow::apiStreamingResponse);
-    connect(m_api, &QuillvaneApi::streamingResponseFinished, this, &QuillvaneWindow::apiStreamingResponseFinished);
+    connectClient(m_api);
 
     buildWidgets();
     connectSignals();
@@ -120,7 +128,31 @@ QuillvaneWindow::~QuillvaneWindow()
 {
     disconnect(m_api, nullptr, this, nullptr);
     delete m_api;
+    if (m_openAiApi) {
+        disconnect(m_openAiApi, nullptr, this, nullptr);
+        delete m_openAiApi;
+    }
     delete m_loaderMovie;
+}
+
+void QuillvaneWindow::connectClient(ServiceClient *client)
+{
+    connect(client, &ServiceClient::errorResponse, this, &QuillvaneWindow::apiErrorResponse);
+    connect(client, &ServiceClient::successResponse, this, &QuillvaneWindow::apiSuccessResponse);
+    connect(client, &ServiceClient::streamingResponse, this, &QuillvaneWindow::apiStreamingResponse);
+    connect(client, &ServiceClient::streamingResponseFinished, this, &QuillvaneWindow::apiStreamingResponseFinished);
+}
+
+ServiceClient *QuillvaneWindow::client(ServiceSettings::Service service)
+{
+    if (service == ServiceSettings::Service::Quillvane)
+        return m_api;
+    if (!m_openAiApi) {
+        m_openAiNetwork = std::make_unique<QNetworkAccessManager>();
+        m_openAiApi = new OpenAiApi(*m_openAiNetwork);
+        connectClient(m_openAiApi);
+    }
+    return m_openAiApi;
 }
 
 void QuillvaneWindow::buildWidgets()
@@ -232,6 +264,13 @@ void QuillvaneWindow::setFreePrompt()
 
 void QuillvaneWindow::runApiCall(QString token)
 {
+    ServiceSettings settings;
+    settings.quillvaneToken = std::move(token);
+    runApiCall(settings);
+}
+
+void QuillvaneWindow::runApiCall(const ServiceSettings &settings)
+{
     qDebug() << Q_FUNC_INFO;
     m_responseEdit->clear();
 
@@ -241,7 +280,13 @@ void QuillvaneWindow::runApiCall(QString token)
     m_statusLabel->setHidden(false);
     m_loaderMovie->start();
 
-    m_api->runApiCall(m_promptEdit->toPlainText(), token);
+    m_service = settings.service;
+    m_sentPrompt = m_promptEdit->toPlainText();
+    m_answer.clear();
+    QList<ChatMessage> messages
+        = m_service == ServiceSettings::Service::Quillvane ? QList<ChatMessage>() : m_conversation;
+    messages.append({ChatMessage::Role::User, m_sentPrompt});
+    client(m_service)->send(settings, messages);
 }
 
 void QuillvaneWindow::clickedSendPromptButton()
@@ -252,8 +297,8 @@ void QuillvaneWindow::clickedSendPromptButton()
         return;
     }
     m_sendPromptButton->setDisabled(true);
-    // Read now, not when the window opened: the user may have changed the token since.
-    runApiCall(m_tokenProvider());
+    // Read now, not when the window opened: the user may have changed the settings since.
+    runApiCall(m_settingsProvider());
 }
 
 void QuillvaneWindow::clickedClipboardLabel()
@@ -265,7 +310,23 @@ void QuillvaneWindow::clickedClipboardLabel()
 
 void QuillvaneWindow::clickedContinueConversationButton()
 {
-    QDesktopServices::openUrl(conversationUrl(QuillvaneConfig::chatUrl(), m_conversationId));
+    if (m_service == ServiceSettings::Service::Quillvane)
+        QDesktopServices::openUrl(conversationUrl(QuillvaneConfig::chatUrl(), m_conversationId));
+    else
+        continueInWindow();
+}
+
+// The exchange just answered joins the conversation, and the prompt box waits for the
+// follow-up; the answer stays in view until the next one replaces it.
+void QuillvaneWindow::continueInWindow()
+{
+    m_conversation.append({ChatMessage::Role::User, m_sentPrompt});
+    m_conversation.append({ChatMessage::Role::Assistant, m_answer});
+    m_continueConversationButton->setHidden(true);
+    m_promptEdit->clear();
+    m_promptEdit->setReadOnly(false);
+    m_sendPromptButton->setHidden(false);
+    m_promptEdit->setFocus(Qt::OtherFocusReason);
 }
 
 void QuillvaneWindow::clickedCloseButton()
@@ -281,6 +342,7 @@ void QuillvaneWindow::apiStreamingResponse(QString additionalText)
     m_responseEdit->moveCursor(QTextCursor::End, QTextCursor::MoveAnchor);
     m_responseEdit->insertPlainText(additionalText);
     m_responseEdit->moveCursor(QTextCursor::End, QTextCursor::MoveAnchor);
+    m_answer += additionalText;
 }
 
 void QuillvaneWindow::apiStreamingResponseFinished(QString conversationId)
@@ -293,11 +355,13 @@ void QuillvaneWindow::apiSuccessResponse(QString response, QString conversationI
 {
     qDebug() << Q_FUNC_INFO << "response:" << response << "conversationId:" << conversationId;
     m_responseEdit->setPlainText(response);
+    m_answer = response;
     showReplyEnd(conversationId);
 }
 
 // The reply has ended, whatever it carried: the window stops waiting. A reply without text
-// is no answer and says so; only a reply with an identifier has a conversation to continue.
+// is no answer and says so. The Quillvane service continues a conversation it named on its
+// chat page; another service continues any answer here.
 void QuillvaneWindow::showReplyEnd(const QString &conversationId)
 {
     if (m_responseEdit->document()->isEmpty())
@@ -305,7 +369,9 @@ void QuillvaneWindow::showReplyEnd(const QString &conversationId)
     else
         showAnswered();
     m_conversationId = conversationId;
-    m_continueConversationButton->setHidden(conversationId.isEmpty());
+    const bool canContinue
+        = m_service == ServiceSettings::Service::Quillvane ? !conversationId.isEmpty() : !m_answer.isEmpty();
+    m_continueConversationButton->setHidden(!canContinue);
 }
 
 void QuillvaneWindow::leaveWaiting()

@@ -1,35 +1,50 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "api/ChatMessage.h"
+#include "api/ServiceSettings.h"
+
+#include <QList>
 #include <QMainWindow>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class CustomQLabel;
 class CustomQPushButton;
 class QLabel;
 class QMovie;
+class QNetworkAccessManager;
 class QPlainTextEdit;
 class QuillvaneApi;
+class ServiceClient;
 
 // The window that shows a prompt and the assistant's streamed answer. Its handlers are
 // plain member functions connected by pointer, so it needs no meta-object of its own.
 class QuillvaneWindow final : public QMainWindow
 {
 public:
-    // Returns the API token of the moment; asked each time the user sends a prompt.
+    // Returns the service settings of the moment; asked each time the user sends a prompt.
+    using SettingsProvider = std::function<ServiceSettings()>;
+    // The Quillvane service with the API token of the moment.
     using TokenProvider = std::function<QString()>;
 
-    explicit QuillvaneWindow(TokenProvider tokenProvider);
+    explicit QuillvaneWindow(SettingsProvider settingsProvider);
+    explicit QuillvaneWindow(const TokenProvider &tokenProvider);
     ~QuillvaneWindow() override;
 
     void setPrompt(QString prompt);
     void setFreePrompt();
+    // Sends the prompt editor's text to the service the settings name.
+    void runApiCall(const ServiceSettings &settings);
+    // Sends it to the Quillvane service with this token.
     void runApiCall(QString token);
 
-    // The window's own service client, for driving the conversation in tests.
+    // The window's own service clients, for driving the conversation in tests. The one of an
+    // OpenAI-compatible service is made when first needed.
     QuillvaneApi *api() const { return m_api; }
+    ServiceClient *client(ServiceSettings::Service service);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -39,10 +54,12 @@ protected:
 private:
     void buildWidgets();
     void connectSignals();
+    void connectClient(ServiceClient *client);
     void leaveWaiting();
     void showReplyEnd(const QString &conversationId);
     void showAnswered();
     void showError(const QString &error);
+    void continueInWindow();
 
     void clickedSendPromptButton();
     void clickedClipboardLabel();
@@ -60,10 +77,19 @@ private:
     CustomQPushButton *m_sendPromptButton = nullptr;
     CustomQPushButton *m_continueConversationButton = nullptr;
     QuillvaneApi *m_api = nullptr;
-    TokenProvider m_tokenProvider;
+    std::unique_ptr<QNetworkAccessManager> m_openAiNetwork;
+    ServiceClient *m_openAiApi = nullptr;
+    SettingsProvider m_settingsProvider;
     QLabel *m_loaderLabel = nullptr;
     QLabel *m_statusLabel = nullptr;
     QMovie *m_loaderMovie = nullptr;
     CustomQLabel *m_clipboardLabel = nullptr;
     QString m_conversationId;
+    // The service of the newest request: it decides what Continue Conversation does.
+    ServiceSettings::Service m_service = ServiceSettings::Service::Quillvane;
+    // A service without a chat page of its own gets the whole conversation with every prompt:
+    // the earlier exchanges, then the prompt and answer of the newest request.
+    QList<ChatMessage> m_conversation;
+    QString m_sentPrompt;
+    QString m_answer;
 };
