@@ -94,36 +94,36 @@ void TestChatCompletionStream::body_data()
         << QList<QByteArray>{": ping\n\n\n\n", delta("a"), ":\n\n", delta("b"), kDone} << "ab" << true << false << "";
     QTest::newRow("[DONE] in its own piece")
         << QList<QByteArray>{delta("x"), "data: [DONE]", "\n\n"} << "x" << true << false << "";
-    QTest::newRow("[DONE] without a finish reason") << QList<QByteArray>{delta("x"), kDone} << "x" << true << false << "";
+    QTest::newRow("[DONE] without a finish reason")
+        << QList<QByteArray>{delta("x"), kDone} << "x" << true << false << "";
     QTest::newRow("finish reason without [DONE]") << QList<QByteArray>{delta("x"), kStop} << "x" << true << false << "";
     QTest::newRow("neither: cut short") << QList<QByteArray>{delta("x"), delta("y")} << "xy" << false << false << "";
     QTest::newRow("cut inside an event") << QList<QByteArray>{delta("x"), delta("y").first(20)} << "x" << false << false
                                          << "";
-    QTest::newRow("delta with no content")
-        << QList<QByteArray>{sseEvent(R"({"choices":[{"delta":{}}]})"), sseEvent(R"({"choices":[{"delta":{"content":null}}]})"),
-               sseEvent(R"({"choices":[{"delta":{"role":"assistant"}}]})"), delta("z"), kDone}
-        << "z" << true << false << "";
+    QTest::newRow("delta with no content") << QList<QByteArray>{sseEvent(R"({"choices":[{"delta":{}}]})"),
+        sseEvent(R"({"choices":[{"delta":{"content":null}}]})"),
+        sseEvent(R"({"choices":[{"delta":{"role":"assistant"}}]})"), delta("z"), kDone}
+                                           << "z" << true << false << "";
     QTest::newRow("events after [DONE] are not read")
         << QList<QByteArray>{delta("x"), kDone, delta("late")} << "x" << true << false << "";
-    QTest::newRow("error object mid-stream")
-        << QList<QByteArray>{delta("Half an "),
-               sseEvent(R"({"error":{"message":"The server had an error while processing your request.","type":"server_error"}})"),
-               delta("more"), kDone}
-        << "Half an " << false << true << "The server had an error while processing your request.";
-    QTest::newRow("error string mid-stream")
-        << QList<QByteArray>{sseEvent(R"({"error":"model 'llama9' not found"})")} << "" << false << true
-        << "model 'llama9' not found";
+    QTest::newRow("error object mid-stream") << QList<QByteArray>{delta("Half an "),
+        sseEvent(
+            R"({"error":{"message":"The server had an error while processing your request.","type":"server_error"}})"),
+        delta("more"), kDone} << "Half an " << false
+                                             << true << "The server had an error while processing your request.";
+    QTest::newRow("error string mid-stream") << QList<QByteArray>{sseEvent(R"({"error":"model 'llama9' not found"})")}
+                                             << "" << false << true << "model 'llama9' not found";
     QTest::newRow("error without a message")
         << QList<QByteArray>{sseEvent(R"({"error":{"type":"server_error"}})")} << "" << false << true << "";
     QTest::newRow("an event that is no JSON is skipped")
         << QList<QByteArray>{sseEvent("{not json"), delta("x"), kDone} << "x" << true << false << "";
-    QTest::newRow("only the first choice counts")
-        << QList<QByteArray>{sseEvent(R"({"choices":[{"delta":{"content":"one"}},{"delta":{"content":"two"}}]})"), kDone}
-        << "one" << true << false << "";
+    QTest::newRow("only the first choice counts") << QList<QByteArray>{
+        sseEvent(R"({"choices":[{"delta":{"content":"one"}},{"delta":{"content":"two"}}]})"),
+        kDone} << "one" << true << false << "";
     QTest::newRow("surrogate pair cut between two deltas")
         << QList<QByteArray>{delta(R"(tea \ud83c)"), delta(R"(\udf75!)"), kDone} << "tea 🍵!" << true << false << "";
-    QTest::newRow("half a pair at the end") << QList<QByteArray>{delta(R"(tea \ud83c)")} << QStringLiteral("tea \uFFFD")
-                                            << false << false << "";
+    QTest::newRow("half a pair at the end")
+        << QList<QByteArray>{delta(R"(tea \ud83c)")} << QStringLiteral("tea \uFFFD") << false << false << "";
     QTest::newRow("white space before the events")
         << QList<QByteArray>{"\n", "  \r\n", delta("x"), kDone} << "x" << true << false << "";
     QTest::newRow("whole JSON answer")
@@ -135,8 +135,8 @@ void TestChatCompletionStream::body_data()
         << false << true << "Incorrect API key provided.";
     QTest::newRow("vLLM error body") << QList<QByteArray>{R"({"object":"error","message":"No such model."})"} << ""
                                      << false << true << "No such model.";
-    QTest::newRow("JSON that is no answer") << QList<QByteArray>{R"({"detail":"Not Found"})"} << "" << false << false
-                                            << "";
+    QTest::newRow("JSON that is no answer")
+        << QList<QByteArray>{R"({"detail":"Not Found"})"} << "" << false << false << "";
     QTest::newRow("empty body") << QList<QByteArray>{} << "" << false << false << "";
 }
 

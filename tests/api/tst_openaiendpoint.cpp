@@ -34,11 +34,16 @@ void TestOpenAiEndpoint::url_data()
     QTest::addColumn<QString>("base");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("empty: OpenAI") << "" << "https://api.openai.com/v1/chat/completions";
-    QTest::newRow("blanks: OpenAI") << "  \t" << "https://api.openai.com/v1/chat/completions";
-    QTest::newRow("Ollama") << "http://localhost:11434/v1" << "http://localhost:11434/v1/chat/completions";
-    QTest::newRow("trailing slashes") << " https://example.test/v1// " << "https://example.test/v1/chat/completions";
-    QTest::newRow("no path") << "https://example.test" << "https://example.test/chat/completions";
+    QTest::newRow("empty: OpenAI") << ""
+                                   << "https://api.openai.com/v1/chat/completions";
+    QTest::newRow("blanks: OpenAI") << "  \t"
+                                    << "https://api.openai.com/v1/chat/completions";
+    QTest::newRow("Ollama") << "http://localhost:11434/v1"
+                            << "http://localhost:11434/v1/chat/completions";
+    QTest::newRow("trailing slashes") << " https://example.test/v1// "
+                                      << "https://example.test/v1/chat/completions";
+    QTest::newRow("no path") << "https://example.test"
+                             << "https://example.test/chat/completions";
     QTest::newRow("query kept") << "https://gw.example.test/openai/v1?api-version=2"
                                 << "https://gw.example.test/openai/v1/chat/completions?api-version=2";
 }
@@ -80,20 +85,31 @@ void TestOpenAiEndpoint::refusal_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("refusal");
 
-    QTest::newRow("https with a key") << "https://api.openai.com/v1" << "sk-1" << "";
-    QTest::newRow("http on this computer with a key") << "http://localhost:11434/v1" << "sk-1" << "";
-    QTest::newRow("http on 127.0.0.1 with a key") << "http://127.0.0.1:8080/v1" << "sk-1" << "";
-    QTest::newRow("http elsewhere without a key") << "http://192.168.1.20:11434/v1" << "" << "";
-    QTest::newRow("http elsewhere with a key")
-        << "http://192.168.1.20:11434/v1" << "sk-1" << kHttpKeyRefused.arg("192.168.1.20:11434");
-    QTest::newRow("HTTP elsewhere with a key")
-        << "HTTP://gpu.example.test/v1" << "sk-1" << kHttpKeyRefused.arg("gpu.example.test");
-    QTest::newRow("no scheme") << "localhost:11434/v1" << "" << kNotAnAddress;
-    QTest::newRow("another scheme") << "ftp://example.test/v1" << "" << kNotAnAddress;
-    QTest::newRow("no host") << "https:///v1" << "" << kNotAnAddress;
+    QTest::newRow("https with a key") << "https://api.openai.com/v1"
+                                      << "sk-1"
+                                      << "";
+    QTest::newRow("http on this computer with a key") << "http://localhost:11434/v1"
+                                                      << "sk-1"
+                                                      << "";
+    QTest::newRow("http on 127.0.0.1 with a key") << "http://127.0.0.1:8080/v1"
+                                                  << "sk-1"
+                                                  << "";
+    QTest::newRow("http elsewhere without a key") << "http://192.168.1.20:11434/v1"
+                                                  << ""
+                                                  << "";
+    QTest::newRow("http elsewhere with a key") << "http://192.168.1.20:11434/v1"
+                                               << "sk-1" << kHttpKeyRefused.arg("192.168.1.20:11434");
+    QTest::newRow("HTTP elsewhere with a key") << "HTTP://gpu.example.test/v1"
+                                               << "sk-1" << kHttpKeyRefused.arg("gpu.example.test");
+    QTest::newRow("no scheme") << "localhost:11434/v1"
+                               << "" << kNotAnAddress;
+    QTest::newRow("another scheme") << "ftp://example.test/v1"
+                                    << "" << kNotAnAddress;
+    QTest::newRow("no host") << "https:///v1"
+                             << "" << kNotAnAddress;
     QTest::newRow("key with a line feed")
-        << "https://api.openai.com/v1" << "sk-1\r\nX-Evil: 1"
-        << QStringLiteral("Invalid API key, please check it against api.openai.com.");
+        << "https://api.openai.com/v1"
+        << "sk-1\r\nX-Evil: 1" << QStringLiteral("Invalid API key, please check it against api.openai.com.");
 }
 
 void TestOpenAiEndpoint::refusal()
@@ -109,7 +125,8 @@ void TestOpenAiEndpoint::errorMessage_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("OpenAI") << QByteArray(R"({"error":{"message":"You exceeded your quota.","type":"insufficient_quota"}})")
+    QTest::newRow("OpenAI") << QByteArray(
+        R"({"error":{"message":"You exceeded your quota.","type":"insufficient_quota"}})")
                             << "You exceeded your quota.";
     QTest::newRow("a string") << QByteArray(R"({"error":"model 'x' not found, try pulling it first"})")
                               << "model 'x' not found, try pulling it first";

@@ -82,7 +82,6 @@ LocalServiceReply plainReply(int status, const QByteArray &text)
     return reply;
 }
 
-
 QByteArray openAiError(const char *message, const char *type, const char *code)
 {
     const QJsonObject error{{"message", QLatin1String(message)}, {"type", QLatin1String(type)},
@@ -230,7 +229,8 @@ LocalAssistantService::LocalAssistantService(QObject *parent)
 {
     connect(&m_server, &QTcpServer::pendingConnectionAvailable, this, [this] { acceptConnections(m_server); });
     connect(&m_server, &QSslServer::startedEncryptionHandshake, this, [this] { ++m_connectionCount; });
-    connect(&m_plainServer, &QTcpServer::pendingConnectionAvailable, this, [this] { acceptConnections(m_plainServer); });
+    connect(
+        &m_plainServer, &QTcpServer::pendingConnectionAvailable, this, [this] { acceptConnections(m_plainServer); });
 }
 
 LocalAssistantService::~LocalAssistantService() = default;
@@ -586,16 +586,16 @@ LocalServiceReply LocalAssistantService::chatCompletions(const LocalServiceReque
     case OpenAiMode::Chopped:
         // "Café 🍵" in every piece of text, and every line cut somewhere, some inside a character.
         reply.pieces = chopped(
-            answerEvents(body, {pieces.value(0), QStringLiteral("Caf\u00E9 \U0001F375 "), pieces.value(1), pieces.value(2)},
-                "\r\n")
+            answerEvents(body,
+                {pieces.value(0), QStringLiteral("Caf\u00E9 \U0001F375 "), pieces.value(1), pieces.value(2)}, "\r\n")
                 .join(),
             kChoppedPieceBytes);
         reply.pauseMs = kChoppedPauseMs;
         break;
     case OpenAiMode::ErrorEvent:
-        reply.pieces = reply.pieces.mid(0, 2)
-            << sseEvent(QJsonDocument::fromJson(openAiError("The local model stopped on purpose.", "server_error", nullptr))
-                         .object());
+        reply.pieces = reply.pieces.mid(0, 2) << sseEvent(QJsonDocument::fromJson(
+                           openAiError("The local model stopped on purpose.", "server_error", nullptr))
+                                                              .object());
         break;
     case OpenAiMode::Cut:
         reply.pieces = reply.pieces.mid(0, 3);

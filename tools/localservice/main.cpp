@@ -12,8 +12,7 @@
 namespace {
 
 // One line per mode, the descriptions in one column.
-template<typename Info>
-QString modeTable(const QList<Info> &infos)
+template<typename Info> QString modeTable(const QList<Info> &infos)
 {
     qsizetype width = 0;
     for (const Info &info : infos)
