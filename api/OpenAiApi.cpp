@@ -48,7 +48,7 @@ OpenAiApi::~OpenAiApi()
 
 QString OpenAiApi::cutShortText()
 {
-    return QStringLiteral("The answer was cut short: the connection ended before the service had finished it.");
+    return QStringLiteral("The answer was cut short: the connection ended before it was complete.");
 }
 
 QByteArray OpenAiApi::requestBody(const QString &model, const QList<ChatMessage> &conversation)

@@ -57,8 +57,8 @@ QString refusal(const QUrl &url, const QString &key)
     if (ServiceRequest::holdsControlCharacter(key))
         return keyErrorText(url);
     if (scheme == QLatin1String("http") && !key.isEmpty() && !isLoopback(url)) {
-        return QStringLiteral("The API key was not sent: %1 is reached over plain http, which anyone on the way "
-                              "can read. Use an https:// address, or no key for a server on this computer.")
+        // Short enough for the window's status line; the README says why.
+        return QStringLiteral("The API key is not sent over plain http to %1. Use https://, or no key.")
             .arg(hostAndPort(url));
     }
     return {};

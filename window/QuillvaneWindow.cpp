@@ -283,6 +283,9 @@ void QuillvaneWindow::runApiCall(const ServiceSettings &settings)
     m_service = settings.service;
     m_sentPrompt = m_promptEdit->toPlainText();
     m_answer.clear();
+    // Continuing here takes the answer into the conversation: not before it is whole.
+    if (m_service != ServiceSettings::Service::Quillvane)
+        m_continueConversationButton->setHidden(true);
     QList<ChatMessage> messages
         = m_service == ServiceSettings::Service::Quillvane ? QList<ChatMessage>() : m_conversation;
     messages.append({ChatMessage::Role::User, m_sentPrompt});

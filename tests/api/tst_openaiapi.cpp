@@ -28,12 +28,10 @@ const QString kModel = QStringLiteral("llama3.2:3b");
 const QString kPrompt = QStringLiteral("Fix this: teh cat");
 const QString kAnswer = QStringLiteral("Local development answer, not a real model.\nYou sent: \u201CFix this: teh "
                                        "cat\u201D\nModel: llama3.2:3b, messages: 1.");
-const QString kCutShort
-    = QStringLiteral("The answer was cut short: the connection ended before the service had finished it.");
+const QString kCutShort = QStringLiteral("The answer was cut short: the connection ended before it was complete.");
 const QString kStalled = QStringLiteral("The service stopped answering, so the request was ended. Please try again.");
 const QString kHttpKeyRefused
-    = QStringLiteral("The API key was not sent: %1 is reached over plain http, which anyone on the way can read. "
-                     "Use an https:// address, or no key for a server on this computer.");
+    = QStringLiteral("The API key is not sent over plain http to %1. Use https://, or no key.");
 // How long a request gets to show a second final signal after its first.
 constexpr int kAfterFinalMs = 300;
 constexpr int kReplyTimeoutMs = 30000;

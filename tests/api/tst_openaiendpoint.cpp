@@ -7,8 +7,7 @@
 namespace {
 
 const QString kHttpKeyRefused
-    = QStringLiteral("The API key was not sent: %1 is reached over plain http, which anyone on the way can read. "
-                     "Use an https:// address, or no key for a server on this computer.");
+    = QStringLiteral("The API key is not sent over plain http to %1. Use https://, or no key.");
 const QString kNotAnAddress
     = QStringLiteral("The service address must begin with https:// or http://, for example https://api.openai.com/v1.");
 
