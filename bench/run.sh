@@ -6,3 +6,4 @@ export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 "$build/bench/bench_startup" 10
 "$build/bench/bench_events"
+"$build/bench/bench_formatting"

@@ -6,7 +6,9 @@
 #include "api/QuillvaneConfig.h"
 #include "window/CustomQLabel.h"
 #include "window/CustomQPushButton.h"
+#include "window/FormattedAnswerView.h"
 
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDateTime>
 #include <QDebug>
@@ -21,6 +23,7 @@
 #include <QNetworkAccessManager>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QStackedLayout>
 #include <QStringList>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -38,6 +41,14 @@ constexpr int kHalfStretch = 50;
 
 const QLatin1String kNormalStatusStyle("QLabel { color: #E0E1E3 }");
 const QLatin1String kErrorStatusStyle("QLabel { color: #FFD700 }");
+// The dark sheet draws check boxes with pictures the bundle does not carry; this box needs none.
+const QLatin1String kToggleStyle("QCheckBox::indicator { width: 12px; height: 12px; image: none;"
+                                 " border: 1px solid #9DA9B5; border-radius: 3px; background-color: #19232D; }"
+                                 "QCheckBox::indicator:checked { background-color: #259AE9; border-color: #E0E1E3; }"
+                                 "QCheckBox::indicator:hover, QCheckBox::indicator:focus { border-color: #1A72BB; }");
+
+// The view chosen last in any window; new windows open with it.
+bool g_answersFormatted = false;
 
 const QStringList &loadingPhrases()
 {
@@ -173,13 +184,31 @@ void QuillvaneWindow::buildWidgets()
     m_clipboardLabel->setPixmap(QPixmap(QStringLiteral(":/resources/clipboard.png")));
     m_clipboardLabel->setToolTip(tr("Copy response to clipboard"));
     m_clipboardLabel->setHidden(true);
+    // Keeps its place while hidden, so the toggle beside it does not move when it appears.
+    QSizePolicy clipboardPolicy = m_clipboardLabel->sizePolicy();
+    clipboardPolicy.setRetainSizeWhenHidden(true);
+    m_clipboardLabel->setSizePolicy(clipboardPolicy);
     responseHeader->addWidget(m_clipboardLabel);
+    m_formattedToggle = new QCheckBox(tr("Formatted"));
+    m_formattedToggle->setToolTip(tr("Show the response formatted instead of as plain text"));
+    m_formattedToggle->setStyleSheet(kToggleStyle);
+    m_formattedToggle->setChecked(g_answersFormatted);
+    m_formattedToggle->setHidden(true);
+    responseHeader->addWidget(m_formattedToggle);
     responseHeader->addStretch(kSpacerStretch);
     mainColumn->addLayout(responseHeader);
 
+    // The plain editor holds the answer as received; the formatted view renders what it holds.
     m_responseEdit = new QPlainTextEdit;
     m_responseEdit->setReadOnly(true);
-    mainColumn->addWidget(m_responseEdit);
+    m_formattedView = new FormattedAnswerView(m_responseEdit->document());
+    auto *responseArea = new QWidget;
+    m_responseViews = new QStackedLayout;
+    m_responseViews->addWidget(m_responseEdit);
+    m_responseViews->addWidget(m_formattedView);
+    responseArea->setLayout(m_responseViews);
+    showFormatted(g_answersFormatted);
+    mainColumn->addWidget(responseArea);
 
     auto *bottomRow = new QHBoxLayout;
     auto *statusGroup = new QHBoxLayout;
@@ -219,6 +248,8 @@ void QuillvaneWindow::buildWidgets()
 void QuillvaneWindow::connectSignals()
 {
     connect(m_clipboardLabel, &CustomQLabel::clicked, this, &QuillvaneWindow::clickedClipboardLabel);
+    connect(m_formattedToggle, &QAbstractButton::clicked, this, &QuillvaneWindow::clickedFormattedToggle);
+    connect(m_responseEdit->document(), &QTextDocument::contentsChanged, this, &QuillvaneWindow::responseChanged);
     connect(m_sendPromptButton, &QAbstractButton::clicked, this, &QuillvaneWindow::clickedSendPromptButton);
     connect(m_continueConversationButton, &QAbstractButton::clicked, this,
         &QuillvaneWindow::clickedContinueConversationButton);
@@ -309,6 +340,34 @@ void QuillvaneWindow::clickedClipboardLabel()
     QGuiApplication::clipboard()->setText(m_responseEdit->toPlainText(), QClipboard::Clipboard);
     m_statusLabel->setText(tr("Response copied to clipboard!"));
     m_statusLabel->setHidden(false);
+}
+
+bool QuillvaneWindow::answersFormatted()
+{
+    return g_answersFormatted;
+}
+
+void QuillvaneWindow::setAnswersFormatted(bool formatted)
+{
+    g_answersFormatted = formatted;
+}
+
+void QuillvaneWindow::clickedFormattedToggle(bool checked)
+{
+    g_answersFormatted = checked;
+    showFormatted(checked);
+}
+
+void QuillvaneWindow::showFormatted(bool formatted)
+{
+    m_responseViews->setCurrentWidget(formatted ? static_cast<QWidget *>(m_formattedView) : m_responseEdit);
+}
+
+// The toggle appears with the first text of an answer and stays, like the copy icon.
+void QuillvaneWindow::responseChanged()
+{
+    if (m_formattedToggle->isHidden() && !m_responseEdit->document()->isEmpty())
+        m_formattedToggle->setHidden(false);
 }
 
 void QuillvaneWindow::clickedContinueConversationButton()

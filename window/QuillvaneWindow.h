@@ -13,10 +13,13 @@
 
 class CustomQLabel;
 class CustomQPushButton;
+class FormattedAnswerView;
+class QCheckBox;
 class QLabel;
 class QMovie;
 class QNetworkAccessManager;
 class QPlainTextEdit;
+class QStackedLayout;
 class QuillvaneApi;
 class ServiceClient;
 
@@ -46,6 +49,11 @@ public:
     QuillvaneApi *api() const { return m_api; }
     ServiceClient *client(ServiceSettings::Service service);
 
+    // Whether new windows show answers formatted: the view last chosen in any window, kept for
+    // the life of the process.
+    static bool answersFormatted();
+    static void setAnswersFormatted(bool formatted);
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void hideEvent(QHideEvent *event) override;
@@ -60,9 +68,12 @@ private:
     void showAnswered();
     void showError(const QString &error);
     void continueInWindow();
+    void showFormatted(bool formatted);
+    void responseChanged();
 
     void clickedSendPromptButton();
     void clickedClipboardLabel();
+    void clickedFormattedToggle(bool checked);
     void clickedContinueConversationButton();
     void clickedCloseButton();
 
@@ -84,6 +95,9 @@ private:
     QLabel *m_statusLabel = nullptr;
     QMovie *m_loaderMovie = nullptr;
     CustomQLabel *m_clipboardLabel = nullptr;
+    QCheckBox *m_formattedToggle = nullptr;
+    QStackedLayout *m_responseViews = nullptr;
+    FormattedAnswerView *m_formattedView = nullptr;
     QString m_conversationId;
     // The service of the newest request: it decides what Continue Conversation does.
     ServiceSettings::Service m_service = ServiceSettings::Service::Quillvane;

@@ -6,7 +6,9 @@
 
 #include "LocalAssistantService.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDateTime>
 #include <QDesktopServices>
@@ -14,11 +16,15 @@
 #include <QMovie>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
 #include <QTextCursor>
 #include <QUrl>
 #include <QUrlQuery>
@@ -117,6 +123,34 @@ struct Parts
     }
 };
 
+// An answer as the service writes it: Markdown marks, cut at awkward places when streamed.
+const QString kMarkdownAnswer = QStringLiteral("Here is the **fixed** text:\n\n"
+                                               "- first point\n"
+                                               "- second point with `code`\n\n"
+                                               "```\nlet x = 1;\n```\n\n"
+                                               "More at [the docs](https://docs.example.test/page).");
+
+QCheckBox *formattedToggle(QuillvaneWindow &window)
+{
+    return window.findChild<QCheckBox *>();
+}
+
+QTextBrowser *formattedView(QuillvaneWindow &window)
+{
+    return window.findChild<QTextBrowser *>();
+}
+
+// Where a link's text is painted in the view's viewport.
+QPoint linkPoint(QTextBrowser *view, const QString &text)
+{
+    const int at = view->document()->toPlainText().indexOf(text);
+    if (at < 0)
+        return {};
+    QTextCursor cursor(view->document());
+    cursor.setPosition(at + 1);
+    return view->cursorRect(cursor).center();
+}
+
 QString textColour(QWidget *widget)
 {
     widget->ensurePolished();
@@ -170,6 +204,18 @@ private slots:
     void everyReplyEndLeavesWaiting_data();
     void everyReplyEndLeavesWaiting();
     void missingStyleSheetKeepsDefaultLook();
+    void formattedToggleAppearsWithTheAnswer_data();
+    void formattedToggleAppearsWithTheAnswer();
+    void formattedToggleRoundTrip();
+    void copyGivesThePlainText_data();
+    void copyGivesThePlainText();
+    void imagesAreNeverFetched();
+    void linksOpenOnlyHttpsOnClick_data();
+    void linksOpenOnlyHttpsOnClick();
+    void streamedAnswerRendersLikeTheWholeAnswer();
+    void formattedScrollFollowsTheEndOrKeepsThePlace();
+    void formattedSelectionSurvivesNewPieces();
+    void escapeInFormattedViewCloses();
 
 private:
     std::unique_ptr<QuillvaneWindow> openWindow();
@@ -206,8 +252,11 @@ void TestQuillvaneWindow::initTestCase()
 void TestQuillvaneWindow::cleanup()
 {
     qputenv("QUILLVANE_SERVICE_DOMAIN", m_silentDomain);
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    for (const char *scheme : {"https", "http", "file", "mailto", "javascript"})
+        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
     m_urlCatcher.urls.clear();
+    // The other tests expect the plain view that a process starts with.
+    QuillvaneWindow::setAnswersFormatted(false);
 }
 
 std::unique_ptr<QuillvaneWindow> TestQuillvaneWindow::openWindow()
@@ -824,6 +873,348 @@ void TestQuillvaneWindow::missingStyleSheetKeepsDefaultLook()
     QVERIFY(window);
     QVERIFY(window->styleSheet().isEmpty());
     QVERIFY(Parts(*window).complete());
+}
+
+void TestQuillvaneWindow::formattedToggleAppearsWithTheAnswer_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<bool>("visible");
+    const QStringList waiting{QStringLiteral("free"), QStringLiteral("type:Hi"), QStringLiteral("send")};
+    QTest::newRow("constructed") << QStringList() << false;
+    QTest::newRow("waiting") << waiting << false;
+    QTest::newRow("first piece") << waiting + QStringList{QStringLiteral("stream:He")} << true;
+    QTest::newRow("whole answer") << waiting + QStringList{QStringLiteral("success:Hello|c-1")} << true;
+    QTest::newRow("finished without text") << waiting + QStringList{QStringLiteral("finish:c-1")} << false;
+    QTest::newRow("failed without text") << waiting + QStringList{QStringLiteral("error:Down")} << false;
+    QTest::newRow("kept for the next request")
+        << waiting + QStringList{QStringLiteral("stream:One"), QStringLiteral("finish:c-1"), QStringLiteral("send")}
+        << true;
+}
+
+void TestQuillvaneWindow::formattedToggleAppearsWithTheAnswer()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(bool, visible);
+    auto window = openWindow();
+    QVERIFY(window);
+    apply(*window, steps);
+    QCheckBox *toggle = formattedToggle(*window);
+    QVERIFY(toggle);
+    QCOMPARE(toggle->text(), QStringLiteral("Formatted"));
+    QCOMPARE(toggle->isVisible(), visible);
+    QVERIFY(!toggle->isChecked());
+}
+
+void TestQuillvaneWindow::formattedToggleRoundTrip()
+{
+    auto window = openWindow();
+    QVERIFY(window);
+    Parts parts(*window);
+    QTextBrowser *view = formattedView(*window);
+    QVERIFY(view);
+    apply(*window,
+        {QStringLiteral("prompt:Fix"), QStringLiteral("run"), QStringLiteral("stream:") + kMarkdownAnswer.left(30),
+            QStringLiteral("stream:") + kMarkdownAnswer.mid(30), QStringLiteral("finish:c-1")});
+    QVERIFY(parts.response->isVisible());
+    QVERIFY(!view->isVisible());
+
+    QTest::mouseClick(formattedToggle(*window), Qt::LeftButton);
+    QVERIFY(formattedToggle(*window)->isChecked());
+    QVERIFY(view->isVisible());
+    QVERIFY(!parts.response->isVisible());
+    // Rendered before it is first painted: the marks are gone, the words are there.
+    const QString rendered = view->document()->toPlainText();
+    QVERIFY2(rendered.contains(QStringLiteral("Here is the fixed text:")), qPrintable(rendered));
+    QVERIFY2(rendered.contains(QStringLiteral("second point with code")), qPrintable(rendered));
+    QVERIFY(!rendered.contains(QLatin1Char('*')) && !rendered.contains(QLatin1Char('`')));
+    QVERIFY(QuillvaneWindow::answersFormatted());
+
+    auto second = openWindow();
+    QVERIFY(second);
+    QVERIFY(formattedToggle(*second)->isChecked());
+    QVERIFY(formattedView(*second)->isVisible());
+    QVERIFY(!Parts(*second).response->isVisible());
+
+    QTest::mouseClick(formattedToggle(*window), Qt::LeftButton);
+    QVERIFY(!formattedToggle(*window)->isChecked());
+    QVERIFY(parts.response->isVisible());
+    QVERIFY(!view->isVisible());
+    QCOMPARE(parts.response->toPlainText(), kMarkdownAnswer);
+    QVERIFY(!QuillvaneWindow::answersFormatted());
+    // The second window keeps what it opened with; the next one opens plain.
+    QVERIFY(formattedView(*second)->isVisible());
+    auto third = openWindow();
+    QVERIFY(third);
+    QVERIFY(Parts(*third).response->isVisible());
+    QVERIFY(!formattedToggle(*third)->isChecked());
+}
+
+void TestQuillvaneWindow::copyGivesThePlainText_data()
+{
+    QTest::addColumn<bool>("formatted");
+    QTest::newRow("plain") << false;
+    QTest::newRow("formatted") << true;
+}
+
+void TestQuillvaneWindow::copyGivesThePlainText()
+{
+    QFETCH(bool, formatted);
+    auto window = openWindow();
+    QVERIFY(window);
+    apply(*window,
+        {QStringLiteral("prompt:Fix"), QStringLiteral("run"), QStringLiteral("stream:") + kMarkdownAnswer,
+            QStringLiteral("finish:c-1")});
+    if (formatted)
+        QTest::mouseClick(formattedToggle(*window), Qt::LeftButton);
+    QCOMPARE(formattedView(*window)->isVisible(), formatted);
+    QGuiApplication::clipboard()->setText(QStringLiteral("something else"));
+
+    QTest::mouseClick(Parts(*window).copy, Qt::LeftButton);
+
+    QCOMPARE(QGuiApplication::clipboard()->text(QClipboard::Clipboard), kMarkdownAnswer);
+    QCOMPARE(Parts(*window).status->text(), kCopied);
+}
+
+void TestQuillvaneWindow::imagesAreNeverFetched()
+{
+    // Any connection to this server would be a fetched image.
+    QTcpServer imageServer;
+    QVERIFY(imageServer.listen(QHostAddress::LocalHost));
+    int connections = 0;
+    connect(&imageServer, &QTcpServer::newConnection, &imageServer, [&imageServer, &connections] {
+        while (QTcpSocket *socket = imageServer.nextPendingConnection()) {
+            ++connections;
+            socket->deleteLater();
+        }
+    });
+    const QString server = QStringLiteral("127.0.0.1:%1").arg(imageServer.serverPort());
+    // A real picture on the local disk, which the view must not read either.
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString localPicture = folder.filePath(QStringLiteral("picture.png"));
+    QImage picture(8, 8, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    QVERIFY(picture.save(localPicture));
+
+    const QString answer = QStringLiteral("Charts:\n\n![chart](http://%1/chart.png)\n\n"
+                                          "![logo](https://%1/logo.png \"Logo\")\n\n"
+                                          "<img src=\"http://%1/raw.png\">\n\n"
+                                          "![local](%2) and ![file](file://%2)\n\n"
+                                          "[![linked](http://%1/linked.png)](https://docs.example.test/)\n\n"
+                                          "![bundled](qrc:/resources/clipboard.png)\n")
+                               .arg(server, localPicture);
+    QuillvaneWindow::setAnswersFormatted(true);
+    auto window = openWindow();
+    QVERIFY(window);
+    QTextBrowser *view = formattedView(*window);
+    apply(*window,
+        {QStringLiteral("prompt:Draw"), QStringLiteral("run"), QStringLiteral("stream:") + answer,
+            QStringLiteral("finish:c-1")});
+    QTRY_VERIFY(view->document()->toPlainText().contains(QStringLiteral("Charts:")));
+
+    // Each picture is shown by its description; no image is left in the document to look up.
+    const QString shown = view->document()->toPlainText();
+    for (const char *alt : {"[chart]", "[logo]", "[local]", "[file]", "[linked]", "[bundled]"})
+        QVERIFY2(shown.contains(QLatin1String(alt)), qPrintable(shown));
+    QVERIFY2(shown.contains(QStringLiteral("<img src=")), qPrintable(shown));
+    for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            QVERIFY(!it.fragment().charFormat().isImageFormat());
+    }
+    // Painting and laying out the whole answer asks for nothing either.
+    view->document()->documentLayout()->documentSize();
+    QVERIFY(!window->grab().isNull());
+    QTest::qWait(200);
+    QCOMPARE(connections, 0);
+
+    // Should anything still ask, the document yields nothing, not even for files and resources
+    // that exist.
+    const QList<QUrl> addresses{QUrl(QStringLiteral("http://%1/chart.png").arg(server)),
+        QUrl(QStringLiteral("https://%1/logo.png").arg(server)), QUrl::fromLocalFile(localPicture), QUrl(localPicture),
+        QUrl(QStringLiteral("qrc:/resources/clipboard.png")),
+        QUrl(QStringLiteral("data:image/png;base64,iVBORw0KGgo="))};
+    for (const QUrl &address : addresses) {
+        for (int type : {QTextDocument::ImageResource, QTextDocument::StyleSheetResource, QTextDocument::HtmlResource})
+            QVERIFY2(!view->document()->resource(type, address).isValid(), qPrintable(address.toString()));
+    }
+    QCOMPARE(connections, 0);
+}
+
+void TestQuillvaneWindow::linksOpenOnlyHttpsOnClick_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("https") << QStringLiteral("https://docs.example.test/page?x=1") << true;
+    QTest::newRow("https, upper-case scheme") << QStringLiteral("HTTPS://docs.example.test/") << true;
+    QTest::newRow("http") << QStringLiteral("http://docs.example.test/page") << false;
+    QTest::newRow("file") << QStringLiteral("file:///etc/passwd") << false;
+    QTest::newRow("mailto") << QStringLiteral("mailto:someone@example.test") << false;
+    QTest::newRow("javascript") << QStringLiteral("javascript:alert(1)") << false;
+    QTest::newRow("relative") << QStringLiteral("docs/page.html") << false;
+    QTest::newRow("https without host") << QStringLiteral("https:/page") << false;
+}
+
+void TestQuillvaneWindow::linksOpenOnlyHttpsOnClick()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, opens);
+    for (const char *scheme : {"https", "http", "file", "mailto", "javascript"})
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &m_urlCatcher, "openUrl");
+    QuillvaneWindow::setAnswersFormatted(true);
+    auto window = openWindow();
+    QVERIFY(window);
+    QTextBrowser *view = formattedView(*window);
+    apply(*window,
+        {QStringLiteral("prompt:Go"), QStringLiteral("run"),
+            QStringLiteral("stream:Read [the page](") + address + QStringLiteral(") today."),
+            QStringLiteral("finish:c-1")});
+    QTRY_VERIFY(view->document()->toPlainText().contains(QStringLiteral("the page")));
+    const QPoint link = linkPoint(view, QStringLiteral("the page"));
+    QCOMPARE(view->anchorAt(link), address);
+    // Shown, laid out and pointed at, a link opens nothing.
+    QTest::mouseMove(view->viewport(), link);
+    QCoreApplication::processEvents();
+    QVERIFY(m_urlCatcher.urls.isEmpty());
+
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::KeyboardModifiers(), link);
+
+    if (opens) {
+        QCOMPARE(m_urlCatcher.urls.size(), 1);
+        QCOMPARE(m_urlCatcher.urls.first(), QUrl(address));
+    } else {
+        QVERIFY2(m_urlCatcher.urls.isEmpty(), qPrintable(m_urlCatcher.urls.value(0).toString()));
+    }
+    // The view itself never follows a link.
+    QVERIFY(view->source().isEmpty());
+    QVERIFY(view->document()->toPlainText().contains(QStringLiteral("Read the page today.")));
+}
+
+void TestQuillvaneWindow::streamedAnswerRendersLikeTheWholeAnswer()
+{
+    QuillvaneWindow::setAnswersFormatted(true);
+    auto streamed = openWindow();
+    auto whole = openWindow();
+    QVERIFY(streamed && whole);
+    QTextBrowser *view = formattedView(*streamed);
+    apply(*streamed, {QStringLiteral("prompt:Go"), QStringLiteral("run")});
+    apply(*whole,
+        {QStringLiteral("prompt:Go"), QStringLiteral("run"),
+            QStringLiteral("success:") + kMarkdownAnswer + QStringLiteral("|c-1")});
+
+    // Cut inside the bold marks, the list, the code fence and the link.
+    const QList<int> cuts{14, 20, 41, 75, 86, 98, 120};
+    int from = 0;
+    for (int cut : cuts) {
+        const QPointer<QTextDocument> before = view->document();
+        apply(*streamed, {QStringLiteral("stream:") + kMarkdownAnswer.mid(from, cut - from)});
+        from = cut;
+        // Not rendered inside the piece's handler; the timer gathers pieces.
+        QCOMPARE(view->document(), before.data());
+        QTRY_VERIFY(view->document() != before.data());
+        QCOMPARE(before.data(), nullptr);
+    }
+    // A burst of pieces is rendered once, after the burst.
+    const QPointer<QTextDocument> beforeBurst = view->document();
+    for (const QChar character : kMarkdownAnswer.mid(from))
+        apply(*streamed, {QStringLiteral("stream:") + character});
+    QCOMPARE(view->document(), beforeBurst.data());
+    apply(*streamed, {QStringLiteral("finish:c-1")});
+
+    QTextBrowser *wholeView = formattedView(*whole);
+    QTRY_VERIFY(wholeView->document()->toPlainText().contains(QStringLiteral("the docs")));
+    QTRY_COMPARE(view->document()->toPlainText(), wholeView->document()->toPlainText());
+    QCOMPARE(view->document()->toHtml(), wholeView->document()->toHtml());
+    QCOMPARE(Parts(*streamed).response->toPlainText(), kMarkdownAnswer);
+}
+
+void TestQuillvaneWindow::formattedScrollFollowsTheEndOrKeepsThePlace()
+{
+    QuillvaneWindow::setAnswersFormatted(true);
+    auto window = openWindow();
+    QVERIFY(window);
+    QTextBrowser *view = formattedView(*window);
+    QScrollBar *bar = view->verticalScrollBar();
+    apply(*window, {QStringLiteral("free"), QStringLiteral("type:Go"), QStringLiteral("send")});
+    int line = 0;
+    // Long pieces, so the view lays out each new document in several steps.
+    const auto streamLines = [this, &window, &line, view](int count) {
+        QString piece;
+        for (int i = 0; i < count; ++i, ++line)
+            piece += QStringLiteral("%1. item number %1 of a long list, long enough to fill a line or two\n")
+                         .arg(line + 1);
+        const QPointer<QTextDocument> before = view->document();
+        apply(*window, {QStringLiteral("stream:") + piece});
+        return QTest::qWaitFor([&before, view] { return view->document() != before.data(); });
+    };
+
+    // At the end, the view follows the end.
+    QVERIFY(streamLines(60));
+    QVERIFY(bar->maximum() > 0);
+    QTRY_COMPARE(bar->value(), bar->maximum());
+    QVERIFY(streamLines(120));
+    QTRY_COMPARE(bar->value(), bar->maximum());
+    QVERIFY(view->document()->toPlainText().contains(QStringLiteral("item number 180 ")));
+
+    // The reader scrolls up: the place stays while the answer grows and after it ends.
+    bar->setValue(bar->maximum() / 3);
+    const int place = bar->value();
+    const int shorterEnd = bar->maximum();
+    QVERIFY(streamLines(120));
+    QVERIFY(streamLines(5));
+    QTRY_VERIFY(bar->maximum() > shorterEnd);
+    QCOMPARE(bar->value(), place);
+    apply(*window, {QStringLiteral("finish:c-1")});
+    QTest::qWait(150);
+    QCOMPARE(bar->value(), place);
+
+    // Back at the end, it follows again.
+    bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    QVERIFY(streamLines(30));
+    QTRY_COMPARE(bar->value(), bar->maximum());
+    QVERIFY(bar->maximum() > shorterEnd);
+
+    // A new answer is followed from its start, wherever the reader left the last one.
+    bar->setValue(bar->pageStep());
+    QVERIFY(bar->value() > 0 && bar->value() < bar->maximum());
+    apply(*window, {QStringLiteral("finish:c-2"), QStringLiteral("send")});
+    line = 0;
+    QVERIFY(streamLines(60));
+    QVERIFY(bar->maximum() > 0);
+    QTRY_COMPARE(bar->value(), bar->maximum());
+    QVERIFY(!view->document()->toPlainText().contains(QStringLiteral("item number 61 ")));
+}
+
+void TestQuillvaneWindow::formattedSelectionSurvivesNewPieces()
+{
+    QuillvaneWindow::setAnswersFormatted(true);
+    auto window = openWindow();
+    QVERIFY(window);
+    QTextBrowser *view = formattedView(*window);
+    apply(*window, {QStringLiteral("prompt:Go"), QStringLiteral("run"), QStringLiteral("stream:Hello **world**")});
+    QTRY_COMPARE(view->document()->toPlainText(), QStringLiteral("Hello world"));
+
+    QTextCursor selection(view->document());
+    selection.setPosition(6);
+    selection.setPosition(11, QTextCursor::KeepAnchor);
+    view->setTextCursor(selection);
+    const QPointer<QTextDocument> before = view->document();
+    apply(*window, {QStringLiteral("stream:, and more")});
+    QTRY_VERIFY(view->document() != before.data());
+
+    QCOMPARE(view->document()->toPlainText(), QStringLiteral("Hello world, and more"));
+    QCOMPARE(view->textCursor().selectedText(), QStringLiteral("world"));
+}
+
+void TestQuillvaneWindow::escapeInFormattedViewCloses()
+{
+    QuillvaneWindow::setAnswersFormatted(true);
+    auto window = openWindow();
+    QVERIFY(window);
+    apply(*window, {QStringLiteral("prompt:Go"), QStringLiteral("run"), QStringLiteral("stream:Some *text*")});
+    QTextBrowser *view = formattedView(*window);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Escape);
+    QVERIFY(!window->isVisible());
 }
 
 QTEST_MAIN(TestQuillvaneWindow)

@@ -4,6 +4,7 @@
 #include "window/CustomQPushButton.h"
 #include "window/QuillvaneWindow.h"
 
+#include <QCheckBox>
 #include <QCursor>
 #include <QDir>
 #include <QImage>
@@ -14,6 +15,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTextBrowser>
 
 #include <memory>
 
@@ -25,6 +27,24 @@ const QColor kBorder(0x45, 0x53, 0x64);
 const QColor kFocusBorder(0x1A, 0x72, 0xBB);
 const QColor kText(0xE0, 0xE1, 0xE3);
 const QColor kGold(0xFF, 0xD7, 0x00);
+const QColor kLink(0x25, 0x9A, 0xE9);
+// The background of code in a formatted answer: 14 % of the way from the background to the text.
+const QColor kCodeBackground(0x35, 0x3E, 0x47);
+
+const QString kMarkdownAnswer = QStringLiteral("### A friendlier version\n\n"
+                                               "- **Heads up!** The meeting moved to *Thursday*.\n"
+                                               "- Same room, same time; bring `notes.txt`.\n\n"
+                                               "1. Read the agenda\n"
+                                               "2. Reply to the invitation\n\n"
+                                               "```cpp\n"
+                                               "int main()\n"
+                                               "{\n"
+                                               "    return 0; // nothing to do\n"
+                                               "}\n"
+                                               "```\n\n"
+                                               "> Thanks for your flexibility.\n\n"
+                                               "| Day | Room |\n|---|---|\n| Thursday | 4B |\n\n"
+                                               "See [the calendar](https://calendar.example.test/) for details.");
 
 bool near(QColor a, QColor b, int tolerance = 2)
 {
@@ -122,6 +142,7 @@ void TestWindowLook::looksDark_data()
     QTest::newRow("failed") << QStringLiteral("failed");
     QTest::newRow("failed with markup") << QStringLiteral("failed-markup");
     QTest::newRow("failed with a long text") << QStringLiteral("failed-long");
+    QTest::newRow("formatted") << QStringLiteral("formatted");
 }
 
 void TestWindowLook::looksDark()
@@ -129,7 +150,8 @@ void TestWindowLook::looksDark()
     QFETCH(QString, state);
     QuillvaneWindow window([] { return QStringLiteral("token-1"); });
     window.move(40, 40);
-    window.resize(820, 560);
+    const bool formatted = state == QLatin1String("formatted");
+    window.resize(820, formatted ? 820 : 560);
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
     window.setFreePrompt();
@@ -137,7 +159,16 @@ void TestWindowLook::looksDark()
                                     "Please be advised that the meeting has been moved to Thursday."));
     QTest::mouseClick(button(window, QStringLiteral("Send Prompt")), Qt::LeftButton);
     QuillvaneApi *api = window.api();
-    if (state == QLatin1String("answered")) {
+    if (formatted) {
+        emit api->streamingResponse(kMarkdownAnswer.left(90));
+        emit api->streamingResponse(kMarkdownAnswer.mid(90));
+        emit api->streamingResponseFinished(QStringLiteral("c-1"));
+        auto *toggle = window.findChild<QCheckBox *>();
+        QVERIFY(toggle && toggle->isVisible());
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        QVERIFY(toggle->isChecked());
+        QuillvaneWindow::setAnswersFormatted(false);
+    } else if (state == QLatin1String("answered")) {
         emit api->streamingResponse(QStringLiteral("Heads up! We've moved the meeting to Thursday. "));
         emit api->streamingResponse(QStringLiteral("See you there!\n\nThanks for your flexibility."));
         emit api->streamingResponseFinished(QStringLiteral("c-1"));
@@ -173,7 +204,13 @@ void TestWindowLook::looksDark()
     QVERIFY2(near(closeFill, kButton), qPrintable(describe(closeFill)));
     QVERIFY(countColour(picture, &window, close, kText) > 0);
 
-    for (QPlainTextEdit *editor : window.findChildren<QPlainTextEdit *>()) {
+    QList<QAbstractScrollArea *> editors;
+    for (QPlainTextEdit *editor : window.findChildren<QPlainTextEdit *>())
+        editors.append(editor);
+    editors.append(window.findChild<QTextBrowser *>());
+    for (QAbstractScrollArea *editor : editors) {
+        if (!editor->isVisible())
+            continue;
         const QColor edge = colourAt(picture, &window, editor, QPoint(0, editor->height() / 2));
         const QColor expected = editor->hasFocus() ? kFocusBorder : kBorder;
         QVERIFY2(near(edge, expected), qPrintable(describe(edge)));
@@ -191,6 +228,13 @@ void TestWindowLook::looksDark()
     } else if (state.startsWith(QLatin1String("failed"))) {
         QVERIFY(countColour(picture, &window, status, kGold) > 0);
         QVERIFY(countColour(picture, &window, status, kText, 12) == 0);
+    } else if (formatted) {
+        auto *view = window.findChild<QTextBrowser *>();
+        QVERIFY(view->isVisible());
+        QVERIFY(countColour(picture, &window, view, kCodeBackground, 3) > 1000);
+        QVERIFY(countColour(picture, &window, view, kLink, 24) > 20);
+        QVERIFY(countColour(picture, &window, view, QColor(0x00, 0x00, 0xFF), 60) == 0);
+        QVERIFY(countColour(picture, &window, window.findChild<QCheckBox *>(), kLink, 8) > 20);
     } else {
         CustomQPushButton *continueButton = button(window, QStringLiteral("  ✨ Continue Conversation  "));
         QVERIFY(continueButton && continueButton->isVisible());
