@@ -76,6 +76,7 @@ private slots:
     void everyCutOfARecordedStream();
     void byteByByte();
     void textComesAsSoonAsItsEvent();
+    void surrogatePairComesWhole();
     void nothingIsReadAfterAnError();
 };
 
@@ -199,6 +200,15 @@ void TestChatCompletionStream::textComesAsSoonAsItsEvent()
     stream.reset();
     QVERIFY(!stream.isComplete());
     QCOMPARE(stream.feed(delta("again")), QStringLiteral("again"));
+}
+
+// Each piece goes to the window by itself: half a character would show as a broken one.
+void TestChatCompletionStream::surrogatePairComesWhole()
+{
+    ChatCompletionStream stream;
+    QCOMPARE(stream.feed(delta(R"(tea \ud83c)")), QStringLiteral("tea "));
+    QCOMPARE(stream.feed(delta(R"(\udf75!)")), QStringLiteral("\U0001F375!"));
+    QCOMPARE(stream.feed(delta(R"(\ud83c)") + delta(R"(\udf75)")), QStringLiteral("\U0001F375"));
 }
 
 void TestChatCompletionStream::nothingIsReadAfterAnError()
