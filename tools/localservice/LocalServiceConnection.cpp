@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "LocalServiceConnection.h"
 
-#include <QSslSocket>
+#include <QTcpSocket>
 
 namespace {
 
@@ -27,6 +27,8 @@ QByteArray reasonPhrase(int status)
         return "Bad Request";
     case 401:
         return "Unauthorized";
+    case 403:
+        return "Forbidden";
     case 404:
         return "Not Found";
     case 405:
@@ -50,7 +52,7 @@ QByteArray reasonPhrase(int status)
 
 } // namespace
 
-LocalServiceConnection::LocalServiceConnection(QSslSocket *socket, Handler handler, QObject *parent)
+LocalServiceConnection::LocalServiceConnection(QTcpSocket *socket, Handler handler, QObject *parent)
     : QObject(parent)
     , m_socket(socket)
     , m_handler(std::move(handler))
