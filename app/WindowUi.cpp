@@ -5,6 +5,8 @@
 
 #include <QMessageBox>
 
+#include <utility>
+
 WindowUi::WindowUi() = default;
 
 WindowUi::~WindowUi()
@@ -17,8 +19,9 @@ WindowUi::~WindowUi()
 QuillvaneWindow *WindowUi::openWindow(const SettingsProvider &settings)
 {
     m_windows.removeIf([](const QPointer<QuillvaneWindow> &window) { return window.isNull(); });
-    auto *window = new QuillvaneWindow(m_network, settings);
+    auto *window = new QuillvaneWindow(m_network, settings, QuillvaneWindow::Focus::Leave);
     m_windows.append(window);
+    m_inBackground.append(window);
     return window;
 }
 
@@ -32,6 +35,27 @@ void WindowUi::openPrompt(const QString &promptText, const SettingsProvider &set
     QuillvaneWindow *window = openWindow(settings);
     window->setPrompt(promptText);
     window->runApiCall(settings());
+}
+
+void WindowUi::openPromptWithoutSelection(const QString &promptText, const SettingsProvider &settings)
+{
+    openWindow(settings)->setPromptWithoutSelection(promptText);
+}
+
+void WindowUi::bringForward()
+{
+    const QList<QPointer<QuillvaneWindow>> windows = std::exchange(m_inBackground, {});
+    QuillvaneWindow *newest = nullptr;
+    for (const QPointer<QuillvaneWindow> &window : windows) {
+        if (window && window->isVisible())
+            newest = window;
+    }
+    for (const QPointer<QuillvaneWindow> &window : windows) {
+        if (window && window != newest && window->isVisible())
+            window->raise();
+    }
+    if (newest)
+        newest->bringForward();
 }
 
 // Shown, not run: a box's own event loop inside a host event would hold back every later host

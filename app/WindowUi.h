@@ -24,10 +24,13 @@ public:
 
     void openFreePrompt(const SettingsProvider &settings) override;
     void openPrompt(const QString &promptText, const SettingsProvider &settings) override;
+    void openPromptWithoutSelection(const QString &promptText, const SettingsProvider &settings) override;
+    void bringForward() override;
     void showMessage(const QString &text) override;
 
-    // Every window's requests go through this one manager: one network thread and one
-    // connection cache however many windows come and go.
+    // Every request of the program goes through this one manager, the windows' and the plugin's:
+    // one network thread and one connection cache however many windows come and go, so a
+    // connection kept open by the service serves every window.
     QNetworkAccessManager &network() { return m_network; }
 
 private:
@@ -36,5 +39,7 @@ private:
     // Declared first, so it goes last: windows abort their requests through it as they go.
     QNetworkAccessManager m_network;
     QList<QPointer<QuillvaneWindow>> m_windows;
+    // Opened without the focus and not yet brought forward, oldest first.
+    QList<QPointer<QuillvaneWindow>> m_inBackground;
     QPointer<QMessageBox> m_message;
 };

@@ -59,7 +59,7 @@ int main(int argc, char *argv[])
     QGuiApplication::setQuitOnLastWindowClosed(false);
 
     WindowUi ui;
-    QuillvanePlugin plugin(ui);
+    QuillvanePlugin plugin(ui, ui.network());
     plugin.m_pluginUUID = pluginUUID;
     wirePlugin(connection, plugin);
 

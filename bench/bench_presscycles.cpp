@@ -109,7 +109,7 @@ int main(int argc, char *argv[])
     }
 
     WindowUi ui;
-    QuillvanePlugin plugin(ui);
+    QuillvanePlugin plugin(ui, ui.network());
     QJsonObject global{{"settings", QJsonObject{{"quillvane_api_token", kToken}}}};
     plugin.didReceiveGlobalSettings(global);
     QString context = QStringLiteral("K1");

@@ -5,6 +5,11 @@
 
 namespace CopyChord {
 
+bool isAvailable()
+{
+    return true;
+}
+
 bool inject()
 {
     // Virtual keys without scan codes: the system delivers them to the focused window as if typed.

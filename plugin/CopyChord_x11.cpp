@@ -21,13 +21,23 @@ Display *qtDisplay()
     return x11 ? x11->display() : nullptr;
 }
 
+bool hasXTest(Display *display)
+{
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    return display && XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor);
+}
+
 } // namespace
+
+bool isAvailable()
+{
+    return hasXTest(qtDisplay());
+}
 
 bool inject()
 {
     Display *display = qtDisplay();
-    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-    if (!display || !XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor))
+    if (!hasXTest(display))
         return false;
 
     const KeyCode control = XKeysymToKeycode(display, XK_Control_L);

@@ -18,10 +18,18 @@ public:
 
     virtual ~PluginUi() = default;
 
+    // The windows open without taking the keyboard focus, which a capture may still need for
+    // the application the user works in; bringForward gives it to them.
+
     // A window in which the user types a prompt and sends it.
     virtual void openFreePrompt(const SettingsProvider &settings) = 0;
     // A window holding promptText that sends it at once.
     virtual void openPrompt(const QString &promptText, const SettingsProvider &settings) = 0;
+    // A window holding promptText, not sent: nothing was selected, so the user types or pastes
+    // the text after it and sends it.
+    virtual void openPromptWithoutSelection(const QString &promptText, const SettingsProvider &settings) = 0;
+    // Raises the windows opened since the last call and gives the newest the keyboard focus.
+    virtual void bringForward() = 0;
     // Tells the user why a key did nothing.
     virtual void showMessage(const QString &text) = 0;
 };

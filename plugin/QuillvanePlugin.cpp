@@ -4,6 +4,7 @@
 #include "plugin/QuillvaneUtils.h"
 
 #include "api/OpenAiModelsCheck.h"
+#include "api/ServiceRequest.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -39,12 +40,14 @@ QString tokenFrom(const QJsonObject &object, QLatin1String key)
 
 } // namespace
 
-QuillvanePlugin::QuillvanePlugin(PluginUi &ui, QObject *parent)
+QuillvanePlugin::QuillvanePlugin(PluginUi &ui, QNetworkAccessManager &network, QObject *parent)
     : QObject(parent)
     , m_ui(ui)
-    // A key tapped again within the copy's own time is captured before any window opens.
+    // A key tapped again within the copy's own time is captured before any window takes the focus.
     , m_captures(QuillvaneUtils::copySelectedText, QuillvaneUtils::kCopyWaitMs)
+    , m_network(network)
 {
+    connect(&m_captures, &CaptureQueue::settled, this, [this] { m_ui.bringForward(); });
 }
 
 // Checks still running go before the manager their requests run through.
@@ -64,6 +67,16 @@ void QuillvanePlugin::streamDeckDisconnected()
     QCoreApplication::exit(0);
 }
 
+// A human press lasts about a tenth of a second before the release: time enough to open the
+// connection (and its TLS handshake) the request after the release will need.
+void QuillvanePlugin::keyDown(QString &context, QString &action, QJsonObject &payload)
+{
+    qDebug() << Q_FUNC_INFO << context << action << payload.toVariantMap();
+    if (!hasButton(context) || (action != kFreePromptAction && action != kPromptAction))
+        return;
+    ServiceRequest::warmUp(m_network, ServiceRequest::endpoint(serviceSettings(context)));
+}
+
 void QuillvanePlugin::keyUp(QString &context, QString &action, QJsonObject &payload)
 {
     qDebug() << Q_FUNC_INFO << context << action << payload.toVariantMap();
@@ -77,6 +90,9 @@ void QuillvanePlugin::keyUp(QString &context, QString &action, QJsonObject &payl
     if (action == kFreePromptAction) {
         emit sendLogMessage(QStringLiteral("Opening Quillvane free prompt window"));
         m_ui.openFreePrompt(settingsProvider(context));
+        // A capture still under way needs the focus where it is; the queue hands it over when done.
+        if (!m_captures.isBusy())
+            m_ui.bringForward();
         return;
     }
 
@@ -91,15 +107,23 @@ void QuillvanePlugin::keyUp(QString &context, QString &action, QJsonObject &payl
 
     emit sendLogMessage(QStringLiteral("Opening Quillvane custom prompt window"));
     // The capture waits for the copy, which must not hold back the host's next events, so it
-    // runs once this handler has returned. The window opens only after it (and after the captures
-    // of keys tapped right after this one): the new window takes the focus, and the copy chord
-    // must reach the application the user was working in.
-    m_captures.enqueue([this, prompt, context](const QString &captured) {
-        if (m_hostGone)
-            return;
-        emit sendLogMessage(QStringLiteral("Captured selected text: %1 characters").arg(captured.size()));
-        m_ui.openPrompt(QString(captured).insert(0, QStringLiteral("%1\n\n").arg(prompt)), settingsProvider(context));
-    });
+    // runs once this handler has returned. Its window opens, and its request goes out, as soon as
+    // it is made; the window takes the focus only once no further capture follows (settled): the
+    // copy chord of a key tapped again must reach the application the user was working in.
+    m_captures.enqueue(
+        [this, prompt, context](const SelectedText &captured) { openCaptured(context, prompt, captured); });
+}
+
+void QuillvanePlugin::openCaptured(const QString &context, const QString &prompt, const SelectedText &captured)
+{
+    if (m_hostGone)
+        return;
+    emit sendLogMessage(QStringLiteral("Captured selected text: %1 characters").arg(captured.text.size()));
+    const QString promptText = QString(captured.text).insert(0, QStringLiteral("%1\n\n").arg(prompt));
+    if (captured.nothingSelected())
+        m_ui.openPromptWithoutSelection(promptText, settingsProvider(context));
+    else
+        m_ui.openPrompt(promptText, settingsProvider(context));
 }
 
 PluginUi::SettingsProvider QuillvanePlugin::settingsProvider(const QString &context) const
@@ -258,9 +282,7 @@ void QuillvanePlugin::checkService(const QString &context, const QString &action
     qInfo() << "Checking the connection to the OpenAI-compatible service";
     const auto field
         = [&](QLatin1String key) { return tokenFrom(request.contains(key) ? request : m_globalSettings, key); };
-    if (!m_network)
-        m_network = std::make_unique<QNetworkAccessManager>();
-    auto *check = new OpenAiModelsCheck(*m_network, this);
+    auto *check = new OpenAiModelsCheck(m_network, this);
     connect(check, &OpenAiModelsCheck::finished, this, [this, check, context, action](int models, QString error) {
         check->deleteLater();
         QJsonObject outcome;

@@ -12,8 +12,6 @@
 #include <QObject>
 #include <QString>
 
-#include <memory>
-
 class QNetworkAccessManager;
 
 // One placed key of the plugin, as last announced by the host.
@@ -33,7 +31,9 @@ class QuillvanePlugin final : public QObject
     Q_OBJECT
 
 public:
-    explicit QuillvanePlugin(PluginUi &ui, QObject *parent = nullptr);
+    // Connection checks and warm-ups go through network, which outlives the plugin and which
+    // the windows share: one connection cache for the whole program.
+    QuillvanePlugin(PluginUi &ui, QNetworkAccessManager &network, QObject *parent = nullptr);
     ~QuillvanePlugin() override;
 
     // Read access to the registry, for the key handling and for inspection.
@@ -48,6 +48,7 @@ public:
 
 public slots:
     void streamDeckDisconnected();
+    void keyDown(QString &context, QString &action, QJsonObject &payload);
     void keyUp(QString &context, QString &action, QJsonObject &payload);
     void willAppear(QString &context, QString &action, QJsonObject &payload);
     void willDisappear(QString &context, QString &action, QJsonObject &payload);
@@ -85,6 +86,7 @@ private:
 
     // Windows read the settings when the user sends, not when they open: they may change meanwhile.
     PluginUi::SettingsProvider settingsProvider(const QString &context) const;
+    void openCaptured(const QString &context, const QString &prompt, const SelectedText &captured);
     void checkService(const QString &context, const QString &action, const QJsonObject &request);
     void takeTokenFromKey(const QString &context, const QJsonObject &settings, SharedToken policy);
     void applyTokenMoves();
@@ -101,6 +103,5 @@ private:
     CaptureQueue m_captures;
     // Set when the host has gone: a capture still finishing then opens nothing.
     bool m_hostGone = false;
-    // Made for the first connection check; most users never press the button.
-    std::unique_ptr<QNetworkAccessManager> m_network;
+    QNetworkAccessManager &m_network;
 };

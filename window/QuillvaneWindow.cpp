@@ -117,7 +117,7 @@ QuillvaneWindow::QuillvaneWindow(QNetworkAccessManager &network, const TokenProv
 {
 }
 
-QuillvaneWindow::QuillvaneWindow(QNetworkAccessManager &network, SettingsProvider settingsProvider)
+QuillvaneWindow::QuillvaneWindow(QNetworkAccessManager &network, SettingsProvider settingsProvider, Focus focus)
     : m_network(network)
     , m_settingsProvider(std::move(settingsProvider))
 {
@@ -143,7 +143,19 @@ QuillvaneWindow::QuillvaneWindow(QNetworkAccessManager &network, SettingsProvide
     connectSignals();
 
     setMinimumSize(kMinimumWidth, kMinimumHeight);
+    if (focus == Focus::Leave) {
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        show();
+        return;
+    }
     show();
+    raise();
+    activateWindow();
+}
+
+void QuillvaneWindow::bringForward()
+{
+    setAttribute(Qt::WA_ShowWithoutActivating, false);
     raise();
     activateWindow();
 }
@@ -299,6 +311,20 @@ void QuillvaneWindow::setPrompt(QString prompt)
 {
     qDebug() << Q_FUNC_INFO;
     m_promptEdit->insertPlainText(prompt);
+}
+
+void QuillvaneWindow::setPromptWithoutSelection(QString prompt)
+{
+    qDebug() << Q_FUNC_INFO;
+    m_promptEdit->insertPlainText(prompt);
+    m_promptEdit->setReadOnly(false);
+    m_promptEdit->moveCursor(QTextCursor::End, QTextCursor::MoveAnchor);
+    m_promptEdit->setFocus(Qt::OtherFocusReason);
+    m_sendPromptButton->setHidden(false);
+    m_sendPromptButton->setDisabled(false);
+    m_statusLabel->setStyleSheet(kNormalStatusStyle);
+    m_statusLabel->setText(tr("No text was selected. Type or paste it below the prompt, then press Send Prompt."));
+    m_statusLabel->setHidden(false);
 }
 
 void QuillvaneWindow::setFreePrompt()

@@ -35,13 +35,26 @@ public:
     // The Quillvane service with the API token of the moment.
     using TokenProvider = std::function<QString()>;
 
+    // Whether the window takes the keyboard focus when it opens, or leaves it where it is until
+    // bringForward (the copy chord of a capture may still need the application that has it).
+    enum class Focus {
+        Take,
+        Leave,
+    };
+
     // Requests go through network, which outlives the window and is shared with other windows.
-    QuillvaneWindow(QNetworkAccessManager &network, SettingsProvider settingsProvider);
+    QuillvaneWindow(QNetworkAccessManager &network, SettingsProvider settingsProvider, Focus focus = Focus::Take);
     QuillvaneWindow(QNetworkAccessManager &network, const TokenProvider &tokenProvider);
     ~QuillvaneWindow() override;
 
+    // Raises the window and gives it the keyboard focus.
+    void bringForward();
+
     void setPrompt(QString prompt);
     void setFreePrompt();
+    // The prompt of a key whose capture found nothing selected: not sent, but open for the user
+    // to type or paste the text after it, with a word on what to do.
+    void setPromptWithoutSelection(QString prompt);
     // Sends the prompt editor's text to the service the settings name.
     void runApiCall(const ServiceSettings &settings);
     // Sends it to the Quillvane service with this token.

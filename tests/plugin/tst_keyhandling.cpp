@@ -97,7 +97,7 @@ void TestKeyHandling::initTestCase()
 
 void TestKeyHandling::init()
 {
-    m_plugin = std::make_unique<QuillvanePlugin>(m_ui);
+    m_plugin = std::make_unique<QuillvanePlugin>(m_ui, m_ui.network());
     m_plugin->m_pluginUUID = QStringLiteral("io.quillvane.plugin");
     m_hostLog.clear();
     connect(m_plugin.get(), &QuillvanePlugin::sendLogMessage, this, [this](QString line) { m_hostLog.append(line); });

@@ -6,8 +6,9 @@
 #include <QStringList>
 
 // Stands in for the prompt window where a test looks at the plugin logic alone: it notes what
-// the plugin asked for, as "free", "prompt:<text>" and "message:<text>", and keeps the settings
-// provider of the newest window, to ask it as a window would.
+// the plugin asked for, as "free", "prompt:<text>", "unsent:<text>" (nothing was selected) and
+// "message:<text>", counts the calls to bring windows forward, and keeps the settings provider
+// of the newest window, to ask it as a window would.
 class RecordingUi final : public PluginUi
 {
 public:
@@ -21,8 +22,15 @@ public:
         requests.append(QStringLiteral("prompt:") + promptText);
         lastSettings = settings;
     }
+    void openPromptWithoutSelection(const QString &promptText, const SettingsProvider &settings) override
+    {
+        requests.append(QStringLiteral("unsent:") + promptText);
+        lastSettings = settings;
+    }
+    void bringForward() override { ++forwards; }
     void showMessage(const QString &text) override { requests.append(QStringLiteral("message:") + text); }
 
     QStringList requests;
+    int forwards = 0;
     SettingsProvider lastSettings;
 };
