@@ -22,6 +22,21 @@ int portOf(const QUrl &url)
 
 const QLatin1String kSearchPath("/api/v2/search");
 
+// connectToHost and connectToHostEncrypted make a reply of their own, with a scheme of their
+// own, and never delete it: a plugin that runs for days would keep one for every key press.
+void releasePreconnectReplies(QNetworkAccessManager &network)
+{
+    const auto replies = network.findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly);
+    for (QNetworkReply *reply : replies) {
+        if (!reply->url().scheme().startsWith(QLatin1String("preconnect-")))
+            continue;
+        if (reply->isFinished())
+            reply->deleteLater();
+        else
+            QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater, Qt::UniqueConnection);
+    }
+}
+
 } // namespace
 
 namespace ServiceRequest {
@@ -91,10 +106,19 @@ void warmUp(QNetworkAccessManager &network, const QUrl &url)
     if (!url.isValid() || url.host().isEmpty())
         return;
     const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("https"))
-        network.connectToHostEncrypted(url.host(), quint16(portOf(url)), sslConfiguration());
+    if (scheme == QLatin1String("https")) {
+        // Qt files a connection under the kind the request allows: HTTP/2 by default. Without h2
+        // among the protocols offered, the warm-up's connection would be one no request takes.
+        QSslConfiguration configuration = sslConfiguration();
+        configuration.setAllowedNextProtocols(
+            {QSslConfiguration::ALPNProtocolHTTP2, QSslConfiguration::NextProtocolHttp1_1});
+        network.connectToHostEncrypted(url.host(), quint16(portOf(url)), configuration);
+    }
     else if (scheme == QLatin1String("http"))
         network.connectToHost(url.host(), quint16(portOf(url)));
+    else
+        return;
+    releasePreconnectReplies(network);
 }
 
 bool sameOrigin(const QUrl &a, const QUrl &b)
