@@ -47,6 +47,8 @@ namespace {
 const QString kNoResponse = QStringLiteral("No response. 😔 Please try again or use a different prompt");
 const QString kCopied = QStringLiteral("Response copied to clipboard!");
 const QString kLightGrey = QStringLiteral("#e0e1e3");
+const QString kNothingSelected
+    = QStringLiteral("No text was selected. Type or paste it below the prompt, then press Send Prompt.");
 const QString kGold = QStringLiteral("#ffd700");
 
 const QStringList kLoadingPhrases{
@@ -220,6 +222,7 @@ private slots:
     void sendPromptChecksForEmptyText_data();
     void sendPromptChecksForEmptyText();
     void setPromptInsertsAtTheCursor();
+    void nothingSelectedWaitsAtTheEndOfThePrompt();
     void sameSecondSamePhrase();
     void copyPutsResponseOnClipboard_data();
     void copyPutsResponseOnClipboard();
@@ -298,6 +301,7 @@ OpenWindow TestQuillvaneWindow::openWindow()
 }
 
 // Steps: "prompt:<text>" (plugin gives a prompt), "free" (plugin opens a free prompt),
+// "unsent:<text>" (plugin gives a prompt for which nothing was selected),
 // "type:<text>" (user types), "run" (plugin sends), "send" (user clicks Send Prompt),
 // "stream:<piece>", "finish:<id>", "success:<answer>|<id>", "error:<text>" (service results).
 void TestQuillvaneWindow::apply(QuillvaneWindow &window, const QStringList &steps)
@@ -310,6 +314,8 @@ void TestQuillvaneWindow::apply(QuillvaneWindow &window, const QStringList &step
             window.setPrompt(arg);
         } else if (verb == QLatin1String("free")) {
             window.setFreePrompt();
+        } else if (verb == QLatin1String("unsent")) {
+            window.setPromptWithoutSelection(arg);
         } else if (verb == QLatin1String("type")) {
             parts.prompt->setFocus();
             QTest::keyClicks(parts.prompt, arg);
@@ -484,6 +490,13 @@ void TestQuillvaneWindow::statesShowTheirWidgets_data()
         << QString() << "-";
     QTest::newRow("Free prompt") << QStringList{QStringLiteral("free")}
         << false << QString() << true << true << false << QString() << QString() << false << false << QString() << "-";
+    QTest::newRow("Nothing selected") << QStringList{QStringLiteral("unsent:Fix this\n\n")}
+        << false << "Fix this\n\n" << true << true << false << kNothingSelected << kLightGrey << false << false
+        << QString() << "-";
+    QTest::newRow("Nothing selected, text typed and sent")
+        << QStringList{QStringLiteral("unsent:Fix this\n\n"), QStringLiteral("type:teh text"), QStringLiteral("send")}
+        << false << "Fix this\n\nteh text" << true << false << true << "phrase" << kLightGrey << false << false
+        << QString() << "-";
     QTest::newRow("Waiting, prompt button") << QStringList{QStringLiteral("prompt:Fix"), QStringLiteral("run")}
         << true << "Fix" << false << true << true << "phrase" << kLightGrey << false << false << QString() << "-";
     QTest::newRow("Waiting, Send Prompt") << freeSend
@@ -644,6 +657,24 @@ void TestQuillvaneWindow::setPromptInsertsAtTheCursor()
     QCOMPARE(parts.prompt->toPlainText(), QStringLiteral("Hello world"));
     QVERIFY(parts.prompt->isReadOnly());
     QVERIFY(!parts.send->isVisible());
+}
+
+// With nothing selected the user goes on typing (or pastes) right where the selection would have
+// gone: below the prompt, after the blank line.
+void TestQuillvaneWindow::nothingSelectedWaitsAtTheEndOfThePrompt()
+{
+    auto window = openWindow();
+    QVERIFY(window);
+    Parts parts(*window);
+    window->setPromptWithoutSelection(QStringLiteral("Shorten:\n\n"));
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+
+    QCOMPARE(window->focusWidget(), parts.prompt);
+    QCOMPARE(parts.prompt->textCursor().position(), QStringLiteral("Shorten:\n\n").size());
+    QCOMPARE(parts.status->textFormat(), Qt::PlainText);
+    QTest::keyClicks(window->focusWidget(), QStringLiteral("a long sentence"));
+    QCOMPARE(parts.prompt->toPlainText(), QStringLiteral("Shorten:\n\na long sentence"));
 }
 
 void TestQuillvaneWindow::sameSecondSamePhrase()
