@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QDateTime>
 #include <QDesktopServices>
+#include <QFile>
 #include <QLabel>
 #include <QMovie>
 #include <QNetworkAccessManager>
@@ -31,6 +32,7 @@
 #include <QUrlQuery>
 
 #include <algorithm>
+#include <vector>
 #include <utility>
 
 // Resources compiled into quillvane_resources; unregistered for one test to show the fallback.
@@ -50,6 +52,7 @@ const QString kLightGrey = QStringLiteral("#e0e1e3");
 const QString kNothingSelected
     = QStringLiteral("No text was selected. Type or paste it below the prompt, then press Send Prompt.");
 const QString kGold = QStringLiteral("#ffd700");
+const QString kGoldStyle = QStringLiteral("QLabel { color: #FFD700 }");
 
 const QStringList kLoadingPhrases{
     QStringLiteral("Loading..."),
@@ -236,6 +239,7 @@ private slots:
     void everyReplyEndLeavesWaiting_data();
     void everyReplyEndLeavesWaiting();
     void missingStyleSheetKeepsDefaultLook();
+    void lookIsBuiltOnce();
     void formattedToggleAppearsWithTheAnswer_data();
     void formattedToggleAppearsWithTheAnswer();
     void formattedToggleRoundTrip();
@@ -373,7 +377,7 @@ void TestQuillvaneWindow::constructionShowsOnlyFiveWidgets()
     QCOMPARE(parts.loader->height(), 30);
     QCOMPARE(parts.copy->pixmap().size(), QSize(20, 20));
     QCOMPARE(parts.copy->toolTip(), QStringLiteral("Copy response to clipboard"));
-    QVERIFY(!window->styleSheet().isEmpty());
+    QVERIFY(!qApp->styleSheet().isEmpty());
 }
 
 void TestQuillvaneWindow::cannotShrinkBelowMinimum()
@@ -936,13 +940,48 @@ void TestQuillvaneWindow::everyReplyEndLeavesWaiting()
 
 void TestQuillvaneWindow::missingStyleSheetKeepsDefaultLook()
 {
+    // As in a process whose first window is this one.
+    const QString look = qApp->styleSheet();
+    qApp->setStyleSheet(QString());
     registerResources(false);
     QTest::ignoreMessage(QtDebugMsg, "Unable to load style_dark.qss!");
     auto window = openWindow();
     registerResources(true);
     QVERIFY(window);
+    QVERIFY(qApp->styleSheet().isEmpty());
     QVERIFY(window->styleSheet().isEmpty());
     QVERIFY(Parts(*window).complete());
+    qApp->setStyleSheet(look);
+}
+
+// Qt parses a style sheet once for every object that holds one. The dark sheet is held by the
+// application alone, so however many windows open it is parsed once; no widget of a window
+// holds more than the status line's colour.
+void TestQuillvaneWindow::lookIsBuiltOnce()
+{
+    QFile sheet(QStringLiteral(":/resources/style.qss"));
+    QVERIFY(sheet.open(QIODevice::ReadOnly));
+    const QString dark = QString::fromUtf8(sheet.readAll());
+    std::vector<OpenWindow> windows;
+    for (int i = 0; i < 3; ++i) {
+        windows.push_back(openWindow());
+        QVERIFY(windows.back());
+        apply(*windows.back(), {QStringLiteral("prompt:Go"), QStringLiteral("run"), QStringLiteral("error:No")});
+    }
+
+    QVERIFY(qApp->styleSheet().startsWith(dark));
+    for (const OpenWindow &window : windows) {
+        QWidgetList widgets = window->findChildren<QWidget *>();
+        widgets.append(window.get());
+        for (QWidget *widget : std::as_const(widgets)) {
+            if (widget == Parts(*window).status)
+                QCOMPARE(widget->styleSheet(), kGoldStyle);
+            else
+                QVERIFY2(widget->styleSheet().isEmpty(), widget->metaObject()->className());
+        }
+        QCOMPARE(textColour(Parts(*window).status), kGold);
+        QCOMPARE(window->windowIcon().cacheKey(), windows.front()->windowIcon().cacheKey());
+    }
 }
 
 void TestQuillvaneWindow::formattedToggleAppearsWithTheAnswer_data()
