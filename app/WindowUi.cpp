@@ -16,10 +16,10 @@ WindowUi::~WindowUi()
     delete m_message.data();
 }
 
-QuillvaneWindow *WindowUi::openWindow(const SettingsProvider &settings)
+QuillvaneWindow *WindowUi::newWindow(const SettingsProvider &settings)
 {
     m_windows.removeIf([](const QPointer<QuillvaneWindow> &window) { return window.isNull(); });
-    auto *window = new QuillvaneWindow(m_network, settings, QuillvaneWindow::Focus::Leave);
+    auto *window = new QuillvaneWindow(m_network, settings, QuillvaneWindow::Opening::InBackground);
     m_windows.append(window);
     m_inBackground.append(window);
     return window;
@@ -27,19 +27,26 @@ QuillvaneWindow *WindowUi::openWindow(const SettingsProvider &settings)
 
 void WindowUi::openFreePrompt(const SettingsProvider &settings)
 {
-    openWindow(settings)->setFreePrompt();
+    QuillvaneWindow *window = newWindow(settings);
+    window->setFreePrompt();
+    window->showInBackground();
 }
 
+// The request goes first: Qt starts it once control is back in the event loop, and a window
+// shown before would have it wait for the window's first layout and paint. Shown right after.
 void WindowUi::openPrompt(const QString &promptText, const SettingsProvider &settings)
 {
-    QuillvaneWindow *window = openWindow(settings);
+    QuillvaneWindow *window = newWindow(settings);
     window->setPrompt(promptText);
     window->runApiCall(settings());
+    QMetaObject::invokeMethod(window, &QuillvaneWindow::showInBackground, Qt::QueuedConnection);
 }
 
 void WindowUi::openPromptWithoutSelection(const QString &promptText, const SettingsProvider &settings)
 {
-    openWindow(settings)->setPromptWithoutSelection(promptText);
+    QuillvaneWindow *window = newWindow(settings);
+    window->setPromptWithoutSelection(promptText);
+    window->showInBackground();
 }
 
 void WindowUi::bringForward()

@@ -34,7 +34,8 @@ public:
     QNetworkAccessManager &network() { return m_network; }
 
 private:
-    QuillvaneWindow *openWindow(const SettingsProvider &settings);
+    // A window not shown yet, to be shown with showInBackground.
+    QuillvaneWindow *newWindow(const SettingsProvider &settings);
 
     // Declared first, so it goes last: windows abort their requests through it as they go.
     QNetworkAccessManager m_network;

@@ -136,7 +136,7 @@ QuillvaneWindow::QuillvaneWindow(QNetworkAccessManager &network, const TokenProv
 {
 }
 
-QuillvaneWindow::QuillvaneWindow(QNetworkAccessManager &network, SettingsProvider settingsProvider, Focus focus)
+QuillvaneWindow::QuillvaneWindow(QNetworkAccessManager &network, SettingsProvider settingsProvider, Opening opening)
     : m_network(network)
     , m_settingsProvider(std::move(settingsProvider))
 {
@@ -156,14 +156,17 @@ QuillvaneWindow::QuillvaneWindow(QNetworkAccessManager &network, SettingsProvide
     connectSignals();
 
     setMinimumSize(kMinimumWidth, kMinimumHeight);
-    if (focus == Focus::Leave) {
-        setAttribute(Qt::WA_ShowWithoutActivating);
-        show();
+    if (opening == Opening::InBackground)
         return;
-    }
     show();
     raise();
     activateWindow();
+}
+
+void QuillvaneWindow::showInBackground()
+{
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    show();
 }
 
 void QuillvaneWindow::bringForward()

@@ -35,18 +35,22 @@ public:
     // The Quillvane service with the API token of the moment.
     using TokenProvider = std::function<QString()>;
 
-    // Whether the window takes the keyboard focus when it opens, or leaves it where it is until
-    // bringForward (the copy chord of a capture may still need the application that has it).
-    enum class Focus {
-        Take,
-        Leave,
+    // Active: the constructor shows the window and gives it the keyboard focus. InBackground: the
+    // window shows with showInBackground and leaves the focus where it is until bringForward
+    // (the copy chord of a capture may still need the application that has it).
+    enum class Opening {
+        Active,
+        InBackground,
     };
 
     // Requests go through network, which outlives the window and is shared with other windows.
-    QuillvaneWindow(QNetworkAccessManager &network, SettingsProvider settingsProvider, Focus focus = Focus::Take);
+    QuillvaneWindow(
+        QNetworkAccessManager &network, SettingsProvider settingsProvider, Opening opening = Opening::Active);
     QuillvaneWindow(QNetworkAccessManager &network, const TokenProvider &tokenProvider);
     ~QuillvaneWindow() override;
 
+    // Shows the window without taking the keyboard focus.
+    void showInBackground();
     // Raises the window and gives it the keyboard focus.
     void bringForward();
 

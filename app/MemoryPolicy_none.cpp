@@ -1,0 +1,4 @@
+// SPDX-License-Identifier: MIT
+#include "app/MemoryPolicy.h"
+
+void setMemoryPolicy() { }
