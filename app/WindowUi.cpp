@@ -13,16 +13,29 @@ WindowUi::~WindowUi()
 {
     for (const QPointer<QuillvaneWindow> &window : std::as_const(m_windows))
         delete window.data();
+    delete m_prepared.data();
     delete m_message.data();
 }
 
 QuillvaneWindow *WindowUi::newWindow(const SettingsProvider &settings)
 {
     m_windows.removeIf([](const QPointer<QuillvaneWindow> &window) { return window.isNull(); });
-    auto *window = new QuillvaneWindow(m_network, settings, QuillvaneWindow::Opening::InBackground);
+    QuillvaneWindow *window = std::exchange(m_prepared, nullptr);
+    if (window)
+        window->setSettingsProvider(settings);
+    else
+        window = new QuillvaneWindow(m_network, settings, QuillvaneWindow::Opening::InBackground);
     m_windows.append(window);
     m_inBackground.append(window);
     return window;
+}
+
+// Asked for its settings only when it opens, by the provider its key gives it then.
+void WindowUi::prepareWindow()
+{
+    if (m_prepared)
+        return;
+    m_prepared = new QuillvaneWindow(m_network, {}, QuillvaneWindow::Opening::InBackground);
 }
 
 void WindowUi::openFreePrompt(const SettingsProvider &settings)

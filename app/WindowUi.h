@@ -26,6 +26,7 @@ public:
     void openPrompt(const QString &promptText, const SettingsProvider &settings) override;
     void openPromptWithoutSelection(const QString &promptText, const SettingsProvider &settings) override;
     void bringForward() override;
+    void prepareWindow() override;
     void showMessage(const QString &text) override;
 
     // Every request of the program goes through this one manager, the windows' and the plugin's:
@@ -42,5 +43,7 @@ private:
     QList<QPointer<QuillvaneWindow>> m_windows;
     // Opened without the focus and not yet brought forward, oldest first.
     QList<QPointer<QuillvaneWindow>> m_inBackground;
+    // Built while a key was down, not shown yet; the next window asked for is this one.
+    QPointer<QuillvaneWindow> m_prepared;
     QPointer<QMessageBox> m_message;
 };

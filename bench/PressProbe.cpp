@@ -9,7 +9,9 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QEventLoop>
 #include <QTest>
+#include <QTimer>
 
 #include <chrono>
 
@@ -33,10 +35,37 @@ qint64 PressProbe::nowNs()
     return std::chrono::steady_clock::now().time_since_epoch().count();
 }
 
+void PressProbe::ended()
+{
+    m_finishedNs = nowNs();
+    if (m_check)
+        m_check();
+}
+
 void PressProbe::reset()
 {
     m_capturedNs = m_shownNs = m_firstByteNs = m_finishedNs = 0;
     m_window.clear();
+}
+
+// A plain event loop, as the program runs one: it wakes the moment an event arrives from another
+// thread (QTest's waits poll every 10 ms, which would add to every step measured).
+bool PressProbe::runEventLoop(int timeoutMs, const std::function<bool()> &done)
+{
+    QEventLoop loop;
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timeout.start(timeoutMs);
+    if (done) {
+        m_check = [&loop, &done] {
+            if (done())
+                loop.quit();
+        };
+    }
+    loop.exec();
+    m_check = nullptr;
+    return !done || done();
 }
 
 double PressProbe::sinceRelease(qint64 ns) const
@@ -57,8 +86,8 @@ bool PressProbe::eventFilter(QObject *watched, QEvent *event)
                     m_firstByteNs = nowNs();
             });
             for (auto end : {&ServiceClient::streamingResponseFinished, &ServiceClient::errorResponse})
-                connect(api, end, this, [this] { m_finishedNs = nowNs(); });
-            connect(api, &ServiceClient::successResponse, this, [this] { m_finishedNs = nowNs(); });
+                connect(api, end, this, [this] { ended(); });
+            connect(api, &ServiceClient::successResponse, this, [this] { ended(); });
         }
     }
     return QObject::eventFilter(watched, event);
@@ -73,12 +102,12 @@ bool PressProbe::press(
     QJsonObject payload;
     if (holdMs >= 0) {
         m_plugin.keyDown(c, a, payload);
-        QTest::qWait(holdMs);
+        runEventLoop(holdMs);
     }
     const int requestsBefore = service.requestCount();
     m_releaseNs = nowNs();
     m_plugin.keyUp(c, a, payload);
-    const bool ended = QTest::qWaitFor([this] { return m_finishedNs != 0; }, 60000);
+    const bool ended = runEventLoop(60000, [this] { return m_finishedNs != 0; });
 
     times.captured = sinceRelease(m_capturedNs);
     times.shown = sinceRelease(m_shownNs);
@@ -90,5 +119,7 @@ bool PressProbe::press(
         window->close();
         (void)QTest::qWaitFor([&window] { return window.isNull(); }, 5000);
     }
+    // The next press starts after the queue has handed the focus over, as a hand's next press would.
+    runEventLoop(200);
     return ended;
 }

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class QuillvanePlugin;
 class QuillvaneWindow;
 class ServiceThread;
@@ -40,6 +42,8 @@ protected:
 
 private:
     void reset();
+    void ended();
+    bool runEventLoop(int timeoutMs, const std::function<bool()> &done = {});
     double sinceRelease(qint64 ns) const;
 
     QuillvanePlugin &m_plugin;
@@ -49,4 +53,5 @@ private:
     qint64 m_firstByteNs = 0;
     qint64 m_finishedNs = 0;
     QPointer<QuillvaneWindow> m_window;
+    std::function<void()> m_check;
 };

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The road of a prompt key, in the plugin as the program wires it to its windows (offscreen),
 // against the local service on a thread of its own, and timed on the monotonic clock from the
-// key's release: the window shown (the first of the process, and later ones), the request's
-// first bytes at the service, the answer's first bytes in the window; a long answer streamed in
-// 4 KiB pieces; and a service whose TLS handshake takes 100 ms, reached with and without the
-// key's press 100 ms before its release. Prints one JSON line of medians.
+// key's release: the window shown (the first of the process, and later ones, released alone and
+// pressed 100 ms before), the request's first bytes at the service, the answer's first bytes in
+// the window; a long answer streamed in 4 KiB pieces; and a service whose TLS handshake takes
+// 100 ms, reached with and without the key's press 100 ms before its release. Prints one JSON
+// line of medians.
 // Usage: bench_keypath [later presses, default 10]
 #include "PressProbe.h"
 #include "ServiceThread.h"
@@ -133,18 +134,23 @@ int main(int argc, char *argv[])
     result.insert("first_request_ms", rounded(first.request));
     result.insert("first_byte_ms", rounded(first.firstByte));
 
-    QList<double> shown, request, firstByte, captured;
-    if (!pressRepeatedly(probe, near, laterPresses, -1, [&](const PressProbe::Times &times) {
-            shown << times.shown;
-            request << times.request;
-            firstByte << times.firstByte;
-            captured << times.captured;
-        }))
-        return 1;
-    result.insert("later_captured_ms", rounded(median(captured)));
-    result.insert("later_shown_ms", rounded(median(shown)));
-    result.insert("later_request_ms", rounded(median(request)));
-    result.insert("later_byte_ms", rounded(median(firstByte)));
+    // Released without a press before (a key event the host sent alone), then as a hand presses:
+    // down, a tenth of a second, up.
+    for (const int holdMs : {-1, kHoldMs}) {
+        QList<double> shown, request, firstByte, captured;
+        if (!pressRepeatedly(probe, near, laterPresses, holdMs, [&](const PressProbe::Times &times) {
+                shown << times.shown;
+                request << times.request;
+                firstByte << times.firstByte;
+                captured << times.captured;
+            }))
+            return 1;
+        const QString kind = holdMs < 0 ? QStringLiteral("later") : QStringLiteral("held");
+        result.insert(kind + QStringLiteral("_captured_ms"), rounded(median(captured)));
+        result.insert(kind + QStringLiteral("_shown_ms"), rounded(median(shown)));
+        result.insert(kind + QStringLiteral("_request_ms"), rounded(median(request)));
+        result.insert(kind + QStringLiteral("_byte_ms"), rounded(median(firstByte)));
+    }
 
     // The time from the answer's first bytes to its end, for 1 and 2 MiB in 4 KiB pieces.
     for (const int mib : {1, 2}) {

@@ -30,6 +30,9 @@ public:
     virtual void openPromptWithoutSelection(const QString &promptText, const SettingsProvider &settings) = 0;
     // Raises the windows opened since the last call and gives the newest the keyboard focus.
     virtual void bringForward() = 0;
+    // A key is down: a window will most likely be asked for at its release. Building it now, in
+    // the press's tenth of a second, lets it open (and its request leave) at once then.
+    virtual void prepareWindow() = 0;
     // Tells the user why a key did nothing.
     virtual void showMessage(const QString &text) = 0;
 };

@@ -68,13 +68,15 @@ void QuillvanePlugin::streamDeckDisconnected()
 }
 
 // A human press lasts about a tenth of a second before the release: time enough to open the
-// connection (and its TLS handshake) the request after the release will need.
+// connection (and its TLS handshake) the request after the release will need, and to build the
+// window it will open.
 void QuillvanePlugin::keyDown(QString &context, QString &action, QJsonObject &payload)
 {
     qDebug() << Q_FUNC_INFO << context << action << payload.toVariantMap();
     if (!hasButton(context) || (action != kFreePromptAction && action != kPromptAction))
         return;
     ServiceRequest::warmUp(m_network, ServiceRequest::endpoint(serviceSettings(context)));
+    m_ui.prepareWindow();
 }
 
 void QuillvanePlugin::keyUp(QString &context, QString &action, QJsonObject &payload)

@@ -163,6 +163,13 @@ QuillvaneWindow::QuillvaneWindow(QNetworkAccessManager &network, SettingsProvide
     activateWindow();
 }
 
+void QuillvaneWindow::setSettingsProvider(SettingsProvider provider)
+{
+    m_settingsProvider = std::move(provider);
+    m_formattedToggle->setChecked(g_answersFormatted);
+    showFormatted(g_answersFormatted);
+}
+
 void QuillvaneWindow::showInBackground()
 {
     setAttribute(Qt::WA_ShowWithoutActivating);

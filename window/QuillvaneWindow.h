@@ -51,6 +51,9 @@ public:
 
     // Shows the window without taking the keyboard focus.
     void showInBackground();
+    // Settings for a window built before it was known for which key (see WindowUi): its sends
+    // ask provider from now on. The view of answers follows the latest choice too.
+    void setSettingsProvider(SettingsProvider provider);
     // Raises the window and gives it the keyboard focus.
     void bringForward();
 

@@ -78,6 +78,8 @@ private slots:
     void oneConnectionServesTwoWindows();
     void keyDownWarmsTheConnection_data();
     void keyDownWarmsTheConnection();
+    void keyDownBuildsTheWindowItOpens_data();
+    void keyDownBuildsTheWindowItOpens();
 
 private:
     void press(const QString &context, const QString &action);
@@ -448,6 +450,48 @@ void TestKeyHandling::keyDownWarmsTheConnection()
     QCOMPARE(m_service.handshakeCount(), handshakesBefore + 1);
     // The warm-up leaves nothing behind in the manager once the request is answered.
     QTRY_VERIFY_WITH_TIMEOUT(m_ui.network().findChildren<QNetworkReply *>().isEmpty(), 15000);
+}
+
+void TestKeyHandling::keyDownBuildsTheWindowItOpens_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("prompt key") << kPrompt;
+    QTest::newRow("free prompt key") << kFree;
+}
+
+// The window is built while the key is down and opens, for that key, at its release.
+void TestKeyHandling::keyDownBuildsTheWindowItOpens()
+{
+    QFETCH(QString, action);
+    appear("K1", action, "Translate");
+    QGuiApplication::clipboard()->setText("bonjour");
+    auto hiddenWindows = [] {
+        QList<QuillvaneWindow *> hidden;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *window = dynamic_cast<QuillvaneWindow *>(widget); window && !window->isVisible())
+                hidden.append(window);
+        }
+        return hidden;
+    };
+    // Closed windows are gone, so a hidden one is one built ahead; however often a key goes
+    // down, one is enough.
+    pressDown("K1", action);
+    pressDown("K1", action);
+    const QList<QuillvaneWindow *> built = hiddenWindows();
+    QCOMPARE(built.size(), 1);
+    QPointer<QuillvaneWindow> prepared = built.first();
+    QVERIFY(visibleWindows().isEmpty());
+
+    const int requestsBefore = m_service.requests().size();
+    press("K1", action);
+    QTRY_COMPARE(visibleWindows(), QList<QuillvaneWindow *>{prepared.data()});
+    if (action == kPrompt) {
+        QVERIFY(waitForRequests(requestsBefore + 1));
+        QCOMPARE(m_service.lastRequest().prompt(), QString("Translate\n\nbonjour"));
+        QCOMPARE(m_service.lastRequest().header("Authorization"), "Bearer " + kToken.toUtf8());
+    } else {
+        QVERIFY(!promptEditor(prepared)->isReadOnly());
+    }
 }
 
 QTEST_MAIN(TestKeyHandling)

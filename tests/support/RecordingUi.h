@@ -7,7 +7,7 @@
 
 // Stands in for the prompt window where a test looks at the plugin logic alone: it notes what
 // the plugin asked for, as "free", "prompt:<text>", "unsent:<text>" (nothing was selected) and
-// "message:<text>", counts the calls to bring windows forward, and keeps the settings provider
+// "message:<text>", counts the calls to bring windows forward and to prepare one, and keeps the settings provider
 // of the newest window, to ask it as a window would.
 class RecordingUi final : public PluginUi
 {
@@ -28,9 +28,11 @@ public:
         lastSettings = settings;
     }
     void bringForward() override { ++forwards; }
+    void prepareWindow() override { ++preparations; }
     void showMessage(const QString &text) override { requests.append(QStringLiteral("message:") + text); }
 
     QStringList requests;
     int forwards = 0;
+    int preparations = 0;
     SettingsProvider lastSettings;
 };
