@@ -70,6 +70,11 @@ for i in $(seq 1 "$runs"); do
     QT_QPA_PLATFORM=offscreen QUILLVANE_SERVICE_DOMAIN=127.0.0.1:1 node "$sim/host-sim.mjs" --label quillvane \
         --cwd "$plugin" --action io.quillvane.plugin.bringup -- "$plugin/quillvane" >>"$out/quillvane.jsonl"
     sleep 1
+    # The emulator closes right after the first frame: with the free-prompt key above, the plugin
+    # is still building the window it opens. A key of no kind of ours only logs, as the floor does.
+    QT_QPA_PLATFORM=offscreen QUILLVANE_SERVICE_DOMAIN=127.0.0.1:1 node "$sim/host-sim.mjs" --label quillvane-idle \
+        --cwd "$plugin" --action io.quillvane.plugin.other -- "$plugin/quillvane" >>"$out/quillvane-idle.jsonl"
+    sleep 1
     QT_QPA_PLATFORM=offscreen node "$sim/host-sim.mjs" --label qt-floor --cwd "$sim/qt-floor" --plugin-uuid X \
         --action io.quillvane.plugin.prompt -- "$work/qtfloor/qtfloor" >>"$out/qt-floor.jsonl"
     sleep 1

@@ -44,8 +44,18 @@ for (const [label, key, scale, digits, goal, goalText] of side) {
 	const met = goal && q != null && f != null ? goal(q, f) : null;
 	lines.push(`| ${label} | ${fmt(q, digits)} | ${fmt(f, digits)} | ${fmt(n, digits)} | ${ratio(q, f)} | ${ratio(q, n)} | ${goalText} ${verdict(met)} |`);
 }
+const idle = read("quillvane-idle");
+if (idle.length) {
+	const fq = field(idle, "keyup_reply_ms");
+	const ff = field(floor, "keyup_reply_ms");
+	const cq = field(idle, "close_to_exit_ms");
+	const cf = field(floor, "close_to_exit_ms");
+	lines.push(`| keyUp → first frame, a key that opens nothing, ms | ${fmt(fq, 2)} | ${fmt(ff, 2)} | | ${ratio(fq, ff)} | | ≤ 2 ms ${verdict(fq != null ? fq <= 2 : null)} |`);
+	lines.push(`| close → exit, after a key that opens nothing, ms | ${fmt(cq)} | ${fmt(cf)} | | ${ratio(cq, cf)} | | ≤ floor ${verdict(cq != null && cf != null ? cq <= cf : null)} |`);
+}
+lines.push("", "Quillvane's column: the free-prompt key, which opens a window; the emulator closes the connection at the first frame, while that window is still being built.");
 const load = median(quillvane.map((r) => r.loadavg_start?.[0]));
-const errors = [...quillvane, ...floor, ...nodeSdk].flatMap((r) => r.errors ?? []);
+const errors = [...quillvane, ...idle, ...floor, ...nodeSdk].flatMap((r) => r.errors ?? []);
 lines.push("", `machine: 1-min load average at start ${fmt(load, 2)}${errors.length ? `; errors: ${[...new Set(errors)].join("; ")}` : ""}`);
 
 const keypath = read("keypath");
