@@ -18,6 +18,7 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSslCertificate>
@@ -117,10 +118,16 @@ int main(int argc, char *argv[])
     PressProbe probe(plugin);
 
     // Each press starts from the other client's clipboard and selection, with the focus on it.
+    // The client answers only while it has the focus, which the last window may have taken, and
+    // which X gives back to an older client only at a request made with the current time.
     auto pressWith = [&](bool withPicture, double &requestMs) {
+        QProcess::execute(QStringLiteral("xdotool"),
+            {"search", "--name", "^Selection client$", "windowfocus", "--sync"});
+        if (!editor.select(kSelection))
+            return false;
         const bool offered = withPicture ? editor.offerFiles({{"image/png", picture}})
                                          : editor.offer({{"text/plain", "words copied a while ago"}});
-        if (!offered || !editor.select(kSelection))
+        if (!offered)
             return false;
         PressProbe::Times times;
         if (!probe.press(kContext, kPromptAction, -1, service, times))

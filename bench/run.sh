@@ -87,14 +87,16 @@ for i in $(seq 1 "$runs"); do
 done
 
 echo "== Quillvane's own rows" >&2
+# A benchmark that fails leaves its rows empty; the others still print.
 for i in $(seq 1 "$runs"); do
-    QT_QPA_PLATFORM=offscreen "$build/bench/bench_keypath" 10 >>"$out/keypath.jsonl"
+    QT_QPA_PLATFORM=offscreen "$build/bench/bench_keypath" 10 >>"$out/keypath.jsonl" || echo "bench_keypath failed" >&2
 done
-QT_QPA_PLATFORM=offscreen "$build/bench/bench_presscycles" 200 | grep '^{' >>"$out/presscycles.jsonl"
+{ QT_QPA_PLATFORM=offscreen "$build/bench/bench_presscycles" 200 || echo "bench_presscycles failed" >&2; } \
+    | { grep '^{' || true; } >>"$out/presscycles.jsonl"
 if [ "$have_x11" = 1 ]; then
     # A private X server: the benchmark types Ctrl+C into whatever window has the focus.
     env -u DISPLAY xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" env QT_QPA_PLATFORM=xcb \
-        "$build/bench/bench_clipboard" 5 >>"$out/clipboard.jsonl"
+        "$build/bench/bench_clipboard" 5 >>"$out/clipboard.jsonl" || echo "bench_clipboard failed" >&2
 fi
 
 node "$root/bench/table.mjs" "$out" "$runs"
