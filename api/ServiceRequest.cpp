@@ -113,8 +113,7 @@ void warmUp(QNetworkAccessManager &network, const QUrl &url)
         configuration.setAllowedNextProtocols(
             {QSslConfiguration::ALPNProtocolHTTP2, QSslConfiguration::NextProtocolHttp1_1});
         network.connectToHostEncrypted(url.host(), quint16(portOf(url)), configuration);
-    }
-    else if (scheme == QLatin1String("http"))
+    } else if (scheme == QLatin1String("http"))
         network.connectToHost(url.host(), quint16(portOf(url)));
     else
         return;

@@ -121,8 +121,8 @@ int main(int argc, char *argv[])
     // The client answers only while it has the focus, which the last window may have taken, and
     // which X gives back to an older client only at a request made with the current time.
     auto pressWith = [&](bool withPicture, double &requestMs) {
-        QProcess::execute(QStringLiteral("xdotool"),
-            {"search", "--name", "^Selection client$", "windowfocus", "--sync"});
+        QProcess::execute(
+            QStringLiteral("xdotool"), {"search", "--name", "^Selection client$", "windowfocus", "--sync"});
         if (!editor.select(kSelection))
             return false;
         const bool offered = withPicture ? editor.offerFiles({{"image/png", picture}})

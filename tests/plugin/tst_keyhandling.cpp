@@ -403,11 +403,17 @@ void TestKeyHandling::keyDownWarmsTheConnection_data()
     QTest::addColumn<QString>("service");
     QTest::addColumn<bool>("warmed");
 
-    QTest::newRow("prompt key") << kPrompt << "K1" << "quillvane" << true;
-    QTest::newRow("prompt key, OpenAI-compatible service") << kPrompt << "K1" << "openai" << true;
-    QTest::newRow("free prompt key") << kFree << "K1" << "quillvane" << true;
-    QTest::newRow("key never placed") << kPrompt << "OTHER" << "quillvane" << false;
-    QTest::newRow("another action") << "io.quillvane.plugin.other" << "K1" << "quillvane" << false;
+    QTest::newRow("prompt key") << kPrompt << "K1"
+                                << "quillvane" << true;
+    QTest::newRow("prompt key, OpenAI-compatible service") << kPrompt << "K1"
+                                                           << "openai" << true;
+    QTest::newRow("free prompt key") << kFree << "K1"
+                                     << "quillvane" << true;
+    QTest::newRow("key never placed") << kPrompt << "OTHER"
+                                      << "quillvane" << false;
+    QTest::newRow("another action") << "io.quillvane.plugin.other"
+                                    << "K1"
+                                    << "quillvane" << false;
 }
 
 // A press lasts long enough to open the connection before the release: the request after the
@@ -420,8 +426,9 @@ void TestKeyHandling::keyDownWarmsTheConnection()
     QFETCH(bool, warmed);
 
     if (service == "openai") {
-        QJsonObject settings{{"settings", QJsonObject{{"quillvane_api_token", kToken}, {"service", "openai"},
-                                              {"openai_base_url", m_service.openAiBaseUrl()}}}};
+        QJsonObject settings{{"settings",
+            QJsonObject{{"quillvane_api_token", kToken}, {"service", "openai"},
+                {"openai_base_url", m_service.openAiBaseUrl()}}}};
         m_plugin->didReceiveGlobalSettings(settings);
     }
     appear("K1", placedAction, "Shorten");

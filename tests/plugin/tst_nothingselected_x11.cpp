@@ -119,7 +119,8 @@ void TestNothingSelectedX11::nothingSelectedSendsNothing()
     QCOMPARE(prompt->textCursor().position(), prompt->toPlainText().size());
     QVERIFY(shownTexts().contains(kNothingSelected));
     QCOMPARE(hostLog,
-        (QStringList{"K1 " + kAction, "Opening Quillvane custom prompt window", "Captured selected text: 0 characters"}));
+        (QStringList{
+            "K1 " + kAction, "Opening Quillvane custom prompt window", "Captured selected text: 0 characters"}));
     QTest::qWait(1000);
     QVERIFY(m_service.requests().isEmpty());
 

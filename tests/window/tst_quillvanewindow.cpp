@@ -32,8 +32,8 @@
 #include <QUrlQuery>
 
 #include <algorithm>
-#include <vector>
 #include <utility>
+#include <vector>
 
 // Resources compiled into quillvane_resources; unregistered for one test to show the fallback.
 static void registerResources(bool on)
