@@ -4,7 +4,6 @@
 #include <QClipboard>
 #include <QColor>
 #include <QGuiApplication>
-#include <QImage>
 #include <QMimeData>
 
 namespace {
@@ -70,20 +69,6 @@ ClipboardSnapshot ClipboardSnapshot::take()
 bool ClipboardSnapshot::isEmpty() const
 {
     return !m_data || m_data->formats().isEmpty();
-}
-
-qsizetype ClipboardSnapshot::byteCount() const
-{
-    if (!m_data)
-        return 0;
-    qsizetype bytes = 0;
-    for (const QString &format : m_data->formats()) {
-        if (format == kQtImageFormat)
-            bytes += qvariant_cast<QImage>(m_data->imageData()).sizeInBytes();
-        else
-            bytes += m_data->data(format).size();
-    }
-    return bytes;
 }
 
 void ClipboardSnapshot::restore()

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QtGlobal>
-
 #include <memory>
 
 class QMimeData;
@@ -24,8 +22,6 @@ public:
     ClipboardSnapshot &operator=(ClipboardSnapshot &&other) noexcept;
 
     bool isEmpty() const;
-    // The bytes held, over all formats (an image object counts its pixels).
-    qsizetype byteCount() const;
 
     // Puts it back: the clipboard holds these formats again, or nothing if it held nothing. The
     // clipboard takes the content over; the snapshot is empty afterwards.
