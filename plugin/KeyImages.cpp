@@ -21,7 +21,8 @@ constexpr int kStreamDeckPedal = 5;
 const QLatin1String kPromptAction("io.quillvane.plugin.prompt");
 
 // The artwork's background and its sparkle.
-const QColor kVeil(0x19, 0x23, 0x2D, 170);
+const QColor kVeil(0x19, 0x23, 0x2D, 110);
+const QColor kDisc(0x19, 0x23, 0x2D, 190);
 const QColor kDot(0xFF, 0xD7, 0x00);
 
 } // namespace
@@ -45,11 +46,15 @@ QImage artwork(const QString &action, int size)
     if (size != kSmallKey && size != kLargeKey)
         return {};
     const QString name = action == kPromptAction ? QStringLiteral("prompt") : QStringLiteral("freePrompt");
-    return QImage(QStringLiteral(":/keys/%1%2.png").arg(name, size == kLargeKey ? QStringLiteral("@2x") : QString()));
+    QImage image(QStringLiteral(":/keys/%1%2.png").arg(name, size == kLargeKey ? QStringLiteral("@2x") : QString()));
+    // Qt reads an "@2x" file as a picture of half its pixels at double density; the host wants
+    // the pixels, and the drawing counts in them.
+    image.setDevicePixelRatio(1);
+    return image;
 }
 
 // The artwork stays recognisable under a veil, so the user sees which key is working; a ring of
-// dots turns over it, the brightest leading and the others fading behind it.
+// dots turns on a dark disc over it, the brightest leading and the others fading behind it.
 QImage busyFrame(const QImage &artwork, int frame)
 {
     QImage image = artwork.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -63,14 +68,16 @@ QImage busyFrame(const QImage &artwork, int frame)
     painter.setPen(Qt::NoPen);
 
     const QPointF centre(size / 2, size / 2);
-    const qreal ringRadius = size * 0.28;
+    painter.setBrush(kDisc);
+    painter.drawEllipse(centre, size * 0.36, size * 0.36);
+    const qreal ringRadius = size * 0.24;
     for (int dot = 0; dot < kBusyFrameCount; ++dot) {
         const int behind = (frame - dot + kBusyFrameCount) % kBusyFrameCount;
         QColor colour = kDot;
-        colour.setAlphaF(1.0 - 0.1 * behind);
+        colour.setAlphaF(1.0 - 0.115 * behind);
         painter.setBrush(colour);
         const qreal angle = 2 * M_PI * dot / kBusyFrameCount - M_PI / 2;
-        const qreal dotRadius = size * (0.075 - 0.005 * behind);
+        const qreal dotRadius = size * (0.065 - 0.004 * behind);
         painter.drawEllipse(centre + QPointF(qCos(angle), qSin(angle)) * ringRadius, dotRadius, dotRadius);
     }
     return image;
