@@ -29,7 +29,8 @@ const QString kAfter = QStringLiteral("\nRegards");
 const QString kWindowTitle = QStringLiteral("AI Quillvane");
 const QString kReplaced = QStringLiteral("Replaced the selection with the answer");
 const QString kFocusMoved = QStringLiteral("The focus moved since the key was pressed: the answer opens in the window");
-const QMap<QString, QByteArray> kClipboard{{"text/plain", "held before the press"}, {"text/html", "<b>held</b> before"}};
+const QMap<QString, QByteArray> kClipboard{
+    {"text/plain", "held before the press"}, {"text/html", "<b>held</b> before"}};
 
 } // namespace
 
@@ -92,8 +93,8 @@ bool TestReplaceSelectionX11::startPlugin()
         {"payload", QJsonObject{{"settings", QJsonObject{{"quillvane_api_token", kToken}}}}}});
     const QJsonObject payload{{"settings", QJsonObject{{"prompt", kPrompt}, {"after_answer", "replace"}}},
         {"coordinates", QJsonObject{{"column", 0}, {"row", 0}}}};
-    m_host->send(
-        {{"event", "willAppear"}, {"action", kAction}, {"context", kContext}, {"device", "DEV1"}, {"payload", payload}});
+    m_host->send({{"event", "willAppear"}, {"action", kAction}, {"context", kContext}, {"device", "DEV1"},
+        {"payload", payload}});
     return true;
 }
 
