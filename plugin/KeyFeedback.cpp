@@ -19,24 +19,27 @@ KeyFeedback::Ticket KeyFeedback::begin(const QString &context, const QString &ac
     if (!added)
         return ticket;
 
-    key->second.frames = frames(action);
+    key->second.action = action;
     key->second.timer = std::make_unique<QTimer>(this);
     key->second.timer->setInterval(KeyImages::kBusyFrameMs);
     connect(key->second.timer.get(), &QTimer::timeout, this, [this, context] { showNextFrame(context); });
     key->second.timer->start();
-    if (!key->second.frames.isEmpty())
-        emit imageChanged(context, key->second.frames.first());
+    const QString first = frameUrl(action, 0);
+    if (!first.isEmpty())
+        emit imageChanged(context, first);
     return ticket;
 }
 
 void KeyFeedback::showNextFrame(const QString &context)
 {
     const auto key = m_keys.find(context);
-    if (key == m_keys.end() || key->second.frames.isEmpty())
+    if (key == m_keys.end())
         return;
     BusyKey &busy = key->second;
-    busy.frame = (busy.frame + 1) % int(busy.frames.size());
-    emit imageChanged(context, busy.frames.at(busy.frame));
+    busy.frame = (busy.frame + 1) % KeyImages::kBusyFrameCount;
+    const QString url = frameUrl(busy.action, busy.frame);
+    if (!url.isEmpty())
+        emit imageChanged(context, url);
 }
 
 void KeyFeedback::end(Ticket ticket, RequestOutcome outcome)
@@ -79,11 +82,19 @@ void KeyFeedback::forget(const QString &context)
     m_keys.erase(key);
 }
 
-const QStringList &KeyFeedback::frames(const QString &action)
+// Empty when the action has no artwork at this size: the key then shows no animation.
+QString KeyFeedback::frameUrl(const QString &action, int frame)
 {
     const QString cacheKey = QStringLiteral("%1@%2").arg(action).arg(m_imageSize);
-    auto cached = m_frameCache.find(cacheKey);
-    if (cached == m_frameCache.end())
-        cached = m_frameCache.insert(cacheKey, KeyImages::busyFrameUrls(action, m_imageSize));
-    return *cached;
+    auto artwork = m_artwork.find(cacheKey);
+    if (artwork == m_artwork.end())
+        artwork = m_artwork.insert(cacheKey, KeyImages::artwork(action, m_imageSize));
+    if (artwork->isNull())
+        return {};
+    QStringList &urls = m_frameCache[cacheKey];
+    if (urls.isEmpty())
+        urls = QStringList(KeyImages::kBusyFrameCount);
+    if (urls.at(frame).isEmpty())
+        urls[frame] = KeyImages::pngDataUrl(KeyImages::busyFrame(*artwork, frame));
+    return urls.at(frame);
 }

@@ -4,6 +4,7 @@
 #include "api/RequestOutcome.h"
 
 #include <QHash>
+#include <QImage>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -55,19 +56,21 @@ private:
     {
         QSet<Ticket> running;
         std::unique_ptr<QTimer> timer;
-        QStringList frames;
+        QString action;
         int frame = 0;
         bool answered = false;
         bool failed = false;
     };
 
     void showNextFrame(const QString &context);
-    const QStringList &frames(const QString &action);
+    QString frameUrl(const QString &action, int frame);
 
     int m_imageSize = 72;
     Ticket m_lastTicket = 0;
     std::map<QString, BusyKey> m_keys;
     QHash<Ticket, QString> m_ticketKeys;
-    // Drawn once per action and size: the frames of a key never change.
+    // Each frame is drawn once per action and size, when first shown: the frames of a key never
+    // change, and drawing all of them at once would hold up the press that needs the first.
+    QHash<QString, QImage> m_artwork;
     QHash<QString, QStringList> m_frameCache;
 };
