@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "app/WindowUi.h"
 
-#include "window/QuillvaneWindow.h"
-
 #include <QMessageBox>
 
+#include <memory>
 #include <utility>
 
 WindowUi::WindowUi() = default;
@@ -17,14 +16,15 @@ WindowUi::~WindowUi()
     delete m_message.data();
 }
 
-QuillvaneWindow *WindowUi::newWindow(const SettingsProvider &settings)
+QuillvaneWindow *WindowUi::newWindow(const SettingsProvider &settings, const RequestObserver &requests)
 {
     m_windows.removeIf([](const QPointer<QuillvaneWindow> &window) { return window.isNull(); });
     QuillvaneWindow *window = std::exchange(m_prepared, nullptr);
     if (window)
         window->setSettingsProvider(settings);
     else
-        window = new QuillvaneWindow(m_network, settings, QuillvaneWindow::Opening::InBackground);
+        window = new QuillvaneWindow(m_network, settings, QuillvaneWindow::Presentation::Hidden);
+    window->setRequestHooks(requests.started, requests.finished);
     m_windows.append(window);
     m_inBackground.append(window);
     return window;
@@ -35,33 +35,64 @@ void WindowUi::prepareWindow()
 {
     if (m_prepared)
         return;
-    m_prepared = new QuillvaneWindow(m_network, {}, QuillvaneWindow::Opening::InBackground);
+    m_prepared = new QuillvaneWindow(m_network, {}, QuillvaneWindow::Presentation::Hidden);
 }
 
-void WindowUi::openFreePrompt(const SettingsProvider &settings)
+void WindowUi::openFreePrompt(const SettingsProvider &settings, const RequestObserver &requests)
 {
-    QuillvaneWindow *window = newWindow(settings);
+    QuillvaneWindow *window = newWindow(settings, requests);
     window->setFreePrompt();
     window->showInBackground();
 }
 
 // The request goes first: Qt starts it once control is back in the event loop, and a window
 // shown before would have it wait for the window's first layout and paint. Shown right after.
-void WindowUi::openPrompt(const QString &promptText, const SettingsProvider &settings)
+void WindowUi::openPrompt(const QString &promptText, const SettingsProvider &settings, const RequestObserver &requests)
 {
-    QuillvaneWindow *window = newWindow(settings);
+    QuillvaneWindow *window = newWindow(settings, requests);
     window->setPrompt(promptText);
     window->runApiCall(settings());
     QMetaObject::invokeMethod(window, &QuillvaneWindow::showInBackground, Qt::QueuedConnection);
 }
 
-void WindowUi::openPromptWithoutSelection(const QString &promptText, const SettingsProvider &settings)
+void WindowUi::openPromptWithoutSelection(
+    const QString &promptText, const SettingsProvider &settings, const RequestObserver &requests)
 {
-    QuillvaneWindow *window = newWindow(settings);
+    QuillvaneWindow *window = newWindow(settings, requests);
     window->setPromptWithoutSelection(promptText);
     window->showInBackground();
 }
 
+// Only the first request goes to the handler: once on screen, the window is like any other.
+void WindowUi::sendWithoutWindow(const QString &promptText, const SettingsProvider &settings,
+    const AnswerHandler &answered, const RequestObserver &requests)
+{
+    QuillvaneWindow *window = newWindow(settings, {});
+    QPointer<QuillvaneWindow> guard(window);
+    auto offScreen = std::make_shared<bool>(true);
+    window->setRequestHooks(requests.started, [guard, offScreen, answered, requests](RequestOutcome outcome) {
+        if (guard && std::exchange(*offScreen, false)) {
+            if (outcome == RequestOutcome::Answered) {
+                answered(guard->answer(), [guard](bool placed) {
+                    if (!guard)
+                        return;
+                    if (placed)
+                        guard->deleteLater();
+                    else
+                        guard->present();
+                });
+            } else if (outcome == RequestOutcome::Failed) {
+                guard->present();
+            }
+        }
+        if (requests.finished)
+            requests.finished(outcome);
+    });
+    window->setPrompt(promptText);
+    window->runApiCall(settings());
+}
+
+// Windows still off screen (a request sent without a window) come forward when they need to.
 void WindowUi::bringForward()
 {
     const QList<QPointer<QuillvaneWindow>> windows = std::exchange(m_inBackground, {});
@@ -75,7 +106,7 @@ void WindowUi::bringForward()
             window->raise();
     }
     if (newest)
-        newest->bringForward();
+        newest->present();
 }
 
 // Shown, not run: a box's own event loop inside a host event would hold back every later host

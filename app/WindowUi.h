@@ -2,17 +2,19 @@
 #pragma once
 
 #include "plugin/PluginUi.h"
+#include "window/QuillvaneWindow.h"
 
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QPointer>
 
 class QMessageBox;
-class QuillvaneWindow;
 
 // The plugin's user interface in the program: prompt windows and a message box. Nothing here
 // blocks: windows and the box delete themselves when the user closes them, and whatever is
 // still open when the program ends goes with this object, before the application object.
+// A request sent without a window runs in a window kept off screen, which comes on screen when
+// the plugin does not take the answer, or when the request fails.
 class WindowUi final : public PluginUi
 {
 public:
@@ -22,9 +24,13 @@ public:
     WindowUi(const WindowUi &) = delete;
     WindowUi &operator=(const WindowUi &) = delete;
 
-    void openFreePrompt(const SettingsProvider &settings) override;
-    void openPrompt(const QString &promptText, const SettingsProvider &settings) override;
-    void openPromptWithoutSelection(const QString &promptText, const SettingsProvider &settings) override;
+    void openFreePrompt(const SettingsProvider &settings, const RequestObserver &requests) override;
+    void openPrompt(
+        const QString &promptText, const SettingsProvider &settings, const RequestObserver &requests) override;
+    void openPromptWithoutSelection(
+        const QString &promptText, const SettingsProvider &settings, const RequestObserver &requests) override;
+    void sendWithoutWindow(const QString &promptText, const SettingsProvider &settings, const AnswerHandler &answered,
+        const RequestObserver &requests) override;
     void bringForward() override;
     void prepareWindow() override;
     void showMessage(const QString &text) override;
@@ -35,8 +41,9 @@ public:
     QNetworkAccessManager &network() { return m_network; }
 
 private:
-    // A window not shown yet, to be shown with showInBackground.
-    QuillvaneWindow *newWindow(const SettingsProvider &settings);
+    // A window not on screen yet: the one prepared while its key was down, or a new one. It is
+    // shown with showInBackground, or presented when a request sent without a window needs it.
+    QuillvaneWindow *newWindow(const SettingsProvider &settings, const RequestObserver &requests);
 
     // Declared first, so it goes last: windows abort their requests through it as they go.
     QNetworkAccessManager m_network;

@@ -13,4 +13,9 @@ bool inject()
     return false;
 }
 
+bool injectPaste()
+{
+    return false;
+}
+
 } // namespace CopyChord

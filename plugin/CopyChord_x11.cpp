@@ -27,6 +27,26 @@ bool hasXTest(Display *display)
     return display && XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor);
 }
 
+// Ctrl held around one press of the key.
+bool injectControlChord(KeySym key)
+{
+    Display *display = qtDisplay();
+    if (!hasXTest(display))
+        return false;
+
+    const KeyCode control = XKeysymToKeycode(display, XK_Control_L);
+    const KeyCode letter = XKeysymToKeycode(display, key);
+    if (control == 0 || letter == 0)
+        return false;
+
+    XTestFakeKeyEvent(display, control, True, CurrentTime);
+    XTestFakeKeyEvent(display, letter, True, CurrentTime);
+    XTestFakeKeyEvent(display, letter, False, CurrentTime);
+    XTestFakeKeyEvent(display, control, False, CurrentTime);
+    XFlush(display);
+    return true;
+}
+
 } // namespace
 
 bool isAvailable()
@@ -36,21 +56,12 @@ bool isAvailable()
 
 bool inject()
 {
-    Display *display = qtDisplay();
-    if (!hasXTest(display))
-        return false;
+    return injectControlChord(XK_c);
+}
 
-    const KeyCode control = XKeysymToKeycode(display, XK_Control_L);
-    const KeyCode c = XKeysymToKeycode(display, XK_c);
-    if (control == 0 || c == 0)
-        return false;
-
-    XTestFakeKeyEvent(display, control, True, CurrentTime);
-    XTestFakeKeyEvent(display, c, True, CurrentTime);
-    XTestFakeKeyEvent(display, c, False, CurrentTime);
-    XTestFakeKeyEvent(display, control, False, CurrentTime);
-    XFlush(display);
-    return true;
+bool injectPaste()
+{
+    return injectControlChord(XK_v);
 }
 
 } // namespace CopyChord

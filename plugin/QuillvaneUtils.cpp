@@ -8,7 +8,11 @@
 #include <QDebug>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QMimeData>
+#include <QPointer>
 #include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -38,6 +42,74 @@ SelectedText clipboardAsItIs(QClipboard *clipboard)
     return result;
 }
 
+// The text of a paste, noting each time an application takes it.
+class PasteMimeData final : public QMimeData
+{
+public:
+    explicit PasteMimeData(std::function<void()> taken)
+        : m_taken(std::move(taken))
+    {
+    }
+
+protected:
+    QVariant retrieveData(const QString &format, QMetaType type) const override
+    {
+        m_taken();
+        return QMimeData::retrieveData(format, type);
+    }
+
+private:
+    std::function<void()> m_taken;
+};
+
+// One paste under way: the clipboard holds the text until the application that pastes has
+// taken it. Applications ask for the data when the paste chord reaches them, not before, and
+// nothing says when they are done: the clipboard goes back once no one has asked for a while.
+class PasteUnderWay final : public QObject
+{
+public:
+    PasteUnderWay(ClipboardSnapshot saved, std::function<void(bool)> done)
+        : m_saved(std::move(saved))
+        , m_done(std::move(done))
+    {
+        m_settle.setSingleShot(true);
+        m_limit.setSingleShot(true);
+        connect(&m_settle, &QTimer::timeout, this, [this] { finish(true); });
+        connect(&m_limit, &QTimer::timeout, this, [this] { finish(true); });
+    }
+
+    QMimeData *makeData(const QString &text)
+    {
+        auto *data = new PasteMimeData([this] { m_settle.start(QuillvaneUtils::kPasteSettleMs); });
+        data->setText(text);
+        m_data = data;
+        return data;
+    }
+
+    void waitForPaste() { m_limit.start(QuillvaneUtils::kPasteLimitMs); }
+
+    // What another application copied meanwhile stays: only the paste's own text goes.
+    void finish(bool pasted)
+    {
+        m_settle.stop();
+        m_limit.stop();
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        if (m_data && clipboard->mimeData(QClipboard::Clipboard) == m_data)
+            m_saved.restore();
+        qDebug() << "QuillvaneUtils::pasteText chord injected:" << pasted;
+        deleteLater();
+        m_done(pasted);
+    }
+
+private:
+    ClipboardSnapshot m_saved;
+    std::function<void(bool)> m_done;
+    // Qt deletes it when the clipboard changes hands.
+    QPointer<QMimeData> m_data;
+    QTimer m_settle;
+    QTimer m_limit;
+};
+
 } // namespace
 
 namespace QuillvaneUtils {
@@ -60,6 +132,17 @@ SelectedText copySelectedText()
     saved.restore();
     qDebug() << Q_FUNC_INFO << "result:" << result.text;
     return result;
+}
+
+void pasteText(const QString &text, std::function<void(bool pasted)> done)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    auto *paste = new PasteUnderWay(ClipboardSnapshot::take(), std::move(done));
+    clipboard->setMimeData(paste->makeData(text), QClipboard::Clipboard);
+    if (CopyChord::injectPaste())
+        paste->waitForPaste();
+    else
+        paste->finish(false);
 }
 
 } // namespace QuillvaneUtils

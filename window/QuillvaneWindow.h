@@ -2,6 +2,7 @@
 #pragma once
 
 #include "api/ChatMessage.h"
+#include "api/RequestOutcome.h"
 #include "api/ServiceSettings.h"
 
 #include <QList>
@@ -34,18 +35,20 @@ public:
     using SettingsProvider = std::function<ServiceSettings()>;
     // The Quillvane service with the API token of the moment.
     using TokenProvider = std::function<QString()>;
+    // Told of each request the window sends: when it goes out, and once when it has ended.
+    using RequestStarted = std::function<void()>;
+    using RequestFinished = std::function<void(RequestOutcome)>;
 
-    // Active: the constructor shows the window and gives it the keyboard focus. InBackground: the
-    // window shows with showInBackground and leaves the focus where it is until bringForward
-    // (the copy chord of a capture may still need the application that has it).
-    enum class Opening {
-        Active,
-        InBackground,
+    // Hidden: off screen until present() or showInBackground(), which leaves the keyboard focus
+    // where it is (the copy chord of a capture may still need the application that has it).
+    enum class Presentation {
+        Shown, // on screen and active from the start
+        Hidden,
     };
 
     // Requests go through network, which outlives the window and is shared with other windows.
-    QuillvaneWindow(
-        QNetworkAccessManager &network, SettingsProvider settingsProvider, Opening opening = Opening::Active);
+    QuillvaneWindow(QNetworkAccessManager &network, SettingsProvider settingsProvider,
+        Presentation presentation = Presentation::Shown);
     QuillvaneWindow(QNetworkAccessManager &network, const TokenProvider &tokenProvider);
     ~QuillvaneWindow() override;
 
@@ -54,8 +57,6 @@ public:
     // Settings for a window built before it was known for which key (see WindowUi): its sends
     // ask provider from now on. The view of answers follows the latest choice too.
     void setSettingsProvider(SettingsProvider provider);
-    // Raises the window and gives it the keyboard focus.
-    void bringForward();
 
     void setPrompt(QString prompt);
     void setFreePrompt();
@@ -66,6 +67,12 @@ public:
     void runApiCall(const ServiceSettings &settings);
     // Sends it to the Quillvane service with this token.
     void runApiCall(QString token);
+    // Brings the window on screen (or to the front) and makes it the active one.
+    void present();
+
+    void setRequestHooks(RequestStarted started, RequestFinished finished);
+    // The whole answer of the newest request, as it came.
+    QString answer() const { return m_answer; }
 
     // The window's own service clients, for driving the conversation in tests. The one of an
     // OpenAI-compatible service is made when first needed.
@@ -90,6 +97,7 @@ private:
     void showReplyEnd(const QString &conversationId);
     void showAnswered();
     void showError(const QString &error);
+    void endRequest(RequestOutcome outcome);
     void continueInWindow();
     void showFormatted(bool formatted);
     void responseChanged();
@@ -129,4 +137,7 @@ private:
     QList<ChatMessage> m_conversation;
     QString m_sentPrompt;
     QString m_answer;
+    RequestStarted m_requestStarted;
+    RequestFinished m_requestFinished;
+    bool m_requestRunning = false;
 };

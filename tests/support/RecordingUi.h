@@ -6,26 +6,39 @@
 #include <QStringList>
 
 // Stands in for the prompt window where a test looks at the plugin logic alone: it notes what
-// the plugin asked for, as "free", "prompt:<text>", "unsent:<text>" (nothing was selected) and
-// "message:<text>", counts the calls to bring windows forward and to prepare one, and keeps the settings provider
-// of the newest window, to ask it as a window would.
+// the plugin asked for, as "free", "prompt:<text>", "unsent:<text>" (nothing was selected),
+// "replace:<text>" and "message:<text>", counts the calls to bring windows forward and to
+// prepare one, and keeps what it was given for the newest window, to use it as a window would.
 class RecordingUi final : public PluginUi
 {
 public:
-    void openFreePrompt(const SettingsProvider &settings) override
+    void openFreePrompt(const SettingsProvider &settings, const RequestObserver &observer) override
     {
         requests.append(QStringLiteral("free"));
         lastSettings = settings;
+        lastObserver = observer;
     }
-    void openPrompt(const QString &promptText, const SettingsProvider &settings) override
+    void openPrompt(
+        const QString &promptText, const SettingsProvider &settings, const RequestObserver &observer) override
     {
         requests.append(QStringLiteral("prompt:") + promptText);
         lastSettings = settings;
+        lastObserver = observer;
     }
-    void openPromptWithoutSelection(const QString &promptText, const SettingsProvider &settings) override
+    void sendWithoutWindow(const QString &promptText, const SettingsProvider &settings, const AnswerHandler &answered,
+        const RequestObserver &observer) override
+    {
+        requests.append(QStringLiteral("replace:") + promptText);
+        lastSettings = settings;
+        lastObserver = observer;
+        lastAnswerHandler = answered;
+    }
+    void openPromptWithoutSelection(
+        const QString &promptText, const SettingsProvider &settings, const RequestObserver &observer) override
     {
         requests.append(QStringLiteral("unsent:") + promptText);
         lastSettings = settings;
+        lastObserver = observer;
     }
     void bringForward() override { ++forwards; }
     void prepareWindow() override { ++preparations; }
@@ -35,4 +48,6 @@ public:
     int forwards = 0;
     int preparations = 0;
     SettingsProvider lastSettings;
+    RequestObserver lastObserver;
+    AnswerHandler lastAnswerHandler;
 };
