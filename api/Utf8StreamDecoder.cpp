@@ -59,6 +59,30 @@ qsizetype heldFrom(const QByteArray &bytes)
     return size;
 }
 
+// Whether bytes are whole, valid characters only. QStringDecoder::hasError cannot tell: Qt 6.4
+// leaves it unset for some invalid input.
+bool wellFormed(QByteArrayView bytes)
+{
+    qsizetype i = 0;
+    while (i < bytes.size()) {
+        const auto lead = static_cast<uchar>(bytes.at(i));
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        const int length = sequenceLength(lead);
+        if (length == 0 || i + length > bytes.size() || !validSecondByte(lead, static_cast<uchar>(bytes.at(i + 1))))
+            return false;
+        for (qsizetype k = i + 2; k < i + length; ++k) {
+            const auto byte = static_cast<uchar>(bytes.at(k));
+            if (byte < 0x80 || byte > 0xBF)
+                return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
 } // namespace
 
 QString Utf8StreamDecoder::decode(QByteArrayView piece)
@@ -95,6 +119,6 @@ QString Utf8StreamDecoder::convert(QByteArrayView bytes)
                   : QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     const QString text = decoder(bytes);
     m_atStart = false;
-    m_invalid = m_invalid || decoder.hasError();
+    m_invalid = m_invalid || !wellFormed(bytes);
     return text;
 }

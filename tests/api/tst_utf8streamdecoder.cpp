@@ -123,6 +123,8 @@ void TestUtf8StreamDecoder::invalidBytesAreNoticed_data()
 
     QTest::newRow("valid text") << QList<QByteArray>{"caf\xC3", "\xA9 \xEF\xBF\xBD"} << false;
     QTest::newRow("invalid byte") << QList<QByteArray>{"ok", "\xFF"} << true;
+    // QStringDecoder::hasError misses these.
+    QTest::newRow("stray and impossible bytes") << QList<QByteArray>{"\x80\xBF\xFE\xFF\xC1\xF5"} << true;
     QTest::newRow("character cut short at the end") << QList<QByteArray>{"caf\xC3"} << true;
     QTest::newRow("character broken by the next piece") << QList<QByteArray>{"\xE2\x82", "x"} << true;
 }
