@@ -214,6 +214,7 @@ void TestQuillvaneApi::requestAsTheServiceReceivesIt_data()
                                << QByteArray("body=caf%C3%A9+Gr%C3%BC%C3%9Fe");
     QTest::newRow("emoji") << QStringLiteral("\U0001F375 \U0001F44D\U0001F3FD")
                            << QByteArray("body=%F0%9F%8D%B5+%F0%9F%91%8D%F0%9F%8F%BD");
+    QTest::newRow("leading byte order mark") << QStringLiteral("\uFEFFHi") << QByteArray("body=%EF%BB%BFHi");
     QTest::newRow("empty") << QStringLiteral("") << QByteArray("body=");
     QTest::newRow("null") << QString() << QByteArray("body=");
 }
@@ -246,6 +247,7 @@ void TestQuillvaneApi::requestAsTheServiceReceivesIt()
 namespace {
 
 // The same body through node's URLSearchParams: every field it finds, as JSON [[name, value]].
+// Non-ASCII comes as \u escapes: QJsonDocument drops a U+FEFF that opens a raw UTF-8 string.
 QJsonArray fieldsByUrlSearchParams(const QByteArray &body)
 {
     QProcess node;
@@ -253,7 +255,8 @@ QJsonArray fieldsByUrlSearchParams(const QByteArray &body)
         {QStringLiteral("-e"),
             QStringLiteral("const chunks = [];"
                            "process.stdin.on('data', (c) => chunks.push(c)).on('end', () => process.stdout.write("
-                           "JSON.stringify([...new URLSearchParams(Buffer.concat(chunks).toString('utf8'))])));")});
+                           "JSON.stringify([...new URLSearchParams(Buffer.concat(chunks).toString('utf8'))])"
+                           ".replace(/[\\u007f-\\uffff]/g, (c) => '\\\\u' + c.charCodeAt(0).toString(16).padStart(4, '0'))));")});
     if (!node.waitForStarted(kReplyTimeoutMs))
         return {};
     node.write(body);
