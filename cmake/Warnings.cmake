@@ -1,8 +1,11 @@
 # Warnings are set per target so nothing leaks into Qt's generated code or other projects.
+# The GCC/Clang set is also what the Windows sources are checked with (tools/check-windows.sh).
+set(QUILLVANE_GCC_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor)
+
 function(quillvane_enable_warnings target)
     if(MSVC)
         target_compile_options(${target} PRIVATE /W4 /permissive-)
     else()
-        target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor)
+        target_compile_options(${target} PRIVATE ${QUILLVANE_GCC_WARNINGS})
     endif()
 endfunction()
