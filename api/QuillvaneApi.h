@@ -40,7 +40,9 @@ private:
     void sendResponse(QString response, QString error, QString conversationId);
     void releaseReply();
     void finishJsonResponse(bool transferFailed);
+    void abandonLongReply();
     QString errorStatusText() const;
+    QString statusWording() const;
     QString tokenErrorText() const;
 
     QNetworkAccessManager *m_networkManager = nullptr;
@@ -48,6 +50,7 @@ private:
     QString m_currentResponseText;
     QString m_currentConversationId;
     bool m_isJsonResponse = false;
+    qint64 m_bodyBytes = 0;
     Utf8StreamDecoder m_decoder;
     // Where the current request was sent; a redirect is followed only within its origin.
     QUrl m_requestUrl;
