@@ -97,17 +97,21 @@ void trustExtraCertificates(QNetworkRequest &request)
 
 } // namespace
 
-QuillvaneApi::QuillvaneApi()
-    : m_networkManager(new QNetworkAccessManager)
+QuillvaneApi::QuillvaneApi(QNetworkAccessManager &network, QObject *parent)
+    : QObject(parent)
+    , m_network(network)
 {
 }
 
+// The manager outlives this client, so a request still running would go on streaming into
+// nothing: it is cut loose first, so it cannot call back into a half-destroyed object, then aborted.
 QuillvaneApi::~QuillvaneApi()
 {
-    // The manager takes its replies with it; none of them may call back into a half-destroyed object.
-    if (m_reply)
-        m_reply->disconnect(this);
-    delete m_networkManager;
+    if (!m_reply)
+        return;
+    QNetworkReply *reply = m_reply;
+    releaseReply();
+    reply->abort();
 }
 
 void QuillvaneApi::runApiCall(const QString &text, const QString &token)
@@ -153,7 +157,7 @@ void QuillvaneApi::runApiCall(const QString &text, const QString &token)
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setTransferTimeout(m_transferTimeoutMs);
 
-    m_reply = m_networkManager->post(request, FormEncoding::field(u"body", text));
+    m_reply = m_network.post(request, FormEncoding::field(u"body", text));
     connect(m_reply, &QNetworkReply::finished, this, &QuillvaneApi::networkReplyFinished);
     connect(m_reply, &QIODevice::readyRead, this, &QuillvaneApi::networkReadStreamingResponse);
     connect(m_reply, &QNetworkReply::redirected, this, &QuillvaneApi::networkReplyRedirected);

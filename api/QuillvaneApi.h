@@ -10,13 +10,16 @@
 class QNetworkAccessManager;
 class QNetworkReply;
 
-// Client of the assistant service: posts one prompt and reports the streamed answer.
+// Client of the assistant service: posts one prompt and reports the streamed answer. Its
+// requests go through the manager it is given, which the program shares between all clients:
+// one thread and one connection cache for every window, however many come and go.
 class QuillvaneApi final : public QObject
 {
     Q_OBJECT
 
 public:
-    QuillvaneApi();
+    explicit QuillvaneApi(QNetworkAccessManager &network, QObject *parent = nullptr);
+    // Aborts a request still running: the service sees the connection end.
     ~QuillvaneApi() override;
 
     void runApiCall(const QString &text, const QString &token);
@@ -45,7 +48,7 @@ private:
     QString statusWording() const;
     QString tokenErrorText() const;
 
-    QNetworkAccessManager *m_networkManager = nullptr;
+    QNetworkAccessManager &m_network;
     QNetworkReply *m_reply = nullptr;
     QString m_currentResponseText;
     QString m_currentConversationId;

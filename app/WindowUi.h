@@ -3,11 +3,38 @@
 
 #include "plugin/PluginUi.h"
 
-// The plugin's user interface in the program: prompt windows and a message box.
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QPointer>
+
+class QMessageBox;
+class QuillvaneWindow;
+
+// The plugin's user interface in the program: prompt windows and a message box. Nothing here
+// blocks: windows and the box delete themselves when the user closes them, and whatever is
+// still open when the program ends goes with this object, before the application object.
 class WindowUi final : public PluginUi
 {
 public:
+    WindowUi();
+    ~WindowUi() override;
+
+    WindowUi(const WindowUi &) = delete;
+    WindowUi &operator=(const WindowUi &) = delete;
+
     void openFreePrompt(const TokenProvider &token) override;
     void openPrompt(const QString &promptText, const TokenProvider &token) override;
     void showMessage(const QString &text) override;
+
+    // Every window's requests go through this one manager: one network thread and one
+    // connection cache however many windows come and go.
+    QNetworkAccessManager &network() { return m_network; }
+
+private:
+    QuillvaneWindow *openWindow(const TokenProvider &token);
+
+    // Declared first, so it goes last: windows abort their requests through it as they go.
+    QNetworkAccessManager m_network;
+    QList<QPointer<QuillvaneWindow>> m_windows;
+    QPointer<QMessageBox> m_message;
 };

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QNetworkAccessManager>
 #include <QTest>
 #include <QTextStream>
 
@@ -43,9 +44,9 @@ void quietDebug(QtMsgType type, const QMessageLogContext &, const QString &messa
         QTextStream(stderr) << message << "\n";
 }
 
-QString request(const QString &token)
+QString request(QNetworkAccessManager &network, const QString &token)
 {
-    QuillvaneApi api;
+    QuillvaneApi api(network);
     QString outcome;
     QObject::connect(&api, &QuillvaneApi::errorResponse, &api, [&outcome](const QString &e) { outcome = e; });
     QObject::connect(&api, &QuillvaneApi::streamingResponseFinished, &api,
@@ -70,8 +71,9 @@ int main(int argc, char *argv[])
     }
     qputenv("QUILLVANE_CA_CERTIFICATES", service.certificatePath().toLocal8Bit());
     qputenv("QUILLVANE_SERVICE_DOMAIN", service.serviceDomain().toUtf8());
+    QNetworkAccessManager network;
     // Once, so the connection set-up of the first request counts for neither.
-    request(service.token());
+    request(network, service.token());
 
     bool allWithin = true;
     const struct
@@ -86,7 +88,7 @@ int main(int argc, char *argv[])
         service.setMode(reply.mode);
         resetPeak();
         const qint64 before = peakResidentKiB();
-        const QString outcome = request(service.token());
+        const QString outcome = request(network, service.token());
         const qint64 growth = peakResidentKiB() - before;
         allWithin = allWithin && growth <= kAllowedPeakGrowthKiB;
         out << reply.name << ": peak resident memory +" << growth << " KiB; the client said \"" << outcome << "\"\n";

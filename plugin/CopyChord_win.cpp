@@ -16,11 +16,4 @@ bool inject()
     return true;
 }
 
-void waitForCopy(QClipboard *, int timeoutMs)
-{
-    // Windows answers clipboard reads from the system's store, so what the application copied
-    // meanwhile is seen without processing any events.
-    Sleep(static_cast<DWORD>(timeoutMs));
-}
-
 } // namespace CopyChord

@@ -1,10 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "plugin/CopyChord.h"
 
-#include <QClipboard>
-#include <QEventLoop>
 #include <QGuiApplication>
-#include <QTimer>
 
 // Xlib's macros (None, Bool, KeyPress...) collide with Qt's names, so it comes last.
 #include <X11/Xlib.h>
@@ -44,17 +41,6 @@ bool inject()
     XTestFakeKeyEvent(display, control, False, CurrentTime);
     XFlush(display);
     return true;
-}
-
-void waitForCopy(QClipboard *clipboard, int timeoutMs)
-{
-    // Qt learns that another client took the clipboard only from X events. A blocked thread
-    // would read back what this process itself put there last, so events keep flowing (user
-    // input excepted) until the clipboard changes or the time is up.
-    QEventLoop loop;
-    QObject::connect(clipboard, &QClipboard::dataChanged, &loop, &QEventLoop::quit);
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 } // namespace CopyChord

@@ -8,7 +8,6 @@
 #include <QJsonValue>
 #include <QVariantMap>
 
-#include <cstdlib>
 #include <utility>
 
 namespace {
@@ -32,6 +31,8 @@ QString tokenFrom(const QJsonObject &object, QLatin1String key)
 QuillvanePlugin::QuillvanePlugin(PluginUi &ui, QObject *parent)
     : QObject(parent)
     , m_ui(ui)
+    // A key tapped again within the copy's own time is captured before any window opens.
+    , m_captures(QuillvaneUtils::copySelectedText, QuillvaneUtils::kCopyWaitMs)
 {
 }
 
@@ -40,8 +41,12 @@ QuillvanePlugin::~QuillvanePlugin() = default;
 void QuillvanePlugin::streamDeckDisconnected()
 {
     qInfo() << "Disconnected from Stream Deck, shutting down plugin";
-    QCoreApplication::quit();
-    std::exit(0);
+    m_hostGone = true;
+    // Leaves every event loop, a capture's wait included, so that main returns and the application
+    // object is destroyed: Qt then hands the clipboard this process may own (the user's content,
+    // put back by a capture) to the system or a clipboard manager instead of dropping it. exit()
+    // rather than quit(), which a window could refuse.
+    QCoreApplication::exit(0);
 }
 
 void QuillvanePlugin::keyUp(QString &context, QString &action, QJsonObject &payload)
@@ -70,12 +75,16 @@ void QuillvanePlugin::keyUp(QString &context, QString &action, QJsonObject &payl
     }
 
     emit sendLogMessage(QStringLiteral("Opening Quillvane custom prompt window"));
-    // Captured before the window exists: the new window takes the focus, and the copy chord
+    // The capture waits for the copy, which must not hold back the host's next events, so it
+    // runs once this handler has returned. The window opens only after it (and after the captures
+    // of keys tapped right after this one): the new window takes the focus, and the copy chord
     // must reach the application the user was working in.
-    const QString captured = QuillvaneUtils::copySelectedText();
-    emit sendLogMessage(QStringLiteral("Captured selected text: %1 characters").arg(captured.size()));
-
-    m_ui.openPrompt(QString(captured).insert(0, QStringLiteral("%1\n\n").arg(prompt)), tokenProvider());
+    m_captures.enqueue([this, prompt](const QString &captured) {
+        if (m_hostGone)
+            return;
+        emit sendLogMessage(QStringLiteral("Captured selected text: %1 characters").arg(captured.size()));
+        m_ui.openPrompt(QString(captured).insert(0, QStringLiteral("%1\n\n").arg(prompt)), tokenProvider());
+    });
 }
 
 PluginUi::TokenProvider QuillvanePlugin::tokenProvider() const

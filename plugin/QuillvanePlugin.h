@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "plugin/CaptureQueue.h"
 #include "plugin/PluginUi.h"
 #include "streamdeck/ESDSDKTarget.h"
 
@@ -84,4 +85,7 @@ private:
     QJsonObject m_globalSettings;
     bool m_globalSettingsReceived = false;
     QList<TokenMove> m_tokenMoves;
+    CaptureQueue m_captures;
+    // Set when the host has gone: a capture still finishing then opens nothing.
+    bool m_hostGone = false;
 };

@@ -5,14 +5,14 @@
 
 #include <QClipboard>
 #include <QDebug>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QTimer>
 
 #include <memory>
 
 namespace {
-
-constexpr int kCopyWaitMs = 100;
 
 // QClipboard owns what it holds and drops it as soon as another application copies, so the
 // saved state has to be a copy of its own, format by format.
@@ -34,6 +34,19 @@ std::unique_ptr<QMimeData> copyOf(const QMimeData *source)
     return copy;
 }
 
+// Qt hears of another application's copy only from the event loop: X events on X11, the
+// clipboard-update message on Windows. A blocked thread would read back what this process put
+// there itself last, and on Windows would keep the copying application waiting for this process,
+// the clipboard's owner since the last capture, to let go. So events keep flowing, user input
+// excepted, until the clipboard changes or the time is up.
+void waitForCopy(QClipboard *clipboard)
+{
+    QEventLoop loop;
+    QObject::connect(clipboard, &QClipboard::dataChanged, &loop, &QEventLoop::quit);
+    QTimer::singleShot(QuillvaneUtils::kCopyWaitMs, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
 void restore(QClipboard *clipboard, std::unique_ptr<QMimeData> saved)
 {
     if (saved->formats().isEmpty())
@@ -52,7 +65,9 @@ QString copySelectedText()
     std::unique_ptr<QMimeData> saved = copyOf(clipboard->mimeData(QClipboard::Clipboard));
 
     const bool injected = CopyChord::inject();
-    CopyChord::waitForCopy(clipboard, kCopyWaitMs);
+    // Where no chord could be sent, no copy is coming.
+    if (injected)
+        waitForCopy(clipboard);
     const QString result = clipboard->text(QClipboard::Clipboard);
 
     restore(clipboard, std::move(saved));

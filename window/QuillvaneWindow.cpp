@@ -89,6 +89,16 @@ QUrl conversationUrl(const QString &chatUrl, const QString &conversationId)
     return url;
 }
 
+// Every window shows one icon, kept as the application's, so Qt owns it as long as the application
+// object lives. Qt files an icon's pictures in its pixmap cache under that icon's own key: a fresh
+// icon per window would leave one more entry behind for every window ever opened.
+QIcon logoIcon()
+{
+    if (QGuiApplication::windowIcon().isNull())
+        QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/resources/quillvane-logo.png")));
+    return QGuiApplication::windowIcon();
+}
+
 QLabel *titleLabel(const char *html)
 {
     return new QLabel(QString::fromLatin1(html));
@@ -96,9 +106,13 @@ QLabel *titleLabel(const char *html)
 
 } // namespace
 
-QuillvaneWindow::QuillvaneWindow(TokenProvider tokenProvider)
+QuillvaneWindow::QuillvaneWindow(QNetworkAccessManager &network, TokenProvider tokenProvider)
     : m_tokenProvider(std::move(tokenProvider))
 {
+    // A closed window is of no further use, and the plugin runs for days: each one kept would
+    // hold its widgets, its animation and its running request for good.
+    setAttribute(Qt::WA_DeleteOnClose);
+
     QFile styleFile(QStringLiteral(":/resources/style.qss"));
     if (styleFile.open(QIODevice::ReadOnly)) {
         setStyleSheet(QString::fromUtf8(styleFile.readAll()));
@@ -108,9 +122,9 @@ QuillvaneWindow::QuillvaneWindow(TokenProvider tokenProvider)
     }
 
     setWindowTitle(tr("AI Quillvane"));
-    setWindowIcon(QIcon(QStringLiteral(":/resources/quillvane-logo.png")));
+    setWindowIcon(logoIcon());
 
-    m_api = new QuillvaneApi;
+    m_api = new QuillvaneApi(network);
     connect(m_api, &QuillvaneApi::errorResponse, this, &QuillvaneWindow::apiErrorResponse);
     connect(m_api, &QuillvaneApi::successResponse, this, &QuillvaneWindow::apiSuccessResponse);
     connect(m_api, &QuillvaneApi::streamingResponse, this, &QuillvaneWindow::apiStreamingResponse);
@@ -125,12 +139,13 @@ QuillvaneWindow::QuillvaneWindow(TokenProvider tokenProvider)
     activateWindow();
 }
 
-// The program never deletes a window; this only matters where one is destroyed on purpose.
-// The client may report its aborted request while it goes, so the window stops listening first.
+// The client aborts its request as it goes, so the service sees the connection end; the window
+// stops listening first, so nothing that abort reports reaches a window half destroyed.
 QuillvaneWindow::~QuillvaneWindow()
 {
     disconnect(m_api, nullptr, this, nullptr);
     delete m_api;
+    m_loaderMovie->stop();
     delete m_loaderMovie;
 }
 

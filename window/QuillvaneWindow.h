@@ -12,19 +12,23 @@ class FormattedAnswerView;
 class QCheckBox;
 class QLabel;
 class QMovie;
+class QNetworkAccessManager;
 class QPlainTextEdit;
 class QStackedLayout;
 class QuillvaneApi;
 
 // The window that shows a prompt and the assistant's streamed answer. Its handlers are
 // plain member functions connected by pointer, so it needs no meta-object of its own.
+// Closing it (Close, Escape, the window manager) deletes it: whoever keeps its address
+// holds it in a QPointer.
 class QuillvaneWindow final : public QMainWindow
 {
 public:
     // Returns the API token of the moment; asked each time the user sends a prompt.
     using TokenProvider = std::function<QString()>;
 
-    explicit QuillvaneWindow(TokenProvider tokenProvider);
+    // Requests go through network, which outlives the window and is shared with other windows.
+    QuillvaneWindow(QNetworkAccessManager &network, TokenProvider tokenProvider);
     ~QuillvaneWindow() override;
 
     void setPrompt(QString prompt);

@@ -485,7 +485,8 @@ void TestLocalAssistantService::programServesUntilSignalled()
     // The plugin's own client, pointed at the program exactly as its help says.
     qputenv("QUILLVANE_SERVICE_DOMAIN", "127.0.0.1:" + port.toUtf8());
     qputenv("QUILLVANE_CA_CERTIFICATES", ca.toLocal8Bit());
-    QuillvaneApi api;
+    QNetworkAccessManager network;
+    QuillvaneApi api(network);
     QSignalSpy finished(&api, &QuillvaneApi::streamingResponseFinished);
     QSignalSpy errors(&api, &QuillvaneApi::errorResponse);
     api.runApiCall(QStringLiteral("From the command line"), QStringLiteral("cli-token"));

@@ -10,11 +10,15 @@
 #include <QJsonDocument>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
+
+#include <memory>
 
 namespace {
 
@@ -144,6 +148,7 @@ private slots:
     void secondCallAbortsTheRunningRequest();
     void noTraceShowsTheToken_data();
     void noTraceShowsTheToken();
+    void destroyingTheClientAbortsItsRequest();
 
 private:
     enum class Target { Service, WrongToken, UnreachablePort, UntrustedCertificate };
@@ -154,6 +159,8 @@ private:
 
     LocalAssistantService m_service;
     LocalAssistantService m_untrusted;
+    // One manager for every client, as the program has it.
+    QNetworkAccessManager m_network;
 };
 
 void TestQuillvaneApi::initTestCase()
@@ -224,7 +231,7 @@ void TestQuillvaneApi::requestAsTheServiceReceivesIt()
     QFETCH(QString, text);
     QFETCH(QByteArray, body);
 
-    QuillvaneApi api;
+    QuillvaneApi api(m_network);
     SignalLog log(api);
     QSignalSpy received(&m_service, &LocalAssistantService::requestReceived);
     api.runApiCall(text, kToken);
@@ -282,7 +289,7 @@ void TestQuillvaneApi::bodyReadByUrlSearchParams()
 #else
     QFETCH(QString, text);
 
-    QuillvaneApi api;
+    QuillvaneApi api(m_network);
     SignalLog log(api);
     api.runApiCall(text, kToken);
     QVERIFY(log.waitForEnd());
@@ -389,7 +396,7 @@ void TestQuillvaneApi::replies()
     QFETCH(bool, answerBefore);
     QFETCH(QStringList, expected);
 
-    QuillvaneApi api;
+    QuillvaneApi api(m_network);
     SignalLog log(api);
     QString previousId;
     if (answerBefore) {
@@ -498,7 +505,7 @@ void TestQuillvaneApi::redirects()
     const qsizetype requestsBefore = m_service.requests().size();
     const int connectionsBefore = m_service.connectionCount();
 
-    QuillvaneApi api;
+    QuillvaneApi api(m_network);
     SignalLog log(api);
     api.runApiCall(kPrompt, kToken);
     QVERIFY(log.waitForEnd());
@@ -540,7 +547,7 @@ void TestQuillvaneApi::controlCharacterTokenIsNeverSent()
 {
     QFETCH(QString, token);
 
-    QuillvaneApi api;
+    QuillvaneApi api(m_network);
     SignalLog log(api);
     const qsizetype requestsBefore = m_service.requests().size();
 
@@ -576,7 +583,7 @@ void TestQuillvaneApi::secondCallAbortsTheRunningRequest()
     QFETCH(QString, secondToken);
     QFETCH(QStringList, expectedAfterFirstPiece);
 
-    QuillvaneApi api;
+    QuillvaneApi api(m_network);
     SignalLog log(api);
     m_service.setManualPacing(true);
 
@@ -618,7 +625,7 @@ void TestQuillvaneApi::noTraceShowsTheToken()
     QFETCH(QString, token);
 
     const qsizetype first = messageCount();
-    QuillvaneApi api;
+    QuillvaneApi api(m_network);
     SignalLog log(api);
     m_service.setMode(Mode(mode));
     api.runApiCall(kPrompt, token);
@@ -631,6 +638,25 @@ void TestQuillvaneApi::noTraceShowsTheToken()
         for (const QString &message : messages)
             QVERIFY2(!message.contains(part), qPrintable(message));
     }
+}
+
+void TestQuillvaneApi::destroyingTheClientAbortsItsRequest()
+{
+    auto api = std::make_unique<QuillvaneApi>(m_network);
+    SignalLog log(*api);
+    QSignalSpy abandoned(&m_service, &LocalAssistantService::replyAbandoned);
+    m_service.setManualPacing(true);
+    api->runApiCall(QStringLiteral("cut-short"), kToken);
+    QVERIFY(log.waitForEntries(1));
+
+    api.reset();
+
+    // The shared manager lives on, so only an abort ends the connection the service still writes to.
+    QTRY_COMPARE_WITH_TIMEOUT(abandoned.size(), 1, 10000);
+    QCOMPARE(abandoned.first().first().value<LocalServiceRequest>().path(), QByteArray("/api/v2/search"));
+    QTest::qWait(kAfterFinalMs);
+    QVERIFY(m_network.findChildren<QNetworkReply *>().isEmpty());
+    QCOMPARE(log.entries(), QStringList{"stream:" + kAnswer1});
 }
 
 QTEST_GUILESS_MAIN(TestQuillvaneApi)

@@ -5,12 +5,16 @@
 #include "TestHost.h"
 #include "XWindows.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QPixmap>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <memory>
 
 namespace {
 
@@ -19,6 +23,50 @@ const QString kAction = QStringLiteral("io.quillvane.plugin.prompt");
 const QString kContext = QStringLiteral("KEY-CTX-1");
 const QString kPrompt = QStringLiteral("Make it friendlier:");
 const QString kSelection = QStringLiteral("The meeting moved to Thursday.\nBring the report.");
+const QString kWindowTitle = QStringLiteral("AI Quillvane");
+const QString kLastLogLine = QStringLiteral("] Info: Disconnected from Stream Deck, shutting down plugin\n");
+
+// The clipboard manager program (ClipboardManager.cpp), another X client on the test's server.
+class ClipboardManagerProcess final
+{
+public:
+    ~ClipboardManagerProcess()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+
+    bool start()
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral(CLIPBOARD_MANAGER), {});
+        return m_process.waitForStarted() && waitForLine("READY") == "READY";
+    }
+
+    // The next line that starts with prefix; lines before it are dropped.
+    QByteArray waitForLine(const QByteArray &prefix, int timeoutMs = 10000)
+    {
+        QByteArray found;
+        (void)QTest::qWaitFor(
+            [&] {
+                while (m_process.canReadLine()) {
+                    const QByteArray line = m_process.readLine().trimmed();
+                    if (line.startsWith(prefix)) {
+                        found = line;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            timeoutMs);
+        return found;
+    }
+
+private:
+    QProcess m_process;
+};
 
 } // namespace
 
@@ -29,66 +77,194 @@ class TestPromptKeyX11 final : public QObject
     Q_OBJECT
 
 private slots:
+    void init();
+    void cleanup();
     void promptKeyReleaseEndToEnd();
+    void doubleTapCapturesTheSelectionTwice();
+    void hostEventsFlowWhileTheCaptureWaits();
+    void exitHandsTheClipboardToTheClipboardManager();
+
+private:
+    bool startPlugin();
+    void placeKey(const QString &context);
+    void press(const QString &context);
+    QStringList hostLog() const;
+    bool endSession();
+
+    std::unique_ptr<LocalAssistantService> m_service;
+    std::unique_ptr<SelectionClientProcess> m_editor;
+    std::unique_ptr<TestHost> m_host;
+    std::unique_ptr<PluginProcess> m_plugin;
 };
+
+void TestPromptKeyX11::init()
+{
+    m_service = std::make_unique<LocalAssistantService>();
+    m_service->setToken(kToken);
+    QVERIFY2(m_service->start(), qPrintable(m_service->errorString()));
+    m_editor = std::make_unique<SelectionClientProcess>();
+    QVERIFY(m_editor->start());
+    m_host = std::make_unique<TestHost>();
+    QVERIFY(m_host->listen());
+    m_plugin = std::make_unique<PluginProcess>();
+}
+
+void TestPromptKeyX11::cleanup()
+{
+    m_plugin.reset();
+    m_host.reset();
+    m_editor.reset();
+    m_service.reset();
+}
+
+bool TestPromptKeyX11::startPlugin()
+{
+    m_plugin->environment().insert("QT_QPA_PLATFORM", "xcb");
+    m_plugin->environment().insert("QUILLVANE_SERVICE_DOMAIN", m_service->serviceDomain());
+    m_plugin->environment().insert("QUILLVANE_CA_CERTIFICATES", m_service->certificatePath());
+    m_plugin->start(PluginProcess::hostArguments(m_host->port()));
+    if (m_host->waitForEvent("getGlobalSettings").isEmpty())
+        return false;
+    m_host->send({{"event", "didReceiveGlobalSettings"},
+        {"payload", QJsonObject{{"settings", QJsonObject{{"quillvane_api_token", kToken}}}}}});
+    placeKey(kContext);
+    return true;
+}
+
+void TestPromptKeyX11::placeKey(const QString &context)
+{
+    const QJsonObject payload{
+        {"settings", QJsonObject{{"prompt", kPrompt}}}, {"coordinates", QJsonObject{{"column", 0}, {"row", 0}}}};
+    m_host->send(
+        {{"event", "willAppear"}, {"action", kAction}, {"context", context}, {"device", "D"}, {"payload", payload}});
+}
+
+void TestPromptKeyX11::press(const QString &context)
+{
+    const QJsonObject payload{{"settings", QJsonObject{{"prompt", kPrompt}}}};
+    m_host->send(
+        {{"event", "keyUp"}, {"action", kAction}, {"context", context}, {"device", "D"}, {"payload", payload}});
+}
+
+QStringList TestPromptKeyX11::hostLog() const
+{
+    QStringList lines;
+    for (const QJsonObject &frame : m_host->framesWithEvent("logMessage"))
+        lines.append(frame.value("payload").toObject().value("message").toString());
+    return lines;
+}
+
+// The host goes as the Stream Deck application goes when it quits; the plugin must follow cleanly.
+bool TestPromptKeyX11::endSession()
+{
+    m_host->closeClient();
+    if (!m_plugin->waitForExit())
+        return false;
+    const QString log = m_plugin->logText();
+    return m_plugin->exitStatus() == QProcess::NormalExit && m_plugin->exitCode() == 0 && log.endsWith(kLastLogLine)
+        && !log.contains(kToken);
+}
 
 void TestPromptKeyX11::promptKeyReleaseEndToEnd()
 {
-    LocalAssistantService service;
-    service.setToken(kToken);
-    QVERIFY2(service.start(), qPrintable(service.errorString()));
-    QSignalSpy requests(&service, &LocalAssistantService::requestReceived);
-
-    SelectionClientProcess editor;
-    QVERIFY(editor.start());
-    QVERIFY(editor.select(kSelection));
-
-    TestHost host;
-    QVERIFY(host.listen());
-    PluginProcess plugin;
-    plugin.environment().insert("QT_QPA_PLATFORM", "xcb");
-    plugin.environment().insert("QUILLVANE_SERVICE_DOMAIN", service.serviceDomain());
-    plugin.environment().insert("QUILLVANE_CA_CERTIFICATES", service.certificatePath());
-    plugin.start(PluginProcess::hostArguments(host.port()));
-    QVERIFY(!host.waitForEvent("getGlobalSettings").isEmpty());
-
-    host.send({{"event", "didReceiveGlobalSettings"},
-        {"payload", QJsonObject{{"settings", QJsonObject{{"quillvane_api_token", kToken}}}}}});
-    const QJsonObject payload{
-        {"settings", QJsonObject{{"prompt", kPrompt}}}, {"coordinates", QJsonObject{{"column", 0}, {"row", 0}}}};
-    host.send(
-        {{"event", "willAppear"}, {"action", kAction}, {"context", kContext}, {"device", "D"}, {"payload", payload}});
-    host.send({{"event", "keyUp"}, {"action", kAction}, {"context", kContext}, {"device", "D"}, {"payload", payload}});
+    QSignalSpy requests(m_service.get(), &LocalAssistantService::requestReceived);
+    QVERIFY(m_editor->select(kSelection));
+    QVERIFY(startPlugin());
+    press(kContext);
 
     QVERIFY(requests.wait(20000));
-    const LocalServiceRequest request = service.lastRequest();
+    const LocalServiceRequest request = m_service->lastRequest();
     QCOMPARE(request.path(), QByteArray("/api/v2/search"));
     QCOMPARE(request.header("Authorization"), "Bearer " + kToken.toUtf8());
     QCOMPARE(request.prompt(), kPrompt + "\n\n" + kSelection);
 
     QRect window;
-    QVERIFY(QTest::qWaitFor(
-        [&] { return (window = XWindows::mappedWindowGeometry("AI Quillvane")).width() >= 750; }, 10000));
+    QVERIFY(
+        QTest::qWaitFor([&] { return (window = XWindows::mappedWindowGeometry(kWindowTitle)).width() >= 750; }, 10000));
     QTest::qWait(500);
     const QString shot = QDir::current().filePath("promptkey-window.png");
     QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).copy(window).save(shot));
     qInfo("window screenshot: %s", qPrintable(shot));
 
-    QStringList hostLog;
-    for (const QJsonObject &frame : host.framesWithEvent("logMessage"))
-        hostLog.append(frame.value("payload").toObject().value("message").toString());
-    QCOMPARE(hostLog,
+    QCOMPARE(hostLog(),
         (QStringList{kContext + " " + kAction, "Opening Quillvane custom prompt window",
             QStringLiteral("Captured selected text: %1 characters").arg(kSelection.size())}));
 
-    host.closeClient();
-    QVERIFY(plugin.waitForExit());
-    QCOMPARE(plugin.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(plugin.exitCode(), 0);
-    const QString log = plugin.logText();
-    QVERIFY(log.endsWith("] Info: Disconnected from Stream Deck, shutting down plugin\n"));
-    QVERIFY(!log.contains(kToken));
-    QVERIFY(!log.contains("Thursday"));
+    QVERIFY(endSession());
+    QVERIFY(!m_plugin->logText().contains("Thursday"));
+}
+
+// Two releases in quick succession: the second capture waits for the first and both reach the
+// editor, because no window opens (and takes the focus) before the last capture is made.
+void TestPromptKeyX11::doubleTapCapturesTheSelectionTwice()
+{
+    const QMap<QString, QByteArray> before{{"text/plain", "held before the taps"}, {"text/html", "<i>held</i> before"}};
+    QSignalSpy requests(m_service.get(), &LocalAssistantService::requestReceived);
+    QVERIFY(m_editor->select(kSelection));
+    QVERIFY(m_editor->offer(before));
+    QVERIFY(startPlugin());
+
+    press(kContext);
+    QTest::qWait(10);
+    press(kContext);
+
+    QVERIFY(QTest::qWaitFor([&] { return requests.size() >= 2; }, 20000));
+    for (const LocalServiceRequest &request : m_service->requests())
+        QVERIFY2(request.prompt() == kPrompt + "\n\n" + kSelection,
+            qPrintable(hostLog().join('\n') + "\n" + request.prompt()));
+    QVERIFY(QTest::qWaitFor([] { return XWindows::mappedWindowCount(kWindowTitle) == 2; }, 10000));
+
+    // Read here: the editor answers only while it has the focus, which the new windows took.
+    const QMimeData *clipboard = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(clipboard);
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        QVERIFY2(
+            clipboard->hasFormat(it.key()), qPrintable(it.key() + " missing from " + clipboard->formats().join(' ')));
+        QCOMPARE(clipboard->data(it.key()), it.value());
+    }
+    QCOMPARE(requests.size(), 2);
+    QVERIFY(endSession());
+}
+
+// A capture with nothing to copy waits its whole time; a key released meanwhile is handled at
+// once, not after the wait.
+void TestPromptKeyX11::hostEventsFlowWhileTheCaptureWaits()
+{
+    QVERIFY(m_editor->showUnselected(QStringLiteral("nothing of this is selected")));
+    QVERIFY(startPlugin());
+
+    press(kContext);
+    press(QStringLiteral("NOT-PLACED"));
+
+    QVERIFY(QTest::qWaitFor([this] { return hostLog().size() >= 4; }, 20000));
+    const QStringList log = hostLog();
+    QCOMPARE(log.mid(0, 3),
+        (QStringList{kContext + " " + kAction, "Opening Quillvane custom prompt window", "NOT-PLACED " + kAction}));
+    QVERIFY2(log.at(3).startsWith("Captured selected text: "), qPrintable(log.join('\n')));
+    QVERIFY(endSession());
+}
+
+// After a capture the plugin owns the clipboard (it put the user's content back). When it ends,
+// Qt offers that content to the clipboard manager, so it outlives the plugin.
+void TestPromptKeyX11::exitHandsTheClipboardToTheClipboardManager()
+{
+    const QByteArray kept = "the user's clipboard, kept after the plugin exits";
+    ClipboardManagerProcess manager;
+    QVERIFY(manager.start());
+    QSignalSpy requests(m_service.get(), &LocalAssistantService::requestReceived);
+    QVERIFY(m_editor->select(kSelection));
+    QVERIFY(m_editor->offer({{"text/plain", kept}}));
+    QVERIFY(startPlugin());
+
+    press(kContext);
+    QVERIFY(requests.wait(20000));
+    QCOMPARE(m_service->lastRequest().prompt(), kPrompt + "\n\n" + kSelection);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8(kept));
+
+    QVERIFY(endSession());
+    const QByteArray saved = manager.waitForLine("SAVED ");
+    QVERIFY2(!saved.isEmpty(), "the clipboard manager was offered nothing");
+    QCOMPARE(QByteArray::fromHex(saved.mid(6)), kept);
 }
 
 QTEST_MAIN(TestPromptKeyX11)

@@ -11,6 +11,7 @@
 #include "TestCertificates.h"
 
 #include <QLabel>
+#include <QNetworkAccessManager>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -61,10 +62,10 @@ QPlainTextEdit *answerView(QuillvaneWindow &window)
 }
 
 // Sends a prompt from a window and waits until the reply has ended.
-Outcome ask(LocalAssistantService &service, int transferTimeoutMs = 0)
+Outcome ask(QNetworkAccessManager &network, LocalAssistantService &service, int transferTimeoutMs = 0)
 {
     qputenv("QUILLVANE_SERVICE_DOMAIN", service.serviceDomain().toUtf8());
-    auto window = std::make_unique<QuillvaneWindow>([] { return kToken; });
+    auto window = std::make_unique<QuillvaneWindow>(network, [] { return kToken; });
     window->show();
     Outcome outcome;
     QuillvaneApi *api = window->api();
@@ -110,6 +111,7 @@ private slots:
 private:
     TestCertificates m_certificates;
     LocalAssistantService m_service;
+    QNetworkAccessManager m_network;
 };
 
 void TestServiceFaults::initTestCase()
@@ -152,7 +154,7 @@ void TestServiceFaults::serviceFails()
     QFETCH(qsizetype, answerSize);
 
     m_service.setMode(Mode(mode));
-    const Outcome outcome = ask(m_service, Mode(mode) == Mode::Stall ? 1000 : 0);
+    const Outcome outcome = ask(m_network, m_service, Mode(mode) == Mode::Stall ? 1000 : 0);
 
     if (error == QLatin1String("{status text}"))
         error = QStringLiteral("Error transferring https://%1/api/v2/search - server replied: Internal Server Error")
@@ -196,7 +198,7 @@ void TestServiceFaults::certificateFails()
     service.setToken(kToken);
     QVERIFY2(service.start(), qPrintable(service.errorString()));
 
-    const Outcome outcome = ask(service);
+    const Outcome outcome = ask(m_network, service);
 
     QVERIFY(service.connectionCount() >= 1);
     if (error.isEmpty()) {

@@ -6,14 +6,18 @@
 #include "window/CustomQPushButton.h"
 #include "window/QuillvaneWindow.h"
 
+#include "api/QuillvaneApi.h"
+
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QJsonDocument>
 #include <QMessageBox>
+#include <QNetworkReply>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 
 namespace {
 
@@ -29,6 +33,22 @@ QList<QuillvaneWindow *> visibleWindows()
             windows.append(window);
     }
     return windows;
+}
+
+QList<QMessageBox *> messageBoxes()
+{
+    QList<QMessageBox *> boxes;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+            boxes.append(box);
+    }
+    return boxes;
+}
+
+// Threads of this process, as the system counts them.
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
 }
 
 QPlainTextEdit *promptEditor(QuillvaneWindow *window)
@@ -50,8 +70,9 @@ private slots:
     void cleanup();
     void keyUp_data();
     void keyUp();
-    void emptyPromptShowsABox();
+    void emptyPromptShowsOneBoxWithoutWaiting();
     void twoPressesOpenTwoWindows();
+    void closedWindowsLeaveNothingBehind();
     void freePromptNeverCaptures();
     void sendUsesTheTokenOfTheMoment();
 
@@ -89,6 +110,7 @@ void TestKeyHandling::cleanup()
     // Let running requests finish before their windows go.
     QTest::qWait(100);
     qDeleteAll(visibleWindows());
+    qDeleteAll(messageBoxes());
     m_plugin.reset();
 }
 
@@ -187,12 +209,18 @@ void TestKeyHandling::keyUp()
     MessageCapture capture;
     press(pressedContext, pressedAction);
 
-    QCOMPARE(m_hostLog, hostLog);
+    // The handler returns before any capture: the capture, which waits for the copy, and
+    // what follows it run from the event loop.
+    QStringList beforeCapture = hostLog;
+    beforeCapture.removeIf([](const QString &line) { return line.startsWith("Captured"); });
+    QCOMPARE(m_hostLog, beforeCapture);
+    QTRY_COMPARE(m_hostLog, hostLog);
     QCOMPARE(capture.texts(QtInfoMsg), infoLines);
-    QCOMPARE(visibleWindows().size(), windows);
+    QTRY_COMPARE(visibleWindows().size(), windows);
     if (sentText.isNull()) {
         QTest::qWait(200);
         QCOMPARE(m_service.requests().size(), requestsBefore);
+        QCOMPARE(visibleWindows().size(), windows);
         return;
     }
     QVERIFY(waitForRequests(requestsBefore + 1));
@@ -202,32 +230,36 @@ void TestKeyHandling::keyUp()
     QVERIFY(promptEditor(visibleWindows().first())->isReadOnly());
 }
 
-void TestKeyHandling::emptyPromptShowsABox()
+void TestKeyHandling::emptyPromptShowsOneBoxWithoutWaiting()
 {
     appear("K1", kPrompt, QString());
-    QString text;
-    QString title;
-    QMessageBox::Icon icon = QMessageBox::Critical;
-    QTimer poll;
-    connect(&poll, &QTimer::timeout, this, [&] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            text = box->text();
-            title = box->windowTitle();
-            icon = box->icon();
-            box->accept();
-        }
-    });
-    poll.start(20);
     const int requestsBefore = m_service.requests().size();
+    // The box is up when the handler returns: it runs no event loop of its own.
     press("K1", kPrompt);
-    poll.stop();
+    QCOMPARE(messageBoxes().size(), 1);
+    QPointer<QMessageBox> box = messageBoxes().first();
 
-    QCOMPARE(text, QString("No prompt configured, please add one in the Stream Deck settings."));
-    QCOMPARE(icon, QMessageBox::NoIcon);
-    QVERIFY(title.isEmpty() || title == QApplication::applicationDisplayName());
+    QCOMPARE(box->text(), QString("No prompt configured, please add one in the Stream Deck settings."));
+    QCOMPARE(box->icon(), QMessageBox::NoIcon);
+    QVERIFY(box->windowTitle().isEmpty() || box->windowTitle() == QApplication::applicationDisplayName());
     QCOMPARE(m_hostLog, QStringList{"K1 " + kPrompt});
     QVERIFY(visibleWindows().isEmpty());
+
+    // More presses while it is up bring the same box forward.
+    press("K1", kPrompt);
+    press("K1", kPrompt);
+    QTest::qWait(100);
+    QCOMPARE(messageBoxes(), QList<QMessageBox *>{box.data()});
+    QCOMPARE(m_hostLog, (QStringList{"K1 " + kPrompt, "K1 " + kPrompt, "K1 " + kPrompt}));
+
+    box->accept();
+    QTRY_VERIFY(box.isNull());
+    QVERIFY(visibleWindows().isEmpty());
     QCOMPARE(m_service.requests().size(), requestsBefore);
+
+    // Once dismissed, the next press shows a box again.
+    press("K1", kPrompt);
+    QCOMPARE(messageBoxes().size(), 1);
 }
 
 void TestKeyHandling::twoPressesOpenTwoWindows()
@@ -236,16 +268,42 @@ void TestKeyHandling::twoPressesOpenTwoWindows()
     const int requestsBefore = m_service.requests().size();
     QGuiApplication::clipboard()->setText("first");
     press("K1", kPrompt);
+    QTRY_COMPARE(visibleWindows().size(), 1);
     QGuiApplication::clipboard()->setText("second");
     press("K1", kPrompt);
 
-    QCOMPARE(visibleWindows().size(), 2);
+    QTRY_COMPARE(visibleWindows().size(), 2);
     QVERIFY(waitForRequests(requestsBefore + 2));
     QStringList sent;
     for (const LocalServiceRequest &request : m_service.requests().mid(requestsBefore))
         sent.append(request.prompt());
     sent.sort();
     QCOMPARE(sent, (QStringList{"Translate\n\nfirst", "Translate\n\nsecond"}));
+}
+
+void TestKeyHandling::closedWindowsLeaveNothingBehind()
+{
+    if (!QDir(QStringLiteral("/proc/self/task")).exists())
+        QSKIP("needs /proc to count threads");
+    appear("K1", kPrompt, "Shorten");
+    int threadsAfterFirst = 0;
+    for (int cycle = 1; cycle <= 6; ++cycle) {
+        press("K1", kPrompt);
+        QTRY_COMPARE(visibleWindows().size(), 1);
+        QPointer<QuillvaneWindow> window = visibleWindows().first();
+        QSignalSpy finished(window->api(), &QuillvaneApi::streamingResponseFinished);
+        QVERIFY(finished.wait(15000));
+
+        window->close();
+        QTRY_VERIFY(window.isNull());
+        if (cycle == 1)
+            threadsAfterFirst = threadCount();
+    }
+    // Every window's requests went through one manager, whose thread the first one started.
+    QCOMPARE(threadCount(), threadsAfterFirst);
+    QVERIFY(m_ui.network().findChildren<QNetworkReply *>().isEmpty());
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        QVERIFY2(!dynamic_cast<QuillvaneWindow *>(widget), "a closed window is still there");
 }
 
 void TestKeyHandling::freePromptNeverCaptures()

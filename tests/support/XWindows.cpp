@@ -15,16 +15,26 @@ QString run(const QString &program, const QStringList &arguments)
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
+QStringList mappedWindowIds(const QString &title)
+{
+    const QString pattern = QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$');
+    return run(QStringLiteral("xdotool"),
+        {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern})
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
 } // namespace
 
 namespace XWindows {
 
+int mappedWindowCount(const QString &title)
+{
+    return int(mappedWindowIds(title).size());
+}
+
 QRect mappedWindowGeometry(const QString &title)
 {
-    const QString pattern = QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$');
-    const QString id = run(QStringLiteral("xdotool"),
-        {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern})
-                           .section(QLatin1Char('\n'), 0, 0);
+    const QString id = mappedWindowIds(title).value(0);
     if (id.isEmpty())
         return {};
     const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});

@@ -11,4 +11,7 @@ namespace XWindows {
 // windows count: Qt also names its hidden 1x1 leader window after the application.
 QRect mappedWindowGeometry(const QString &title);
 
+// How many mapped windows have exactly this title.
+int mappedWindowCount(const QString &title);
+
 } // namespace XWindows

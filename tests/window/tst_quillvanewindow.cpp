@@ -14,6 +14,7 @@
 #include <QDesktopServices>
 #include <QLabel>
 #include <QMovie>
+#include <QNetworkAccessManager>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollBar>
@@ -30,7 +31,7 @@
 #include <QUrlQuery>
 
 #include <algorithm>
-#include <memory>
+#include <utility>
 
 // Resources compiled into quillvane_resources; unregistered for one test to show the fallback.
 static void registerResources(bool on)
@@ -157,6 +158,33 @@ QString textColour(QWidget *widget)
     return widget->palette().color(widget->foregroundRole()).name();
 }
 
+// A window for the length of one test. Closing deletes a window, so this holds it weakly and
+// deletes only a window that is still there.
+class OpenWindow final
+{
+public:
+    explicit OpenWindow(QuillvaneWindow *window = nullptr)
+        : m_window(window)
+    {
+    }
+    OpenWindow(OpenWindow &&other) noexcept
+        : m_window(std::exchange(other.m_window, nullptr))
+    {
+    }
+    OpenWindow(const OpenWindow &) = delete;
+    OpenWindow &operator=(const OpenWindow &) = delete;
+    OpenWindow &operator=(OpenWindow &&) = delete;
+    ~OpenWindow() { delete m_window.data(); }
+
+    QuillvaneWindow *get() const { return m_window; }
+    QuillvaneWindow *operator->() const { return m_window; }
+    QuillvaneWindow &operator*() const { return *m_window; }
+    explicit operator bool() const { return !m_window.isNull(); }
+
+private:
+    QPointer<QuillvaneWindow> m_window;
+};
+
 // Opens "https" addresses instead of the browser.
 class UrlCatcher final : public QObject
 {
@@ -181,10 +209,11 @@ private slots:
 
     void constructionShowsOnlyFiveWidgets();
     void cannotShrinkBelowMinimum();
-    void escapeClosesWithoutDeleting_data();
-    void escapeClosesWithoutDeleting();
+    void escapeDeletesTheWindow_data();
+    void escapeDeletesTheWindow();
     void otherKeysKeepTheWindowOpen();
-    void closeButtonHides();
+    void closeButtonDeletesOnlyItsWindow();
+    void windowsShareOneIcon();
     void statesShowTheirWidgets_data();
     void statesShowTheirWidgets();
     void piecesLandAtTheEndWhileTextIsSelected();
@@ -218,7 +247,7 @@ private slots:
     void escapeInFormattedViewCloses();
 
 private:
-    std::unique_ptr<QuillvaneWindow> openWindow();
+    OpenWindow openWindow();
     void apply(QuillvaneWindow &window, const QStringList &steps);
 
     QString m_token = QStringLiteral("token-1");
@@ -227,6 +256,7 @@ private:
     LocalAssistantService m_service;
     QList<QTcpSocket *> m_heldConnections;
     UrlCatcher m_urlCatcher;
+    QNetworkAccessManager m_network;
 };
 
 void TestQuillvaneWindow::initTestCase()
@@ -259,11 +289,11 @@ void TestQuillvaneWindow::cleanup()
     QuillvaneWindow::setAnswersFormatted(false);
 }
 
-std::unique_ptr<QuillvaneWindow> TestQuillvaneWindow::openWindow()
+OpenWindow TestQuillvaneWindow::openWindow()
 {
-    auto window = std::make_unique<QuillvaneWindow>([this] { return m_token; });
+    OpenWindow window(new QuillvaneWindow(m_network, [this] { return m_token; }));
     if (!QTest::qWaitForWindowExposed(window.get()))
-        return nullptr;
+        return OpenWindow();
     return window;
 }
 
@@ -350,7 +380,7 @@ void TestQuillvaneWindow::cannotShrinkBelowMinimum()
     QVERIFY(window->height() >= 500);
 }
 
-void TestQuillvaneWindow::escapeClosesWithoutDeleting_data()
+void TestQuillvaneWindow::escapeDeletesTheWindow_data()
 {
     QTest::addColumn<QString>("focus");
     QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
@@ -366,7 +396,7 @@ void TestQuillvaneWindow::escapeClosesWithoutDeleting_data()
     QTest::newRow("response view") << QStringLiteral("response") << Qt::KeyboardModifiers();
 }
 
-void TestQuillvaneWindow::escapeClosesWithoutDeleting()
+void TestQuillvaneWindow::escapeDeletesTheWindow()
 {
     QFETCH(QString, focus);
     QFETCH(Qt::KeyboardModifiers, modifiers);
@@ -387,9 +417,8 @@ void TestQuillvaneWindow::escapeClosesWithoutDeleting()
     target->setFocus();
 
     QTest::keyClick(target, Qt::Key_Escape, modifiers);
-    QVERIFY(!window->isVisible());
-    QVERIFY(guard);
-    QVERIFY(!window->testAttribute(Qt::WA_DeleteOnClose));
+    QVERIFY(guard && !guard->isVisible());
+    QTRY_VERIFY(guard.isNull());
 }
 
 void TestQuillvaneWindow::otherKeysKeepTheWindowOpen()
@@ -406,20 +435,29 @@ void TestQuillvaneWindow::otherKeysKeepTheWindowOpen()
     QCOMPARE(parts.prompt->toPlainText(), QStringLiteral("hi\n"));
 }
 
-void TestQuillvaneWindow::closeButtonHides()
+void TestQuillvaneWindow::closeButtonDeletesOnlyItsWindow()
 {
     auto window = openWindow();
-    QVERIFY(window);
+    auto second = openWindow();
+    QVERIFY(window && second);
     QPointer<QuillvaneWindow> guard(window.get());
     QTest::mouseClick(Parts(*window).close, Qt::LeftButton);
-    QVERIFY(!window->isVisible());
-    QVERIFY(guard);
+    QVERIFY(guard && !guard->isVisible());
+    QTRY_VERIFY(guard.isNull());
 
-    // A second window is independent of the closed one.
-    auto second = openWindow();
+    // The other window is independent of the closed one.
     QVERIFY(second);
     QVERIFY(second->isVisible());
-    QVERIFY(!window->isVisible());
+}
+
+// Qt caches an icon's pictures per icon: one icon for all windows keeps one set in that cache.
+void TestQuillvaneWindow::windowsShareOneIcon()
+{
+    auto first = openWindow();
+    auto second = openWindow();
+    QVERIFY(first && second);
+    QVERIFY(!first->windowIcon().isNull());
+    QCOMPARE(second->windowIcon().cacheKey(), first->windowIcon().cacheKey());
 }
 
 void TestQuillvaneWindow::statesShowTheirWidgets_data()
@@ -774,7 +812,8 @@ void TestQuillvaneWindow::loaderStopsWhileHidden()
     apply(*window, {QStringLiteral("prompt:Go"), QStringLiteral("run")});
     QCOMPARE(loader->state(), QMovie::Running);
 
-    window->close();
+    // Hidden, not closed: a closed window is gone.
+    window->hide();
     QCOMPARE(loader->state(), QMovie::NotRunning);
 
     // Shown again while the request still runs, it spins again; the reply's end stops it.
@@ -783,7 +822,7 @@ void TestQuillvaneWindow::loaderStopsWhileHidden()
     QCOMPARE(loader->state(), QMovie::Running);
     apply(*window, {QStringLiteral("stream:Done"), QStringLiteral("finish:c-1")});
     QCOMPARE(loader->state(), QMovie::NotRunning);
-    window->close();
+    window->hide();
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     QCOMPARE(loader->state(), QMovie::NotRunning);

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMovie>
+#include <QNetworkAccessManager>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTcpServer>
@@ -148,7 +149,8 @@ void TestWindowLook::looksDark_data()
 void TestWindowLook::looksDark()
 {
     QFETCH(QString, state);
-    QuillvaneWindow window([] { return QStringLiteral("token-1"); });
+    QNetworkAccessManager network;
+    QuillvaneWindow window(network, [] { return QStringLiteral("token-1"); });
     window.move(40, 40);
     const bool formatted = state == QLatin1String("formatted");
     window.resize(820, formatted ? 820 : 560);

@@ -276,8 +276,9 @@ void LocalAssistantService::acceptConnections()
             socket->deleteLater();
             continue;
         }
-        new LocalServiceConnection(
+        auto *connection = new LocalServiceConnection(
             sslSocket, [this](const LocalServiceRequest &request) { return handle(request); }, this);
+        connect(connection, &LocalServiceConnection::replyAbandoned, this, &LocalAssistantService::replyAbandoned);
     }
 }
 

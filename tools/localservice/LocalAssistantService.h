@@ -115,6 +115,8 @@ public:
 
 signals:
     void requestReceived(const LocalServiceRequest &request);
+    // The client went away before the whole reply to request was written (it aborted).
+    void replyAbandoned(const LocalServiceRequest &request);
 
 private:
     struct Conversation

@@ -64,14 +64,22 @@ LocalServiceConnection::LocalServiceConnection(QSslSocket *socket, Handler handl
     m_pause.setSingleShot(true);
     connect(&m_pause, &QTimer::timeout, this, &LocalServiceConnection::step);
     connect(m_socket, &QIODevice::readyRead, this, &LocalServiceConnection::readRequest);
-    connect(m_socket, &QAbstractSocket::disconnected, this, &QObject::deleteLater);
     connect(m_socket, &QIODevice::bytesWritten, this, [this] {
         if (m_waitingForDrain && m_socket->bytesToWrite() <= kWriteAheadBytes) {
             m_waitingForDrain = false;
             step();
         }
     });
+    connect(m_socket, &QAbstractSocket::disconnected, this, &LocalServiceConnection::socketDisconnected);
     readRequest();
+}
+
+void LocalServiceConnection::socketDisconnected()
+{
+    m_pause.stop();
+    if (m_answered && !m_replyWritten)
+        emit replyAbandoned(m_request);
+    deleteLater();
 }
 
 void LocalServiceConnection::readRequest()
@@ -142,6 +150,7 @@ void LocalServiceConnection::respond(const LocalServiceReply &reply)
     writeHead(m_reply);
     if (!m_reply.streamed) {
         m_socket->write(m_reply.pieces.join());
+        m_replyWritten = true;
         m_socket->disconnectFromHost();
         return;
     }
@@ -212,6 +221,7 @@ void LocalServiceConnection::finish()
     if (m_reply.stallAfterPieces)
         return;
     if (m_reply.resetAfterPieces) {
+        m_replyWritten = true;
         resetConnection(m_socket);
         return;
     }
@@ -219,6 +229,7 @@ void LocalServiceConnection::finish()
     // body end before the chunked coding says it has.
     if (!m_reply.cutAfterPieces)
         m_socket->write("0\r\n\r\n");
+    m_replyWritten = true;
     m_socket->disconnectFromHost();
 }
 

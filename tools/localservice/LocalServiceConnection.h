@@ -26,7 +26,12 @@ public:
     // Sends the next piece (or the end) of a paced reply that is waiting for it.
     void release();
 
+signals:
+    // The client closed the connection before the whole reply was written.
+    void replyAbandoned(const LocalServiceRequest &request);
+
 private:
+    void socketDisconnected();
     void readRequest();
     bool parseHead(qsizetype headEnd);
     void respond(const LocalServiceReply &reply);
@@ -43,6 +48,7 @@ private:
     LocalServiceRequest m_request;
     qsizetype m_bodyLength = -1; // known once the head is read
     bool m_answered = false;
+    bool m_replyWritten = false;
     LocalServiceReply m_reply;
     qsizetype m_nextPiece = 0;
     bool m_waitingForRelease = false;
