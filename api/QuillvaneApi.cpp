@@ -3,6 +3,7 @@
 
 #include "api/FormEncoding.h"
 #include "api/QuillvaneConfig.h"
+#include "api/ServiceRequest.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -13,18 +14,12 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
-#include <QSslConfiguration>
 #include <QUrl>
-
-#include <algorithm>
 
 namespace {
 
 const QLatin1String kSearchPath("/api/v2/search");
 const QLatin1String kFailureText("Possible AI failure, please try again or contact us.");
-const QLatin1String kRedirectRefusedText(
-    "The service redirected to another address; the request was not repeated there.");
-const QLatin1String kStalledText("The service stopped answering, so the request was ended. Please try again.");
 const QByteArray kConversationHeader("X-Conversation-ID");
 // A plain-text error body up to this many characters is a message for people; longer ones
 // are pages or traces.
@@ -42,30 +37,10 @@ QString invalidTextText()
     return QStringLiteral("Part of the answer was not UTF-8 text; those bytes are shown as \uFFFD.");
 }
 
-// A control character would end the header line early: CR/LF smuggle in headers of their
-// own, and Qt sends the rest unchecked.
-bool holdsControlCharacter(const QString &token)
-{
-    return std::any_of(token.cbegin(), token.cend(), [](QChar c) { return c.unicode() < 0x20; });
-}
-
 int httpStatus(const QNetworkReply *reply)
 {
     const QVariant attribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     return attribute.isValid() ? attribute.toInt() : 0;
-}
-
-int portOf(const QUrl &url)
-{
-    const QString scheme = url.scheme().toLower();
-    return url.port(scheme == QLatin1String("https") ? 443 : scheme == QLatin1String("http") ? 80 : -1);
-}
-
-// The origin of the web: scheme, host and port. "https" to "http" is another origin too.
-bool sameOrigin(const QUrl &a, const QUrl &b)
-{
-    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
-        && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && portOf(a) == portOf(b);
 }
 
 bool isPlainText(const QNetworkReply *reply)
@@ -77,28 +52,10 @@ bool isPlainText(const QNetworkReply *reply)
         == 0;
 }
 
-// With no extra roots Qt's default stays untouched. Otherwise the system roots are listed
-// explicitly, because a configuration with CA certificates set no longer loads them on demand.
-void trustExtraCertificates(QNetworkRequest &request)
-{
-    const QList<QSslCertificate> extra = QuillvaneConfig::extraCaCertificates();
-    if (extra.isEmpty())
-        return;
-    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    QList<QSslCertificate> roots = configuration.caCertificates();
-    if (roots.isEmpty()) {
-        // Parsing the system store takes a few hundred milliseconds; it does not change while we run.
-        static const QList<QSslCertificate> systemRoots = QSslConfiguration::systemCaCertificates();
-        roots = systemRoots;
-    }
-    configuration.setCaCertificates(roots + extra);
-    request.setSslConfiguration(configuration);
-}
-
 } // namespace
 
 QuillvaneApi::QuillvaneApi(QNetworkAccessManager &network, QObject *parent)
-    : QObject(parent)
+    : ServiceClient(parent)
     , m_network(network)
 {
 }
@@ -132,9 +89,8 @@ void QuillvaneApi::runApiCall(const QString &text, const QString &token)
     m_isJsonResponse = false;
     m_bodyBytes = 0;
     m_decoder.reset();
-    m_requestUrl = url;
 
-    if (holdsControlCharacter(token)) {
+    if (ServiceRequest::holdsControlCharacter(token)) {
         qDebug() << "QuillvaneApi => API token holds a control character, request not sent";
         // Queued, so the caller hears of it after the call returns, as it does of every other outcome.
         QMetaObject::invokeMethod(
@@ -147,38 +103,30 @@ void QuillvaneApi::runApiCall(const QString &text, const QString &token)
         return;
     }
 
-    QNetworkRequest request(url);
+    QNetworkRequest request = ServiceRequest::prepare(url, transferTimeoutMs());
     request.setRawHeader("Authorization", QStringLiteral("Bearer %1").arg(token).toUtf8());
     request.setRawHeader("Accept", "application/json");
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
-    trustExtraCertificates(request);
-    // Qt's default follows a redirect to any host and repeats the Authorization header there;
-    // each one is judged in networkReplyRedirected instead.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setTransferTimeout(m_transferTimeoutMs);
 
     m_reply = m_network.post(request, FormEncoding::field(u"body", text));
     connect(m_reply, &QNetworkReply::finished, this, &QuillvaneApi::networkReplyFinished);
     connect(m_reply, &QIODevice::readyRead, this, &QuillvaneApi::networkReadStreamingResponse);
-    connect(m_reply, &QNetworkReply::redirected, this, &QuillvaneApi::networkReplyRedirected);
+    ServiceRequest::keepWithinOrigin(m_reply, url, this, [this] { refuseRedirect(); });
 }
 
-// Browsers and curl carry credentials only within one origin; the token does the same. A
-// redirect elsewhere is refused before Qt sends anything to the new address.
-void QuillvaneApi::networkReplyRedirected(const QUrl &target)
+void QuillvaneApi::send(const ServiceSettings &settings, const QList<ChatMessage> &conversation)
 {
-    if (!m_reply)
-        return;
-    const QUrl resolved = m_reply->url().resolved(target);
-    if (sameOrigin(m_requestUrl, resolved)) {
-        emit m_reply->redirectAllowed();
-        return;
-    }
-    qDebug() << "QuillvaneApi => redirect to another origin refused:" << resolved.toDisplayString(QUrl::RemoveUserInfo);
+    runApiCall(conversation.isEmpty() ? QString() : conversation.constLast().content, settings.quillvaneToken);
+}
+
+// The token goes only where the request went: the reply ends before Qt sends anything to the
+// new address.
+void QuillvaneApi::refuseRedirect()
+{
     QNetworkReply *refused = m_reply;
     refused->disconnect(this);
     refused->abort();
-    sendResponse(QString(), kRedirectRefusedText, QString());
+    sendResponse(QString(), ServiceRequest::redirectRefusedText(), QString());
 }
 
 void QuillvaneApi::networkReadStreamingResponse()
@@ -260,7 +208,7 @@ void QuillvaneApi::networkReplyFinished()
     // Our own aborts disconnect first, so a cancelled reply that still reports here was ended
     // by the transfer timeout; Qt's "Operation canceled" would not tell the user why.
     if (m_reply->error() == QNetworkReply::OperationCanceledError) {
-        sendResponse(QString(), kStalledText, QString());
+        sendResponse(QString(), ServiceRequest::stalledText(), QString());
         return;
     }
     const bool transferFailed = m_reply->error() != QNetworkReply::NoError;

@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "api/ServiceClient.h"
 #include "api/Utf8StreamDecoder.h"
 
-#include <QObject>
 #include <QString>
-#include <QUrl>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -13,7 +12,7 @@ class QNetworkReply;
 // Client of the assistant service: posts one prompt and reports the streamed answer. Its
 // requests go through the manager it is given, which the program shares between all clients:
 // one thread and one connection cache for every window, however many come and go.
-class QuillvaneApi final : public QObject
+class QuillvaneApi final : public ServiceClient
 {
     Q_OBJECT
 
@@ -23,23 +22,15 @@ public:
     ~QuillvaneApi() override;
 
     void runApiCall(const QString &text, const QString &token);
-
-    // How long a request may go without receiving a byte before it ends with an error: 60 s.
-    // Tests shorten it; it applies from the next runApiCall.
-    void setTransferTimeout(int milliseconds) { m_transferTimeoutMs = milliseconds; }
-
-signals:
-    void errorResponse(QString error);
-    void successResponse(QString response, QString conversation_id);
-    void streamingResponse(QString additionalText);
-    void streamingResponseFinished(QString conversationId);
+    // The service keeps the conversation itself: only the newest message goes out.
+    void send(const ServiceSettings &settings, const QList<ChatMessage> &conversation) override;
 
 private slots:
     void networkReplyFinished();
     void networkReadStreamingResponse();
-    void networkReplyRedirected(const QUrl &target);
 
 private:
+    void refuseRedirect();
     void sendResponse(QString response, QString error, QString conversationId);
     void releaseReply();
     void finishJsonResponse(bool transferFailed);
@@ -55,9 +46,6 @@ private:
     bool m_isJsonResponse = false;
     qint64 m_bodyBytes = 0;
     Utf8StreamDecoder m_decoder;
-    // Where the current request was sent; a redirect is followed only within its origin.
-    QUrl m_requestUrl;
-    int m_transferTimeoutMs = 60000;
     // Counts runApiCall calls, so an error queued for a call that has since been replaced
     // is dropped.
     quint64 m_requestSerial = 0;

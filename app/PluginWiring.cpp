@@ -14,6 +14,7 @@ void wirePlugin(ESDPluginBase &connection, QuillvanePlugin &plugin)
     QObject::connect(
         &connection, &ESDPluginBase::PropertyInspectorDidAppear, &plugin, &QuillvanePlugin::propertyInspectorDidAppear);
     QObject::connect(&connection, &ESDPluginBase::DidReceiveSettings, &plugin, &QuillvanePlugin::didReceiveSettings);
+    QObject::connect(&connection, &ESDPluginBase::SendToPlugin, &plugin, &QuillvanePlugin::sendToPlugin);
     QObject::connect(
         &connection, &ESDPluginBase::StreamDeckDisconnected, &plugin, &QuillvanePlugin::streamDeckDisconnected);
 

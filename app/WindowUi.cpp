@@ -14,24 +14,24 @@ WindowUi::~WindowUi()
     delete m_message.data();
 }
 
-QuillvaneWindow *WindowUi::openWindow(const TokenProvider &token)
+QuillvaneWindow *WindowUi::openWindow(const SettingsProvider &settings)
 {
     m_windows.removeIf([](const QPointer<QuillvaneWindow> &window) { return window.isNull(); });
-    auto *window = new QuillvaneWindow(m_network, token);
+    auto *window = new QuillvaneWindow(m_network, settings);
     m_windows.append(window);
     return window;
 }
 
-void WindowUi::openFreePrompt(const TokenProvider &token)
+void WindowUi::openFreePrompt(const SettingsProvider &settings)
 {
-    openWindow(token)->setFreePrompt();
+    openWindow(settings)->setFreePrompt();
 }
 
-void WindowUi::openPrompt(const QString &promptText, const TokenProvider &token)
+void WindowUi::openPrompt(const QString &promptText, const SettingsProvider &settings)
 {
-    QuillvaneWindow *window = openWindow(token);
+    QuillvaneWindow *window = openWindow(settings);
     window->setPrompt(promptText);
-    window->runApiCall(token());
+    window->runApiCall(settings());
 }
 
 // Shown, not run: a box's own event loop inside a host event would hold back every later host

@@ -22,8 +22,8 @@ public:
     WindowUi(const WindowUi &) = delete;
     WindowUi &operator=(const WindowUi &) = delete;
 
-    void openFreePrompt(const TokenProvider &token) override;
-    void openPrompt(const QString &promptText, const TokenProvider &token) override;
+    void openFreePrompt(const SettingsProvider &settings) override;
+    void openPrompt(const QString &promptText, const SettingsProvider &settings) override;
     void showMessage(const QString &text) override;
 
     // Every window's requests go through this one manager: one network thread and one
@@ -31,7 +31,7 @@ public:
     QNetworkAccessManager &network() { return m_network; }
 
 private:
-    QuillvaneWindow *openWindow(const TokenProvider &token);
+    QuillvaneWindow *openWindow(const SettingsProvider &settings);
 
     // Declared first, so it goes last: windows abort their requests through it as they go.
     QNetworkAccessManager m_network;

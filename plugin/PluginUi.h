@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "api/ServiceSettings.h"
+
 #include <QString>
 
 #include <functional>
@@ -10,15 +12,16 @@
 class PluginUi
 {
 public:
-    // Returns the API token of the moment: a window asks each time it sends a prompt.
-    using TokenProvider = std::function<QString()>;
+    // Returns the service settings of the moment for one key: a window asks each time it sends
+    // a prompt, so a change on a settings page applies to the windows already open.
+    using SettingsProvider = std::function<ServiceSettings()>;
 
     virtual ~PluginUi() = default;
 
     // A window in which the user types a prompt and sends it.
-    virtual void openFreePrompt(const TokenProvider &token) = 0;
+    virtual void openFreePrompt(const SettingsProvider &settings) = 0;
     // A window holding promptText that sends it at once.
-    virtual void openPrompt(const QString &promptText, const TokenProvider &token) = 0;
+    virtual void openPrompt(const QString &promptText, const SettingsProvider &settings) = 0;
     // Tells the user why a key did nothing.
     virtual void showMessage(const QString &text) = 0;
 };

@@ -3,9 +3,12 @@
 
 #include "plugin/QuillvaneUtils.h"
 
+#include "api/OpenAiModelsCheck.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QJsonValue>
+#include <QNetworkAccessManager>
 #include <QVariantMap>
 
 #include <utility>
@@ -16,6 +19,14 @@ const QLatin1String kSettings("settings");
 const QLatin1String kPrompt("prompt");
 const QLatin1String kButtonToken("api_token");
 const QLatin1String kGlobalToken("quillvane_api_token");
+const QLatin1String kModel("model");
+const QLatin1String kService("service");
+const QLatin1String kOpenAiService("openai");
+const QLatin1String kOpenAiBaseUrl("openai_base_url");
+const QLatin1String kOpenAiModel("openai_model");
+const QLatin1String kOpenAiKey("openai_api_key");
+const QLatin1String kCheck("check");
+const QLatin1String kCheckResult("openai_check");
 const QLatin1String kFreePromptAction("io.quillvane.plugin.bringup");
 const QLatin1String kPromptAction("io.quillvane.plugin.prompt");
 
@@ -36,7 +47,11 @@ QuillvanePlugin::QuillvanePlugin(PluginUi &ui, QObject *parent)
 {
 }
 
-QuillvanePlugin::~QuillvanePlugin() = default;
+// Checks still running go before the manager their requests run through.
+QuillvanePlugin::~QuillvanePlugin()
+{
+    qDeleteAll(findChildren<OpenAiModelsCheck *>(Qt::FindDirectChildrenOnly));
+}
 
 void QuillvanePlugin::streamDeckDisconnected()
 {
@@ -61,7 +76,7 @@ void QuillvanePlugin::keyUp(QString &context, QString &action, QJsonObject &payl
 
     if (action == kFreePromptAction) {
         emit sendLogMessage(QStringLiteral("Opening Quillvane free prompt window"));
-        m_ui.openFreePrompt(tokenProvider());
+        m_ui.openFreePrompt(settingsProvider(context));
         return;
     }
 
@@ -79,26 +94,41 @@ void QuillvanePlugin::keyUp(QString &context, QString &action, QJsonObject &payl
     // runs once this handler has returned. The window opens only after it (and after the captures
     // of keys tapped right after this one): the new window takes the focus, and the copy chord
     // must reach the application the user was working in.
-    m_captures.enqueue([this, prompt](const QString &captured) {
+    m_captures.enqueue([this, prompt, context](const QString &captured) {
         if (m_hostGone)
             return;
         emit sendLogMessage(QStringLiteral("Captured selected text: %1 characters").arg(captured.size()));
-        m_ui.openPrompt(QString(captured).insert(0, QStringLiteral("%1\n\n").arg(prompt)), tokenProvider());
+        m_ui.openPrompt(QString(captured).insert(0, QStringLiteral("%1\n\n").arg(prompt)), settingsProvider(context));
     });
 }
 
-PluginUi::TokenProvider QuillvanePlugin::tokenProvider() const
+PluginUi::SettingsProvider QuillvanePlugin::settingsProvider(const QString &context) const
 {
-    return [this] { return m_apiToken; };
+    return [this, context] { return serviceSettings(context); };
+}
+
+ServiceSettings QuillvanePlugin::serviceSettings(const QString &context) const
+{
+    ServiceSettings settings;
+    settings.service = m_globalSettings.value(kService).toString() == kOpenAiService
+        ? ServiceSettings::Service::OpenAi
+        : ServiceSettings::Service::Quillvane;
+    settings.quillvaneToken = m_apiToken;
+    settings.openAiBaseUrl = tokenFrom(m_globalSettings, kOpenAiBaseUrl);
+    const QString keyModel = button(context).model;
+    settings.openAiModel = keyModel.isEmpty() ? tokenFrom(m_globalSettings, kOpenAiModel) : keyModel;
+    settings.openAiApiKey = tokenFrom(m_globalSettings, kOpenAiKey);
+    return settings;
 }
 
 void QuillvanePlugin::willAppear(QString &context, QString &action, QJsonObject &payload)
 {
     qInfo() << "Adding button to cache, action" << action << ", context:" << context;
 
-    ButtonRecord record{action, QString()};
+    ButtonRecord record{action, QString(), QString()};
     if (payload.contains(kSettings)) {
         const QJsonObject settings = payload.value(kSettings).toObject();
+        record.model = tokenFrom(settings, kModel);
         if (settings.contains(kPrompt)) {
             record.prompt = settings.value(kPrompt).toString();
             qInfo() << QStringLiteral("Adding prompt for new button context %1, action %2 to: %3")
@@ -153,6 +183,8 @@ void QuillvanePlugin::didReceiveSettings(QString &context, QString &action, QJso
     }
 
     const QJsonObject settings = payload.value(kSettings).toObject();
+    // Settings come whole: a key without "model" has gone back to the shared one.
+    m_buttonCache[context].model = tokenFrom(settings, kModel);
     if (settings.contains(kPrompt)) {
         ButtonRecord &record = m_buttonCache[context];
         record.prompt = settings.value(kPrompt).toString();
@@ -209,4 +241,41 @@ void QuillvanePlugin::writeGlobalSetting(QLatin1String key, const QJsonValue &va
     // A copy: receivers get a non-const reference.
     QJsonObject whole = m_globalSettings;
     emit setGlobalSettings(whole, m_pluginUUID);
+}
+
+void QuillvanePlugin::sendToPlugin(QString &context, QString &action, QJsonObject &payload)
+{
+    // The payload may carry the API key: debug level only, like every trace of settings.
+    qDebug() << Q_FUNC_INFO << context << action << payload.toVariantMap();
+    if (payload.value(kCheck).toString() == kOpenAiService)
+        checkService(context, action, payload);
+}
+
+// The page sends the address and key it shows, which may not have reached the global
+// settings yet; what it leaves out comes from them.
+void QuillvanePlugin::checkService(const QString &context, const QString &action, const QJsonObject &request)
+{
+    qInfo() << "Checking the connection to the OpenAI-compatible service";
+    const auto field
+        = [&](QLatin1String key) { return tokenFrom(request.contains(key) ? request : m_globalSettings, key); };
+    if (!m_network)
+        m_network = std::make_unique<QNetworkAccessManager>();
+    auto *check = new OpenAiModelsCheck(*m_network, this);
+    connect(check, &OpenAiModelsCheck::finished, this, [this, check, context, action](int models, QString error) {
+        check->deleteLater();
+        QJsonObject outcome;
+        if (error.isEmpty()) {
+            qInfo() << "Connection check: the service lists" << models << "models";
+            outcome.insert(QLatin1String("models"), models);
+        } else {
+            // The text may quote the address, and an address may hold a password.
+            qInfo() << "Connection check failed";
+            outcome.insert(QLatin1String("error"), error);
+        }
+        QJsonObject message{{kCheckResult, outcome}};
+        QString pageAction = action;
+        QString pageContext = context;
+        emit sendToPropertyInspector(pageAction, pageContext, message);
+    });
+    check->start(field(kOpenAiBaseUrl), field(kOpenAiKey));
 }

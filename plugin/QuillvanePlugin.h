@@ -12,11 +12,17 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
+class QNetworkAccessManager;
+
 // One placed key of the plugin, as last announced by the host.
 struct ButtonRecord
 {
     QString action;
     QString prompt;
+    // The key's own model for an OpenAI-compatible service; empty: the shared one.
+    QString model;
 };
 
 // The plugin's own logic: the registry of visible keys, the API token and the reaction to
@@ -34,6 +40,10 @@ public:
     bool hasButton(const QString &context) const { return m_buttonCache.contains(context); }
     ButtonRecord button(const QString &context) const { return m_buttonCache.value(context); }
 
+    // What a window opened by this key sends with now: the service chosen in the global
+    // settings, its address and credentials, and the key's model over the shared one.
+    ServiceSettings serviceSettings(const QString &context) const;
+
     QString m_pluginUUID;
 
 public slots:
@@ -44,6 +54,8 @@ public slots:
     void didReceiveGlobalSettings(QJsonObject &payload);
     void propertyInspectorDidAppear(QString &context, QString &action, QJsonObject &payload);
     void didReceiveSettings(QString &context, QString &action, QJsonObject &payload);
+    // A settings page's question; the answer goes back with sendToPropertyInspector.
+    void sendToPlugin(QString &context, QString &action, QJsonObject &payload);
 
 signals:
     void SetActionTitle(QString &title, QString &context, ESDSDKTarget target);
@@ -71,8 +83,9 @@ private:
         SharedToken policy = SharedToken::Replace;
     };
 
-    // Windows read the token when the user sends, not when they open: it may change meanwhile.
-    PluginUi::TokenProvider tokenProvider() const;
+    // Windows read the settings when the user sends, not when they open: they may change meanwhile.
+    PluginUi::SettingsProvider settingsProvider(const QString &context) const;
+    void checkService(const QString &context, const QString &action, const QJsonObject &request);
     void takeTokenFromKey(const QString &context, const QJsonObject &settings, SharedToken policy);
     void applyTokenMoves();
     void writeGlobalSetting(QLatin1String key, const QJsonValue &value);
@@ -88,4 +101,6 @@ private:
     CaptureQueue m_captures;
     // Set when the host has gone: a capture still finishing then opens nothing.
     bool m_hostGone = false;
+    // Made for the first connection check; most users never press the button.
+    std::unique_ptr<QNetworkAccessManager> m_network;
 };

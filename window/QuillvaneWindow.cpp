@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "window/QuillvaneWindow.h"
 
+#include "api/OpenAiApi.h"
 #include "api/QuillvaneApi.h"
 #include "api/QuillvaneConfig.h"
 #include "window/CustomQLabel.h"
@@ -19,6 +20,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMovie>
+#include <QNetworkAccessManager>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QStackedLayout>
@@ -106,8 +108,18 @@ QLabel *titleLabel(const char *html)
 
 } // namespace
 
-QuillvaneWindow::QuillvaneWindow(QNetworkAccessManager &network, TokenProvider tokenProvider)
-    : m_tokenProvider(std::move(tokenProvider))
+QuillvaneWindow::QuillvaneWindow(QNetworkAccessManager &network, const TokenProvider &tokenProvider)
+    : QuillvaneWindow(network, [tokenProvider] {
+        ServiceSettings settings;
+        settings.quillvaneToken = tokenProvider();
+        return settings;
+    })
+{
+}
+
+QuillvaneWindow::QuillvaneWindow(QNetworkAccessManager &network, SettingsProvider settingsProvider)
+    : m_network(network)
+    , m_settingsProvider(std::move(settingsProvider))
 {
     // A closed window is of no further use, and the plugin runs for days: each one kept would
     // hold its widgets, its animation and its running request for good.
@@ -125,10 +137,7 @@ QuillvaneWindow::QuillvaneWindow(QNetworkAccessManager &network, TokenProvider t
     setWindowIcon(logoIcon());
 
     m_api = new QuillvaneApi(network);
-    connect(m_api, &QuillvaneApi::errorResponse, this, &QuillvaneWindow::apiErrorResponse);
-    connect(m_api, &QuillvaneApi::successResponse, this, &QuillvaneWindow::apiSuccessResponse);
-    connect(m_api, &QuillvaneApi::streamingResponse, this, &QuillvaneWindow::apiStreamingResponse);
-    connect(m_api, &QuillvaneApi::streamingResponseFinished, this, &QuillvaneWindow::apiStreamingResponseFinished);
+    connectClient(m_api);
 
     buildWidgets();
     connectSignals();
@@ -146,7 +155,30 @@ QuillvaneWindow::~QuillvaneWindow()
     disconnect(m_api, nullptr, this, nullptr);
     delete m_api;
     m_loaderMovie->stop();
+    if (m_openAiApi) {
+        disconnect(m_openAiApi, nullptr, this, nullptr);
+        delete m_openAiApi;
+    }
     delete m_loaderMovie;
+}
+
+void QuillvaneWindow::connectClient(ServiceClient *client)
+{
+    connect(client, &ServiceClient::errorResponse, this, &QuillvaneWindow::apiErrorResponse);
+    connect(client, &ServiceClient::successResponse, this, &QuillvaneWindow::apiSuccessResponse);
+    connect(client, &ServiceClient::streamingResponse, this, &QuillvaneWindow::apiStreamingResponse);
+    connect(client, &ServiceClient::streamingResponseFinished, this, &QuillvaneWindow::apiStreamingResponseFinished);
+}
+
+ServiceClient *QuillvaneWindow::client(ServiceSettings::Service service)
+{
+    if (service == ServiceSettings::Service::Quillvane)
+        return m_api;
+    if (!m_openAiApi) {
+        m_openAiApi = new OpenAiApi(m_network);
+        connectClient(m_openAiApi);
+    }
+    return m_openAiApi;
 }
 
 void QuillvaneWindow::buildWidgets()
@@ -278,6 +310,13 @@ void QuillvaneWindow::setFreePrompt()
 
 void QuillvaneWindow::runApiCall(QString token)
 {
+    ServiceSettings settings;
+    settings.quillvaneToken = std::move(token);
+    runApiCall(settings);
+}
+
+void QuillvaneWindow::runApiCall(const ServiceSettings &settings)
+{
     qDebug() << Q_FUNC_INFO;
     m_responseEdit->clear();
 
@@ -287,7 +326,16 @@ void QuillvaneWindow::runApiCall(QString token)
     m_statusLabel->setHidden(false);
     m_loaderMovie->start();
 
-    m_api->runApiCall(m_promptEdit->toPlainText(), token);
+    m_service = settings.service;
+    m_sentPrompt = m_promptEdit->toPlainText();
+    m_answer.clear();
+    // Continuing here takes the answer into the conversation: not before it is whole.
+    if (m_service != ServiceSettings::Service::Quillvane)
+        m_continueConversationButton->setHidden(true);
+    QList<ChatMessage> messages
+        = m_service == ServiceSettings::Service::Quillvane ? QList<ChatMessage>() : m_conversation;
+    messages.append({ChatMessage::Role::User, m_sentPrompt});
+    client(m_service)->send(settings, messages);
 }
 
 void QuillvaneWindow::clickedSendPromptButton()
@@ -298,8 +346,8 @@ void QuillvaneWindow::clickedSendPromptButton()
         return;
     }
     m_sendPromptButton->setDisabled(true);
-    // Read now, not when the window opened: the user may have changed the token since.
-    runApiCall(m_tokenProvider());
+    // Read now, not when the window opened: the user may have changed the settings since.
+    runApiCall(m_settingsProvider());
 }
 
 void QuillvaneWindow::clickedClipboardLabel()
@@ -339,7 +387,23 @@ void QuillvaneWindow::responseChanged()
 
 void QuillvaneWindow::clickedContinueConversationButton()
 {
-    QDesktopServices::openUrl(conversationUrl(QuillvaneConfig::chatUrl(), m_conversationId));
+    if (m_service == ServiceSettings::Service::Quillvane)
+        QDesktopServices::openUrl(conversationUrl(QuillvaneConfig::chatUrl(), m_conversationId));
+    else
+        continueInWindow();
+}
+
+// The exchange just answered joins the conversation, and the prompt box waits for the
+// follow-up; the answer stays in view until the next one replaces it.
+void QuillvaneWindow::continueInWindow()
+{
+    m_conversation.append({ChatMessage::Role::User, m_sentPrompt});
+    m_conversation.append({ChatMessage::Role::Assistant, m_answer});
+    m_continueConversationButton->setHidden(true);
+    m_promptEdit->clear();
+    m_promptEdit->setReadOnly(false);
+    m_sendPromptButton->setHidden(false);
+    m_promptEdit->setFocus(Qt::OtherFocusReason);
 }
 
 void QuillvaneWindow::clickedCloseButton()
@@ -355,6 +419,7 @@ void QuillvaneWindow::apiStreamingResponse(QString additionalText)
     m_responseEdit->moveCursor(QTextCursor::End, QTextCursor::MoveAnchor);
     m_responseEdit->insertPlainText(additionalText);
     m_responseEdit->moveCursor(QTextCursor::End, QTextCursor::MoveAnchor);
+    m_answer += additionalText;
 }
 
 void QuillvaneWindow::apiStreamingResponseFinished(QString conversationId)
@@ -367,11 +432,13 @@ void QuillvaneWindow::apiSuccessResponse(QString response, QString conversationI
 {
     qDebug() << Q_FUNC_INFO << "response:" << response << "conversationId:" << conversationId;
     m_responseEdit->setPlainText(response);
+    m_answer = response;
     showReplyEnd(conversationId);
 }
 
 // The reply has ended, whatever it carried: the window stops waiting. A reply without text
-// is no answer and says so; only a reply with an identifier has a conversation to continue.
+// is no answer and says so. The Quillvane service continues a conversation it named on its
+// chat page; another service continues any answer here.
 void QuillvaneWindow::showReplyEnd(const QString &conversationId)
 {
     if (m_responseEdit->document()->isEmpty())
@@ -379,7 +446,9 @@ void QuillvaneWindow::showReplyEnd(const QString &conversationId)
     else
         showAnswered();
     m_conversationId = conversationId;
-    m_continueConversationButton->setHidden(conversationId.isEmpty());
+    const bool canContinue
+        = m_service == ServiceSettings::Service::Quillvane ? !conversationId.isEmpty() : !m_answer.isEmpty();
+    m_continueConversationButton->setHidden(!canContinue);
 }
 
 void QuillvaneWindow::leaveWaiting()

@@ -1,10 +1,15 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "api/ChatMessage.h"
+#include "api/ServiceSettings.h"
+
+#include <QList>
 #include <QMainWindow>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class CustomQLabel;
 class CustomQPushButton;
@@ -16,6 +21,7 @@ class QNetworkAccessManager;
 class QPlainTextEdit;
 class QStackedLayout;
 class QuillvaneApi;
+class ServiceClient;
 
 // The window that shows a prompt and the assistant's streamed answer. Its handlers are
 // plain member functions connected by pointer, so it needs no meta-object of its own.
@@ -24,19 +30,27 @@ class QuillvaneApi;
 class QuillvaneWindow final : public QMainWindow
 {
 public:
-    // Returns the API token of the moment; asked each time the user sends a prompt.
+    // Returns the service settings of the moment; asked each time the user sends a prompt.
+    using SettingsProvider = std::function<ServiceSettings()>;
+    // The Quillvane service with the API token of the moment.
     using TokenProvider = std::function<QString()>;
 
     // Requests go through network, which outlives the window and is shared with other windows.
-    QuillvaneWindow(QNetworkAccessManager &network, TokenProvider tokenProvider);
+    QuillvaneWindow(QNetworkAccessManager &network, SettingsProvider settingsProvider);
+    QuillvaneWindow(QNetworkAccessManager &network, const TokenProvider &tokenProvider);
     ~QuillvaneWindow() override;
 
     void setPrompt(QString prompt);
     void setFreePrompt();
+    // Sends the prompt editor's text to the service the settings name.
+    void runApiCall(const ServiceSettings &settings);
+    // Sends it to the Quillvane service with this token.
     void runApiCall(QString token);
 
-    // The window's own service client, for driving the conversation in tests.
+    // The window's own service clients, for driving the conversation in tests. The one of an
+    // OpenAI-compatible service is made when first needed.
     QuillvaneApi *api() const { return m_api; }
+    ServiceClient *client(ServiceSettings::Service service);
 
     // Whether new windows show answers formatted: the view last chosen in any window, kept for
     // the life of the process.
@@ -51,10 +65,12 @@ protected:
 private:
     void buildWidgets();
     void connectSignals();
+    void connectClient(ServiceClient *client);
     void leaveWaiting();
     void showReplyEnd(const QString &conversationId);
     void showAnswered();
     void showError(const QString &error);
+    void continueInWindow();
     void showFormatted(bool formatted);
     void responseChanged();
 
@@ -75,7 +91,9 @@ private:
     CustomQPushButton *m_sendPromptButton = nullptr;
     CustomQPushButton *m_continueConversationButton = nullptr;
     QuillvaneApi *m_api = nullptr;
-    TokenProvider m_tokenProvider;
+    QNetworkAccessManager &m_network;
+    ServiceClient *m_openAiApi = nullptr;
+    SettingsProvider m_settingsProvider;
     QLabel *m_loaderLabel = nullptr;
     QLabel *m_statusLabel = nullptr;
     QMovie *m_loaderMovie = nullptr;
@@ -84,4 +102,11 @@ private:
     QStackedLayout *m_responseViews = nullptr;
     FormattedAnswerView *m_formattedView = nullptr;
     QString m_conversationId;
+    // The service of the newest request: it decides what Continue Conversation does.
+    ServiceSettings::Service m_service = ServiceSettings::Service::Quillvane;
+    // A service without a chat page of its own gets the whole conversation with every prompt:
+    // the earlier exchanges, then the prompt and answer of the newest request.
+    QList<ChatMessage> m_conversation;
+    QString m_sentPrompt;
+    QString m_answer;
 };

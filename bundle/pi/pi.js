@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Settings page of a Quillvane key, shared by both actions. The host shows the page and calls
+// Settings page of a Quillvane key, shared by both actions: the key's own settings, and the
+// service settings all keys share (the global settings). The host shows the page and calls
 // connectElgatoStreamDeckSocket; the page then talks to the host over its local WebSocket.
-// The token never goes to the console: hosts keep console output in their logs.
+// Neither the token nor the API key goes to the console: hosts keep console output in their logs.
 'use strict';
 
 (function () {
@@ -66,22 +67,35 @@
   // Where earlier pages kept the token: key settings travel with shared profiles, so this page
   // never writes it there, and drops it from every key settings object it writes.
   const OLD_KEY_TOKEN = 'api_token';
+  const SERVICE_KEY = 'service';
+  const OPENAI = 'openai';
+  const CHECK_RESULT = 'openai_check';
 
   const promptField = document.getElementById('prompt');
   const presetList = document.getElementById('preset');
-  const tokenField = document.getElementById('api_token');
-  const tokenToggle = document.getElementById('token_toggle');
+  const modelField = document.getElementById('model');
+  const serviceList = document.getElementById('service');
+  const checkButton = document.getElementById('check');
+  const checkResult = document.getElementById('check_result');
+  // The fields of the global settings, shared by all keys; each is written under its id.
+  const globalFields = ['service', TOKEN_KEY, 'openai_base_url', 'openai_model', 'openai_api_key']
+    .map(function (key) {
+      const field = document.getElementById(key === TOKEN_KEY ? 'api_token' : key);
+      return { key: key, field: field, edited: false };
+    })
+    .filter(function (entry) { return entry.field !== null; });
+  const tokenEntry = globalFields.find(function (entry) { return entry.key === TOKEN_KEY; });
+  const tokenField = tokenEntry.field;
 
   let socket = null;
   let context = '';
+  let action = '';
   const waitingForOpen = [];
   // The key's settings as last received or written, without the token.
   let settings = {};
   // Null until the host has sent them: they are one object that the host replaces whole, so
   // a write before then would wipe every other global setting.
   let globalSettings = null;
-  // The user changed the token field since the token was last written.
-  let tokenEdited = false;
   // The prompt as the user wrote it, which "Custom" brings back after trying a preset.
   let customPrompt = '';
 
@@ -118,19 +132,19 @@
     socket.send(JSON.stringify(message));
   }
 
-  function debounced(action) {
+  function debounced(run) {
     let timer = null;
     return {
       schedule() {
         clearTimeout(timer);
         timer = setTimeout(function () {
           timer = null;
-          action();
+          run();
         }, SAVE_DELAY_MS);
       },
       flush() {
         if (timer !== null)
-          action();
+          run();
       },
       cancel() {
         clearTimeout(timer);
@@ -143,29 +157,48 @@
   }
 
   // The host replaces a key's settings whole, so every write carries every key the page got,
-  // including ones it does not show.
+  // including ones it does not show. An empty model is no model: the key uses the shared one.
   function saveSettings() {
     promptSave.cancel();
     settings = withoutToken(settings);
     if (promptField)
       settings.prompt = promptField.value;
+    if (modelField) {
+      const model = modelField.value.trim();
+      if (model !== '')
+        settings.model = model;
+      else
+        delete settings.model;
+    }
     send({ event: 'setSettings', context: context, payload: settings });
   }
 
-  function saveToken() {
-    tokenSave.cancel();
-    if (!tokenEdited || globalSettings === null)
+  // Every edited field goes into the newest global settings the page has seen, in one write.
+  function saveGlobalSettings() {
+    globalSave.cancel();
+    if (globalSettings === null)
       return;
-    tokenEdited = false;
-    const token = tokenField.value.trim();
-    if (token === globalSettings[TOKEN_KEY])
+    const changes = {};
+    for (const entry of globalFields) {
+      if (!entry.edited)
+        continue;
+      entry.edited = false;
+      const value = entry.field.value.trim();
+      if (value !== globalSettings[entry.key])
+        changes[entry.key] = value;
+    }
+    if (Object.keys(changes).length === 0)
       return;
-    globalSettings = Object.assign({}, globalSettings, { [TOKEN_KEY]: token });
+    globalSettings = Object.assign({}, globalSettings, changes);
     send({ event: 'setGlobalSettings', context: context, payload: globalSettings });
   }
 
   const promptSave = debounced(saveSettings);
-  const tokenSave = debounced(saveToken);
+  const globalSave = debounced(saveGlobalSettings);
+
+  function anyGlobalEdited() {
+    return globalFields.some(function (entry) { return entry.edited; });
+  }
 
   function presetById(id) {
     return PRESETS.find(function (preset) { return preset.id === id; });
@@ -199,37 +232,98 @@
       promptField.value = asText(settings.prompt);
       showPreset();
     }
+    if (modelField && !isEditing(modelField))
+      modelField.value = asText(settings.model);
+  }
+
+  // The rows of an OpenAI-compatible service show only while it is the chosen one.
+  function showServiceRows() {
+    const openAi = serviceList !== null && serviceList.value === OPENAI;
+    for (const row of document.querySelectorAll('.openai-only'))
+      row.hidden = !openAi;
+  }
+
+  function showGlobalField(entry, value) {
+    if (typeof value !== 'string' || entry.edited || isEditing(entry.field))
+      return;
+    entry.field.value = value;
   }
 
   function showToken(token) {
-    if (typeof token !== 'string' || tokenEdited || isEditing(tokenField))
+    showGlobalField(tokenEntry, token);
+  }
+
+  // A key without a model of its own uses the shared one: its field says which.
+  function showSharedModel() {
+    const shared = document.getElementById('openai_model');
+    if (modelField === null || shared === null)
       return;
-    tokenField.value = token;
+    const model = shared.value.trim();
+    modelField.placeholder = model !== '' ? 'Default: ' + model : 'The default model below';
   }
 
   function showGlobalSettings(incoming) {
     globalSettings = Object.assign({}, incoming);
-    showToken(globalSettings[TOKEN_KEY]);
-    // A token typed before the global settings came is written now that they are known.
-    if (tokenEdited && !tokenSave.pending())
-      saveToken();
+    for (const entry of globalFields) {
+      const value = globalSettings[entry.key];
+      showGlobalField(entry, entry.key === SERVICE_KEY && value !== OPENAI ? 'quillvane' : value);
+    }
+    showSharedModel();
+    showServiceRows();
+    // What was typed before the global settings came is written now that they are known.
+    if (anyGlobalEdited() && !globalSave.pending())
+      saveGlobalSettings();
   }
 
-  function setTokenVisible(visible) {
-    tokenField.type = visible ? 'text' : 'password';
-    tokenToggle.textContent = visible ? 'Hide' : 'Show';
-    tokenToggle.setAttribute('aria-pressed', visible ? 'true' : 'false');
+  function showCheckResult(result) {
+    if (checkResult === null)
+      return;
+    const error = asText(result.error);
+    if (typeof result.models === 'number' && error === '') {
+      checkResult.textContent = 'Connected: ' + result.models + (result.models === 1 ? ' model' : ' models');
+      checkResult.className = 'check-result ok';
+    } else {
+      checkResult.textContent = error !== '' ? error : 'The check failed.';
+      checkResult.className = 'check-result failed';
+    }
+    checkButton.disabled = false;
+  }
+
+  // The plugin asks the service, with what the fields show now; the answer comes back as a
+  // sendToPropertyInspector message.
+  function checkService() {
+    globalSave.flush();
+    const field = function (id) { return document.getElementById(id).value.trim(); };
+    send({
+      event: 'sendToPlugin',
+      action: action,
+      context: context,
+      payload: { check: OPENAI, openai_base_url: field('openai_base_url'), openai_api_key: field('openai_api_key') },
+    });
+    checkButton.disabled = true;
+    checkResult.textContent = 'Checking\u2026';
+    checkResult.className = 'check-result';
+  }
+
+  function toggleSecret(field, toggle) {
+    const visible = field.type === 'password';
+    field.type = visible ? 'text' : 'password';
+    toggle.textContent = visible ? 'Hide' : 'Show';
+    toggle.setAttribute('aria-pressed', visible ? 'true' : 'false');
   }
 
   function onMessage(event) {
     const message = parseJson(event.data);
     const payload = parseJson(message.payload);
-    if (message.event === 'sendToPropertyInspector')
+    if (message.event === 'sendToPropertyInspector') {
       showToken(payload[TOKEN_KEY]);
-    else if (message.event === 'didReceiveSettings')
+      if (payload[CHECK_RESULT] !== undefined)
+        showCheckResult(parseJson(payload[CHECK_RESULT]));
+    } else if (message.event === 'didReceiveSettings') {
       showSettings(parseJson(payload.settings));
-    else if (message.event === 'didReceiveGlobalSettings')
+    } else if (message.event === 'didReceiveGlobalSettings') {
       showGlobalSettings(parseJson(payload.settings));
+    }
   }
 
   if (presetList !== null) {
@@ -243,26 +337,48 @@
       showPreset();
       promptSave.schedule();
     });
-    promptField.addEventListener('change', promptSave.flush);
-    promptField.addEventListener('blur', promptSave.flush);
   }
-  tokenField.addEventListener('input', function () {
-    tokenEdited = true;
-    tokenSave.schedule();
-  });
-  tokenField.addEventListener('change', tokenSave.flush);
-  tokenField.addEventListener('blur', tokenSave.flush);
-  tokenToggle.addEventListener('click', function () {
-    setTokenVisible(tokenField.type === 'password');
-  });
+  if (modelField !== null)
+    modelField.addEventListener('input', promptSave.schedule);
+  for (const field of [promptField, modelField]) {
+    if (field === null)
+      continue;
+    field.addEventListener('change', promptSave.flush);
+    field.addEventListener('blur', promptSave.flush);
+  }
+  for (const entry of globalFields) {
+    if (entry.field === serviceList) {
+      serviceList.addEventListener('change', function () {
+        entry.edited = true;
+        showServiceRows();
+        saveGlobalSettings();
+      });
+      continue;
+    }
+    entry.field.addEventListener('input', function () {
+      entry.edited = true;
+      globalSave.schedule();
+      showSharedModel();
+    });
+    entry.field.addEventListener('change', globalSave.flush);
+    entry.field.addEventListener('blur', globalSave.flush);
+  }
+  for (const toggle of document.querySelectorAll('button[aria-controls]')) {
+    const field = document.getElementById(toggle.getAttribute('aria-controls'));
+    toggle.addEventListener('click', function () { toggleSecret(field, toggle); });
+  }
+  if (checkButton !== null)
+    checkButton.addEventListener('click', checkService);
   window.addEventListener('pagehide', function () {
     promptSave.flush();
-    tokenSave.flush();
+    globalSave.flush();
   });
+  showServiceRows();
 
   window.connectElgatoStreamDeckSocket = function (inPort, inUUID, inRegisterEvent, inInfo, inActionInfo) {
     context = String(inUUID);
     const actionInfo = parseJson(inActionInfo);
+    action = asText(actionInfo.action);
     showSettings(parseJson(parseJson(actionInfo.payload).settings));
     // The host opens the page as soon as a key is placed: a key that works at once beats an
     // empty prompt box.

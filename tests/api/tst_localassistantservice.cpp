@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The local assistant service itself: its HTTP handling, the chat page, and the command-line
 // program that the end-to-end test and the demo start.
+#include "api/OpenAiApi.h"
 #include "api/QuillvaneApi.h"
 
 #include "LocalAssistantService.h"
@@ -117,6 +118,8 @@ private slots:
     void programRedirectsAsTold();
     void programServesUntilSignalled_data();
     void programServesUntilSignalled();
+    void helpDescribesTheOpenAiApi();
+    void programServesOpenAiOverPlainHttp();
 
 private:
     LocalAssistantService m_service;
@@ -395,6 +398,8 @@ void TestLocalAssistantService::badArguments_data()
     QTest::newRow("certificate without key") << QStringList{"--cert", "cert.pem"} << 2;
     QTest::newRow("missing certificate files")
         << QStringList{"--cert", "/nonexistent/cert.pem", "--key", "/nonexistent/key.pem"} << 1;
+    QTest::newRow("unknown OpenAI mode") << QStringList{"--openai-mode", "nonsense"} << 2;
+    QTest::newRow("plain http with a certificate") << QStringList{"--plain-http", "--cert-out", "ca.pem"} << 2;
 }
 
 void TestLocalAssistantService::badArguments()
@@ -506,6 +511,60 @@ void TestLocalAssistantService::programServesUntilSignalled()
     QVERIFY(!log.contains("cli-token"));
     // A throwaway certificate goes with the program; files the user named stay.
     QCOMPARE(QFile::exists(ca), certificate != QLatin1String("throwaway"));
+}
+
+void TestLocalAssistantService::helpDescribesTheOpenAiApi()
+{
+    QProcess process;
+    process.start(binary(), {QStringLiteral("--help")});
+    QVERIFY(process.waitForFinished(kTimeoutMs));
+    const QString help = QString::fromUtf8(process.readAllStandardOutput());
+    for (const char *text : {"POST /v1/chat/completions", "GET  /v1/models", "--openai-mode", "--openai-key",
+             "--plain-http", "OpenAI-compatible", "https://127.0.0.1:<port>/v1"})
+        QVERIFY2(help.contains(QLatin1String(text)), text);
+    for (const LocalAssistantService::OpenAiModeInfo &info : LocalAssistantService::openAiModes())
+        QVERIFY2(help.contains(QLatin1String(info.description)), info.name);
+}
+
+// Local model servers speak plain http on this computer; the program can too, and the
+// plugin's OpenAI-compatible client talks to it with a key as a user would set it up.
+void TestLocalAssistantService::programServesOpenAiOverPlainHttp()
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.start(binary(), {"--plain-http", "--openai-key", "cli-openai-key", "--pause-ms", "5"});
+    QVERIFY(
+        QTest::qWaitFor([&] { return process.canReadLine() || process.state() == QProcess::NotRunning; }, kTimeoutMs));
+    const QString ready = QString::fromUtf8(process.readLine());
+    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("^READY port=(\\d+) ca=\n$")).match(ready);
+    QVERIFY2(match.hasMatch(), qPrintable(ready));
+
+    ServiceSettings settings;
+    settings.service = ServiceSettings::Service::OpenAi;
+    settings.openAiBaseUrl = QStringLiteral("http://127.0.0.1:%1/v1").arg(match.captured(1));
+    settings.openAiModel = QStringLiteral("any-model");
+    QNetworkAccessManager network;
+    OpenAiApi api(network);
+    QSignalSpy finished(&api, &ServiceClient::streamingResponseFinished);
+    QSignalSpy errors(&api, &ServiceClient::errorResponse);
+    for (const QString &key : {QStringLiteral("wrong-key"), QStringLiteral("cli-openai-key")}) {
+        settings.openAiApiKey = key;
+        api.send(settings, {{ChatMessage::Role::User, QStringLiteral("From the command line")}});
+        QVERIFY(QTest::qWaitFor([&] { return finished.size() + errors.size() == 1; }, kTimeoutMs));
+        if (key == QLatin1String("wrong-key")) {
+            QCOMPARE(errors.takeFirst().at(0).toString(),
+                QStringLiteral("Invalid API key, please check it against 127.0.0.1:%1.").arg(match.captured(1)));
+        }
+    }
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.value(0).value(0).toString()));
+    QCOMPARE(finished.size(), 1);
+
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    QVERIFY(process.waitForFinished(kTimeoutMs));
+    QCOMPARE(process.exitCode(), 0);
+    const QByteArray log = process.readAllStandardError();
+    QVERIFY2(log.contains("POST /v1/chat/completions"), log.constData());
+    QVERIFY(!log.contains("cli-openai-key"));
 }
 
 QTEST_GUILESS_MAIN(TestLocalAssistantService)

@@ -364,3 +364,137 @@ test('a page opened for a key without a prompt saves Proofread at once', async (
         });
     }
 });
+
+test('the Service section writes the whole global settings, keeping the token', async (t) => {
+    tokensSeen.push('tok-keep', 'sk-typed-key-99');
+    const { page, host, uuid } = await openPage(t, 'prompt.html', PROMPT_ACTION, { prompt: 'Shorten:' });
+    await page.setViewportSize({ width: 420, height: 560 });
+    await host.frame((frame) => frame.event === 'getGlobalSettings');
+    assert.equal(await page.isVisible('#openai_base_url'), false);
+    sendGlobalSettings(host, { quillvane_api_token: 'tok-keep', kept_from_elsewhere: 1 });
+    await waitForValue(page, 'api_token', 'tok-keep');
+    assert.equal(await page.inputValue('#service'), 'quillvane');
+    assert.equal(await page.isVisible('#openai_base_url'), false);
+    assert.equal(await page.isVisible('#model'), false);
+
+    // The choice is written at once.
+    await page.selectOption('#service', 'openai');
+    const chosen = await host.frame((frame) => frame.event === 'setGlobalSettings');
+    assert.deepEqual(chosen, { event: 'setGlobalSettings', context: uuid,
+        payload: { quillvane_api_token: 'tok-keep', kept_from_elsewhere: 1, service: 'openai' } });
+    for (const id of ['#openai_base_url', '#openai_model', '#openai_api_key', '#check', '#model'])
+        assert.ok(await page.isVisible(id), `${id} hidden`);
+
+    // A field is written when the user leaves it or pauses, trimmed, merged into the newest
+    // settings: each write carries the token and whatever else was there.
+    await page.fill('#openai_base_url', ' http://localhost:11434/v1 ');
+    await page.fill('#openai_model', 'llama3.2');
+    await page.focus('#openai_api_key');
+    await page.keyboard.type('sk-typed-key-99 ');
+    assert.equal(await page.getAttribute('#openai_api_key', 'type'), 'password');
+    assert.equal(await pageWrites(page, 'setGlobalSettings'), 3, 'saved while still typing');
+    await page.clock.runFor(LATER_MS);
+    const typed = await host.frame((frame) => frame.event === 'setGlobalSettings', 4);
+    assert.deepEqual(typed.payload, { quillvane_api_token: 'tok-keep', kept_from_elsewhere: 1, service: 'openai',
+        openai_base_url: 'http://localhost:11434/v1', openai_model: 'llama3.2', openai_api_key: 'sk-typed-key-99' });
+    const writes = host.frames.filter((frame) => frame.event === 'setGlobalSettings');
+    assert.deepEqual(writes.map((frame) => Object.keys(frame.payload).length), [3, 4, 5, 6]);
+
+    await page.click('#key_toggle');
+    assert.equal(await page.getAttribute('#openai_api_key', 'type'), 'text');
+    assert.equal(await page.textContent('#key_toggle'), 'Hide');
+    await page.click('#key_toggle');
+    assert.equal(await page.getAttribute('#openai_api_key', 'type'), 'password');
+    await page.screenshot({ path: join(screenshotDir, 'prompt-service.png'), fullPage: true });
+
+    // Back to Quillvane: the OpenAI settings stay for later, the rows go.
+    await page.selectOption('#service', 'quillvane');
+    const back = await host.frame((frame) => frame.event === 'setGlobalSettings', 5);
+    assert.deepEqual(back.payload, Object.assign({}, typed.payload, { service: 'quillvane' }));
+    assert.equal(await page.isVisible('#openai_base_url'), false);
+    await page.clock.runFor(LATER_MS);
+    assert.equal(await pageWrites(page, 'setGlobalSettings'), 5);
+    assert.equal(await pageWrites(page), 0);
+});
+
+test('Check asks the plugin with what the fields show and shows its answer', async (t) => {
+    tokensSeen.push('sk-check-key');
+    const { page, host, uuid } = await openPage(t, 'freePrompt.html', FREE_ACTION, {});
+    await page.setViewportSize({ width: 420, height: 480 });
+    await host.frame((frame) => frame.event === 'getGlobalSettings');
+    sendGlobalSettings(host, { service: 'openai', openai_base_url: 'https://api.openai.com/v1' });
+    await page.waitForSelector('#check', { state: 'visible' });
+    assert.equal(await page.textContent('#check_result'), '');
+
+    // A key typed a moment ago is saved before the question goes out.
+    await page.fill('#openai_api_key', 'sk-check-key');
+    await page.click('#check');
+    const question = await host.frame((frame) => frame.event === 'sendToPlugin');
+    assert.deepEqual(question, { event: 'sendToPlugin', action: FREE_ACTION, context: uuid,
+        payload: { check: 'openai', openai_base_url: 'https://api.openai.com/v1', openai_api_key: 'sk-check-key' } });
+    const sent = host.frames.map((frame) => frame.event);
+    assert.ok(sent.indexOf('setGlobalSettings') >= 0 && sent.indexOf('setGlobalSettings') < sent.indexOf('sendToPlugin'));
+    assert.equal(await page.textContent('#check_result'), 'Checking\u2026');
+    assert.equal(await page.isDisabled('#check'), true);
+
+    host.send({ event: 'sendToPropertyInspector', action: FREE_ACTION, context: KEY_CONTEXT,
+        payload: { openai_check: { models: 3 } } });
+    await page.waitForFunction(() => document.getElementById('check_result').textContent === 'Connected: 3 models',
+        null, { timeout: WAIT_MS });
+    assert.equal(await page.isDisabled('#check'), false);
+    await page.screenshot({ path: join(screenshotDir, 'freePrompt-check-connected.png'), fullPage: true });
+
+    await page.click('#check');
+    await host.frame((frame) => frame.event === 'sendToPlugin', 2);
+    const error = 'Invalid API key, please check it against api.openai.com.';
+    host.send({ event: 'sendToPropertyInspector', action: FREE_ACTION, context: KEY_CONTEXT,
+        payload: { openai_check: { error } } });
+    await page.waitForFunction((text) => document.getElementById('check_result').textContent === text, error,
+        { timeout: WAIT_MS });
+    await page.screenshot({ path: join(screenshotDir, 'freePrompt-check-failed.png'), fullPage: true });
+
+    host.send({ event: 'sendToPropertyInspector', action: FREE_ACTION, context: KEY_CONTEXT,
+        payload: { openai_check: { models: 1 } } });
+    await page.waitForFunction(() => document.getElementById('check_result').textContent === 'Connected: 1 model',
+        null, { timeout: WAIT_MS });
+    assert.equal(await pageWrites(page), 0);
+});
+
+test("a key's own model goes to its settings, never to the global ones", async (t) => {
+    const { page, host, uuid } = await openPage(t, 'prompt.html', PROMPT_ACTION,
+        { prompt: 'Fix grammar:', model: 'old-model', other: 1 });
+    await host.frame((frame) => frame.event === 'getGlobalSettings');
+    assert.equal(await page.inputValue('#model'), 'old-model');
+    sendGlobalSettings(host, { service: 'openai', openai_model: 'gpt-4o-mini', quillvane_api_token: 'x' });
+    await page.waitForSelector('#model', { state: 'visible' });
+    assert.equal(await page.getAttribute('#model', 'placeholder'), 'Default: gpt-4o-mini');
+
+    await page.fill('#model', ' llama3.2:1b ');
+    await page.clock.runFor(LATER_MS);
+    const saved = await host.frame((frame) => frame.event === 'setSettings');
+    assert.deepEqual(saved, { event: 'setSettings', context: uuid,
+        payload: { prompt: 'Fix grammar:', model: 'llama3.2:1b', other: 1 } });
+
+    // Empty: the key follows the shared model again.
+    await page.fill('#model', '');
+    await page.keyboard.press('Tab');
+    const cleared = await host.frame((frame) => frame.event === 'setSettings', 2);
+    assert.deepEqual(cleared.payload, { prompt: 'Fix grammar:', other: 1 });
+
+    // A prompt saved later keeps the key's model.
+    await page.fill('#model', 'phi3');
+    await page.fill('#prompt', 'Fix spelling:');
+    await page.clock.runFor(LATER_MS);
+    const both = await host.frame((frame) => frame.event === 'setSettings', 4);
+    assert.deepEqual(both.payload, { prompt: 'Fix spelling:', model: 'phi3', other: 1 });
+    await page.clock.runFor(LATER_MS);
+    assert.equal(await pageWrites(page), 4);
+    assert.equal(await pageWrites(page, 'setGlobalSettings'), 0);
+
+    // Settings written elsewhere show, unless the field is being edited.
+    host.send({ event: 'didReceiveSettings', action: PROMPT_ACTION, context: KEY_CONTEXT, device: 'DEV1',
+        payload: { settings: { prompt: 'Fix spelling:', model: 'mistral' } } });
+    await waitForValue(page, 'model', 'mistral');
+    sendGlobalSettings(host, { service: 'quillvane', openai_model: 'gpt-4o-mini', quillvane_api_token: 'x' });
+    await page.waitForSelector('#model', { state: 'hidden' });
+});

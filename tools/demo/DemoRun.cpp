@@ -17,6 +17,8 @@
 namespace {
 
 const QString kToken = QStringLiteral("demo-token");
+const QString kOpenAiKey = QStringLiteral("demo-openai-key");
+const QString kOpenAiModel = QStringLiteral("local-model");
 const QString kPromptContext = QStringLiteral("DEMO-PROMPT-KEY");
 const QString kFreeContext = QStringLiteral("DEMO-FREE-KEY");
 const QString kPromptAction = QStringLiteral("io.quillvane.plugin.prompt");
@@ -42,12 +44,16 @@ int DemoRun::run()
 {
     LocalAssistantService service;
     service.setToken(kToken);
+    service.setOpenAiKey(kOpenAiKey);
     service.setManualPacing(true);
     if (!service.start()) {
         say(QStringLiteral("the local assistant service did not start: ") + service.errorString());
         return 1;
     }
-    say(QStringLiteral("local assistant service on https://%1").arg(service.serviceDomain()));
+    if (m_options.openAi)
+        say(QStringLiteral("local OpenAI-compatible service on %1").arg(service.openAiBaseUrl()));
+    else
+        say(QStringLiteral("local assistant service on https://%1").arg(service.serviceDomain()));
 
     if (!showNotes())
         return 1;
@@ -56,7 +62,7 @@ int DemoRun::run()
     PluginProcess plugin;
     if (!startPlugin(host, plugin, service))
         return 1;
-    placeButtons(host);
+    placeButtons(host, service);
     if (!pressPromptKey(host, service))
         return 1;
     streamAnswer(service);
@@ -118,10 +124,19 @@ bool DemoRun::startPlugin(TestHost &host, PluginProcess &plugin, const LocalAssi
     return true;
 }
 
-void DemoRun::placeButtons(TestHost &host)
+void DemoRun::placeButtons(TestHost &host, const LocalAssistantService &service)
 {
-    host.send({{"event", "didReceiveGlobalSettings"},
-        {"payload", QJsonObject{{"settings", QJsonObject{{"quillvane_api_token", kToken}}}}}});
+    QJsonObject global{{"quillvane_api_token", kToken}};
+    if (m_options.openAi) {
+        // What the settings page writes when the user chooses "OpenAI-compatible".
+        global.insert("service", "openai");
+        global.insert("openai_base_url", service.openAiBaseUrl());
+        global.insert("openai_model", kOpenAiModel);
+        global.insert("openai_api_key", kOpenAiKey);
+        say(QStringLiteral("global settings: the OpenAI-compatible service at %1, model %2")
+                .arg(service.openAiBaseUrl(), kOpenAiModel));
+    }
+    host.send({{"event", "didReceiveGlobalSettings"}, {"payload", QJsonObject{{"settings", global}}}});
     const auto appear = [&host](const QString &context, const QString &action, const QJsonObject &settings) {
         host.send({{"event", "willAppear"}, {"action", action}, {"context", context}, {"device", "DEMO-DEVICE"},
             {"payload",
@@ -155,7 +170,8 @@ bool DemoRun::pressPromptKey(TestHost &host, LocalAssistantService &service)
         say(QStringLiteral("no request reached the assistant service"));
         return false;
     }
-    say(QStringLiteral("the service received the prompt and the selected paragraph (%1 bytes)")
+    say(QStringLiteral("the service received the prompt and the selected paragraph (%1 %2, %3 bytes)")
+            .arg(QString::fromLatin1(service.lastRequest().method), QString::fromLatin1(service.lastRequest().target))
             .arg(service.lastRequest().body.size()));
     return true;
 }
@@ -164,6 +180,11 @@ void DemoRun::streamAnswer(LocalAssistantService &service)
 {
     // The service holds every piece after the first until it is released, so the pictures
     // show the same moments however fast the machine is.
+    // A chat-completions stream opens with the role alone; the picture shows the first words.
+    if (m_options.openAi) {
+        QTest::qWait(500);
+        service.releaseNextPiece();
+    }
     QTest::qWait(1500);
     screenshot(QStringLiteral("streaming"));
     for (int piece = 0; piece < 8; ++piece) {
@@ -178,13 +199,15 @@ QString DemoRun::screenshot(const QString &name)
 {
     QScreen *screen = QGuiApplication::primaryScreen();
     const QPixmap desktop = screen->grabWindow(0);
-    const QString desktopPath = m_options.screenshotDir.filePath(QStringLiteral("demo-%1-desktop.png").arg(name));
+    const QString prefix = m_options.openAi ? QStringLiteral("demo-openai-") : QStringLiteral("demo-");
+    const QString desktopPath = m_options.screenshotDir.filePath(QStringLiteral("%1%2-desktop.png").arg(prefix, name));
     desktop.save(desktopPath);
     m_screenshots.append(desktopPath);
 
     const QRect window = XWindows::mappedWindowGeometry(QStringLiteral("AI Quillvane"));
     if (window.isValid()) {
-        const QString windowPath = m_options.screenshotDir.filePath(QStringLiteral("demo-%1-window.png").arg(name));
+        const QString windowPath
+            = m_options.screenshotDir.filePath(QStringLiteral("%1%2-window.png").arg(prefix, name));
         desktop.copy(window).save(windowPath);
         m_screenshots.append(windowPath);
     }

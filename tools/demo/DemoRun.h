@@ -18,6 +18,8 @@ public:
     {
         QDir screenshotDir;
         int holdSeconds = 0;
+        // The prompt goes to the local service's OpenAI-compatible API instead of its own.
+        bool openAi = false;
     };
 
     explicit DemoRun(const Options &options);
@@ -28,7 +30,7 @@ public:
 private:
     bool showNotes();
     bool startPlugin(TestHost &host, PluginProcess &plugin, const LocalAssistantService &service);
-    void placeButtons(TestHost &host);
+    void placeButtons(TestHost &host, const LocalAssistantService &service);
     bool pressPromptKey(TestHost &host, LocalAssistantService &service);
     void streamAnswer(LocalAssistantService &service);
     QString screenshot(const QString &name);

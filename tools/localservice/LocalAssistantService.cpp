@@ -5,6 +5,9 @@
 
 #include <QFile>
 #include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSslSocket>
 #include <QStandardPaths>
@@ -16,7 +19,10 @@ namespace {
 
 const QByteArray kJson("application/json");
 const QByteArray kHtml("text/html; charset=utf-8");
+const QByteArray kEventStream("text/event-stream");
 constexpr int kSlowPauseMs = 1500;
+constexpr qsizetype kChoppedPieceBytes = 7;
+constexpr int kChoppedPauseMs = 5;
 constexpr qsizetype kHugePieceBytes = 64 * 1024;
 constexpr qsizetype kHugeBodyBytes = 64 * 1024 * 1024;
 
@@ -87,6 +93,72 @@ LocalServiceReply plainReply(int status, const QByteArray &text)
     return reply;
 }
 
+QByteArray openAiError(const char *message, const char *type, const char *code)
+{
+    const QJsonObject error{{"message", QLatin1String(message)}, {"type", QLatin1String(type)},
+        {"code", code ? QJsonValue(QLatin1String(code)) : QJsonValue()}};
+    return QJsonDocument(QJsonObject{{"error", error}}).toJson(QJsonDocument::Compact);
+}
+
+LocalServiceReply openAiErrorReply(int status, const char *message, const char *type, const char *code)
+{
+    LocalServiceReply reply = plainReply(status, openAiError(message, type, code));
+    reply.contentType = kJson;
+    return reply;
+}
+
+// The last message's text (the newest prompt), however the conversation before it went.
+QString lastUserText(const QJsonArray &messages)
+{
+    for (qsizetype i = messages.size() - 1; i >= 0; --i) {
+        const QJsonObject message = messages.at(i).toObject();
+        if (message.value("role").toString() == QLatin1String("user"))
+            return message.value("content").toString();
+    }
+    return {};
+}
+
+QStringList openAiAnswerPieces(const QJsonObject &request)
+{
+    const QJsonArray messages = request.value("messages").toArray();
+    return {
+        QStringLiteral("Local development answer, not a real model.\n"),
+        QStringLiteral("You sent: \u201C%1\u201D\n").arg(summaryOf(lastUserText(messages))),
+        QStringLiteral("Model: %1, messages: %2.").arg(request.value("model").toString()).arg(messages.size()),
+    };
+}
+
+QJsonObject chunk(const QJsonObject &request, const QJsonObject &delta, const QJsonValue &finishReason)
+{
+    return QJsonObject{{"id", "chatcmpl-local"}, {"object", "chat.completion.chunk"}, {"created", 1767225600},
+        {"model", request.value("model")},
+        {"choices", QJsonArray{QJsonObject{{"index", 0}, {"delta", delta}, {"finish_reason", finishReason}}}}};
+}
+
+QByteArray sseEvent(const QJsonObject &data, const char *lineEnd = "\n")
+{
+    return "data: " + QJsonDocument(data).toJson(QJsonDocument::Compact) + lineEnd + lineEnd;
+}
+
+// Role first, then the text delta by delta, a finish reason, and [DONE], as hosted services send it.
+QList<QByteArray> answerEvents(const QJsonObject &request, const QStringList &pieces, const char *lineEnd = "\n")
+{
+    QList<QByteArray> events{sseEvent(chunk(request, {{"role", "assistant"}, {"content", ""}}, QJsonValue()), lineEnd)};
+    for (const QString &piece : pieces)
+        events.append(sseEvent(chunk(request, {{"content", piece}}, QJsonValue()), lineEnd));
+    events.append(sseEvent(chunk(request, {}, QStringLiteral("stop")), lineEnd));
+    events.append(QByteArray("data: [DONE]") + lineEnd + lineEnd);
+    return events;
+}
+
+QList<QByteArray> chopped(const QByteArray &bytes, qsizetype size)
+{
+    QList<QByteArray> pieces;
+    for (qsizetype at = 0; at < bytes.size(); at += size)
+        pieces.append(bytes.mid(at, size));
+    return pieces;
+}
+
 } // namespace
 
 const QList<LocalAssistantService::ModeInfo> &LocalAssistantService::modes()
@@ -137,11 +209,43 @@ std::optional<LocalAssistantService::Mode> LocalAssistantService::modeFromName(c
     return std::nullopt;
 }
 
+const QList<LocalAssistantService::OpenAiModeInfo> &LocalAssistantService::openAiModes()
+{
+    static const QList<OpenAiModeInfo> list = {
+        {OpenAiMode::Answer, "answer", "an answer built from the messages in streamed events, then [DONE] (default)"},
+        {OpenAiMode::Slow, "slow", "as answer, with 1.5 s between events"},
+        {OpenAiMode::Chopped, "chopped",
+            "as answer with CR LF line ends and multi-byte characters, its bytes cut every 7 bytes"},
+        {OpenAiMode::Unauthorized, "unauthorized", "401 with an OpenAI error object, whatever the key"},
+        {OpenAiMode::ServerError, "server-error", "500 with an OpenAI error object"},
+        {OpenAiMode::ErrorEvent, "error-event", "the first piece of the answer, then an error object as an event"},
+        {OpenAiMode::Cut, "cut", "the first pieces of the answer, then the connection closes mid-body"},
+        {OpenAiMode::Unfinished, "unfinished", "the answer, then the body ends without a finish reason or [DONE]"},
+    };
+    return list;
+}
+
+std::optional<LocalAssistantService::OpenAiMode> LocalAssistantService::openAiModeFromName(const QString &name)
+{
+    for (const OpenAiModeInfo &info : openAiModes()) {
+        if (name == QLatin1String(info.name))
+            return info.mode;
+    }
+    return std::nullopt;
+}
+
+QStringList LocalAssistantService::openAiModels()
+{
+    return {QStringLiteral("local-small"), QStringLiteral("local-large")};
+}
+
 LocalAssistantService::LocalAssistantService(QObject *parent)
     : QObject(parent)
 {
-    connect(&m_server, &QTcpServer::pendingConnectionAvailable, this, &LocalAssistantService::acceptConnections);
+    connect(&m_server, &QTcpServer::pendingConnectionAvailable, this, [this] { acceptConnections(m_server); });
     connect(&m_server, &QSslServer::startedEncryptionHandshake, this, [this] { ++m_connectionCount; });
+    connect(
+        &m_plainServer, &QTcpServer::pendingConnectionAvailable, this, [this] { acceptConnections(m_plainServer); });
 }
 
 LocalAssistantService::~LocalAssistantService() = default;
@@ -154,6 +258,21 @@ void LocalAssistantService::setToken(const QString &token)
 void LocalAssistantService::setMode(Mode mode)
 {
     m_mode = mode;
+}
+
+void LocalAssistantService::setOpenAiMode(OpenAiMode mode)
+{
+    m_openAiMode = mode;
+}
+
+void LocalAssistantService::setOpenAiKey(const QString &key)
+{
+    m_openAiKey = key;
+}
+
+void LocalAssistantService::setPlainHttp(bool on)
+{
+    m_plainHttp = on;
 }
 
 void LocalAssistantService::setPauseMs(int pauseMs)
@@ -239,6 +358,13 @@ bool LocalAssistantService::makeThrowawayCertificate()
 
 bool LocalAssistantService::start(quint16 port)
 {
+    if (m_plainHttp) {
+        if (!m_plainServer.listen(QHostAddress::LocalHost, port)) {
+            m_error = QStringLiteral("Cannot listen on 127.0.0.1:%1: %2").arg(port).arg(m_plainServer.errorString());
+            return false;
+        }
+        return true;
+    }
     if (m_certificate.isNull() && !makeThrowawayCertificate())
         return false;
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
@@ -255,7 +381,7 @@ bool LocalAssistantService::start(quint16 port)
 
 quint16 LocalAssistantService::port() const
 {
-    return m_server.serverPort();
+    return m_plainHttp ? m_plainServer.serverPort() : m_server.serverPort();
 }
 
 QString LocalAssistantService::serviceDomain() const
@@ -268,16 +394,18 @@ QString LocalAssistantService::chatUrl() const
     return QStringLiteral("https://127.0.0.1:%1/").arg(port());
 }
 
-void LocalAssistantService::acceptConnections()
+QString LocalAssistantService::openAiBaseUrl() const
 {
-    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-        auto *sslSocket = qobject_cast<QSslSocket *>(socket);
-        if (!sslSocket) {
-            socket->deleteLater();
-            continue;
-        }
+    return QStringLiteral("%1://127.0.0.1:%2/v1").arg(m_plainHttp ? "http" : "https").arg(port());
+}
+
+void LocalAssistantService::acceptConnections(QTcpServer &server)
+{
+    while (QTcpSocket *socket = server.nextPendingConnection()) {
+        if (m_plainHttp)
+            ++m_connectionCount;
         auto *connection = new LocalServiceConnection(
-            sslSocket, [this](const LocalServiceRequest &request) { return handle(request); }, this);
+            socket, [this](const LocalServiceRequest &request) { return handle(request); }, this);
         connect(connection, &LocalServiceConnection::replyAbandoned, this, &LocalAssistantService::replyAbandoned);
     }
 }
@@ -294,6 +422,10 @@ LocalServiceReply LocalAssistantService::handle(const LocalServiceRequest &reque
         reply = request.method == "POST" || request.method == "GET" ? search(request) : plainReply(405, "Use POST.\n");
     else if (request.path() == "/")
         reply = request.method == "GET" ? chatPage(request) : plainReply(405, "Use GET.\n");
+    else if (request.path() == "/v1/chat/completions")
+        reply = request.method == "POST" ? chatCompletions(request) : plainReply(405, "Use POST.\n");
+    else if (request.path() == "/v1/models")
+        reply = request.method == "GET" ? models(request) : plainReply(405, "Use GET.\n");
     else
         reply = plainReply(404, "Not found.\n");
 
@@ -433,4 +565,80 @@ LocalServiceReply LocalAssistantService::chatPage(const LocalServiceRequest &req
         QStringLiteral("<h1>Conversation</h1>\n<p>%1</p>\n<h2>Prompt</h2>\n<pre>%2</pre>\n"
                        "<h2>Answer</h2>\n<pre>%3</pre>")
             .arg(id.toHtmlEscaped(), conversation->prompt.toHtmlEscaped(), conversation->answer.toHtmlEscaped()));
+}
+
+// What both /v1 endpoints answer before anything else: a wrong key, or the error mode chosen.
+std::optional<LocalServiceReply> LocalAssistantService::openAiRefusal(const LocalServiceRequest &request) const
+{
+    if (m_openAiMode == OpenAiMode::Unauthorized
+        || (!m_openAiKey.isEmpty() && request.header("Authorization") != "Bearer " + m_openAiKey.toUtf8()))
+        return openAiErrorReply(401, "Incorrect API key provided.", "invalid_request_error", "invalid_api_key");
+    if (m_openAiMode == OpenAiMode::ServerError)
+        return openAiErrorReply(500, "The local model failed on purpose.", "server_error", nullptr);
+    return std::nullopt;
+}
+
+LocalServiceReply LocalAssistantService::models(const LocalServiceRequest &request) const
+{
+    if (const auto refusal = openAiRefusal(request))
+        return *refusal;
+    QJsonArray data;
+    for (const QString &id : openAiModels())
+        data.append(QJsonObject{{"id", id}, {"object", "model"}, {"owned_by", "quillvane-local-service"}});
+    LocalServiceReply reply = plainReply(200, QJsonDocument(QJsonObject{{"object", "list"}, {"data", data}}).toJson());
+    reply.contentType = kJson;
+    return reply;
+}
+
+LocalServiceReply LocalAssistantService::chatCompletions(const LocalServiceRequest &request) const
+{
+    if (const auto refusal = openAiRefusal(request))
+        return *refusal;
+    const QJsonObject body = request.json();
+    if (!body.value("messages").isArray() || body.value("messages").toArray().isEmpty())
+        return openAiErrorReply(400, "The request needs a JSON body with a non-empty \"messages\" array.",
+            "invalid_request_error", nullptr);
+    const QStringList pieces = openAiAnswerPieces(body);
+    if (body.value("stream") != QJsonValue(true)) {
+        const QJsonObject message{{"role", "assistant"}, {"content", pieces.join(QString())}};
+        const QJsonObject whole{{"id", "chatcmpl-local"}, {"object", "chat.completion"}, {"model", body.value("model")},
+            {"choices", QJsonArray{QJsonObject{{"index", 0}, {"message", message}, {"finish_reason", "stop"}}}}};
+        LocalServiceReply reply = plainReply(200, QJsonDocument(whole).toJson(QJsonDocument::Compact));
+        reply.contentType = kJson;
+        return reply;
+    }
+
+    LocalServiceReply reply = streamedReply(200, kEventStream, answerEvents(body, pieces));
+    reply.pauseMs = m_pauseMs;
+    switch (m_openAiMode) {
+    case OpenAiMode::Answer:
+    case OpenAiMode::Unauthorized:
+    case OpenAiMode::ServerError:
+        break;
+    case OpenAiMode::Slow:
+        reply.pauseMs = kSlowPauseMs;
+        break;
+    case OpenAiMode::Chopped:
+        // "Café 🍵" in every piece of text, and every line cut somewhere, some inside a character.
+        reply.pieces = chopped(
+            answerEvents(body,
+                {pieces.value(0), QStringLiteral("Caf\u00E9 \U0001F375 "), pieces.value(1), pieces.value(2)}, "\r\n")
+                .join(),
+            kChoppedPieceBytes);
+        reply.pauseMs = kChoppedPauseMs;
+        break;
+    case OpenAiMode::ErrorEvent:
+        reply.pieces = reply.pieces.mid(0, 2) << sseEvent(QJsonDocument::fromJson(
+                           openAiError("The local model stopped on purpose.", "server_error", nullptr))
+                                                              .object());
+        break;
+    case OpenAiMode::Cut:
+        reply.pieces = reply.pieces.mid(0, 3);
+        reply.cutAfterPieces = true;
+        break;
+    case OpenAiMode::Unfinished:
+        reply.pieces = reply.pieces.mid(0, 1 + pieces.size());
+        break;
+    }
+    return reply;
 }

@@ -12,6 +12,7 @@
 #include <QSslServer>
 #include <QString>
 #include <QStringList>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -21,6 +22,9 @@
 // HTTPS contract on 127.0.0.1 so the client and the plugin can be tried and tested without
 // the real one. POST /api/v2/search streams a fixed answer built from the prompt (or one of
 // the failure forms chosen with setMode), GET /?c=<id> shows a conversation as a small page.
+// Beside it, under /v1, it speaks the OpenAI chat-completions API as local model servers do:
+// POST /v1/chat/completions streams a fixed answer built from the messages as Server-Sent
+// Events (or a failure form chosen with setOpenAiMode), GET /v1/models lists two models.
 class LocalAssistantService final : public QObject
 {
     Q_OBJECT
@@ -68,6 +72,29 @@ public:
     static const QList<ModeInfo> &modes();
     static std::optional<Mode> modeFromName(const QString &name);
 
+    // How POST /v1/chat/completions answers (and GET /v1/models, for the two error statuses).
+    enum class OpenAiMode {
+        Answer, // a streamed answer built from the messages, a finish reason, then [DONE]
+        Slow, // as Answer, with 1.5 s between events
+        Chopped, // as Answer with CR LF line ends and multi-byte characters, the bytes cut every 7
+        Unauthorized, // 401 with an OpenAI error object, whatever the key
+        ServerError, // 500 with an OpenAI error object
+        ErrorEvent, // the first piece of the answer, then an error object as an event
+        Cut, // the first pieces of the answer, then the connection closes mid-body
+        Unfinished, // the answer, then the body ends cleanly without a finish reason or [DONE]
+    };
+
+    struct OpenAiModeInfo
+    {
+        OpenAiMode mode;
+        const char *name;
+        const char *description;
+    };
+    static const QList<OpenAiModeInfo> &openAiModes();
+    static std::optional<OpenAiMode> openAiModeFromName(const QString &name);
+    // The models GET /v1/models lists.
+    static QStringList openAiModels();
+
     explicit LocalAssistantService(QObject *parent = nullptr);
     ~LocalAssistantService() override;
 
@@ -76,6 +103,9 @@ public:
     QString token() const { return m_token; }
     void setMode(Mode mode);
     Mode mode() const { return m_mode; }
+    void setOpenAiMode(OpenAiMode mode);
+    // The bearer key /v1 requires; empty (the default): any request is served, with or without one.
+    void setOpenAiKey(const QString &key);
     void setPauseMs(int pauseMs); // pause between pieces, default 40 ms (Slow ignores it)
     // With manual pacing each streamed piece after the first, and the end of the body, waits
     // for releaseNextPiece(): a client that releases from its piece handler sees every piece
@@ -94,6 +124,8 @@ public:
     // Serves the certificate and key of another (started) service: a second origin that a
     // client trusting the first one also trusts. Call before start().
     void useCertificateOf(const LocalAssistantService &other);
+    // Plain http instead of HTTPS, as local model servers speak it; call before start().
+    void setPlainHttp(bool on);
     // Listens on 127.0.0.1 (port 0: any free port). Without certificate files it first makes a
     // throwaway self-signed certificate for localhost and 127.0.0.1 with the openssl program.
     bool start(quint16 port = 0);
@@ -105,6 +137,7 @@ public:
     QSslCertificate certificate() const { return m_certificate; }
     QString serviceDomain() const; // "127.0.0.1:<port>", for QUILLVANE_SERVICE_DOMAIN
     QString chatUrl() const; // "https://127.0.0.1:<port>/", for QUILLVANE_CHAT_URL
+    QString openAiBaseUrl() const; // "https://127.0.0.1:<port>/v1" (http:// when plain)
 
     // Every connection accepted, also those that never became a request (a failed handshake).
     int connectionCount() const { return m_connectionCount; }
@@ -126,13 +159,18 @@ private:
     };
 
     bool makeThrowawayCertificate();
-    void acceptConnections();
+    void acceptConnections(QTcpServer &server);
     LocalServiceReply handle(const LocalServiceRequest &request);
     LocalServiceReply search(const LocalServiceRequest &request);
     LocalServiceReply chatPage(const LocalServiceRequest &request) const;
     LocalServiceReply replyForMode(Mode mode, const QString &prompt) const;
+    LocalServiceReply chatCompletions(const LocalServiceRequest &request) const;
+    LocalServiceReply models(const LocalServiceRequest &request) const;
+    std::optional<LocalServiceReply> openAiRefusal(const LocalServiceRequest &request) const;
 
     QSslServer m_server;
+    QTcpServer m_plainServer;
+    bool m_plainHttp = false;
     std::unique_ptr<QTemporaryDir> m_certificateDir;
     QString m_certificatePath;
     QSslCertificate m_certificate;
@@ -140,6 +178,8 @@ private:
     QString m_error;
     QString m_token = QStringLiteral("local-dev-token");
     Mode m_mode = Mode::Answer;
+    OpenAiMode m_openAiMode = OpenAiMode::Answer;
+    QString m_openAiKey;
     int m_pauseMs = 40;
     bool m_manualPacing = false;
     int m_redirectStatus = 307;

@@ -3,7 +3,7 @@
 
 #include "ConnectionReset.h"
 
-#include <QSslSocket>
+#include <QTcpSocket>
 
 namespace {
 
@@ -32,6 +32,8 @@ QByteArray reasonPhrase(int status)
         return "Bad Request";
     case 401:
         return "Unauthorized";
+    case 403:
+        return "Forbidden";
     case 404:
         return "Not Found";
     case 405:
@@ -55,7 +57,7 @@ QByteArray reasonPhrase(int status)
 
 } // namespace
 
-LocalServiceConnection::LocalServiceConnection(QSslSocket *socket, Handler handler, QObject *parent)
+LocalServiceConnection::LocalServiceConnection(QTcpSocket *socket, Handler handler, QObject *parent)
     : QObject(parent)
     , m_socket(socket)
     , m_handler(std::move(handler))

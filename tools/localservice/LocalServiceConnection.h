@@ -9,10 +9,10 @@
 
 #include <functional>
 
-class QSslSocket;
+class QTcpSocket;
 
-// One client connection of the local service: reads one HTTP/1.1 request, hands it to the
-// service, and writes the reply piece by piece. Every reply ends the connection, so a client
+// One client connection of the local service, over TLS or plain: reads one HTTP/1.1 request,
+// hands it to the service, and writes the reply piece by piece. Every reply ends the connection, so a client
 // never has to guess whether the service keeps it open.
 class LocalServiceConnection final : public QObject
 {
@@ -21,7 +21,7 @@ class LocalServiceConnection final : public QObject
 public:
     using Handler = std::function<LocalServiceReply(const LocalServiceRequest &)>;
 
-    LocalServiceConnection(QSslSocket *socket, Handler handler, QObject *parent);
+    LocalServiceConnection(QTcpSocket *socket, Handler handler, QObject *parent);
 
     // Sends the next piece (or the end) of a paced reply that is waiting for it.
     void release();
@@ -42,7 +42,7 @@ private:
     void finish();
     void refuse(int status, const QByteArray &message);
 
-    QSslSocket *m_socket;
+    QTcpSocket *m_socket;
     Handler m_handler;
     QByteArray m_buffer;
     LocalServiceRequest m_request;

@@ -4,6 +4,8 @@
 #include "FormDecoding.h"
 
 #include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -44,4 +46,7 @@ struct LocalServiceRequest
     // The form field "body" of an application/x-www-form-urlencoded body, read as a real
     // form parser reads it.
     QString prompt() const { return FormDecoding::value(body, QStringLiteral("body")); }
+
+    // A JSON body as an object; empty when it is none.
+    QJsonObject json() const { return QJsonDocument::fromJson(body).object(); }
 };

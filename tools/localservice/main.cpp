@@ -11,15 +11,21 @@
 
 namespace {
 
-QString description()
+// One line per mode, the descriptions in one column.
+template<typename Info> QString modeTable(const QList<Info> &infos)
 {
     qsizetype width = 0;
-    for (const LocalAssistantService::ModeInfo &info : LocalAssistantService::modes())
+    for (const Info &info : infos)
         width = qMax(width, qsizetype(qstrlen(info.name)));
-    QString modes;
-    for (const LocalAssistantService::ModeInfo &info : LocalAssistantService::modes())
-        modes += QStringLiteral("  %1 %2\n")
+    QString table;
+    for (const Info &info : infos)
+        table += QStringLiteral("  %1 %2\n")
                      .arg(QString::fromLatin1(info.name).leftJustified(width), QString::fromLatin1(info.description));
+    return table;
+}
+
+QString description()
+{
 
     return QStringLiteral("A local development stand-in for the Quillvane assistant service.\n"
                           "\n"
@@ -30,9 +36,15 @@ QString description()
                           "  POST /api/v2/search  needs \"Authorization: Bearer <token>\" (401 otherwise) and streams\n"
                           "                       the answer in pieces with a fresh X-Conversation-ID header\n"
                           "  GET  /?c=<id>        a small page with that conversation's prompt and answer\n"
+                          "Beside it, it speaks the OpenAI chat-completions API, as local model servers do:\n"
+                          "  POST /v1/chat/completions  streams an answer built from the messages as Server-Sent\n"
+                          "                             Events (\"stream\": true) or sends it whole\n"
+                          "  GET  /v1/models            lists two models\n"
+                          "Both need \"Authorization: Bearer <key>\" when --openai-key is given. With --plain-http\n"
+                          "everything is served over plain http instead of HTTPS.\n"
                           "\n"
                           "When ready it prints one line on stdout and runs until SIGTERM or SIGINT:\n"
-                          "  READY port=<port> ca=<certificate PEM file>\n"
+                          "  READY port=<port> ca=<certificate PEM file, empty with --plain-http>\n"
                           "Each request is logged on stderr (method and target, never the token).\n"
                           "\n"
                           "Point the plugin at it with these environment variables, and give the plugin the\n"
@@ -40,9 +52,13 @@ QString description()
                           "  QUILLVANE_SERVICE_DOMAIN=127.0.0.1:<port>\n"
                           "  QUILLVANE_CA_CERTIFICATES=<certificate PEM file>\n"
                           "  QUILLVANE_CHAT_URL=https://127.0.0.1:<port>/\n"
+                          "For the OpenAI-compatible service choose \"OpenAI-compatible\" in the plugin's settings\n"
+                          "with the base URL https://127.0.0.1:<port>/v1 (http:// with --plain-http), any model\n"
+                          "name, and the key of --openai-key (or none).\n"
                           "\n"
                           "Modes (--mode):\n")
-        + modes.chopped(1);
+        + modeTable(LocalAssistantService::modes()) + QStringLiteral("\nOpenAI-compatible modes (--openai-mode):\n")
+        + modeTable(LocalAssistantService::openAiModes()).chopped(1);
 }
 
 void fail(const QString &message, int status)
@@ -88,8 +104,15 @@ int main(int argc, char *argv[])
     const QCommandLineOption redirectStatusOption(QStringLiteral("redirect-status"),
         QStringLiteral("Status of the redirect in --mode redirect: 301, 302, 303, 307 or 308 (default: 307)."),
         QStringLiteral("status"), QStringLiteral("307"));
+    const QCommandLineOption openAiModeOption(QStringLiteral("openai-mode"),
+        QStringLiteral("How /v1/chat/completions answers (default: answer)."), QStringLiteral("mode"),
+        QStringLiteral("answer"));
+    const QCommandLineOption openAiKeyOption(QStringLiteral("openai-key"),
+        QStringLiteral("API key /v1 requires as a bearer credential (default: none required)."), QStringLiteral("key"));
+    const QCommandLineOption plainHttpOption(
+        QStringLiteral("plain-http"), QStringLiteral("Serve plain http instead of HTTPS, on 127.0.0.1 only."));
     parser.addOptions({portOption, tokenOption, modeOption, pauseOption, certOption, keyOption, certOutOption,
-        redirectToOption, redirectStatusOption});
+        redirectToOption, redirectStatusOption, openAiModeOption, openAiKeyOption, plainHttpOption});
     parser.process(app);
 
     bool portValid = false;
@@ -114,12 +137,21 @@ int main(int argc, char *argv[])
     const QByteArray redirectTo = parser.value(redirectToOption).toUtf8();
     if (redirectTo.isEmpty())
         fail(QStringLiteral("--redirect-to must not be empty"), 2);
+    const auto openAiMode = LocalAssistantService::openAiModeFromName(parser.value(openAiModeOption));
+    if (!openAiMode)
+        fail(QStringLiteral("unknown --openai-mode %1; see --help").arg(parser.value(openAiModeOption)), 2);
+    const bool plainHttp = parser.isSet(plainHttpOption);
+    if (plainHttp && (parser.isSet(certOption) || parser.isSet(certOutOption)))
+        fail(QStringLiteral("--plain-http serves no certificate: leave out --cert, --key and --cert-out"), 2);
 
     LocalAssistantService service;
     service.setToken(token);
     service.setMode(*mode);
     service.setPauseMs(pauseMs);
     service.setRedirect(redirectStatus, redirectTo);
+    service.setOpenAiMode(*openAiMode);
+    service.setOpenAiKey(parser.value(openAiKeyOption));
+    service.setPlainHttp(plainHttp);
     if (parser.isSet(certOption) && !service.useCertificateFiles(parser.value(certOption), parser.value(keyOption)))
         fail(service.errorString(), 1);
     if (!service.start(static_cast<quint16>(port)))

@@ -1,0 +1,140 @@
+// SPDX-License-Identifier: MIT
+#include "api/ChatCompletionStream.h"
+
+#include "api/OpenAiEndpoint.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+
+#include <utility>
+
+namespace {
+
+bool isWhiteSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+QJsonObject firstChoice(const QJsonObject &object)
+{
+    return object.value(QLatin1String("choices")).toArray().first().toObject();
+}
+
+bool carriesError(const QJsonObject &object)
+{
+    return object.contains(QLatin1String("error"))
+        || object.value(QLatin1String("object")).toString() == QLatin1String("error");
+}
+
+} // namespace
+
+QString ChatCompletionStream::feed(QByteArrayView piece)
+{
+    if (m_done)
+        return {};
+    switch (m_form) {
+    case Form::Events:
+        return readEvents(m_events.feed(piece));
+    case Form::Json:
+        m_bytes.append(piece);
+        return {};
+    case Form::Unknown:
+        break;
+    }
+    m_bytes.append(piece);
+    qsizetype first = 0;
+    while (first < m_bytes.size() && isWhiteSpace(m_bytes.at(first)))
+        ++first;
+    if (first == m_bytes.size())
+        return {};
+    if (m_bytes.at(first) == '{') {
+        m_form = Form::Json;
+        return {};
+    }
+    m_form = Form::Events;
+    const QByteArray bytes = std::exchange(m_bytes, QByteArray());
+    return readEvents(m_events.feed(bytes));
+}
+
+QString ChatCompletionStream::finish()
+{
+    QString text;
+    if (!m_done && m_form == Form::Events)
+        text = readEvents(m_events.finish());
+    else if (!m_done && m_form == Form::Json)
+        text = readJsonBody();
+    m_done = true;
+    // Half a pair with nothing to complete it is a broken character; it shows as one.
+    if (!m_heldSurrogate.isEmpty())
+        text += QChar::ReplacementCharacter;
+    m_heldSurrogate.clear();
+    return text;
+}
+
+void ChatCompletionStream::reset()
+{
+    *this = ChatCompletionStream();
+}
+
+QString ChatCompletionStream::readEvents(const QList<QByteArray> &events)
+{
+    QString text;
+    for (const QByteArray &data : events) {
+        if (m_done)
+            break;
+        text += readEvent(data);
+    }
+    return text;
+}
+
+QString ChatCompletionStream::readEvent(const QByteArray &data)
+{
+    if (data.trimmed() == "[DONE]") {
+        m_complete = true;
+        m_done = true;
+        return {};
+    }
+    const QJsonObject chunk = QJsonDocument::fromJson(data).object();
+    if (carriesError(chunk)) {
+        m_failed = true;
+        m_done = true;
+        m_errorMessage = OpenAiEndpoint::errorMessage(data);
+        return {};
+    }
+    if (chunk.value(QLatin1String("id")).isString())
+        m_completionId = chunk.value(QLatin1String("id")).toString();
+    const QJsonObject choice = firstChoice(chunk);
+    if (!choice.value(QLatin1String("finish_reason")).toString().isEmpty())
+        m_complete = true;
+    // A role announcement, a usage report or a keep-alive of some other shape carries no text.
+    return takeText(choice.value(QLatin1String("delta")).toObject().value(QLatin1String("content")).toString());
+}
+
+QString ChatCompletionStream::readJsonBody()
+{
+    const QJsonObject body = QJsonDocument::fromJson(m_bytes).object();
+    if (carriesError(body)) {
+        m_failed = true;
+        m_errorMessage = OpenAiEndpoint::errorMessage(m_bytes);
+        return {};
+    }
+    m_completionId = body.value(QLatin1String("id")).toString();
+    const QJsonValue content
+        = firstChoice(body).value(QLatin1String("message")).toObject().value(QLatin1String("content"));
+    if (!content.isString())
+        return {};
+    m_complete = true;
+    return takeText(content.toString());
+}
+
+QString ChatCompletionStream::takeText(const QString &text)
+{
+    QString whole = std::exchange(m_heldSurrogate, QString()) + text;
+    if (!whole.isEmpty() && whole.back().isHighSurrogate()) {
+        m_heldSurrogate = whole.back();
+        whole.chop(1);
+    }
+    return whole;
+}

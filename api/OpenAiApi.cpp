@@ -1,0 +1,194 @@
+// SPDX-License-Identifier: MIT
+#include "api/OpenAiApi.h"
+
+#include "api/OpenAiEndpoint.h"
+#include "api/ServiceRequest.h"
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMetaObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include <utility>
+
+namespace {
+
+const QLatin1String kSilentErrorText("The service reported an error without saying what went wrong.");
+
+int httpStatus(const QNetworkReply *reply)
+{
+    const QVariant attribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    return attribute.isValid() ? attribute.toInt() : 0;
+}
+
+QString roleName(ChatMessage::Role role)
+{
+    return role == ChatMessage::Role::Assistant ? QStringLiteral("assistant") : QStringLiteral("user");
+}
+
+} // namespace
+
+OpenAiApi::OpenAiApi(QNetworkAccessManager &network, QObject *parent)
+    : ServiceClient(parent)
+    , m_network(network)
+{
+}
+
+OpenAiApi::~OpenAiApi()
+{
+    if (QNetworkReply *running = m_reply) {
+        releaseReply();
+        running->abort();
+    }
+}
+
+QString OpenAiApi::cutShortText()
+{
+    return QStringLiteral("The answer was cut short: the connection ended before it was complete.");
+}
+
+QByteArray OpenAiApi::requestBody(const QString &model, const QList<ChatMessage> &conversation)
+{
+    QJsonArray messages;
+    for (const ChatMessage &message : conversation)
+        messages.append(QJsonObject{{"role", roleName(message.role)}, {"content", message.content}});
+    const QJsonObject body{{"model", model}, {"stream", true}, {"messages", messages}};
+    return QJsonDocument(body).toJson(QJsonDocument::Compact);
+}
+
+void OpenAiApi::send(const ServiceSettings &settings, const QList<ChatMessage> &conversation)
+{
+    const quint64 serial = ++m_requestSerial;
+    // One request at a time: whatever the previous one still had to say is of no interest now.
+    if (QNetworkReply *previous = m_reply) {
+        releaseReply();
+        previous->abort();
+    }
+    m_stream.reset();
+    m_answered = false;
+    m_endpoint = OpenAiEndpoint::url(settings.openAiBaseUrl, u"chat/completions");
+    qDebug() << Q_FUNC_INFO << m_endpoint.toDisplayString(QUrl::RemoveUserInfo) << "model:" << settings.openAiModel
+             << "messages:" << conversation.size();
+
+    const QString refusal = OpenAiEndpoint::refusal(m_endpoint, settings.openAiApiKey);
+    if (!refusal.isEmpty()) {
+        // Queued, so the caller hears of it after the call returns, as it does of every other outcome.
+        QMetaObject::invokeMethod(
+            this,
+            [this, serial, refusal] {
+                if (serial == m_requestSerial)
+                    emit errorResponse(refusal);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+
+    QNetworkRequest request = ServiceRequest::prepare(m_endpoint, transferTimeoutMs());
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    request.setRawHeader("Accept", "text/event-stream");
+    // Local servers take no key; an empty "Bearer " would only make some of them refuse.
+    if (!settings.openAiApiKey.isEmpty())
+        request.setRawHeader("Authorization", "Bearer " + settings.openAiApiKey.toUtf8());
+
+    m_reply = m_network.post(request, requestBody(settings.openAiModel, conversation));
+    connect(m_reply, &QIODevice::readyRead, this, &OpenAiApi::readPiece);
+    connect(m_reply, &QNetworkReply::finished, this, &OpenAiApi::replyFinished);
+    ServiceRequest::keepWithinOrigin(m_reply, m_endpoint, this, [this] { refuseRedirect(); });
+}
+
+void OpenAiApi::readPiece()
+{
+    const QByteArray piece = m_reply->readAll();
+    qDebug() << "OpenAiApi => piece:" << piece;
+    const QString text = m_stream.feed(piece);
+    // The body of an error status is read for its message at the end, never shown as an answer.
+    if (httpStatus(m_reply) >= 400)
+        return;
+    if (!text.isEmpty()) {
+        m_answered = true;
+        emit streamingResponse(text);
+    }
+    // Ended at once, without waiting for the body to end: the service has said all it will.
+    if (m_stream.hasFailed())
+        endWithError(m_stream.errorMessage().isEmpty() ? QString(kSilentErrorText) : m_stream.errorMessage());
+    else if (m_stream.isClosed())
+        endWithAnswer();
+}
+
+void OpenAiApi::replyFinished()
+{
+    const int status = httpStatus(m_reply);
+    qDebug() << "OpenAiApi => finished, status" << status << "error" << m_reply->error();
+    const QString tail = m_stream.finish();
+    if (status == 401 || status == 403) {
+        endWithError(OpenAiEndpoint::keyErrorText(m_endpoint));
+        return;
+    }
+    if (status >= 400) {
+        endWithError(m_stream.errorMessage().isEmpty() ? m_reply->errorString() : m_stream.errorMessage());
+        return;
+    }
+    if (!tail.isEmpty()) {
+        m_answered = true;
+        emit streamingResponse(tail);
+    }
+    if (m_stream.hasFailed()) {
+        endWithError(m_stream.errorMessage().isEmpty() ? QString(kSilentErrorText) : m_stream.errorMessage());
+        return;
+    }
+    if (m_stream.isComplete()) {
+        endWithAnswer();
+        return;
+    }
+    // Our own aborts disconnect first, so a cancelled reply that still reports here was ended
+    // by the transfer timeout.
+    if (m_reply->error() == QNetworkReply::OperationCanceledError)
+        endWithError(ServiceRequest::stalledText());
+    else if (m_answered)
+        endWithError(cutShortText());
+    else if (m_reply->error() != QNetworkReply::NoError)
+        endWithError(m_reply->errorString());
+    else
+        endWithError(QString()); // an empty body: the receiver's own words for no answer
+}
+
+// The key goes only where the request went: the reply ends before Qt sends anything to the
+// new address.
+void OpenAiApi::refuseRedirect()
+{
+    QNetworkReply *refused = m_reply;
+    releaseReply();
+    refused->abort();
+    emit errorResponse(ServiceRequest::redirectRefusedText());
+}
+
+// Released before the signal: a receiver may well start the next request from its slot.
+void OpenAiApi::endWithAnswer()
+{
+    releaseReply();
+    emit streamingResponseFinished(m_stream.completionId());
+}
+
+void OpenAiApi::endWithError(const QString &text)
+{
+    releaseReply();
+    emit errorResponse(text);
+}
+
+// Cut loose first, so nothing the reply still delivers can produce a second final signal. A
+// reply whose body is still ending goes when it has, so its connection can serve the next one.
+void OpenAiApi::releaseReply()
+{
+    QNetworkReply *reply = std::exchange(m_reply, nullptr);
+    if (!reply)
+        return;
+    reply->disconnect(this);
+    if (reply->isFinished())
+        reply->deleteLater();
+    else
+        connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+}

@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "api/ChatCompletionStream.h"
+#include "api/ServiceClient.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// Client of any service that speaks the OpenAI chat-completions API (OpenAI itself, Ollama,
+// LM Studio, llama.cpp's server, vLLM, hosted gateways): posts the conversation and streams
+// the answer. A stream that ends before the service says the answer is whole ends with an
+// error that says so; the text that came stays with the receiver.
+class OpenAiApi final : public ServiceClient
+{
+    Q_OBJECT
+
+public:
+    // Requests go through network, which outlives this client.
+    explicit OpenAiApi(QNetworkAccessManager &network, QObject *parent = nullptr);
+    // Aborts a request still running: the service sees the connection end.
+    ~OpenAiApi() override;
+
+    void send(const ServiceSettings &settings, const QList<ChatMessage> &conversation) override;
+
+    // {"model", "stream": true, "messages": [{"role", "content"}, ...]} as compact JSON.
+    static QByteArray requestBody(const QString &model, const QList<ChatMessage> &conversation);
+    static QString cutShortText();
+
+private:
+    void readPiece();
+    void replyFinished();
+    void refuseRedirect();
+    void endWithAnswer();
+    void endWithError(const QString &text);
+    void releaseReply();
+
+    QNetworkAccessManager &m_network;
+    QNetworkReply *m_reply = nullptr;
+    ChatCompletionStream m_stream;
+    QUrl m_endpoint;
+    // Some of the answer has reached the receiver.
+    bool m_answered = false;
+    // Counts requests, so a refusal queued for one that has since been replaced is dropped.
+    quint64 m_requestSerial = 0;
+};

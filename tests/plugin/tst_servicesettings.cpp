@@ -1,0 +1,274 @@
+// SPDX-License-Identifier: MIT
+// Which service a key's window talks to and with what, as the plugin reads it from the global
+// settings and the key's own; and the settings page's connection check, answered through the
+// plugin by the local service's OpenAI-compatible API.
+#include "LocalAssistantService.h"
+#include "MessageCapture.h"
+#include "RecordingUi.h"
+#include "plugin/QuillvanePlugin.h"
+
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+const QString kFree = QStringLiteral("io.quillvane.plugin.bringup");
+const QString kPrompt = QStringLiteral("io.quillvane.plugin.prompt");
+const QString kKey = QStringLiteral("sk-check-1b2c-secret");
+
+QJsonObject json(const QString &text)
+{
+    return QJsonDocument::fromJson(text.toUtf8()).object();
+}
+
+// The settings as one line: service|token|base|model|key.
+QString describe(const ServiceSettings &settings)
+{
+    return QStringList{settings.service == ServiceSettings::Service::OpenAi ? "openai" : "quillvane",
+        settings.quillvaneToken, settings.openAiBaseUrl, settings.openAiModel, settings.openAiApiKey}
+        .join('|');
+}
+
+struct PageMessage
+{
+    QString action;
+    QString context;
+    QJsonObject payload;
+};
+
+} // namespace
+
+class TestServiceSettings final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void windowsGetTheSettings_data();
+    void windowsGetTheSettings();
+    void settingsAreReadAtEachSend();
+    void checkAnswersThePage_data();
+    void checkAnswersThePage();
+    void keyStaysOutOfLogs();
+
+private:
+    void appear(const QString &context, const QString &action, const QJsonObject &settings);
+    void globalSettings(const QJsonObject &settings);
+    void press(const QString &context);
+
+    LocalAssistantService m_service;
+    RecordingUi m_ui;
+    std::unique_ptr<QuillvanePlugin> m_plugin;
+    QList<PageMessage> m_pageMessages;
+    QStringList m_hostLog;
+};
+
+void TestServiceSettings::initTestCase()
+{
+    QVERIFY2(m_service.start(), qPrintable(m_service.errorString()));
+    m_service.setOpenAiKey(kKey);
+    qputenv("QUILLVANE_CA_CERTIFICATES", m_service.certificatePath().toLocal8Bit());
+}
+
+void TestServiceSettings::init()
+{
+    m_plugin = std::make_unique<QuillvanePlugin>(m_ui);
+    m_plugin->m_pluginUUID = QStringLiteral("io.quillvane.plugin");
+    m_pageMessages.clear();
+    m_hostLog.clear();
+    connect(m_plugin.get(), &QuillvanePlugin::sendToPropertyInspector, this,
+        [this](QString &action, QString &context, QJsonObject &payload) {
+            m_pageMessages.append({action, context, payload});
+        });
+    connect(m_plugin.get(), &QuillvanePlugin::sendLogMessage, this, [this](QString line) { m_hostLog.append(line); });
+}
+
+void TestServiceSettings::appear(const QString &context, const QString &action, const QJsonObject &settings)
+{
+    QString c = context;
+    QString a = action;
+    QJsonObject payload{{"settings", settings}};
+    m_plugin->willAppear(c, a, payload);
+}
+
+void TestServiceSettings::globalSettings(const QJsonObject &settings)
+{
+    QJsonObject payload{{"settings", settings}};
+    m_plugin->didReceiveGlobalSettings(payload);
+}
+
+void TestServiceSettings::press(const QString &context)
+{
+    QString c = context;
+    QString a = kFree;
+    QJsonObject payload;
+    m_plugin->keyUp(c, a, payload);
+}
+
+void TestServiceSettings::windowsGetTheSettings_data()
+{
+    QTest::addColumn<QString>("global");
+    QTest::addColumn<QString>("keySettings");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("nothing set: the Quillvane service") << "{}"
+                                                        << "{}"
+                                                        << "quillvane||||";
+    QTest::newRow("Quillvane with its token") << R"({"service":"quillvane","quillvane_api_token":" qt-1 "})"
+                                              << "{}"
+                                              << "quillvane|qt-1|||";
+    QTest::newRow("an unknown service is the Quillvane one") << R"({"service":"OpenAI","openai_model":"m"})"
+                                                             << "{}"
+                                                             << "quillvane|||m|";
+    QTest::newRow("OpenAI-compatible, everything trimmed")
+        << R"({"service":"openai","openai_base_url":" http://localhost:11434/v1 ","openai_model":" llama3.2 ",)"
+           R"("openai_api_key":" sk-1\n","quillvane_api_token":"qt-1"})"
+        << "{}"
+        << "openai|qt-1|http://localhost:11434/v1|llama3.2|sk-1";
+    QTest::newRow("the key's model over the global one") << R"({"service":"openai","openai_model":"gpt-4o"})"
+                                                         << R"({"model":" llama3.2:1b "})"
+                                                         << "openai|||llama3.2:1b|";
+    QTest::newRow("an empty key model is the global one") << R"({"service":"openai","openai_model":"gpt-4o"})"
+                                                          << R"({"model":"  "})"
+                                                          << "openai|||gpt-4o|";
+    QTest::newRow("a key model that is no text is the global one") << R"({"service":"openai","openai_model":"gpt-4o"})"
+                                                                   << R"({"model":7})"
+                                                                   << "openai|||gpt-4o|";
+    QTest::newRow("values that are no text read empty")
+        << R"({"service":"openai","openai_base_url":1,"openai_model":[],"openai_api_key":{}})"
+        << "{}"
+        << "openai||||";
+}
+
+void TestServiceSettings::windowsGetTheSettings()
+{
+    QFETCH(QString, global);
+    QFETCH(QString, keySettings);
+    QFETCH(QString, expected);
+
+    globalSettings(json(global));
+    appear("K1", kFree, json(keySettings));
+    press("K1");
+    QCOMPARE(m_ui.requests.value(0), QStringLiteral("free"));
+    QVERIFY(m_ui.lastSettings);
+    QCOMPARE(describe(m_ui.lastSettings()), expected);
+    // A prompt key reads its settings the same way.
+    appear("K2", kPrompt, json(keySettings));
+    QCOMPARE(describe(m_plugin->serviceSettings("K2")), expected);
+}
+
+// A window asks when it sends: what the settings pages changed since it opened applies.
+void TestServiceSettings::settingsAreReadAtEachSend()
+{
+    globalSettings(json(R"({"service":"quillvane","quillvane_api_token":"qt-1"})"));
+    appear("K1", kFree, json(R"({"model":"small"})"));
+    press("K1");
+    const PluginUi::SettingsProvider settings = m_ui.lastSettings;
+    QCOMPARE(describe(settings()), QStringLiteral("quillvane|qt-1||small|"));
+
+    globalSettings(
+        json(R"({"service":"openai","openai_model":"big","openai_api_key":"sk-2","quillvane_api_token":"qt-1"})"));
+    QCOMPARE(describe(settings()), QStringLiteral("openai|qt-1||small|sk-2"));
+
+    // Settings come whole: without "model" the key is back on the shared model.
+    QString context = "K1";
+    QString action = kFree;
+    QJsonObject payload{{"settings", json(R"({"prompt":"unused"})")}};
+    m_plugin->didReceiveSettings(context, action, payload);
+    QCOMPARE(describe(settings()), QStringLiteral("openai|qt-1||big|sk-2"));
+
+    // A key that has gone takes its own model with it.
+    payload = json(R"({"settings":{"model":"small"}})");
+    m_plugin->didReceiveSettings(context, action, payload);
+    m_plugin->willDisappear(context, action, payload);
+    QCOMPARE(describe(settings()), QStringLiteral("openai|qt-1||big|sk-2"));
+}
+
+void TestServiceSettings::checkAnswersThePage_data()
+{
+    QTest::addColumn<QString>("global");
+    QTest::addColumn<QString>("request"); // {base}: the local service's base URL, {key}: its key
+    QTest::addColumn<QString>("answer"); // empty: no answer at all
+
+    const QString global = R"({"service":"openai","openai_base_url":"{base}","openai_api_key":"{key}"})";
+    QTest::newRow("what the page shows") << "{}"
+                                         << R"({"check":"openai","openai_base_url":"{base}","openai_api_key":"{key}"})"
+                                         << R"({"openai_check":{"models":2}})";
+    QTest::newRow("what the page leaves out comes from the global settings") << global << R"({"check":"openai"})"
+                                                                             << R"({"openai_check":{"models":2}})";
+    QTest::newRow("the page's fields over the global settings")
+        << global << R"({"check":"openai","openai_api_key":"sk-typed-wrong"})"
+        << R"({"openai_check":{"error":"Invalid API key, please check it against 127.0.0.1:{port}."}})";
+    QTest::newRow("a key over plain http to another machine")
+        << "{}"
+        << R"({"check":"openai","openai_base_url":"http://192.0.2.10/v1","openai_api_key":"{key}"})"
+        << R"({"openai_check":{"error":"The API key is not sent over plain http to 192.0.2.10. Use https://, or no key."}})";
+    QTest::newRow("another question") << global << R"({"check":"weather"})"
+                                      << "";
+    QTest::newRow("no question") << global << R"({"openai_base_url":"{base}"})"
+                                 << "";
+}
+
+void TestServiceSettings::checkAnswersThePage()
+{
+    QFETCH(QString, global);
+    QFETCH(QString, request);
+    QFETCH(QString, answer);
+    const auto expand = [this](QString text) {
+        return json(text.replace("{base}", m_service.openAiBaseUrl())
+                        .replace("{key}", kKey)
+                        .replace("{port}", QString::number(m_service.port())));
+    };
+
+    globalSettings(expand(global));
+    MessageCapture capture;
+    QString context = "KEY-9";
+    QString action = kPrompt;
+    QJsonObject payload = expand(request);
+    m_plugin->sendToPlugin(context, action, payload);
+    QVERIFY(m_pageMessages.isEmpty());
+    if (answer.isEmpty()) {
+        QTest::qWait(500);
+        QVERIFY(m_pageMessages.isEmpty());
+        return;
+    }
+    QVERIFY(QTest::qWaitFor([this] { return !m_pageMessages.isEmpty(); }, 30000));
+    QTest::qWait(200);
+    QCOMPARE(m_pageMessages.size(), 1);
+    QCOMPARE(m_pageMessages.first().action, kPrompt);
+    QCOMPARE(m_pageMessages.first().context, QStringLiteral("KEY-9"));
+    QCOMPARE(m_pageMessages.first().payload, expand(answer));
+    QCOMPARE(
+        capture.texts(QtInfoMsg).value(0), QStringLiteral("Checking the connection to the OpenAI-compatible service"));
+}
+
+void TestServiceSettings::keyStaysOutOfLogs()
+{
+    MessageCapture capture;
+    globalSettings(json(QStringLiteral(R"({"service":"openai","openai_base_url":"%1","openai_api_key":"%2"})")
+                            .arg(m_service.openAiBaseUrl(), kKey)));
+    appear("K1", kFree, json(R"({"model":"local-small"})"));
+    press("K1");
+    QCOMPARE(m_ui.lastSettings().openAiApiKey, kKey);
+    QString context = "K1";
+    QString action = kFree;
+    QJsonObject check = json(QStringLiteral(R"({"check":"openai","openai_api_key":"%1"})").arg(kKey));
+    m_plugin->sendToPlugin(context, action, check);
+    QVERIFY(QTest::qWaitFor([this] { return !m_pageMessages.isEmpty(); }, 30000));
+    QCOMPARE(m_pageMessages.first().payload, json(R"({"openai_check":{"models":2}})"));
+
+    QVERIFY(capture.texts(QtInfoMsg).contains("Connection check: the service lists 2 models"));
+    for (const MessageCapture::Entry &entry : capture.entries()) {
+        if (entry.type != QtDebugMsg)
+            QVERIFY2(!entry.text.contains(kKey), qPrintable(entry.text));
+    }
+    QVERIFY(!m_hostLog.isEmpty());
+    for (const QString &line : std::as_const(m_hostLog))
+        QVERIFY2(!line.contains(kKey), qPrintable(line));
+}
+
+QTEST_GUILESS_MAIN(TestServiceSettings)
+#include "tst_servicesettings.moc"

@@ -1,0 +1,274 @@
+// SPDX-License-Identifier: MIT
+// A window talking to an OpenAI-compatible service (the local service's /v1 API over real
+// HTTPS): the conversation stays in the window, and every way a reply can end shows.
+#include "api/ServiceClient.h"
+#include "window/CustomQPushButton.h"
+#include "window/QuillvaneWindow.h"
+
+#include "LocalAssistantService.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QMovie>
+#include <QNetworkAccessManager>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+using OpenAiMode = LocalAssistantService::OpenAiMode;
+
+const QString kKey = QStringLiteral("sk-window-5e6f");
+const QString kContinue = QStringLiteral("  ✨ Continue Conversation  ");
+const QString kGold = QStringLiteral("#ffd700");
+
+QString answerTo(const QString &prompt, int messages)
+{
+    return QStringLiteral("Local development answer, not a real model.\nYou sent: \u201C%1\u201D\nModel: local-small, "
+                          "messages: %2.")
+        .arg(prompt)
+        .arg(messages);
+}
+
+CustomQPushButton *button(QuillvaneWindow &window, const QString &text)
+{
+    const auto buttons = window.findChildren<CustomQPushButton *>();
+    for (CustomQPushButton *candidate : buttons) {
+        if (candidate->text() == text)
+            return candidate;
+    }
+    return nullptr;
+}
+
+// The two editors, top to bottom: prompt, then response.
+QList<QPlainTextEdit *> editors(QuillvaneWindow &window)
+{
+    auto found = window.findChildren<QPlainTextEdit *>();
+    std::sort(found.begin(), found.end(), [&window](QWidget *a, QWidget *b) {
+        return a->mapTo(&window, QPoint()).y() < b->mapTo(&window, QPoint()).y();
+    });
+    return found;
+}
+
+QLabel *statusLabel(QuillvaneWindow &window)
+{
+    const auto labels = window.findChildren<QLabel *>();
+    for (QLabel *label : labels) {
+        if (!label->inherits("CustomQLabel") && !label->movie() && !label->text().startsWith(QLatin1String("<h1>")))
+            return label;
+    }
+    return nullptr;
+}
+
+QString textColour(QWidget *widget)
+{
+    widget->ensurePolished();
+    return widget->palette().color(widget->foregroundRole()).name();
+}
+
+QJsonArray messagesOf(const LocalServiceRequest &request)
+{
+    return request.json().value("messages").toArray();
+}
+
+QJsonObject message(const char *role, const QString &content)
+{
+    return QJsonObject{{"role", QLatin1String(role)}, {"content", content}};
+}
+
+} // namespace
+
+class TestWindowConversation final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void followUpsCarryTheConversation();
+    void freePromptConversation();
+    void cutShortAnswerStaysWithAGoldNote();
+    void keyOverPlainHttpIsNotSent();
+
+private:
+    std::unique_ptr<QuillvaneWindow> openWindow();
+    bool waitForContinue(QuillvaneWindow &window);
+    void saveLook(QuillvaneWindow &window, const QString &name);
+
+    LocalAssistantService m_service;
+    QNetworkAccessManager m_network;
+    ServiceSettings m_settings;
+};
+
+void TestWindowConversation::initTestCase()
+{
+    QVERIFY2(m_service.start(), qPrintable(m_service.errorString()));
+    m_service.setOpenAiKey(kKey);
+    qputenv("QUILLVANE_CA_CERTIFICATES", m_service.certificatePath().toLocal8Bit());
+    QDir().mkpath(QStringLiteral(QUILLVANE_SCREENSHOT_DIR));
+}
+
+void TestWindowConversation::init()
+{
+    m_service.setOpenAiMode(OpenAiMode::Answer);
+    m_settings = ServiceSettings();
+    m_settings.service = ServiceSettings::Service::OpenAi;
+    m_settings.openAiBaseUrl = m_service.openAiBaseUrl();
+    m_settings.openAiModel = QStringLiteral("local-small");
+    m_settings.openAiApiKey = kKey;
+}
+
+std::unique_ptr<QuillvaneWindow> TestWindowConversation::openWindow()
+{
+    // Asked at each send, as the plugin is: a test may change the settings between sends.
+    auto window = std::make_unique<QuillvaneWindow>(m_network, [this] { return m_settings; });
+    window->resize(820, 560);
+    if (!QTest::qWaitForWindowExposed(window.get()))
+        return nullptr;
+    return window;
+}
+
+bool TestWindowConversation::waitForContinue(QuillvaneWindow &window)
+{
+    CustomQPushButton *continueButton = button(window, kContinue);
+    return QTest::qWaitFor([continueButton] { return continueButton->isVisible(); }, 30000);
+}
+
+void TestWindowConversation::saveLook(QuillvaneWindow &window, const QString &name)
+{
+    QCoreApplication::processEvents();
+    QVERIFY(window.grab().save(QStringLiteral(QUILLVANE_SCREENSHOT_DIR "/window-%1.png").arg(name)));
+}
+
+// A prompt key's window: Continue opens the prompt for a follow-up instead of a chat page,
+// and each follow-up carries every exchange before it.
+void TestWindowConversation::followUpsCarryTheConversation()
+{
+    auto window = openWindow();
+    QVERIFY(window);
+    QPlainTextEdit *prompt = editors(*window).at(0);
+    QPlainTextEdit *response = editors(*window).at(1);
+    CustomQPushButton *send = button(*window, QStringLiteral("Send Prompt"));
+    CustomQPushButton *continueButton = button(*window, kContinue);
+
+    const QString first = QStringLiteral("Fix this:\n\nteh cat");
+    window->setPrompt(first);
+    window->runApiCall(m_settings);
+    QVERIFY(waitForContinue(*window));
+    QCOMPARE(response->toPlainText(), answerTo(QStringLiteral("Fix this: teh cat"), 1));
+    QVERIFY(send->isHidden());
+    QVERIFY(prompt->isReadOnly());
+
+    continueButton->click();
+    QVERIFY(prompt->toPlainText().isEmpty());
+    QVERIFY(!prompt->isReadOnly());
+    QVERIFY(prompt->hasFocus());
+    QVERIFY(send->isVisible() && send->isEnabled());
+    QVERIFY(continueButton->isHidden());
+    // The answer stays in view until the next one comes.
+    QCOMPARE(response->toPlainText(), answerTo(QStringLiteral("Fix this: teh cat"), 1));
+    saveLook(*window, "follow-up");
+
+    QTest::keyClicks(prompt, QStringLiteral("Shorter, please."));
+    const int before = m_service.requests().size();
+    send->click();
+    QVERIFY(!send->isEnabled());
+    QVERIFY(waitForContinue(*window));
+    QCOMPARE(m_service.requests().size(), before + 1);
+    QCOMPARE(messagesOf(m_service.lastRequest()),
+        (QJsonArray{message("user", first), message("assistant", answerTo(QStringLiteral("Fix this: teh cat"), 1)),
+            message("user", QStringLiteral("Shorter, please."))}));
+    QCOMPARE(response->toPlainText(), answerTo(QStringLiteral("Shorter, please."), 3));
+    QCOMPARE(prompt->toPlainText(), QStringLiteral("Shorter, please."));
+    saveLook(*window, "follow-up-answered");
+
+    continueButton->click();
+    QTest::keyClicks(prompt, QStringLiteral("Thanks."));
+    send->click();
+    QVERIFY(waitForContinue(*window));
+    const QJsonArray third = messagesOf(m_service.lastRequest());
+    QCOMPARE(third.size(), 5);
+    QCOMPARE(third.at(3), QJsonValue(message("assistant", answerTo(QStringLiteral("Shorter, please."), 3))));
+    QCOMPARE(third.at(4), QJsonValue(message("user", QStringLiteral("Thanks."))));
+}
+
+// A free prompt sent twice without Continue starts afresh each time; a failed follow-up can
+// be sent again and the conversation before it is kept.
+void TestWindowConversation::freePromptConversation()
+{
+    auto window = openWindow();
+    QVERIFY(window);
+    window->setFreePrompt();
+    QPlainTextEdit *prompt = editors(*window).at(0);
+    CustomQPushButton *send = button(*window, QStringLiteral("Send Prompt"));
+
+    QTest::keyClicks(prompt, QStringLiteral("One"));
+    send->click();
+    QVERIFY(waitForContinue(*window));
+    send->click();
+    // Not to be continued before the new answer is whole.
+    QVERIFY(button(*window, kContinue)->isHidden());
+    QVERIFY(waitForContinue(*window));
+    QCOMPARE(messagesOf(m_service.lastRequest()), (QJsonArray{message("user", QStringLiteral("One"))}));
+
+    button(*window, kContinue)->click();
+    QTest::keyClicks(prompt, QStringLiteral("Two"));
+    m_service.setOpenAiMode(OpenAiMode::ServerError);
+    send->click();
+    QLabel *status = statusLabel(*window);
+    QVERIFY(QTest::qWaitFor(
+        [status] { return status->text() == QLatin1String("The local model failed on purpose."); }, 30000));
+    QVERIFY(send->isEnabled());
+    m_service.setOpenAiMode(OpenAiMode::Answer);
+    send->click();
+    QVERIFY(waitForContinue(*window));
+    QCOMPARE(messagesOf(m_service.lastRequest()),
+        (QJsonArray{message("user", QStringLiteral("One")), message("assistant", answerTo(QStringLiteral("One"), 1)),
+            message("user", QStringLiteral("Two"))}));
+}
+
+void TestWindowConversation::cutShortAnswerStaysWithAGoldNote()
+{
+    m_service.setOpenAiMode(OpenAiMode::Cut);
+    auto window = openWindow();
+    QVERIFY(window);
+    window->setPrompt(QStringLiteral("Tell me more"));
+    window->runApiCall(m_settings);
+    QLabel *status = statusLabel(*window);
+    QVERIFY(QTest::qWaitFor(
+        [status] { return status->text().startsWith(QLatin1String("The answer was cut short")); }, 30000));
+    QCOMPARE(status->text(), QStringLiteral("The answer was cut short: the connection ended before it was complete."));
+    QVERIFY(status->isVisible());
+    QCOMPARE(textColour(status), kGold);
+    QCOMPARE(editors(*window).at(1)->toPlainText(),
+        QStringLiteral("Local development answer, not a real model.\nYou sent: \u201CTell me more\u201D\n"));
+    QVERIFY(button(*window, kContinue)->isHidden());
+    saveLook(*window, "cut-short");
+}
+
+void TestWindowConversation::keyOverPlainHttpIsNotSent()
+{
+    m_settings.openAiBaseUrl = QStringLiteral("http://192.0.2.10:11434/v1");
+    auto window = openWindow();
+    QVERIFY(window);
+    window->setFreePrompt();
+    QTest::keyClicks(editors(*window).at(0), QStringLiteral("Secret plans"));
+    button(*window, QStringLiteral("Send Prompt"))->click();
+    QLabel *status = statusLabel(*window);
+    QVERIFY(QTest::qWaitFor(
+        [status] { return status->text().startsWith(QLatin1String("The API key is not sent")); }, 10000));
+    QCOMPARE(status->text(),
+        QStringLiteral("The API key is not sent over plain http to 192.0.2.10:11434. Use https://, or no key."));
+    QCOMPARE(textColour(status), kGold);
+    QVERIFY(button(*window, QStringLiteral("Send Prompt"))->isEnabled());
+    saveLook(*window, "http-key-refused");
+}
+
+QTEST_MAIN(TestWindowConversation)
+#include "tst_windowconversation.moc"
