@@ -29,7 +29,8 @@ failed=0
 
 # Sums the "Totals: N passed, M failed" lines that QtTest prints, from a verbose ctest log.
 qt_totals() {
-    awk '/Totals: [0-9]+ passed, [0-9]+ failed/ { p += $2; f += $4 } END { printf "%d rows passed, %d failed", p, f }' "$1"
+    grep -Eo 'Totals: [0-9]+ passed, [0-9]+ failed' "$1" |
+        awk '{ p += $2; f += $4 } END { printf "%d test rows passed, %d failed", p, f }'
 }
 
 sanitizers() {
