@@ -25,4 +25,7 @@ void wirePlugin(ESDPluginBase &connection, QuillvanePlugin &plugin)
     QObject::connect(&plugin, &QuillvanePlugin::setGlobalSettings, &connection, &ESDPluginBase::SetGlobalSettings);
     QObject::connect(&plugin, &QuillvanePlugin::setSettings, &connection, &ESDPluginBase::SetSettings);
     QObject::connect(&plugin, &QuillvanePlugin::sendLogMessage, &connection, &ESDPluginBase::LogMessage);
+    QObject::connect(&plugin, &QuillvanePlugin::setImage, &connection, &ESDPluginBase::SetImage);
+    QObject::connect(&plugin, &QuillvanePlugin::showOk, &connection, &ESDPluginBase::ShowOk);
+    QObject::connect(&plugin, &QuillvanePlugin::showAlert, &connection, &ESDPluginBase::ShowAlert);
 }

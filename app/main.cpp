@@ -5,6 +5,7 @@
 #include "app/MemoryRelease.h"
 #include "app/PluginWiring.h"
 #include "app/WindowUi.h"
+#include "plugin/KeyImages.h"
 #include "plugin/QuillvanePlugin.h"
 #include "streamdeck/ESDPluginBase.h"
 
@@ -12,6 +13,7 @@
 #include <QCommandLineParser>
 #include <QDebug>
 #include <QDir>
+#include <QJsonDocument>
 #include <QStandardPaths>
 
 int main(int argc, char *argv[])
@@ -63,6 +65,7 @@ int main(int argc, char *argv[])
     WindowUi ui;
     QuillvanePlugin plugin(ui);
     plugin.m_pluginUUID = pluginUUID;
+    plugin.setKeyImageSize(KeyImages::sizeForHost(QJsonDocument::fromJson(info.toUtf8()).object()));
     wirePlugin(connection, plugin);
 
     return QApplication::exec();

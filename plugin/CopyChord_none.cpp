@@ -8,4 +8,9 @@ bool inject()
     return false;
 }
 
+bool injectPaste()
+{
+    return false;
+}
+
 } // namespace CopyChord

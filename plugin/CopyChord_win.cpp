@@ -5,14 +5,30 @@
 
 namespace CopyChord {
 
+namespace {
+
+// Virtual keys without scan codes: the system delivers them to the focused window as if typed.
+void injectControlChord(BYTE key)
+{
+    keybd_event(VK_CONTROL, 0, 0, 0);
+    keybd_event(key, 0, 0, 0);
+    keybd_event(key, 0, KEYEVENTF_KEYUP, 0);
+    keybd_event(VK_CONTROL, 0, KEYEVENTF_KEYUP, 0);
+}
+
+} // namespace
+
 bool inject()
 {
-    // Virtual keys without scan codes: the system delivers them to the focused window as if typed.
     constexpr BYTE kKeyC = 0x43;
-    keybd_event(VK_CONTROL, 0, 0, 0);
-    keybd_event(kKeyC, 0, 0, 0);
-    keybd_event(kKeyC, 0, KEYEVENTF_KEYUP, 0);
-    keybd_event(VK_CONTROL, 0, KEYEVENTF_KEYUP, 0);
+    injectControlChord(kKeyC);
+    return true;
+}
+
+bool injectPaste()
+{
+    constexpr BYTE kKeyV = 0x56;
+    injectControlChord(kKeyV);
     return true;
 }
 

@@ -21,9 +21,8 @@ Display *qtDisplay()
     return x11 ? x11->display() : nullptr;
 }
 
-} // namespace
-
-bool inject()
+// Ctrl held around one press of the key.
+bool injectControlChord(KeySym key)
 {
     Display *display = qtDisplay();
     int eventBase = 0, errorBase = 0, major = 0, minor = 0;
@@ -31,16 +30,28 @@ bool inject()
         return false;
 
     const KeyCode control = XKeysymToKeycode(display, XK_Control_L);
-    const KeyCode c = XKeysymToKeycode(display, XK_c);
-    if (control == 0 || c == 0)
+    const KeyCode letter = XKeysymToKeycode(display, key);
+    if (control == 0 || letter == 0)
         return false;
 
     XTestFakeKeyEvent(display, control, True, CurrentTime);
-    XTestFakeKeyEvent(display, c, True, CurrentTime);
-    XTestFakeKeyEvent(display, c, False, CurrentTime);
+    XTestFakeKeyEvent(display, letter, True, CurrentTime);
+    XTestFakeKeyEvent(display, letter, False, CurrentTime);
     XTestFakeKeyEvent(display, control, False, CurrentTime);
     XFlush(display);
     return true;
+}
+
+} // namespace
+
+bool inject()
+{
+    return injectControlChord(XK_c);
+}
+
+bool injectPaste()
+{
+    return injectControlChord(XK_v);
 }
 
 } // namespace CopyChord

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "api/RequestOutcome.h"
 #include "api/ServiceSettings.h"
 
 #include <QString>
@@ -16,12 +17,34 @@ public:
     // a prompt, so a change on a settings page applies to the windows already open.
     using SettingsProvider = std::function<ServiceSettings()>;
 
+    // Told of every request that what the UI opened for a key sends: started when it goes out,
+    // then finished exactly once, with how it ended. The key shows both.
+    struct RequestObserver
+    {
+        std::function<void()> started;
+        std::function<void(RequestOutcome)> finished;
+    };
+
+    // Called once by whoever received an answer: true when it has put the answer where it
+    // belongs, false to have it shown in the window after all.
+    using AnswerPlaced = std::function<void(bool placed)>;
+    // Receives the whole answer of a request sent without a window, and says where it went.
+    using AnswerHandler = std::function<void(const QString &answer, const AnswerPlaced &placed)>;
+
     virtual ~PluginUi() = default;
 
     // A window in which the user types a prompt and sends it.
-    virtual void openFreePrompt(const SettingsProvider &settings) = 0;
+    virtual void openFreePrompt(const SettingsProvider &settings, const RequestObserver &requests) = 0;
     // A window holding promptText that sends it at once.
-    virtual void openPrompt(const QString &promptText, const SettingsProvider &settings) = 0;
+    virtual void openPrompt(
+        const QString &promptText, const SettingsProvider &settings, const RequestObserver &requests)
+        = 0;
+    // Sends promptText with nothing on screen, so the application the user works in keeps the
+    // keyboard focus. A whole answer goes to answered. When the request fails, or the answer is
+    // not placed, the window opens as the request left it: with the error, or with the answer.
+    virtual void sendWithoutWindow(const QString &promptText, const SettingsProvider &settings,
+        const AnswerHandler &answered, const RequestObserver &requests)
+        = 0;
     // Tells the user why a key did nothing.
     virtual void showMessage(const QString &text) = 0;
 };

@@ -1,16 +1,20 @@
 // SPDX-License-Identifier: MIT
 #include "plugin/QuillvanePlugin.h"
 
+#include "plugin/FocusedWindow.h"
 #include "plugin/QuillvaneUtils.h"
 
 #include "api/OpenAiModelsCheck.h"
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QEventLoop>
 #include <QJsonValue>
 #include <QNetworkAccessManager>
+#include <QPointer>
 #include <QVariantMap>
 
+#include <memory>
 #include <utility>
 
 namespace {
@@ -20,6 +24,8 @@ const QLatin1String kPrompt("prompt");
 const QLatin1String kButtonToken("api_token");
 const QLatin1String kGlobalToken("quillvane_api_token");
 const QLatin1String kModel("model");
+const QLatin1String kAfterAnswer("after_answer");
+const QLatin1String kReplaceSelection("replace");
 const QLatin1String kService("service");
 const QLatin1String kOpenAiService("openai");
 const QLatin1String kOpenAiBaseUrl("openai_base_url");
@@ -37,14 +43,42 @@ QString tokenFrom(const QJsonObject &object, QLatin1String key)
     return object.value(key).toString().trimmed();
 }
 
+// The requests of one window, each shown on the key from its start to its end.
+struct WindowTickets
+{
+    // The press that opened the window already shows the first request.
+    KeyFeedback::Ticket press = 0;
+    KeyFeedback::Ticket running = 0;
+};
+
 } // namespace
 
 QuillvanePlugin::QuillvanePlugin(PluginUi &ui, QObject *parent)
     : QObject(parent)
     , m_ui(ui)
+    , m_feedback(this)
     // A key tapped again within the copy's own time is captured before any window opens.
-    , m_captures(QuillvaneUtils::copySelectedText, QuillvaneUtils::kCopyWaitMs)
+    , m_captures([this] { return captureSelection(); }, QuillvaneUtils::kCopyWaitMs)
 {
+    connectFeedback();
+}
+
+// The host's commands take non-const references: each goes out with copies.
+void QuillvanePlugin::connectFeedback()
+{
+    connect(&m_feedback, &KeyFeedback::imageChanged, this, [this](const QString &context, const QString &image) {
+        QString key = context;
+        QString picture = image;
+        emit setImage(picture, key, kESDSDKTarget_HardwareAndSoftware);
+    });
+    connect(&m_feedback, &KeyFeedback::okShown, this, [this](const QString &context) {
+        QString key = context;
+        emit showOk(key);
+    });
+    connect(&m_feedback, &KeyFeedback::alertShown, this, [this](const QString &context) {
+        QString key = context;
+        emit showAlert(key);
+    });
 }
 
 // Checks still running go before the manager their requests run through.
@@ -76,30 +110,136 @@ void QuillvanePlugin::keyUp(QString &context, QString &action, QJsonObject &payl
 
     if (action == kFreePromptAction) {
         emit sendLogMessage(QStringLiteral("Opening Quillvane free prompt window"));
-        m_ui.openFreePrompt(settingsProvider(context));
+        // The key stays as it is while the window waits for the user to type; each prompt sent
+        // from the window shows on the key until its answer.
+        m_ui.openFreePrompt(settingsProvider(context), requestObserver(context, action));
         return;
     }
 
     if (action != kPromptAction)
         return;
 
-    const QString prompt = button(context).prompt;
-    if (prompt.isEmpty()) {
+    const ButtonRecord record = button(context);
+    if (record.prompt.isEmpty()) {
         m_ui.showMessage(tr("No prompt configured, please add one in the Stream Deck settings."));
+        m_feedback.alert(context);
         return;
     }
 
-    emit sendLogMessage(QStringLiteral("Opening Quillvane custom prompt window"));
+    const bool replace = record.replaceSelection;
+    emit sendLogMessage(replace ? QStringLiteral("Sending the selection to replace it with the answer")
+                                : QStringLiteral("Opening Quillvane custom prompt window"));
+    // Busy from the press on: the capture and the request both take their time.
+    const KeyFeedback::Ticket ticket = m_feedback.begin(context, action);
+    // The window the copy chord is about to reach, where the answer is to be pasted.
+    const std::uint64_t focus = replace ? FocusedWindow::current() : 0;
     // The capture waits for the copy, which must not hold back the host's next events, so it
     // runs once this handler has returned. The window opens only after it (and after the captures
     // of keys tapped right after this one): the new window takes the focus, and the copy chord
     // must reach the application the user was working in.
-    m_captures.enqueue([this, prompt, context](const QString &captured) {
+    m_captures.enqueue([this, prompt = record.prompt, context, replace, ticket, focus](const QString &captured) {
         if (m_hostGone)
             return;
         emit sendLogMessage(QStringLiteral("Captured selected text: %1 characters").arg(captured.size()));
-        m_ui.openPrompt(QString(captured).insert(0, QStringLiteral("%1\n\n").arg(prompt)), settingsProvider(context));
+        const QString text = QString(captured).insert(0, QStringLiteral("%1\n\n").arg(prompt));
+        const PluginUi::RequestObserver requests = requestObserver(context, kPromptAction, ticket);
+        if (!replace)
+            m_ui.openPrompt(text, settingsProvider(context), requests);
+        else
+            sendToReplace(context, text, captured, requests, ticket, focus);
     });
+}
+
+// Nothing selected, nothing to replace: nothing is sent, and the key says so.
+void QuillvanePlugin::sendToReplace(const QString &context, const QString &text, const QString &captured,
+    const PluginUi::RequestObserver &requests, KeyFeedback::Ticket ticket, std::uint64_t focus)
+{
+    if (captured.isEmpty()) {
+        emit sendLogMessage(QStringLiteral("Nothing selected: nothing to replace"));
+        m_feedback.end(ticket, RequestOutcome::Failed);
+        return;
+    }
+    QPointer<QuillvanePlugin> guard(this);
+    const auto answered = [guard, focus](const QString &answer, const PluginUi::AnswerPlaced &placed) {
+        if (!guard) {
+            placed(false);
+            return;
+        }
+        guard->m_pastes.append({answer, focus, placed});
+        guard->runPastes();
+    };
+    m_ui.sendWithoutWindow(text, settingsProvider(context), answered, requests);
+}
+
+PluginUi::RequestObserver QuillvanePlugin::requestObserver(
+    const QString &context, const QString &action, KeyFeedback::Ticket pressTicket)
+{
+    auto tickets = std::make_shared<WindowTickets>();
+    tickets->press = pressTicket;
+    QPointer<QuillvanePlugin> guard(this);
+    PluginUi::RequestObserver observer;
+    observer.started = [guard, tickets, context, action] {
+        if (guard)
+            tickets->running
+                = tickets->press ? std::exchange(tickets->press, 0) : guard->m_feedback.begin(context, action);
+    };
+    observer.finished = [guard, tickets](RequestOutcome outcome) {
+        if (guard)
+            guard->m_feedback.end(std::exchange(tickets->running, 0), outcome);
+    };
+    return observer;
+}
+
+// A paste still under way goes first: the application may not have taken its text yet.
+QString QuillvanePlugin::captureSelection()
+{
+    if (m_pasting) {
+        QEventLoop loop;
+        m_waitForPaste = &loop;
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        m_waitForPaste = nullptr;
+    }
+    m_capturing = true;
+    const QString captured = QuillvaneUtils::copySelectedText();
+    m_capturing = false;
+    if (!m_pastes.isEmpty())
+        QMetaObject::invokeMethod(this, &QuillvanePlugin::runPastes, Qt::QueuedConnection);
+    return captured;
+}
+
+// The answer goes where the selection was only if the user is still there: in another window
+// it would land in the wrong place, so it opens in the prompt window instead.
+void QuillvanePlugin::runPastes()
+{
+    while (!m_pasting && !m_capturing && !m_waitForPaste && !m_hostGone && !m_pastes.isEmpty()) {
+        const Paste paste = m_pastes.takeFirst();
+        if (FocusedWindow::current() != paste.focus) {
+            emit sendLogMessage(
+                QStringLiteral("The focus moved since the key was pressed: the answer opens in the window"));
+            paste.placed(false);
+            continue;
+        }
+        m_pasting = true;
+        QPointer<QuillvanePlugin> guard(this);
+        QuillvaneUtils::pasteText(paste.answer, [guard, placed = paste.placed](bool pasted) {
+            if (guard)
+                guard->pasteFinished(pasted);
+            placed(pasted);
+            if (guard && !guard->m_waitForPaste)
+                guard->runPastes();
+        });
+    }
+}
+
+void QuillvanePlugin::pasteFinished(bool pasted)
+{
+    m_pasting = false;
+    if (pasted)
+        emit sendLogMessage(QStringLiteral("Replaced the selection with the answer"));
+    else
+        emit sendLogMessage(QStringLiteral("Keys cannot be sent here: the answer opens in the window"));
+    if (m_waitForPaste)
+        m_waitForPaste->quit();
 }
 
 PluginUi::SettingsProvider QuillvanePlugin::settingsProvider(const QString &context) const
@@ -125,10 +265,10 @@ void QuillvanePlugin::willAppear(QString &context, QString &action, QJsonObject 
 {
     qInfo() << "Adding button to cache, action" << action << ", context:" << context;
 
-    ButtonRecord record{action, QString(), QString()};
+    ButtonRecord record{action, QString(), QString(), false};
     if (payload.contains(kSettings)) {
         const QJsonObject settings = payload.value(kSettings).toObject();
-        record.model = tokenFrom(settings, kModel);
+        readKeySettings(record, settings);
         if (settings.contains(kPrompt)) {
             record.prompt = settings.value(kPrompt).toString();
             qInfo() << QStringLiteral("Adding prompt for new button context %1, action %2 to: %3")
@@ -148,6 +288,15 @@ void QuillvanePlugin::willDisappear(QString &context, QString &action, QJsonObje
         return;
     qInfo() << "Removing button from cache, action" << action << ", context:" << context;
     m_buttonCache.remove(context);
+    m_feedback.forget(context);
+}
+
+// Settings come whole: a key without "model" has gone back to the shared one, a key without
+// "after_answer" to the window.
+void QuillvanePlugin::readKeySettings(ButtonRecord &record, const QJsonObject &settings)
+{
+    record.model = tokenFrom(settings, kModel);
+    record.replaceSelection = settings.value(kAfterAnswer).toString() == kReplaceSelection;
 }
 
 void QuillvanePlugin::didReceiveGlobalSettings(QJsonObject &payload)
@@ -183,8 +332,7 @@ void QuillvanePlugin::didReceiveSettings(QString &context, QString &action, QJso
     }
 
     const QJsonObject settings = payload.value(kSettings).toObject();
-    // Settings come whole: a key without "model" has gone back to the shared one.
-    m_buttonCache[context].model = tokenFrom(settings, kModel);
+    readKeySettings(m_buttonCache[context], settings);
     if (settings.contains(kPrompt)) {
         ButtonRecord &record = m_buttonCache[context];
         record.prompt = settings.value(kPrompt).toString();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "plugin/CaptureQueue.h"
+#include "plugin/KeyFeedback.h"
 #include "plugin/PluginUi.h"
 #include "streamdeck/ESDSDKTarget.h"
 
@@ -12,8 +13,10 @@
 #include <QObject>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 
+class QEventLoop;
 class QNetworkAccessManager;
 
 // One placed key of the plugin, as last announced by the host.
@@ -23,6 +26,8 @@ struct ButtonRecord
     QString prompt;
     // The key's own model for an OpenAI-compatible service; empty: the shared one.
     QString model;
+    // The answer goes in place of the selection instead of into a window ("after_answer").
+    bool replaceSelection = false;
 };
 
 // The plugin's own logic: the registry of visible keys, the API token and the reaction to
@@ -44,6 +49,9 @@ public:
     // settings, its address and credentials, and the key's model over the shared one.
     ServiceSettings serviceSettings(const QString &context) const;
 
+    // The side of the key images the plugin draws, 72 or 144 (KeyImages::sizeForHost).
+    void setKeyImageSize(int pixels) { m_feedback.setImageSize(pixels); }
+
     QString m_pluginUUID;
 
 public slots:
@@ -63,6 +71,10 @@ signals:
     void setSettings(QJsonObject &settings, QString &context);
     void sendToPropertyInspector(QString &action, QString &context, QJsonObject &payload);
     void sendLogMessage(QString message);
+    // What the keys show: an empty image is the manifest's.
+    void setImage(QString &image, QString &context, ESDSDKTarget target);
+    void showOk(QString &context);
+    void showAlert(QString &context);
 
 private:
     // Whether a token found on a key replaces the one all keys share, or only fills its absence.
@@ -83,8 +95,28 @@ private:
         SharedToken policy = SharedToken::Replace;
     };
 
+    // An answer waiting to go in place of the selection it was asked about.
+    struct Paste
+    {
+        QString answer;
+        // The window that had the focus at the key's press.
+        std::uint64_t focus = 0;
+        PluginUi::AnswerPlaced placed;
+    };
+
     // Windows read the settings when the user sends, not when they open: they may change meanwhile.
     PluginUi::SettingsProvider settingsProvider(const QString &context) const;
+    // Shows the requests of what the UI opened for a key on that key; the first may be the one
+    // the press already shows.
+    PluginUi::RequestObserver requestObserver(
+        const QString &context, const QString &action, KeyFeedback::Ticket pressTicket = 0);
+    void sendToReplace(const QString &context, const QString &text, const QString &captured,
+        const PluginUi::RequestObserver &requests, KeyFeedback::Ticket ticket, std::uint64_t focus);
+    void connectFeedback();
+    void readKeySettings(ButtonRecord &record, const QJsonObject &settings);
+    QString captureSelection();
+    void runPastes();
+    void pasteFinished(bool pasted);
     void checkService(const QString &context, const QString &action, const QJsonObject &request);
     void takeTokenFromKey(const QString &context, const QJsonObject &settings, SharedToken policy);
     void applyTokenMoves();
@@ -98,7 +130,15 @@ private:
     QJsonObject m_globalSettings;
     bool m_globalSettingsReceived = false;
     QList<TokenMove> m_tokenMoves;
+    KeyFeedback m_feedback;
     CaptureQueue m_captures;
+    // Captures and pastes both borrow the clipboard, so they take turns: a paste waits for the
+    // capture under way, a capture for the paste under way.
+    QList<Paste> m_pastes;
+    bool m_capturing = false;
+    bool m_pasting = false;
+    // Set while a capture waits for the paste under way.
+    QEventLoop *m_waitForPaste = nullptr;
     // Set when the host has gone: a capture still finishing then opens nothing.
     bool m_hostGone = false;
     // Made for the first connection check; most users never press the button.

@@ -16,6 +16,7 @@ const QLatin1String kEvent("event");
 const QLatin1String kContext("context");
 const QLatin1String kPayload("payload");
 const QLatin1String kPngDataPrefix("data:image/png;base64,");
+const QLatin1String kImageDataUrl("data:image/");
 // Traces show this much of a message. A host may send megabytes in one frame; quoting all of it
 // into a debug line, which the log drops anyway, would cost several times that in memory.
 constexpr qsizetype kTraceLength = 2000;
@@ -225,9 +226,12 @@ void ESDPluginBase::SetTitle(QString &title, QString &context, ESDSDKTarget targ
     WriteJSON({{kEvent, QStringLiteral("setTitle")}, {kContext, context}, {kPayload, payload}});
 }
 
+// An empty image is the host's reset to the manifest's image. A data URL of any image type goes
+// as it is: Base64 never holds a colon, so only bare Base64 of a PNG lacks the prefix.
 void ESDPluginBase::SetImage(QString &base64Str, QString &context, ESDSDKTarget target)
 {
-    const QString image = base64Str.contains(kPngDataPrefix) ? base64Str : kPngDataPrefix + base64Str;
+    const QString image
+        = base64Str.isEmpty() || base64Str.startsWith(kImageDataUrl) ? base64Str : kPngDataPrefix + base64Str;
     const QJsonObject payload{{QStringLiteral("target"), static_cast<int>(target)}, {QStringLiteral("image"), image}};
     WriteJSON({{kEvent, QStringLiteral("setImage")}, {kContext, context}, {kPayload, payload}});
 }

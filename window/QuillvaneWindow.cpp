@@ -117,7 +117,8 @@ QuillvaneWindow::QuillvaneWindow(QNetworkAccessManager &network, const TokenProv
 {
 }
 
-QuillvaneWindow::QuillvaneWindow(QNetworkAccessManager &network, SettingsProvider settingsProvider)
+QuillvaneWindow::QuillvaneWindow(
+    QNetworkAccessManager &network, SettingsProvider settingsProvider, Presentation presentation)
     : m_network(network)
     , m_settingsProvider(std::move(settingsProvider))
 {
@@ -143,15 +144,39 @@ QuillvaneWindow::QuillvaneWindow(QNetworkAccessManager &network, SettingsProvide
     connectSignals();
 
     setMinimumSize(kMinimumWidth, kMinimumHeight);
+    if (presentation == Presentation::Shown)
+        present();
+}
+
+void QuillvaneWindow::present()
+{
     show();
     raise();
     activateWindow();
+}
+
+void QuillvaneWindow::setRequestHooks(RequestStarted started, RequestFinished finished)
+{
+    m_requestStarted = std::move(started);
+    m_requestFinished = std::move(finished);
+}
+
+// Last in every handler that ends a request: whoever hears of the end may present the window
+// or let it go.
+void QuillvaneWindow::endRequest(RequestOutcome outcome)
+{
+    if (!m_requestRunning)
+        return;
+    m_requestRunning = false;
+    if (m_requestFinished)
+        m_requestFinished(outcome);
 }
 
 // The client aborts its request as it goes, so the service sees the connection end; the window
 // stops listening first, so nothing that abort reports reaches a window half destroyed.
 QuillvaneWindow::~QuillvaneWindow()
 {
+    endRequest(RequestOutcome::Abandoned);
     disconnect(m_api, nullptr, this, nullptr);
     delete m_api;
     m_loaderMovie->stop();
@@ -324,7 +349,9 @@ void QuillvaneWindow::runApiCall(const ServiceSettings &settings)
     m_statusLabel->setStyleSheet(kNormalStatusStyle);
     m_loaderLabel->setHidden(false);
     m_statusLabel->setHidden(false);
-    m_loaderMovie->start();
+    // A window sending off screen animates once it is shown (showEvent).
+    if (isVisible())
+        m_loaderMovie->start();
 
     m_service = settings.service;
     m_sentPrompt = m_promptEdit->toPlainText();
@@ -335,6 +362,11 @@ void QuillvaneWindow::runApiCall(const ServiceSettings &settings)
     QList<ChatMessage> messages
         = m_service == ServiceSettings::Service::Quillvane ? QList<ChatMessage>() : m_conversation;
     messages.append({ChatMessage::Role::User, m_sentPrompt});
+    // The client gives up a request still running; nothing more will come of it.
+    endRequest(RequestOutcome::Abandoned);
+    m_requestRunning = true;
+    if (m_requestStarted)
+        m_requestStarted();
     client(m_service)->send(settings, messages);
 }
 
@@ -441,14 +473,16 @@ void QuillvaneWindow::apiSuccessResponse(QString response, QString conversationI
 // chat page; another service continues any answer here.
 void QuillvaneWindow::showReplyEnd(const QString &conversationId)
 {
-    if (m_responseEdit->document()->isEmpty())
-        showError(QString());
-    else
+    const bool answered = !m_responseEdit->document()->isEmpty();
+    if (answered)
         showAnswered();
+    else
+        showError(QString());
     m_conversationId = conversationId;
     const bool canContinue
         = m_service == ServiceSettings::Service::Quillvane ? !conversationId.isEmpty() : !m_answer.isEmpty();
     m_continueConversationButton->setHidden(!canContinue);
+    endRequest(answered ? RequestOutcome::Answered : RequestOutcome::Failed);
 }
 
 void QuillvaneWindow::leaveWaiting()
@@ -471,6 +505,7 @@ void QuillvaneWindow::apiErrorResponse(QString error)
         = QStringLiteral("Error while contacting %1:").arg(QuillvaneConfig::serviceDomain()).toUtf8();
     qDebug() << Q_FUNC_INFO << context.constData() << error;
     showError(error);
+    endRequest(RequestOutcome::Failed);
 }
 
 void QuillvaneWindow::showError(const QString &error)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "api/ChatMessage.h"
+#include "api/RequestOutcome.h"
 #include "api/ServiceSettings.h"
 
 #include <QList>
@@ -34,9 +35,18 @@ public:
     using SettingsProvider = std::function<ServiceSettings()>;
     // The Quillvane service with the API token of the moment.
     using TokenProvider = std::function<QString()>;
+    // Told of each request the window sends: when it goes out, and once when it has ended.
+    using RequestStarted = std::function<void()>;
+    using RequestFinished = std::function<void(RequestOutcome)>;
+
+    enum class Presentation {
+        Shown, // on screen and active from the start
+        Hidden, // off screen until present()
+    };
 
     // Requests go through network, which outlives the window and is shared with other windows.
-    QuillvaneWindow(QNetworkAccessManager &network, SettingsProvider settingsProvider);
+    QuillvaneWindow(QNetworkAccessManager &network, SettingsProvider settingsProvider,
+        Presentation presentation = Presentation::Shown);
     QuillvaneWindow(QNetworkAccessManager &network, const TokenProvider &tokenProvider);
     ~QuillvaneWindow() override;
 
@@ -46,6 +56,12 @@ public:
     void runApiCall(const ServiceSettings &settings);
     // Sends it to the Quillvane service with this token.
     void runApiCall(QString token);
+    // Brings the window on screen and makes it the active one.
+    void present();
+
+    void setRequestHooks(RequestStarted started, RequestFinished finished);
+    // The whole answer of the newest request, as it came.
+    QString answer() const { return m_answer; }
 
     // The window's own service clients, for driving the conversation in tests. The one of an
     // OpenAI-compatible service is made when first needed.
@@ -70,6 +86,7 @@ private:
     void showReplyEnd(const QString &conversationId);
     void showAnswered();
     void showError(const QString &error);
+    void endRequest(RequestOutcome outcome);
     void continueInWindow();
     void showFormatted(bool formatted);
     void responseChanged();
@@ -109,4 +126,7 @@ private:
     QList<ChatMessage> m_conversation;
     QString m_sentPrompt;
     QString m_answer;
+    RequestStarted m_requestStarted;
+    RequestFinished m_requestFinished;
+    bool m_requestRunning = false;
 };

@@ -70,10 +70,15 @@
   const SERVICE_KEY = 'service';
   const OPENAI = 'openai';
   const CHECK_RESULT = 'openai_check';
+  // What a prompt key does with its answer: "window" (also when missing) or "replace".
+  const AFTER_ANSWER_KEY = 'after_answer';
+  const REPLACE = 'replace';
+  const WINDOW = 'window';
 
   const promptField = document.getElementById('prompt');
   const presetList = document.getElementById('preset');
   const modelField = document.getElementById('model');
+  const afterAnswerList = document.getElementById('after_answer');
   const serviceList = document.getElementById('service');
   const checkButton = document.getElementById('check');
   const checkResult = document.getElementById('check_result');
@@ -234,6 +239,14 @@
     }
     if (modelField && !isEditing(modelField))
       modelField.value = asText(settings.model);
+    if (afterAnswerList)
+      afterAnswerList.value = settings[AFTER_ANSWER_KEY] === REPLACE ? REPLACE : WINDOW;
+  }
+
+  // The choice is written at once, with the rest of the key's settings.
+  function chooseAfterAnswer() {
+    settings[AFTER_ANSWER_KEY] = afterAnswerList.value;
+    saveSettings();
   }
 
   // The rows of an OpenAI-compatible service show only while it is the chosen one.
@@ -340,6 +353,8 @@
   }
   if (modelField !== null)
     modelField.addEventListener('input', promptSave.schedule);
+  if (afterAnswerList !== null)
+    afterAnswerList.addEventListener('change', chooseAfterAnswer);
   for (const field of [promptField, modelField]) {
     if (field === null)
       continue;

@@ -498,3 +498,57 @@ test("a key's own model goes to its settings, never to the global ones", async (
     sendGlobalSettings(host, { service: 'quillvane', openai_model: 'gpt-4o-mini', quillvane_api_token: 'x' });
     await page.waitForSelector('#model', { state: 'hidden' });
 });
+
+test('"After the answer" is written at once with the rest of the key\'s settings', async (t) => {
+    const { page, host, uuid } = await openPage(t, 'prompt.html', PROMPT_ACTION,
+        { prompt: 'Fix:', model: 'small', other: 1 });
+    await page.setViewportSize({ width: 420, height: 320 });
+    await host.frame((frame) => frame.event === 'getGlobalSettings');
+    // A key without the setting shows the window, as it always did.
+    assert.equal(await page.inputValue('#after_answer'), 'window');
+    const options = await page.$$eval('#after_answer option', (all) => all.map((option) => [option.value, option.text]));
+    assert.deepEqual(options, [['window', 'Show it in the window'], ['replace', 'Replace the selection']]);
+
+    await page.selectOption('#after_answer', 'replace');
+    const chosen = await host.frame((frame) => frame.event === 'setSettings');
+    assert.deepEqual(chosen, { event: 'setSettings', context: uuid,
+        payload: { prompt: 'Fix:', model: 'small', other: 1, after_answer: 'replace' } });
+    await page.screenshot({ path: join(screenshotDir, 'prompt-after-answer.png'), fullPage: true });
+
+    // A prompt saved later keeps the choice.
+    await page.fill('#prompt', 'Fix spelling:');
+    await page.clock.runFor(LATER_MS);
+    const typed = await host.frame((frame) => frame.event === 'setSettings', 2);
+    assert.deepEqual(typed.payload, { prompt: 'Fix spelling:', model: 'small', other: 1, after_answer: 'replace' });
+
+    await page.selectOption('#after_answer', 'window');
+    const back = await host.frame((frame) => frame.event === 'setSettings', 3);
+    assert.deepEqual(back.payload, { prompt: 'Fix spelling:', model: 'small', other: 1, after_answer: 'window' });
+    await page.clock.runFor(LATER_MS);
+    assert.equal(await pageWrites(page), 3);
+    assert.equal(await pageWrites(page, 'setGlobalSettings'), 0);
+
+    // Settings written elsewhere show; settings without the key mean the window.
+    host.send({ event: 'didReceiveSettings', action: PROMPT_ACTION, context: KEY_CONTEXT, device: 'DEV1',
+        payload: { settings: { prompt: 'Fix spelling:', after_answer: 'replace' } } });
+    await waitForValue(page, 'after_answer', 'replace');
+    host.send({ event: 'didReceiveSettings', action: PROMPT_ACTION, context: KEY_CONTEXT, device: 'DEV1',
+        payload: { settings: { prompt: 'Fix spelling:' } } });
+    await waitForValue(page, 'after_answer', 'window');
+    await page.clock.runFor(LATER_MS);
+    assert.equal(await pageWrites(page), 3);
+});
+
+test('a key saved with "Replace the selection" opens with it; the free prompt page has no such choice',
+    async (t) => {
+        const { page, host } = await openPage(t, 'prompt.html', PROMPT_ACTION,
+            { prompt: 'Fix:', after_answer: 'replace' });
+        await host.frame((frame) => frame.event === 'getGlobalSettings');
+        assert.equal(await page.inputValue('#after_answer'), 'replace');
+        await page.clock.runFor(LATER_MS);
+        assert.equal(await pageWrites(page), 0);
+
+        const free = await openPage(t, 'freePrompt.html', FREE_ACTION, {});
+        await free.host.frame((frame) => frame.event === 'getGlobalSettings');
+        assert.equal(await free.page.$('#after_answer'), null);
+    });

@@ -2,8 +2,11 @@
 // A second X client for the capture tests: a text window that holds a selection and the keyboard
 // focus, copies on Ctrl+C like any editor, and takes orders on stdin, one line each, words
 // percent-encoded:
-//   select <text>            show text, all of it selected        -> OK
+//   select <text> [<from> <length>]  show text, all of it (or length characters from
+//                            character from) selected, editable   -> OK
 //   unselected <text>        show text, nothing selected          -> OK
+//   text                     the text as it is now, answered at once,
+//                            with or without the focus            -> TEXT <text>
 //   offer <mime> <data>...   put these formats on the clipboard   -> OK
 //   clear                    empty the clipboard                  -> OK
 //   formats                  the clipboard's formats as seen here -> FORMATS <mime>...
@@ -77,12 +80,20 @@ void SelectionClient::handle(const QByteArrayList &words)
     QClipboard *clipboard = QGuiApplication::clipboard();
     if (command == "select" || command == "unselected") {
         m_edit.setPlainText(QString::fromUtf8(words.value(1)));
-        if (command == "select")
+        if (command == "select" && words.size() >= 4) {
+            QTextCursor cursor = m_edit.textCursor();
+            cursor.setPosition(words.at(2).toInt());
+            cursor.setPosition(words.at(2).toInt() + words.at(3).toInt(), QTextCursor::KeepAnchor);
+            m_edit.setTextCursor(cursor);
+        } else if (command == "select") {
             m_edit.selectAll();
-        else
+        } else {
             m_edit.moveCursor(QTextCursor::End);
+        }
         m_edit.activateWindow();
         answerWhenFocused("OK");
+    } else if (command == "text") {
+        print("TEXT " + m_edit.toPlainText().toUtf8().toPercentEncoding());
     } else if (command == "offer") {
         auto *data = new QMimeData;
         for (int i = 1; i + 1 < words.size(); i += 2)

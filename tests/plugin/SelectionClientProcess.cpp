@@ -35,6 +35,18 @@ bool SelectionClientProcess::select(const QString &text)
     return request({"select", text.toUtf8()}) == QByteArrayList{"OK"};
 }
 
+bool SelectionClientProcess::select(const QString &text, int from, int length)
+{
+    return request({"select", text.toUtf8(), QByteArray::number(from), QByteArray::number(length)})
+        == QByteArrayList{"OK"};
+}
+
+QString SelectionClientProcess::text()
+{
+    const QByteArrayList answer = request({"text"});
+    return answer.value(0) == "TEXT" ? QString::fromUtf8(answer.value(1)) : QStringLiteral("<no answer>");
+}
+
 bool SelectionClientProcess::showUnselected(const QString &text)
 {
     return request({"unselected", text.toUtf8()}) == QByteArrayList{"OK"};

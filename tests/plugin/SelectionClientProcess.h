@@ -17,6 +17,10 @@ public:
     // Starts the client on the X server named by DISPLAY and waits until its window has the focus.
     bool start();
     bool select(const QString &text);
+    // Selects length characters of text from character from.
+    bool select(const QString &text, int from, int length);
+    // The editor's text as it is now (also while another window has the focus).
+    QString text();
     bool showUnselected(const QString &text);
     bool offer(const QMap<QString, QByteArray> &formats);
     bool clearClipboard();

@@ -105,14 +105,28 @@ void TestCommands::command_data()
            })
         << object(
                R"({"event":"setImage","context":"c1","payload":{"target":0,"image":"data:image/png;base64,iVBORw0KGgo="}})");
-    QTest::newRow("SetImage other type gets the prefix")
+    QTest::newRow("SetImage SVG data URL kept")
         << Command([](ESDPluginBase &b) {
                QString i = "data:image/svg+xml;base64,PHN2Zz4=";
                QString c = "c1";
                b.SetImage(i, c);
            })
         << object(
-               R"({"event":"setImage","context":"c1","payload":{"target":0,"image":"data:image/png;base64,data:image/svg+xml;base64,PHN2Zz4="}})");
+               R"({"event":"setImage","context":"c1","payload":{"target":0,"image":"data:image/svg+xml;base64,PHN2Zz4="}})");
+    QTest::newRow("SetImage JPEG data URL kept")
+        << Command([](ESDPluginBase &b) {
+               QString i = "data:image/jpeg;base64,/9j/4AAQ";
+               QString c = "c1";
+               b.SetImage(i, c, kESDSDKTarget_SoftwareOnly);
+           })
+        << object(
+               R"({"event":"setImage","context":"c1","payload":{"target":2,"image":"data:image/jpeg;base64,/9j/4AAQ"}})");
+    // The host's reset: the key shows the manifest's image again.
+    QTest::newRow("SetImage empty resets") << Command([](ESDPluginBase &b) {
+        QString i;
+        QString c = "c1";
+        b.SetImage(i, c);
+    }) << object(R"({"event":"setImage","context":"c1","payload":{"target":0,"image":""}})");
     QTest::newRow("ShowAlert") << Command([](ESDPluginBase &b) {
         QString c = "c1";
         b.ShowAlert(c);

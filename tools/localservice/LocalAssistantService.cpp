@@ -161,6 +161,11 @@ QList<QByteArray> chopped(const QByteArray &bytes, qsizetype size)
 
 } // namespace
 
+QString LocalAssistantService::answerFor(const QString &prompt)
+{
+    return QString::fromUtf8(answerPieces(prompt).join());
+}
+
 const QList<LocalAssistantService::ModeInfo> &LocalAssistantService::modes()
 {
     static const QList<ModeInfo> list = {

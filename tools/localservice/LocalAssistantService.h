@@ -70,6 +70,8 @@ public:
         const char *description;
     };
     static const QList<ModeInfo> &modes();
+    // The whole answer Answer mode streams for prompt.
+    static QString answerFor(const QString &prompt);
     static std::optional<Mode> modeFromName(const QString &name);
 
     // How POST /v1/chat/completions answers (and GET /v1/models, for the two error statuses).

@@ -1,0 +1,9 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// How one request to a service ended, as the one who asked for it sees it.
+enum class RequestOutcome {
+    Answered, // a whole answer with some text in it
+    Failed, // an error, or a reply without any answer
+    Abandoned, // given up before its end: its window closed while it ran
+};

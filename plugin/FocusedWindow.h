@@ -1,0 +1,14 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstdint>
+
+// Which window has the keyboard focus, to tell whether the user has moved to another one. One
+// source file per system implements it; CMake picks the file.
+namespace FocusedWindow {
+
+// An identifier of the focused top-level window, only ever compared with another one; 0 where
+// the session does not say (offscreen, Wayland).
+std::uint64_t current();
+
+} // namespace FocusedWindow

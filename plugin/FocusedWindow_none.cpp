@@ -1,0 +1,11 @@
+// SPDX-License-Identifier: MIT
+#include "plugin/FocusedWindow.h"
+
+namespace FocusedWindow {
+
+std::uint64_t current()
+{
+    return 0;
+}
+
+} // namespace FocusedWindow

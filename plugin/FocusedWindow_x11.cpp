@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: MIT
+#include "plugin/FocusedWindow.h"
+
+#include <QGuiApplication>
+
+// Xlib's macros (None, Bool, KeyPress...) collide with Qt's names, so it comes last.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace FocusedWindow {
+
+namespace {
+
+// The display Qt runs on; null on other platforms (offscreen, Wayland).
+Display *qtDisplay()
+{
+    if (!qGuiApp)
+        return nullptr;
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->display() : nullptr;
+}
+
+// The application window a window manager says it activated; 0 without one.
+Window activeWindow(Display *display)
+{
+    const Atom property = XInternAtom(display, "_NET_ACTIVE_WINDOW", True);
+    if (property == None)
+        return 0;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), property, 0, 1, False, XA_WINDOW, &type, &format,
+            &count, &remaining, &data)
+        != Success)
+        return 0;
+    // Xlib hands 32-bit items over as longs.
+    const Window window = data && type == XA_WINDOW && format == 32 && count == 1
+        ? static_cast<Window>(*reinterpret_cast<unsigned long *>(data))
+        : 0;
+    if (data)
+        XFree(data);
+    return window;
+}
+
+} // namespace
+
+// A window manager moves the input focus among its frames and an application's inner windows,
+// so the window it activated says more; without one (Xvfb), the input focus is that window.
+std::uint64_t current()
+{
+    Display *display = qtDisplay();
+    if (!display)
+        return 0;
+    if (const Window active = activeWindow(display))
+        return active;
+    Window focus = 0;
+    int revertTo = 0;
+    XGetInputFocus(display, &focus, &revertTo);
+    return focus;
+}
+
+} // namespace FocusedWindow

@@ -1,0 +1,238 @@
+// SPDX-License-Identifier: MIT
+// A prompt key that puts its answer in place of the selection, with the real binary on a real X
+// server: another application holds an editable text with a selection and the keyboard focus.
+#include "KeyFrames.h"
+#include "LocalAssistantService.h"
+#include "PluginProcess.h"
+#include "SelectionClientProcess.h"
+#include "TestHost.h"
+#include "XWindows.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QString kToken = QStringLiteral("replace-session-token-8c2f");
+const QString kAction = QStringLiteral("io.quillvane.plugin.prompt");
+const QString kContext = QStringLiteral("REPLACE-KEY-1");
+const QString kPrompt = QStringLiteral("Proofread:");
+const QString kBefore = QStringLiteral("Dear team,\n");
+const QString kSelection = QStringLiteral("teh meeting moved to thursday.");
+const QString kAfter = QStringLiteral("\nRegards");
+const QString kWindowTitle = QStringLiteral("AI Quillvane");
+const QString kReplaced = QStringLiteral("Replaced the selection with the answer");
+const QString kFocusMoved = QStringLiteral("The focus moved since the key was pressed: the answer opens in the window");
+const QMap<QString, QByteArray> kClipboard{
+    {"text/plain", "held before the press"}, {"text/html", "<b>held</b> before"}};
+
+} // namespace
+
+class TestReplaceSelectionX11 final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void answerReplacesTheSelection();
+    void focusMovedOpensTheWindow();
+    void failureOpensTheFailedWindow();
+    void nothingSelectedSendsNothing();
+
+private:
+    bool startPlugin();
+    void press();
+    QStringList hostLog() const;
+    QStringList keyStory() const;
+    bool selectText();
+    void saveWindowShot(const QString &name);
+    bool endSession();
+
+    std::unique_ptr<LocalAssistantService> m_service;
+    std::unique_ptr<SelectionClientProcess> m_editor;
+    std::unique_ptr<TestHost> m_host;
+    std::unique_ptr<PluginProcess> m_plugin;
+};
+
+void TestReplaceSelectionX11::init()
+{
+    m_service = std::make_unique<LocalAssistantService>();
+    m_service->setToken(kToken);
+    QVERIFY2(m_service->start(), qPrintable(m_service->errorString()));
+    m_editor = std::make_unique<SelectionClientProcess>();
+    QVERIFY(m_editor->start());
+    m_host = std::make_unique<TestHost>();
+    QVERIFY(m_host->listen());
+    m_plugin = std::make_unique<PluginProcess>();
+}
+
+void TestReplaceSelectionX11::cleanup()
+{
+    m_plugin.reset();
+    m_host.reset();
+    m_editor.reset();
+    m_service.reset();
+}
+
+bool TestReplaceSelectionX11::startPlugin()
+{
+    m_plugin->environment().insert("QT_QPA_PLATFORM", "xcb");
+    m_plugin->environment().insert("QUILLVANE_SERVICE_DOMAIN", m_service->serviceDomain());
+    m_plugin->environment().insert("QUILLVANE_CA_CERTIFICATES", m_service->certificatePath());
+    m_plugin->start(PluginProcess::hostArguments(m_host->port()));
+    if (m_host->waitForEvent("getGlobalSettings").isEmpty())
+        return false;
+    m_host->send({{"event", "didReceiveGlobalSettings"},
+        {"payload", QJsonObject{{"settings", QJsonObject{{"quillvane_api_token", kToken}}}}}});
+    const QJsonObject payload{{"settings", QJsonObject{{"prompt", kPrompt}, {"after_answer", "replace"}}},
+        {"coordinates", QJsonObject{{"column", 0}, {"row", 0}}}};
+    m_host->send({{"event", "willAppear"}, {"action", kAction}, {"context", kContext}, {"device", "DEV1"},
+        {"payload", payload}});
+    return true;
+}
+
+void TestReplaceSelectionX11::press()
+{
+    m_host->send({{"event", "keyUp"}, {"action", kAction}, {"context", kContext}, {"device", "DEV1"},
+        {"payload", QJsonObject{{"settings", QJsonObject{{"prompt", kPrompt}, {"after_answer", "replace"}}}}}});
+}
+
+QStringList TestReplaceSelectionX11::hostLog() const
+{
+    QStringList lines;
+    for (const QJsonObject &frame : m_host->framesWithEvent("logMessage"))
+        lines.append(frame.value("payload").toObject().value("message").toString());
+    return lines;
+}
+
+// The host's -info names one original Stream Deck: 72-pixel keys.
+QStringList TestReplaceSelectionX11::keyStory() const
+{
+    QStringList problems;
+    const QStringList words = KeyFrames::story(m_host->frames(), kContext, 72, problems);
+    return problems.isEmpty() ? words : problems;
+}
+
+// The selection sits inside the text, so the test sees what stays around it.
+bool TestReplaceSelectionX11::selectText()
+{
+    return m_editor->select(kBefore + kSelection + kAfter, int(kBefore.size()), int(kSelection.size()))
+        && m_editor->offer(kClipboard);
+}
+
+void TestReplaceSelectionX11::saveWindowShot(const QString &name)
+{
+    const QRect window = XWindows::mappedWindowGeometry(kWindowTitle);
+    const QString shot = QDir::current().filePath(name);
+    QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).copy(window).save(shot));
+    qInfo("window screenshot: %s", qPrintable(shot));
+}
+
+bool TestReplaceSelectionX11::endSession()
+{
+    m_host->closeClient();
+    if (!m_plugin->waitForExit())
+        return false;
+    const QString log = m_plugin->logText();
+    return m_plugin->exitStatus() == QProcess::NormalExit && m_plugin->exitCode() == 0 && !log.contains(kToken);
+}
+
+// The answer takes the selection's place in the application, which keeps the focus: no window
+// opens, and the clipboard holds what it held before, every format.
+void TestReplaceSelectionX11::answerReplacesTheSelection()
+{
+    QSignalSpy requests(m_service.get(), &LocalAssistantService::requestReceived);
+    QVERIFY(selectText());
+    QVERIFY(startPlugin());
+    press();
+
+    QVERIFY(requests.wait(20000));
+    QCOMPARE(m_service->lastRequest().prompt(), kPrompt + "\n\n" + kSelection);
+    const QString answer = LocalAssistantService::answerFor(m_service->lastRequest().prompt());
+    QTRY_COMPARE_WITH_TIMEOUT(m_editor->text(), kBefore + answer + kAfter, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(hostLog().contains(kReplaced), 10000);
+
+    QCOMPARE(XWindows::mappedWindowCount(kWindowTitle), 0);
+    QCOMPARE(m_editor->clipboardFormats().contains("text/html"), true);
+    for (auto it = kClipboard.cbegin(); it != kClipboard.cend(); ++it)
+        QCOMPARE(m_editor->clipboardData(it.key()), it.value());
+    QTRY_COMPARE(keyStory(), (QStringList{"busy", "reset", "ok"}));
+    QCOMPARE(hostLog(),
+        (QStringList{kContext + " " + kAction, "Sending the selection to replace it with the answer",
+            QStringLiteral("Captured selected text: %1 characters").arg(kSelection.size()), kReplaced}));
+    QVERIFY(endSession());
+    QVERIFY(!m_plugin->logText().contains("thursday"));
+}
+
+// The user went on to another window before the answer came: nothing is pasted there, and the
+// answer opens in the window.
+void TestReplaceSelectionX11::focusMovedOpensTheWindow()
+{
+    m_service->setManualPacing(true);
+    QSignalSpy requests(m_service.get(), &LocalAssistantService::requestReceived);
+    QVERIFY(selectText());
+    QVERIFY(startPlugin());
+    press();
+    QVERIFY(requests.wait(20000));
+
+    SelectionClientProcess elsewhere;
+    QVERIFY(elsewhere.start());
+    QVERIFY(elsewhere.showUnselected(QStringLiteral("another window")));
+    for (int piece = 0; piece < 3; ++piece) {
+        QTest::qWait(100);
+        m_service->releaseNextPiece();
+    }
+
+    QVERIFY(QTest::qWaitFor([] { return XWindows::mappedWindowCount(kWindowTitle) == 1; }, 20000));
+    QTRY_VERIFY(hostLog().contains(kFocusMoved));
+    QTRY_COMPARE(keyStory(), (QStringList{"busy", "reset", "ok"}));
+    QTest::qWait(500);
+    saveWindowShot("replace-focus-moved-window.png");
+    QCOMPARE(m_editor->text(), kBefore + kSelection + kAfter);
+    QCOMPARE(elsewhere.text(), QStringLiteral("another window"));
+    QVERIFY(!hostLog().contains(kReplaced));
+    QVERIFY(endSession());
+}
+
+// A request that fails opens the window with its error, so the user sees why; nothing is pasted.
+void TestReplaceSelectionX11::failureOpensTheFailedWindow()
+{
+    m_service->setMode(LocalAssistantService::Mode::ServerErrorJson);
+    QVERIFY(selectText());
+    QVERIFY(startPlugin());
+    press();
+
+    QVERIFY(QTest::qWaitFor([] { return XWindows::mappedWindowCount(kWindowTitle) == 1; }, 20000));
+    QTRY_COMPARE(keyStory(), (QStringList{"busy", "reset", "alert"}));
+    QTest::qWait(500);
+    saveWindowShot("replace-failed-window.png");
+    QCOMPARE(m_editor->text(), kBefore + kSelection + kAfter);
+    QVERIFY(!hostLog().contains(kReplaced));
+    QVERIFY(endSession());
+}
+
+void TestReplaceSelectionX11::nothingSelectedSendsNothing()
+{
+    QVERIFY(m_editor->showUnselected(kBefore + kSelection + kAfter));
+    QVERIFY(m_editor->clearClipboard());
+    QVERIFY(startPlugin());
+    press();
+
+    QTRY_COMPARE_WITH_TIMEOUT(keyStory(), (QStringList{"busy", "reset", "alert"}), 10000);
+    QTest::qWait(500);
+    QCOMPARE(m_service->requests().size(), 0);
+    QCOMPARE(XWindows::mappedWindowCount(kWindowTitle), 0);
+    QCOMPARE(m_editor->text(), kBefore + kSelection + kAfter);
+    QVERIFY(hostLog().contains("Nothing selected: nothing to replace"));
+    QVERIFY(endSession());
+}
+
+QTEST_MAIN(TestReplaceSelectionX11)
+#include "tst_replaceselection_x11.moc"

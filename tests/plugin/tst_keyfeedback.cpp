@@ -1,0 +1,395 @@
+// SPDX-License-Identifier: MIT
+// What a key shows while its requests run and when they end, as the host receives it: the plugin
+// wired to a real host connection, to the real window and to the local HTTPS service.
+#include "KeyFrames.h"
+#include "LocalAssistantService.h"
+#include "TestHost.h"
+#include "app/PluginWiring.h"
+#include "app/WindowUi.h"
+#include "plugin/KeyImages.h"
+#include "plugin/QuillvanePlugin.h"
+#include "streamdeck/ESDPluginBase.h"
+#include "window/CustomQPushButton.h"
+#include "window/QuillvaneWindow.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+Q_DECLARE_METATYPE(LocalAssistantService::Mode)
+
+namespace {
+
+const QString kPrompt = QStringLiteral("io.quillvane.plugin.prompt");
+const QString kFree = QStringLiteral("io.quillvane.plugin.bringup");
+const QString kToken = QStringLiteral("feedback-test-token");
+const QString kKey = QStringLiteral("KEY-FEEDBACK-1");
+const QStringList kAnswered{"busy", "reset", "ok"};
+const QStringList kFailed{"busy", "reset", "alert"};
+
+QList<QuillvaneWindow *> visibleWindows()
+{
+    QList<QuillvaneWindow *> windows;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *window = dynamic_cast<QuillvaneWindow *>(widget); window && window->isVisible())
+            windows.append(window);
+    }
+    return windows;
+}
+
+QList<QuillvaneWindow *> allWindows()
+{
+    QList<QuillvaneWindow *> windows;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *window = dynamic_cast<QuillvaneWindow *>(widget))
+            windows.append(window);
+    }
+    return windows;
+}
+
+QPlainTextEdit *editor(QuillvaneWindow *window, int index)
+{
+    // The prompt editor first, then the response view.
+    return window->findChildren<QPlainTextEdit *>().value(index);
+}
+
+CustomQPushButton *sendButton(QuillvaneWindow *window)
+{
+    for (auto *button : window->findChildren<CustomQPushButton *>()) {
+        if (button->text() == "Send Prompt")
+            return button;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestKeyFeedback final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void pressShowsItsOutcome_data();
+    void pressShowsItsOutcome();
+    void freePromptKeyShowsTheWindowsRequests();
+    void willDisappearStopsTheAnimation();
+    void secondPressWhileBusyKeepsOneAnimation();
+    void busyFramesAreDrawnFromTheKey();
+    void imageSizeFollowsTheHost_data();
+    void imageSizeFollowsTheHost();
+
+private:
+    void appear(const QString &action, const QJsonObject &settings);
+    void press(const QString &action);
+    QStringList story(int size = 72);
+    // Animation timers running under the plugin.
+    int runningTimers() const;
+
+    LocalAssistantService m_service;
+    TestHost m_host;
+    std::unique_ptr<ESDPluginBase> m_connection;
+    WindowUi m_ui;
+    std::unique_ptr<QuillvanePlugin> m_plugin;
+    // Frames before this one belong to earlier tests.
+    int m_firstFrame = 0;
+};
+
+void TestKeyFeedback::initTestCase()
+{
+    QVERIFY2(m_service.start(), qPrintable(m_service.errorString()));
+    m_service.setToken(kToken);
+    qputenv("QUILLVANE_SERVICE_DOMAIN", m_service.serviceDomain().toUtf8());
+    qputenv("QUILLVANE_CA_CERTIFICATES", m_service.certificatePath().toUtf8());
+    QVERIFY(m_host.listen());
+    m_connection = std::make_unique<ESDPluginBase>(m_host.port(), "io.quillvane.plugin", "registerPlugin", "{}");
+    QVERIFY(m_connection->ConnectToStreamDeck());
+    QVERIFY(m_host.waitForClient());
+}
+
+void TestKeyFeedback::init()
+{
+    m_service.setMode(LocalAssistantService::Mode::Answer);
+    m_service.setManualPacing(false);
+    m_plugin = std::make_unique<QuillvanePlugin>(m_ui);
+    m_plugin->m_pluginUUID = QStringLiteral("io.quillvane.plugin");
+    wirePlugin(*m_connection, *m_plugin);
+    QJsonObject settings{{"settings", QJsonObject{{"quillvane_api_token", kToken}}}};
+    m_plugin->didReceiveGlobalSettings(settings);
+    m_firstFrame = int(m_host.frames().size());
+}
+
+void TestKeyFeedback::cleanup()
+{
+    m_service.setManualPacing(false);
+    m_service.releaseNextPiece();
+    QTest::qWait(100);
+    qDeleteAll(allWindows());
+    m_plugin.reset();
+}
+
+void TestKeyFeedback::appear(const QString &action, const QJsonObject &settings)
+{
+    QString context = kKey;
+    QString a = action;
+    QJsonObject payload{{"settings", settings}};
+    m_plugin->willAppear(context, a, payload);
+}
+
+void TestKeyFeedback::press(const QString &action)
+{
+    QString context = kKey;
+    QString a = action;
+    QJsonObject payload;
+    m_plugin->keyUp(context, a, payload);
+}
+
+QStringList TestKeyFeedback::story(int size)
+{
+    QStringList problems;
+    const QStringList words = KeyFrames::story(m_host.frames().mid(m_firstFrame), kKey, size, problems);
+    if (!problems.isEmpty())
+        qWarning("%s", qPrintable(problems.join('\n')));
+    return problems.isEmpty() ? words : QStringList{"invalid frames"};
+}
+
+int TestKeyFeedback::runningTimers() const
+{
+    int running = 0;
+    for (const QTimer *timer : m_plugin->findChildren<QTimer *>())
+        running += timer->isActive() ? 1 : 0;
+    return running;
+}
+
+void TestKeyFeedback::pressShowsItsOutcome_data()
+{
+    QTest::addColumn<QJsonObject>("settings");
+    QTest::addColumn<QString>("selection");
+    QTest::addColumn<LocalAssistantService::Mode>("mode");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<int>("windows");
+
+    const QJsonObject inWindow{{"prompt", "Fix:"}};
+    const QJsonObject replace{{"prompt", "Fix:"}, {"after_answer", "replace"}};
+    using Mode = LocalAssistantService::Mode;
+    QTest::newRow("answered") << inWindow << "some words" << Mode::Answer << 72 << kAnswered << 1 << 1;
+    QTest::newRow("answered, large keys") << inWindow << "some words" << Mode::Answer << 144 << kAnswered << 1 << 1;
+    QTest::newRow("service error") << inWindow << "some words" << Mode::ServerErrorJson << 72 << kFailed << 1 << 1;
+    QTest::newRow("reply without an answer") << inWindow << "some words" << Mode::Empty << 144 << kFailed << 1 << 1;
+    QTest::newRow("cut mid-answer") << inWindow << "some words" << Mode::Cut << 72 << kFailed << 1 << 1;
+    QTest::newRow("no prompt configured")
+        << QJsonObject{{"prompt", ""}} << "some words" << Mode::Answer << 72 << QStringList{"reset", "alert"} << 0 << 0;
+    // Offscreen no paste chord can be sent: the answer opens in the window.
+    QTest::newRow("replace, answered") << replace << "some words" << Mode::Answer << 72 << kAnswered << 1 << 1;
+    QTest::newRow("replace, service error")
+        << replace << "some words" << Mode::ServerErrorText << 72 << kFailed << 1 << 1;
+    QTest::newRow("replace, nothing selected") << replace << "" << Mode::Answer << 144 << kFailed << 0 << 0;
+}
+
+// The exact sequence the host receives for one press, all with the key's context.
+void TestKeyFeedback::pressShowsItsOutcome()
+{
+    QFETCH(QJsonObject, settings);
+    QFETCH(QString, selection);
+    QFETCH(LocalAssistantService::Mode, mode);
+    QFETCH(int, size);
+    QFETCH(QStringList, expected);
+    QFETCH(int, requests);
+    QFETCH(int, windows);
+
+    m_service.setMode(mode);
+    m_plugin->setKeyImageSize(size);
+    appear(kPrompt, settings);
+    // Offscreen nothing can be copied, so the capture returns what the clipboard holds.
+    QGuiApplication::clipboard()->setText(selection);
+    const int requestsBefore = int(m_service.requests().size());
+    press(kPrompt);
+
+    // Nothing more comes after the end.
+    QTRY_VERIFY_WITH_TIMEOUT(!story(size).isEmpty() && story(size).constLast() == expected.constLast(), 15000);
+    QTest::qWait(300);
+    QCOMPARE(story(size), expected);
+    QCOMPARE(runningTimers(), 0);
+    QCOMPARE(int(m_service.requests().size()) - requestsBefore, requests);
+    QTRY_COMPARE(visibleWindows().size(), windows);
+    for (const QJsonObject &frame : m_host.frames().mid(m_firstFrame)) {
+        if (frame.value("event") == "setImage" || frame.value("event") == "showOk"
+            || frame.value("event") == "showAlert")
+            QCOMPARE(frame.value("context").toString(), kKey);
+    }
+}
+
+// Pressing the key opens a window that waits for the user: the key shows nothing until a
+// prompt is sent from it, then each request as it runs and ends.
+void TestKeyFeedback::freePromptKeyShowsTheWindowsRequests()
+{
+    appear(kFree, {});
+    press(kFree);
+    QTRY_COMPARE(visibleWindows().size(), 1);
+    QPointer<QuillvaneWindow> window = visibleWindows().first();
+    QTest::qWait(300);
+    QCOMPARE(story(), QStringList());
+
+    editor(window, 0)->setPlainText("Hello there");
+    sendButton(window)->click();
+    QTRY_COMPARE_WITH_TIMEOUT(story(), kAnswered, 15000);
+
+    m_service.setMode(LocalAssistantService::Mode::Unauthorized);
+    sendButton(window)->click();
+    QTRY_COMPARE_WITH_TIMEOUT(story(), kAnswered + kFailed, 15000);
+
+    // Closing the window gives its request up: the key goes back, with neither mark.
+    m_service.setMode(LocalAssistantService::Mode::Answer);
+    m_service.setManualPacing(true);
+    sendButton(window)->click();
+    QTRY_COMPARE(story(), kAnswered + kFailed + QStringList{"busy"});
+    window->close();
+    QTRY_VERIFY(window.isNull());
+    QTRY_COMPARE(story(), kAnswered + kFailed + QStringList({"busy", "reset"}));
+    QTest::qWait(300);
+    QCOMPARE(story(), kAnswered + kFailed + QStringList({"busy", "reset"}));
+    QCOMPARE(runningTimers(), 0);
+}
+
+void TestKeyFeedback::willDisappearStopsTheAnimation()
+{
+    m_service.setManualPacing(true);
+    appear(kPrompt, {{"prompt", "Fix:"}});
+    QGuiApplication::clipboard()->setText("words");
+    press(kPrompt);
+    QTRY_VERIFY(KeyFrames::busyImages(m_host.frames().mid(m_firstFrame), kKey).size() >= 3);
+    QCOMPARE(runningTimers(), 1);
+
+    QString context = kKey;
+    QString action = kPrompt;
+    QJsonObject payload;
+    m_plugin->willDisappear(context, action, payload);
+    QCOMPARE(runningTimers(), 0);
+    const int shown = KeyFrames::count(m_host.frames().mid(m_firstFrame), kKey);
+
+    // The request still ends, in its window; the key that went hears nothing of it.
+    QTRY_COMPARE(visibleWindows().size(), 1);
+    QuillvaneWindow *window = visibleWindows().first();
+    for (int piece = 0; piece < 3; ++piece) {
+        QTest::qWait(50);
+        m_service.releaseNextPiece();
+    }
+    QTRY_VERIFY(editor(window, 1)->toPlainText().contains("Characters:"));
+    QTest::qWait(400);
+    QCOMPARE(KeyFrames::count(m_host.frames().mid(m_firstFrame), kKey), shown);
+}
+
+// Two requests of one key: one animation, one timer, one end after the last of them.
+void TestKeyFeedback::secondPressWhileBusyKeepsOneAnimation()
+{
+    m_service.setManualPacing(true);
+    appear(kPrompt, {{"prompt", "Fix:"}});
+    QGuiApplication::clipboard()->setText("first");
+    press(kPrompt);
+    QTRY_COMPARE(m_service.requests().size() >= 1 && visibleWindows().size() == 1, true);
+    const int requestsBefore = int(m_service.requests().size());
+    QuillvaneWindow *first = visibleWindows().first();
+    m_service.releaseNextPiece();
+
+    QGuiApplication::clipboard()->setText("second");
+    press(kPrompt);
+    QTRY_COMPARE(int(m_service.requests().size()), requestsBefore + 1);
+    QTRY_COMPARE(visibleWindows().size(), 2);
+    QCOMPARE(runningTimers(), 1);
+
+    // One timer at ten frames a second: two would show twice as many.
+    const int framesBefore = int(KeyFrames::busyImages(m_host.frames(), kKey).size());
+    QElapsedTimer clock;
+    clock.start();
+    QTest::qWait(1000);
+    const int framesInASecond = int(KeyFrames::busyImages(m_host.frames(), kKey).size()) - framesBefore;
+    QVERIFY2(
+        framesInASecond <= clock.elapsed() / KeyImages::kBusyFrameMs + 1, qPrintable(QString::number(framesInASecond)));
+
+    // The first request ends: the key stays busy for the second.
+    for (int piece = 0; piece < 2; ++piece) {
+        QTest::qWait(50);
+        m_service.releaseNextPiece();
+    }
+    QTRY_VERIFY(editor(first, 1)->toPlainText().contains("Characters:"));
+    QTest::qWait(300);
+    QCOMPARE(story(), QStringList{"busy"});
+    QCOMPARE(runningTimers(), 1);
+
+    m_service.releaseNextPiece();
+    QTRY_COMPARE(story(), kAnswered);
+    QCOMPARE(runningTimers(), 0);
+}
+
+// Eight different frames per key, each the key's own artwork (its transparent corners too)
+// under the turning ring, at both sizes; the strip goes to the build tree for a look.
+void TestKeyFeedback::busyFramesAreDrawnFromTheKey()
+{
+    const QList<int> sizes{144, 72};
+    const QStringList actions{kPrompt, kFree};
+    const int cell = 144 + 8;
+    QImage strip(
+        cell * (KeyImages::kBusyFrameCount + 1), cell * int(sizes.size() * actions.size()), QImage::Format_ARGB32);
+    strip.fill(QColor("#808080"));
+    QPainter painter(&strip);
+    int row = 0;
+    for (const QString &action : actions) {
+        for (const int size : sizes) {
+            const QImage artwork = KeyImages::artwork(action, size);
+            QCOMPARE(artwork.size(), QSize(size, size));
+            painter.drawImage(4, row * cell + 4, artwork);
+            const QStringList urls = KeyImages::busyFrameUrls(action, size);
+            QCOMPARE(urls.size(), KeyImages::kBusyFrameCount);
+            QCOMPARE(QSet<QString>(urls.begin(), urls.end()).size(), KeyImages::kBusyFrameCount);
+            for (int frame = 0; frame < urls.size(); ++frame) {
+                QVERIFY(urls.at(frame).startsWith("data:image/png;base64,"));
+                const QImage image = QImage::fromData(QByteArray::fromBase64(urls.at(frame).mid(22).toLatin1()), "PNG");
+                QCOMPARE(image.size(), QSize(size, size));
+                QCOMPARE(qAlpha(image.pixel(0, 0)), qAlpha(artwork.pixel(0, 0)));
+                QCOMPARE(qAlpha(image.pixel(size / 2, size / 2)), 255);
+                painter.drawImage(cell * (frame + 1) + 4, row * cell + 4, image);
+            }
+            ++row;
+        }
+    }
+    painter.end();
+    const QString path = QDir::current().filePath("key-busy-frames.png");
+    QVERIFY(strip.save(path));
+    qInfo("busy frames: %s", qPrintable(path));
+}
+
+void TestKeyFeedback::imageSizeFollowsTheHost_data()
+{
+    QTest::addColumn<QString>("info");
+    QTest::addColumn<int>("size");
+    QTest::newRow("one Stream Deck") << R"({"devicePixelRatio":1,"devices":[{"id":"A","type":0}]})" << 72;
+    QTest::newRow("Mini and Pedal") << R"({"devicePixelRatio":1,"devices":[{"type":1},{"type":5}]})" << 72;
+    QTest::newRow("high-density screen") << R"({"devicePixelRatio":2,"devices":[{"type":0}]})" << 144;
+    QTest::newRow("an XL beside") << R"({"devicePixelRatio":1,"devices":[{"type":0},{"type":2}]})" << 144;
+    QTest::newRow("Stream Deck +") << R"({"devicePixelRatio":1,"devices":[{"type":7}]})" << 144;
+    QTest::newRow("a device of unknown kind") << R"({"devices":[{"name":"?"}]})" << 144;
+    QTest::newRow("no devices yet") << R"({"devicePixelRatio":1})" << 72;
+    QTest::newRow("not JSON") << "nonsense" << 72;
+}
+
+void TestKeyFeedback::imageSizeFollowsTheHost()
+{
+    QFETCH(QString, info);
+    QFETCH(int, size);
+    QCOMPARE(KeyImages::sizeForHost(QJsonDocument::fromJson(info.toUtf8()).object()), size);
+}
+
+QTEST_MAIN(TestKeyFeedback)
+#include "tst_keyfeedback.moc"
