@@ -2,6 +2,7 @@
 #include "api/QuillvaneConfig.h"
 #include "app/ConsoleIcon.h"
 #include "app/LogMessageHandler.h"
+#include "app/MemoryRelease.h"
 #include "app/PluginWiring.h"
 #include "app/WindowUi.h"
 #include "plugin/KeyImages.h"
@@ -17,6 +18,7 @@
 
 int main(int argc, char *argv[])
 {
+    releaseLargeBlocksToSystem();
     QApplication app(argc, argv);
 
     // Named before the application name is set, so Qt uses the executable's base name.

@@ -8,3 +8,8 @@ export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 "$build/bench/bench_events"
 "$build/bench/bench_formatting"
 "$build/bench/bench_presscycles" 200
+"$build/bench/bench_hugereplies"
+# Built where the host can be broken below the WebSocket (POSIX sockets).
+if [ -x "$build/bench/bench_hostileframes" ]; then
+    "$build/bench/bench_hostileframes"
+fi
