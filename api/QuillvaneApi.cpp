@@ -23,6 +23,18 @@ const QByteArray kConversationHeader("X-Conversation-ID");
 // A plain-text error body up to this many characters is a message for people; longer ones
 // are pages or traces.
 constexpr qsizetype kShortErrorTextLength = 200;
+// No answer for people comes near 4 MiB. Past it the rest is not read, so a runaway service
+// fills neither the memory nor the window.
+constexpr qint64 kMaxBodyBytes = 4 * 1024 * 1024;
+const QLatin1String kTooLongText("The answer passed 4 MiB, so the rest was not read.");
+// A body that is not shown (a JSON object, the page of an error status) is kept only to find
+// a message in, and any message worth showing is in its first 64 KiB.
+constexpr qsizetype kMaxKeptCharacters = 64 * 1024;
+
+QString invalidTextText()
+{
+    return QStringLiteral("Part of the answer was not UTF-8 text; those bytes are shown as \uFFFD.");
+}
 
 int httpStatus(const QNetworkReply *reply)
 {
@@ -74,6 +86,7 @@ void QuillvaneApi::runApiCall(const QString &text, const QString &token)
     m_currentResponseText.clear();
     m_currentConversationId.clear();
     m_isJsonResponse = false;
+    m_bodyBytes = 0;
     m_decoder.reset();
 
     if (ServiceRequest::holdsControlCharacter(token)) {
@@ -119,20 +132,49 @@ void QuillvaneApi::networkReadStreamingResponse()
 {
     if (!m_reply)
         return;
-    const QByteArray piece = m_reply->readAll();
-    qDebug() << "responseData:" << piece;
+    QByteArray piece = m_reply->readAll();
+    qDebug() << "responseData:" << piece.size() << "bytes";
 
     // Only the opening bytes decide; an answer that later holds "{" stays an answer.
-    if (piece.startsWith('{') && m_currentResponseText.isEmpty())
+    if (piece.startsWith('{') && m_bodyBytes == 0)
         m_isJsonResponse = true;
 
-    const QString text = m_decoder.decode(piece);
-    m_currentResponseText += text;
+    const bool tooLong = m_bodyBytes + piece.size() > kMaxBodyBytes;
+    if (tooLong)
+        piece.truncate(kMaxBodyBytes - m_bodyBytes);
+    m_bodyBytes += piece.size();
+
     // A JSON body is judged once, when the reply has ended: a piece ending in "}" may be
     // anywhere inside it. The body of an error status (a proxy's page, a trace) is no answer:
     // it is kept only to find the error text in.
-    if (!m_isJsonResponse && httpStatus(m_reply) < 400)
+    const QString text = m_decoder.decode(piece);
+    if (!m_isJsonResponse && httpStatus(m_reply) < 400) {
+        m_currentResponseText += text;
         emit streamingResponse(text);
+    } else if (m_currentResponseText.size() < kMaxKeptCharacters) {
+        m_currentResponseText += QStringView(text).left(kMaxKeptCharacters - m_currentResponseText.size());
+    }
+    if (tooLong)
+        abandonLongReply();
+}
+
+// The part already shown stays; a character cut at the limit is left out rather than shown
+// broken.
+void QuillvaneApi::abandonLongReply()
+{
+    qDebug() << "QuillvaneApi => reply passed" << kMaxBodyBytes << "bytes, not read further";
+    QNetworkReply *abandoned = m_reply;
+    const int status = httpStatus(abandoned);
+    QString error = kTooLongText;
+    if (status == 401)
+        error = tokenErrorText();
+    else if (status >= 400)
+        error = errorStatusText();
+    else if (m_isJsonResponse)
+        error = kFailureText;
+    abandoned->disconnect(this);
+    abandoned->abort();
+    sendResponse(QString(), error, QString());
 }
 
 void QuillvaneApi::networkReplyFinished()
@@ -177,7 +219,11 @@ void QuillvaneApi::networkReplyFinished()
         sendResponse(QString(), m_reply->errorString(), QString());
         return;
     }
-    qDebug() << Q_FUNC_INFO << "m_currentResponseText:" << m_currentResponseText;
+    if (m_decoder.hadInvalidBytes()) {
+        sendResponse(QString(), invalidTextText(), QString());
+        return;
+    }
+    qDebug() << Q_FUNC_INFO << "m_currentResponseText:" << m_currentResponseText.size() << "characters";
     releaseReply();
     emit streamingResponseFinished(m_currentConversationId);
 }
@@ -214,7 +260,17 @@ QString QuillvaneApi::errorStatusText() const
         if (!firstLine.isEmpty())
             return firstLine;
     }
-    return m_reply->errorString();
+    return statusWording();
+}
+
+// Qt words a failed status only once the reply has finished; a reply given up before that is
+// told in the same words.
+QString QuillvaneApi::statusWording() const
+{
+    if (m_reply->isFinished())
+        return m_reply->errorString();
+    return QStringLiteral("Error transferring %1 - server replied: %2")
+        .arg(m_reply->url().toString(), m_reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
 }
 
 void QuillvaneApi::sendResponse(QString response, QString error, QString conversationId)

@@ -34,7 +34,9 @@ private:
     void sendResponse(QString response, QString error, QString conversationId);
     void releaseReply();
     void finishJsonResponse(bool transferFailed);
+    void abandonLongReply();
     QString errorStatusText() const;
+    QString statusWording() const;
     QString tokenErrorText() const;
 
     QNetworkAccessManager &m_network;
@@ -42,6 +44,7 @@ private:
     QString m_currentResponseText;
     QString m_currentConversationId;
     bool m_isJsonResponse = false;
+    qint64 m_bodyBytes = 0;
     Utf8StreamDecoder m_decoder;
     // Counts runApiCall calls, so an error queued for a call that has since been replaced
     // is dropped.

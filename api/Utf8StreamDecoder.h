@@ -5,18 +5,26 @@
 #include <QByteArrayView>
 #include <QString>
 
-// Turns a byte stream cut at arbitrary places into text. The transport splits where it
-// likes, so a character may straddle two pieces: its first bytes are held back and come out
-// whole with the piece that completes them.
+// Turns a byte stream cut at arbitrary places into text, exactly as QString::fromUtf8 reads
+// the whole stream at once, wherever the cuts fall. The transport splits where it likes, so a
+// character may straddle two pieces: bytes that may still become a character are held back and
+// come out with the piece that completes or breaks them. Invalid bytes become U+FFFD one by
+// one, and a byte order mark is dropped only at the very start of the stream.
 class Utf8StreamDecoder final
 {
 public:
     QString decode(QByteArrayView piece);
-    // Bytes still held when the stream ends are an incomplete character; it comes out as one
-    // U+FFFD rather than vanishing.
+    // The stream has ended: bytes still held are an incomplete character, shown as a whole
+    // decode shows them (one U+FFFD per byte) rather than vanishing.
     QString finish();
     void reset();
+    // Whether any byte so far was no part of a valid character, and so was shown as U+FFFD.
+    bool hadInvalidBytes() const { return m_invalid; }
 
 private:
+    QString convert(QByteArrayView bytes);
+
     QByteArray m_pending;
+    bool m_atStart = true;
+    bool m_invalid = false;
 };

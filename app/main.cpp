@@ -2,7 +2,7 @@
 #include "api/QuillvaneConfig.h"
 #include "app/ConsoleIcon.h"
 #include "app/LogMessageHandler.h"
-#include "app/MemoryPolicy.h"
+#include "app/MemoryRelease.h"
 #include "app/PluginWiring.h"
 #include "app/WindowUi.h"
 #include "plugin/KeyImages.h"
@@ -18,7 +18,7 @@
 
 int main(int argc, char *argv[])
 {
-    setMemoryPolicy();
+    releaseLargeBlocksToSystem();
     QApplication app(argc, argv);
 
     // Named before the application name is set, so Qt uses the executable's base name.
@@ -63,7 +63,7 @@ int main(int argc, char *argv[])
     QGuiApplication::setQuitOnLastWindowClosed(false);
 
     WindowUi ui;
-    QuillvanePlugin plugin(ui, ui.network());
+    QuillvanePlugin plugin(ui);
     plugin.m_pluginUUID = pluginUUID;
     plugin.setKeyImageSize(KeyImages::sizeForHost(QJsonDocument::fromJson(info.toUtf8()).object()));
     wirePlugin(connection, plugin);

@@ -9,7 +9,7 @@
 #include "SelectionClientProcess.h"
 #include "ServiceThread.h"
 
-#include "app/MemoryPolicy.h"
+#include "app/MemoryRelease.h"
 #include "app/WindowUi.h"
 #include "plugin/QuillvanePlugin.h"
 
@@ -78,7 +78,7 @@ int fail(const char *what)
 int main(int argc, char *argv[])
 {
     // As the program sets it up.
-    setMemoryPolicy();
+    releaseLargeBlocksToSystem();
     QApplication app(argc, argv);
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     const int presses = argc > 1 ? qMax(1, QByteArray(argv[1]).toInt()) : 3;

@@ -10,7 +10,7 @@
 #include "PressProbe.h"
 #include "ServiceThread.h"
 
-#include "app/MemoryPolicy.h"
+#include "app/MemoryRelease.h"
 #include "app/WindowUi.h"
 #include "plugin/QuillvanePlugin.h"
 
@@ -92,7 +92,7 @@ bool pressRepeatedly(PressProbe &probe, const ServiceThread &service, int count,
 int main(int argc, char *argv[])
 {
     // As the program sets it up.
-    setMemoryPolicy();
+    releaseLargeBlocksToSystem();
     QApplication app(argc, argv);
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     const int laterPresses = argc > 1 ? qMax(1, QByteArray(argv[1]).toInt()) : 10;

@@ -4,7 +4,7 @@
 // windows (offscreen). Prints resident memory and threads of this process after the first cycle
 // and after the last, and the growth per cycle. Usage: bench_presscycles [cycles, default 200]
 #include "api/QuillvaneApi.h"
-#include "app/MemoryPolicy.h"
+#include "app/MemoryRelease.h"
 #include "app/WindowUi.h"
 #include "plugin/QuillvanePlugin.h"
 #include "window/QuillvaneWindow.h"
@@ -101,7 +101,7 @@ bool cycle(QuillvanePlugin &plugin, int &windowsLeft)
 int main(int argc, char *argv[])
 {
     // As the program sets it up.
-    setMemoryPolicy();
+    releaseLargeBlocksToSystem();
     QApplication app(argc, argv);
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     const int cycles = argc > 1 ? qMax(2, QByteArray(argv[1]).toInt()) : 200;

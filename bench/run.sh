@@ -31,8 +31,11 @@ node_major=$(node -p 'process.versions.node.split(".")[0]')
 
 echo "== building (Release) into $build" >&2
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLVANE_BUILD_TESTS=ON >/dev/null
-targets=(quillvane plugin-folder quillvane-local-service bench_keypath bench_presscycles)
+targets=(quillvane plugin-folder quillvane-local-service bench_keypath bench_presscycles
+    bench_startup bench_events bench_formatting bench_hugereplies)
 cmake --build "$build" --target "${targets[@]}" >/dev/null
+have_hostile=0
+cmake --build "$build" --target bench_hostileframes >/dev/null 2>&1 && have_hostile=1
 have_x11=0
 if cmake --build "$build" --target bench_clipboard >/dev/null 2>&1 && command -v xvfb-run >/dev/null; then
     have_x11=1
@@ -100,3 +103,16 @@ if [ "$have_x11" = 1 ]; then
 fi
 
 node "$root/bench/table.mjs" "$out" "$runs"
+
+# Quillvane alone, each benchmark printing its own lines: start-up and event dispatch in process,
+# rendering long answers, and the memory kept after huge replies and hostile host frames.
+echo
+echo "== Other benchmarks (Quillvane alone)"
+export QT_QPA_PLATFORM=offscreen
+"$build/bench/bench_startup" "$runs" || echo "bench_startup failed" >&2
+"$build/bench/bench_events" || echo "bench_events failed" >&2
+"$build/bench/bench_formatting" || echo "bench_formatting failed" >&2
+"$build/bench/bench_hugereplies" || echo "bench_hugereplies failed" >&2
+if [ "$have_hostile" = 1 ]; then
+    "$build/bench/bench_hostileframes" || echo "bench_hostileframes failed" >&2
+fi

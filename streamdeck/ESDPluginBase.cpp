@@ -17,6 +17,16 @@ const QLatin1String kContext("context");
 const QLatin1String kPayload("payload");
 const QLatin1String kPngDataPrefix("data:image/png;base64,");
 const QLatin1String kImageDataUrl("data:image/");
+// Traces show this much of a message. A host may send megabytes in one frame; quoting all of it
+// into a debug line, which the log drops anyway, would cost several times that in memory.
+constexpr qsizetype kTraceLength = 2000;
+
+QString traceOf(const QString &message)
+{
+    if (message.size() <= kTraceLength)
+        return message;
+    return message.left(kTraceLength) + QStringLiteral("\u2026 (%1 characters)").arg(message.size());
+}
 
 } // namespace
 
@@ -76,7 +86,7 @@ void ESDPluginBase::streamdeck_onDisconnected()
 
 void ESDPluginBase::streamdeck_onDataReceived(QString message)
 {
-    qDebug() << "ESDPluginBase => Received JSON: " << message;
+    qDebug() << "ESDPluginBase => Received JSON: " << traceOf(message);
     QJsonObject object = QJsonDocument::fromJson(message.toUtf8()).object();
     if (!parseMessage(object))
         qDebug() << "ESDPluginBase => Could not parse received message!";
@@ -102,7 +112,7 @@ void ESDPluginBase::Cleanup()
 void ESDPluginBase::WriteJSON(const QJsonObject &message)
 {
     const QString text = QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact));
-    qDebug() << "ESDPluginBase => WriteJSON: " << text;
+    qDebug() << "ESDPluginBase => WriteJSON: " << traceOf(text);
     m_webSocket.sendTextMessage(text);
     // The socket would write only once control is back in the event loop: after the rest of the
     // handler that sent this, a window built, say. The host hears back at once instead.
@@ -111,7 +121,8 @@ void ESDPluginBase::WriteJSON(const QJsonObject &message)
 
 bool ESDPluginBase::parseMessage(QJsonObject &message)
 {
-    qDebug() << Q_FUNC_INFO << message.toVariantMap();
+    // The frame itself was traced on arrival; its keys say how it will be read.
+    qDebug() << Q_FUNC_INFO << message.keys();
 
     if (message.contains(QLatin1String("device"))) {
         ESDDeviceModel model;

@@ -4,7 +4,10 @@
 set -euo pipefail
 
 packages=(
-    cmake ninja-build g++ pkg-config clang-format
+    cmake ninja-build g++ pkg-config clang-format ccache
+    # The fuzz targets (tools/fuzz.sh) are built with clang; its libFuzzer and sanitizer
+    # runtimes are in libclang-rt-14-dev.
+    clang-14 libclang-rt-14-dev
     qt6-base-dev qt6-websockets-dev
     libx11-dev libxtst-dev
     xvfb xauth xdotool x11-utils x11-apps

@@ -178,8 +178,10 @@ void TestChatCompletionStream::everyCutOfARecordedStream()
 
 void TestChatCompletionStream::byteByByte()
 {
+    // A named copy: a range over the reference replace() returns would outlive its temporary.
+    const QByteArray crlf = QByteArray(kRecorded).replace("\n", "\r\n");
     QList<QByteArray> pieces;
-    for (char c : QByteArray(kRecorded).replace("\n", "\r\n"))
+    for (char c : crlf)
         pieces.append(QByteArray(1, c));
     const Outcome outcome = readAll(pieces);
     QCOMPARE(outcome.text, kRecordedText);

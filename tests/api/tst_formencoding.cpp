@@ -43,6 +43,7 @@ void TestFormEncoding::encode_data()
     QTest::newRow("emoji") << QStringLiteral("\U0001F375\U0001F44D\U0001F3FD")
                            << QByteArray("%F0%9F%8D%B5%F0%9F%91%8D%F0%9F%8F%BD");
     QTest::newRow("NUL") << QString(QChar(0)) << QByteArray("%00");
+    QTest::newRow("leading byte order mark") << QStringLiteral("\uFEFFa") << QByteArray("%EF%BB%BFa");
     QTest::newRow("empty") << QStringLiteral("") << QByteArray("");
     QTest::newRow("null") << QString() << QByteArray("");
 }
@@ -116,6 +117,7 @@ void TestFormEncoding::decode_data()
     QTest::newRow("one hex digit at the end stays") << QByteArray("5%4") << QStringLiteral("5%4");
     QTest::newRow("raw UTF-8") << QByteArray("caf\xC3\xA9") << QStringLiteral("caf\u00E9");
     QTest::newRow("broken UTF-8") << QByteArray("a%FFb") << QStringLiteral("a\uFFFDb");
+    QTest::newRow("leading byte order mark kept") << QByteArray("%EF%BB%BF%EF%BF%BF") << QStringLiteral("\uFEFF\uFFFF");
 }
 
 void TestFormEncoding::decode()

@@ -221,6 +221,7 @@ void TestQuillvaneApi::requestAsTheServiceReceivesIt_data()
                                << QByteArray("body=caf%C3%A9+Gr%C3%BC%C3%9Fe");
     QTest::newRow("emoji") << QStringLiteral("\U0001F375 \U0001F44D\U0001F3FD")
                            << QByteArray("body=%F0%9F%8D%B5+%F0%9F%91%8D%F0%9F%8F%BD");
+    QTest::newRow("leading byte order mark") << QStringLiteral("\uFEFFHi") << QByteArray("body=%EF%BB%BFHi");
     QTest::newRow("empty") << QStringLiteral("") << QByteArray("body=");
     QTest::newRow("null") << QString() << QByteArray("body=");
 }
@@ -253,14 +254,17 @@ void TestQuillvaneApi::requestAsTheServiceReceivesIt()
 namespace {
 
 // The same body through node's URLSearchParams: every field it finds, as JSON [[name, value]].
+// Non-ASCII comes as \u escapes: QJsonDocument drops a U+FEFF that opens a raw UTF-8 string.
 QJsonArray fieldsByUrlSearchParams(const QByteArray &body)
 {
     QProcess node;
     node.start(QStringLiteral(QUILLVANE_NODE),
         {QStringLiteral("-e"),
-            QStringLiteral("const chunks = [];"
-                           "process.stdin.on('data', (c) => chunks.push(c)).on('end', () => process.stdout.write("
-                           "JSON.stringify([...new URLSearchParams(Buffer.concat(chunks).toString('utf8'))])));")});
+            QStringLiteral(
+                "const chunks = [];"
+                "process.stdin.on('data', (c) => chunks.push(c)).on('end', () => process.stdout.write("
+                "JSON.stringify([...new URLSearchParams(Buffer.concat(chunks).toString('utf8'))])"
+                ".replace(/[\\u007f-\\uffff]/g, (c) => '\\\\u' + c.charCodeAt(0).toString(16).padStart(4, '0'))));")});
     if (!node.waitForStarted(kReplyTimeoutMs))
         return {};
     node.write(body);
@@ -373,9 +377,15 @@ void TestQuillvaneApi::replies_data()
         << service << int(Mode::SplitUtf8) << true << false
         << QStringList{"stream:Caf", "stream:\u00E9 au lait ", "stream:", QStringLiteral("stream:\U0001F375 ready."),
                "finished:{id}"};
+    // A character cut short is shown as a whole decode shows it, and the user is told why.
     QTest::newRow("last character cut short")
         << service << int(Mode::TruncatedUtf8) << true << false
-        << QStringList{"stream:Almost caf", "stream:", QStringLiteral("stream:\uFFFD"), "finished:{id}"};
+        << QStringList{"stream:Almost caf", "stream:", QStringLiteral("stream:\uFFFD"),
+               QStringLiteral("error:Part of the answer was not UTF-8 text; those bytes are shown as \uFFFD.")};
+    QTest::newRow("bytes that are not UTF-8")
+        << service << int(Mode::InvalidUtf8) << true << false
+        << QStringList{QStringLiteral("stream:Caf\uFFFD cr\uFFFDme, "), "stream:sent as Latin-1.",
+               QStringLiteral("error:Part of the answer was not UTF-8 text; those bytes are shown as \uFFFD.")};
 }
 
 void TestQuillvaneApi::replies()

@@ -41,6 +41,7 @@ private slots:
     void peerCloseEmitsDisconnectedOnce();
     void badFramesKeepTheConnection_data();
     void badFramesKeepTheConnection();
+    void hugeFrameIsTracedShort();
     void unreachableHostEndsInDisconnected();
     void commandIsOnTheWireBeforeTheHandlerReturns();
 };
@@ -127,6 +128,29 @@ void TestConnection::badFramesKeepTheConnection()
     host.sendText(R"({"event":"systemDidWakeUp"})");
     QVERIFY(wokeUp.wait());
     QVERIFY(host.isClientConnected());
+}
+
+// A host may send megabytes in one frame: the trace of it, which the log drops anyway, must not
+// cost a copy of the frame several times over.
+void TestConnection::hugeFrameIsTracedShort()
+{
+    RegisteredConnection connection;
+    qsizetype textSize = -1;
+    connect(connection.base.get(), &ESDPluginBase::SendToPlugin, this,
+        [&textSize](
+            QString &, QString &, QJsonObject &payload) { textSize = payload.value("text").toString().size(); });
+    const QString frame = R"({"event":"sendToPlugin","action":"a","context":"c","payload":{"text":")"
+        + QString(4 * 1024 * 1024, QLatin1Char('x')) + R"("}})";
+
+    MessageCapture capture;
+    connection.host.sendText(frame);
+    QVERIFY(QTest::qWaitFor([&textSize] { return textSize >= 0; }));
+    QCOMPARE(textSize, 4 * 1024 * 1024);
+    qsizetype longest = 0;
+    for (const MessageCapture::Entry &entry : capture.entries())
+        longest = qMax(longest, entry.text.size());
+    QVERIFY2(longest < 2200, qPrintable(QString::number(longest)));
+    QVERIFY(capture.anyContains(QStringLiteral("(%1 characters)").arg(frame.size())));
 }
 
 void TestConnection::unreachableHostEndsInDisconnected()

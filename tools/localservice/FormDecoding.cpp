@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "FormDecoding.h"
 
+#include <QStringDecoder>
+
 namespace {
 
 int hexValue(char c)
@@ -39,7 +41,11 @@ QString decode(QByteArrayView encoded)
         }
         bytes += c;
     }
-    return QString::fromUtf8(bytes);
+    // The URL standard decodes "without BOM": a leading U+FEFF is part of the value.
+    // QString::fromUtf8 would drop it.
+    QStringDecoder utf8(
+        QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return utf8(bytes);
 }
 
 QList<QPair<QString, QString>> fields(QByteArrayView body)

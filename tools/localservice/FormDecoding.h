@@ -20,7 +20,8 @@ QList<QPair<QString, QString>> fields(QByteArrayView body);
 QString value(QByteArrayView body, const QString &name);
 
 // One encoded name or value: "+" becomes a blank, "%" with two hex digits becomes that byte,
-// any other "%" stays; the bytes are read as UTF-8, broken sequences as U+FFFD.
+// any other "%" stays; the bytes are read as UTF-8, broken sequences as U+FFFD, and a leading
+// byte order mark is kept as U+FEFF.
 QString decode(QByteArrayView encoded);
 
 } // namespace FormDecoding

@@ -23,6 +23,17 @@ const QByteArray kEventStream("text/event-stream");
 constexpr int kSlowPauseMs = 1500;
 constexpr qsizetype kChoppedPieceBytes = 7;
 constexpr int kChoppedPauseMs = 5;
+constexpr qsizetype kHugePieceBytes = 64 * 1024;
+constexpr qsizetype kHugeBodyBytes = 64 * 1024 * 1024;
+
+// One 64 KiB piece repeated: the list shares its bytes, so the service holds 64 KiB, not 64 MiB.
+QList<QByteArray> hugeBody(char filler)
+{
+    QByteArray piece(kHugePieceBytes, filler);
+    for (qsizetype i = 1023; i < piece.size(); i += 1024)
+        piece[i] = '\n';
+    return QList<QByteArray>(kHugeBodyBytes / kHugePieceBytes, piece);
+}
 
 // Whitespace collapsed so the echo stays on one line; long prompts are shortened.
 QString summaryOf(const QString &prompt)
@@ -183,6 +194,10 @@ const QList<LocalAssistantService::ModeInfo> &LocalAssistantService::modes()
         {Mode::SplitUtf8, "split-utf8", "200, multi-byte characters split across pieces"},
         {Mode::TruncatedUtf8, "truncated-utf8", "200, an answer whose last character is cut short"},
         {Mode::Cut, "cut", "two pieces of the answer, then the connection closes mid-body"},
+        {Mode::Reset, "reset", "two pieces of the answer, then the connection is reset (TCP RST)"},
+        {Mode::HugeAnswer, "huge-answer", "200, a 64 MiB answer in 64 KiB pieces, as fast as the client reads"},
+        {Mode::HugeErrorText, "huge-error-text", "500, a 64 MiB plain-text body in 64 KiB pieces"},
+        {Mode::InvalidUtf8, "invalid-utf8", "200, an answer with bytes that are not UTF-8 (Latin-1)"},
         {Mode::JsonError, "json-error", "200, JSON {\"error\": \"...\"} in two pieces, the first ending in \"}\""},
         {Mode::JsonErrorEmpty, "json-error-empty", "200, JSON {\"error\": \"\"}"},
         {Mode::JsonErrorNull, "json-error-null", "200, JSON {\"error\": null}"},
@@ -532,6 +547,25 @@ LocalServiceReply LocalAssistantService::replyForMode(Mode mode, const QString &
     case Mode::Stall:
         reply.pieces = answerPieces(prompt).mid(0, 1);
         reply.stallAfterPieces = true;
+        break;
+    case Mode::Reset:
+        reply.pieces = answerPieces(prompt).mid(0, 2);
+        reply.resetAfterPieces = true;
+        break;
+    case Mode::HugeAnswer:
+        reply.pieces = hugeBody('a');
+        reply.pauseMs = 0;
+        // No conversation to keep: it would hold all 64 MiB.
+        reply.conversationId.clear();
+        break;
+    case Mode::HugeErrorText: {
+        LocalServiceReply error = streamedReply(500, "text/plain; charset=utf-8", hugeBody('e'));
+        error.pauseMs = 0;
+        return error;
+    }
+    case Mode::InvalidUtf8:
+        // "Café crème" as Latin-1: é and è are single bytes that UTF-8 has no place for.
+        reply.pieces = {"Caf\xE9 cr\xE8me, ", "sent as Latin-1."};
         break;
     case Mode::JsonError:
         return jsonReply(200, {"{\"error\": \"Daily limit {5}", " reached, please wait until tomorrow.\"}"});

@@ -42,6 +42,10 @@ public:
         SplitUtf8, // 200 answer with multi-byte characters split across pieces
         TruncatedUtf8, // 200 answer whose last character is cut short
         Cut, // two pieces of the answer, then the connection closes mid-body
+        Reset, // two pieces of the answer, then the connection is reset (TCP RST)
+        HugeAnswer, // 200, a 64 MiB answer in pieces of 64 KiB, sent as fast as the client takes it
+        HugeErrorText, // 500, a 64 MiB plain-text body in pieces of 64 KiB
+        InvalidUtf8, // 200, an answer holding bytes that are not UTF-8 (Latin-1 text)
         JsonError, // 200 JSON {"error": "..."} split after a "}" inside the message
         JsonErrorEmpty, // 200 JSON {"error": ""}
         JsonErrorNull, // 200 JSON {"error": null}

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "LocalServiceConnection.h"
 
+#include "ConnectionReset.h"
+
 #include <QTcpSocket>
 
 #include <chrono>
@@ -9,6 +11,9 @@ namespace {
 
 constexpr qsizetype kMaxHeadBytes = 64 * 1024;
 constexpr qsizetype kMaxBodyBytes = 16 * 1024 * 1024;
+// A reply sent without pauses waits while this much is still unsent, so a huge body goes out as
+// fast as the client reads it instead of piling up in memory.
+constexpr qint64 kWriteAheadBytes = 1024 * 1024;
 
 QByteArray reasonPhrase(int status)
 {
@@ -64,6 +69,12 @@ LocalServiceConnection::LocalServiceConnection(QTcpSocket *socket, Handler handl
     m_pause.setSingleShot(true);
     connect(&m_pause, &QTimer::timeout, this, &LocalServiceConnection::step);
     connect(m_socket, &QIODevice::readyRead, this, &LocalServiceConnection::readRequest);
+    connect(m_socket, &QIODevice::bytesWritten, this, [this] {
+        if (m_waitingForDrain && m_socket->bytesToWrite() <= kWriteAheadBytes) {
+            m_waitingForDrain = false;
+            step();
+        }
+    });
     connect(m_socket, &QAbstractSocket::disconnected, this, &LocalServiceConnection::socketDisconnected);
     readRequest();
 }
@@ -198,6 +209,8 @@ void LocalServiceConnection::waitForNextStep()
 {
     if (m_reply.paced)
         m_waitingForRelease = true;
+    else if (m_reply.pauseMs == 0 && m_socket->bytesToWrite() > kWriteAheadBytes)
+        m_waitingForDrain = true;
     else
         m_pause.start(m_reply.pauseMs);
 }
@@ -225,6 +238,11 @@ void LocalServiceConnection::finish()
     // The client hears nothing more until it gives up; its leaving deletes this connection.
     if (m_reply.stallAfterPieces)
         return;
+    if (m_reply.resetAfterPieces) {
+        m_replyWritten = true;
+        resetConnection(m_socket);
+        return;
+    }
     // Closing without the last chunk is how a connection dies mid-answer: the client sees the
     // body end before the chunked coding says it has.
     if (!m_reply.cutAfterPieces)

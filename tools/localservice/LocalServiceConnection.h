@@ -57,5 +57,6 @@ private:
     LocalServiceReply m_reply;
     qsizetype m_nextPiece = 0;
     bool m_waitingForRelease = false;
+    bool m_waitingForDrain = false;
     QTimer m_pause;
 };

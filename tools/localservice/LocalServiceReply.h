@@ -16,6 +16,7 @@ struct LocalServiceReply
     QByteArray location; // sent as Location when not empty
     bool streamed = true; // chunked with pauses; otherwise one body with Content-Length
     bool cutAfterPieces = false; // close the connection instead of ending the chunked body
+    bool resetAfterPieces = false; // reset the connection (TCP RST) instead of ending the body
     bool stallAfterPieces = false; // neither end the body nor close: the connection just goes quiet
     int pauseMs = 40; // before each piece after the first and before the end
     bool paced = false; // wait for LocalAssistantService::releaseNextPiece() instead of pauseMs

@@ -1,4 +1,0 @@
-// SPDX-License-Identifier: MIT
-#include "app/MemoryPolicy.h"
-
-void setMemoryPolicy() { }

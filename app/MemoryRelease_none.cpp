@@ -1,0 +1,4 @@
+// SPDX-License-Identifier: MIT
+#include "app/MemoryRelease.h"
+
+void releaseLargeBlocksToSystem() { }
