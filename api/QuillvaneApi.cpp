@@ -18,7 +18,6 @@
 
 namespace {
 
-const QLatin1String kSearchPath("/api/v2/search");
 const QLatin1String kFailureText("Possible AI failure, please try again or contact us.");
 const QByteArray kConversationHeader("X-Conversation-ID");
 // A plain-text error body up to this many characters is a message for people; longer ones
@@ -83,7 +82,7 @@ void QuillvaneApi::runApiCall(const QString &text, const QString &token)
         previous->abort();
     }
 
-    const QUrl url(QStringLiteral("https://") + QuillvaneConfig::serviceDomain() + kSearchPath, QUrl::TolerantMode);
+    const QUrl url = ServiceRequest::quillvaneEndpoint();
     m_currentResponseText.clear();
     m_currentConversationId.clear();
     m_isJsonResponse = false;

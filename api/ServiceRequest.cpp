@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "api/ServiceRequest.h"
 
+#include "api/OpenAiEndpoint.h"
 #include "api/QuillvaneConfig.h"
 
 #include <QDebug>
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSslConfiguration>
 
@@ -18,14 +20,35 @@ int portOf(const QUrl &url)
     return url.port(scheme == QLatin1String("https") ? 443 : scheme == QLatin1String("http") ? 80 : -1);
 }
 
+const QLatin1String kSearchPath("/api/v2/search");
+
+// connectToHost and connectToHostEncrypted make a reply of their own, with a scheme of their
+// own, and never delete it: a plugin that runs for days would keep one for every key press.
+void releasePreconnectReplies(QNetworkAccessManager &network)
+{
+    const auto replies = network.findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly);
+    for (QNetworkReply *reply : replies) {
+        if (!reply->url().scheme().startsWith(QLatin1String("preconnect-")))
+            continue;
+        if (reply->isFinished())
+            reply->deleteLater();
+        else
+            QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater, Qt::UniqueConnection);
+    }
+}
+
+} // namespace
+
+namespace ServiceRequest {
+
 // With no extra roots Qt's default stays untouched. Otherwise the system roots are listed
 // explicitly, because a configuration with CA certificates set no longer loads them on demand.
-void trustExtraCertificates(QNetworkRequest &request)
+QSslConfiguration sslConfiguration()
 {
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
     const QList<QSslCertificate> extra = QuillvaneConfig::extraCaCertificates();
     if (extra.isEmpty())
-        return;
-    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        return configuration;
     QList<QSslCertificate> roots = configuration.caCertificates();
     if (roots.isEmpty()) {
         // Parsing the system store takes a few hundred milliseconds; it does not change while we run.
@@ -33,17 +56,15 @@ void trustExtraCertificates(QNetworkRequest &request)
         roots = systemRoots;
     }
     configuration.setCaCertificates(roots + extra);
-    request.setSslConfiguration(configuration);
+    return configuration;
 }
-
-} // namespace
-
-namespace ServiceRequest {
 
 QNetworkRequest prepare(const QUrl &url, int transferTimeoutMs)
 {
     QNetworkRequest request(url);
-    trustExtraCertificates(request);
+    const QSslConfiguration configuration = sslConfiguration();
+    if (configuration != QSslConfiguration::defaultConfiguration())
+        request.setSslConfiguration(configuration);
     // Qt's default follows a redirect to any host and repeats the Authorization header there;
     // keepWithinOrigin judges each one instead.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
@@ -64,6 +85,39 @@ void keepWithinOrigin(QNetworkReply *reply, const QUrl &origin, QObject *context
                      << resolved.toDisplayString(QUrl::RemoveUserInfo);
             refused();
         });
+}
+
+QUrl quillvaneEndpoint()
+{
+    return QUrl(QStringLiteral("https://") + QuillvaneConfig::serviceDomain() + kSearchPath, QUrl::TolerantMode);
+}
+
+QUrl endpoint(const ServiceSettings &settings)
+{
+    if (settings.service == ServiceSettings::Service::OpenAi)
+        return OpenAiEndpoint::url(settings.openAiBaseUrl, u"chat/completions");
+    return quillvaneEndpoint();
+}
+
+// Qt keeps the connection in the manager's cache under the origin, and the request to that
+// origin takes it from there: with the same TLS configuration, it reuses the session too.
+void warmUp(QNetworkAccessManager &network, const QUrl &url)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https")) {
+        // Qt files a connection under the kind the request allows: HTTP/2 by default. Without h2
+        // among the protocols offered, the warm-up's connection would be one no request takes.
+        QSslConfiguration configuration = sslConfiguration();
+        configuration.setAllowedNextProtocols(
+            {QSslConfiguration::ALPNProtocolHTTP2, QSslConfiguration::NextProtocolHttp1_1});
+        network.connectToHostEncrypted(url.host(), quint16(portOf(url)), configuration);
+    } else if (scheme == QLatin1String("http"))
+        network.connectToHost(url.host(), quint16(portOf(url)));
+    else
+        return;
+    releasePreconnectReplies(network);
 }
 
 bool sameOrigin(const QUrl &a, const QUrl &b)

@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "api/ServiceSettings.h"
+
 #include <QNetworkRequest>
+#include <QSslConfiguration>
 #include <QString>
 #include <QUrl>
 
 #include <functional>
 
+class QNetworkAccessManager;
 class QNetworkReply;
 class QObject;
 
@@ -18,6 +22,22 @@ namespace ServiceRequest {
 // ones (verification stays on), leaves every redirect to keepWithinOrigin, and ends with
 // QNetworkReply::OperationCanceledError when nothing arrives for transferTimeoutMs.
 QNetworkRequest prepare(const QUrl &url, int transferTimeoutMs);
+
+// The TLS configuration of every request: Qt's default, with the roots of
+// QUILLVANE_CA_CERTIFICATES added when there are any.
+QSslConfiguration sslConfiguration();
+
+// The search endpoint of the Quillvane assistant service.
+QUrl quillvaneEndpoint();
+
+// Where a prompt sent with settings goes: the Quillvane service's search endpoint, or the chat
+// endpoint of the OpenAI-compatible service they name. Invalid when the address is no address.
+QUrl endpoint(const ServiceSettings &settings);
+
+// Opens the connection a request to url will take (TCP, and TLS for https) in network's
+// connection cache, so that the request finds it ready instead of waiting for the handshake.
+// Sends nothing over it. Does nothing for an address that is no http or https address.
+void warmUp(QNetworkAccessManager &network, const QUrl &url);
 
 // Follows a redirect of reply only to the origin (scheme, host and port) of origin, as
 // browsers and curl carry credentials. For any other target refused runs instead and ends

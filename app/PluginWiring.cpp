@@ -8,6 +8,7 @@ void wirePlugin(ESDPluginBase &connection, QuillvanePlugin &plugin)
 {
     QObject::connect(&connection, &ESDPluginBase::WillAppear, &plugin, &QuillvanePlugin::willAppear);
     QObject::connect(&connection, &ESDPluginBase::WillDisappear, &plugin, &QuillvanePlugin::willDisappear);
+    QObject::connect(&connection, &ESDPluginBase::KeyDown, &plugin, &QuillvanePlugin::keyDown);
     QObject::connect(&connection, &ESDPluginBase::KeyUp, &plugin, &QuillvanePlugin::keyUp);
     QObject::connect(
         &connection, &ESDPluginBase::DidReceiveGlobalSettings, &plugin, &QuillvanePlugin::didReceiveGlobalSettings);

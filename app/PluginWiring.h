@@ -4,5 +4,5 @@
 class ESDPluginBase;
 class QuillvanePlugin;
 
-// Joins the plugin logic to the host connection: eight events in, eight commands out.
+// Joins the plugin logic to the host connection: nine events in, eight commands out.
 void wirePlugin(ESDPluginBase &connection, QuillvanePlugin &plugin);

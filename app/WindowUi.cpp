@@ -4,6 +4,7 @@
 #include <QMessageBox>
 
 #include <memory>
+#include <utility>
 
 WindowUi::WindowUi() = default;
 
@@ -11,36 +12,62 @@ WindowUi::~WindowUi()
 {
     for (const QPointer<QuillvaneWindow> &window : std::as_const(m_windows))
         delete window.data();
+    delete m_prepared.data();
     delete m_message.data();
 }
 
-QuillvaneWindow *WindowUi::openWindow(
-    const SettingsProvider &settings, const RequestObserver &requests, QuillvaneWindow::Presentation presentation)
+QuillvaneWindow *WindowUi::newWindow(const SettingsProvider &settings, const RequestObserver &requests)
 {
     m_windows.removeIf([](const QPointer<QuillvaneWindow> &window) { return window.isNull(); });
-    auto *window = new QuillvaneWindow(m_network, settings, presentation);
+    QuillvaneWindow *window = std::exchange(m_prepared, nullptr);
+    if (window)
+        window->setSettingsProvider(settings);
+    else
+        window = new QuillvaneWindow(m_network, settings, QuillvaneWindow::Presentation::Hidden);
     window->setRequestHooks(requests.started, requests.finished);
     m_windows.append(window);
+    m_inBackground.append(window);
     return window;
+}
+
+// Asked for its settings only when it opens, by the provider its key gives it then.
+void WindowUi::prepareWindow()
+{
+    if (m_prepared)
+        return;
+    m_prepared = new QuillvaneWindow(m_network, {}, QuillvaneWindow::Presentation::Hidden);
 }
 
 void WindowUi::openFreePrompt(const SettingsProvider &settings, const RequestObserver &requests)
 {
-    openWindow(settings, requests)->setFreePrompt();
+    QuillvaneWindow *window = newWindow(settings, requests);
+    window->setFreePrompt();
+    window->showInBackground();
 }
 
+// The request goes first: Qt starts it once control is back in the event loop, and a window
+// shown before would have it wait for the window's first layout and paint. Shown right after.
 void WindowUi::openPrompt(const QString &promptText, const SettingsProvider &settings, const RequestObserver &requests)
 {
-    QuillvaneWindow *window = openWindow(settings, requests);
+    QuillvaneWindow *window = newWindow(settings, requests);
     window->setPrompt(promptText);
     window->runApiCall(settings());
+    QMetaObject::invokeMethod(window, &QuillvaneWindow::showInBackground, Qt::QueuedConnection);
+}
+
+void WindowUi::openPromptWithoutSelection(
+    const QString &promptText, const SettingsProvider &settings, const RequestObserver &requests)
+{
+    QuillvaneWindow *window = newWindow(settings, requests);
+    window->setPromptWithoutSelection(promptText);
+    window->showInBackground();
 }
 
 // Only the first request goes to the handler: once on screen, the window is like any other.
 void WindowUi::sendWithoutWindow(const QString &promptText, const SettingsProvider &settings,
     const AnswerHandler &answered, const RequestObserver &requests)
 {
-    QuillvaneWindow *window = openWindow(settings, {}, QuillvaneWindow::Presentation::Hidden);
+    QuillvaneWindow *window = newWindow(settings, {});
     QPointer<QuillvaneWindow> guard(window);
     auto offScreen = std::make_shared<bool>(true);
     window->setRequestHooks(requests.started, [guard, offScreen, answered, requests](RequestOutcome outcome) {
@@ -63,6 +90,23 @@ void WindowUi::sendWithoutWindow(const QString &promptText, const SettingsProvid
     });
     window->setPrompt(promptText);
     window->runApiCall(settings());
+}
+
+// Windows still off screen (a request sent without a window) come forward when they need to.
+void WindowUi::bringForward()
+{
+    const QList<QPointer<QuillvaneWindow>> windows = std::exchange(m_inBackground, {});
+    QuillvaneWindow *newest = nullptr;
+    for (const QPointer<QuillvaneWindow> &window : windows) {
+        if (window && window->isVisible())
+            newest = window;
+    }
+    for (const QPointer<QuillvaneWindow> &window : windows) {
+        if (window && window != newest && window->isVisible())
+            window->raise();
+    }
+    if (newest)
+        newest->present();
 }
 
 // Shown, not run: a box's own event loop inside a host event would hold back every later host

@@ -27,20 +27,30 @@ public:
     void openFreePrompt(const SettingsProvider &settings, const RequestObserver &requests) override;
     void openPrompt(
         const QString &promptText, const SettingsProvider &settings, const RequestObserver &requests) override;
+    void openPromptWithoutSelection(
+        const QString &promptText, const SettingsProvider &settings, const RequestObserver &requests) override;
     void sendWithoutWindow(const QString &promptText, const SettingsProvider &settings, const AnswerHandler &answered,
         const RequestObserver &requests) override;
+    void bringForward() override;
+    void prepareWindow() override;
     void showMessage(const QString &text) override;
 
-    // Every window's requests go through this one manager: one network thread and one
-    // connection cache however many windows come and go.
+    // Every request of the program goes through this one manager, the windows' and the plugin's:
+    // one network thread and one connection cache however many windows come and go, so a
+    // connection kept open by the service serves every window.
     QNetworkAccessManager &network() { return m_network; }
 
 private:
-    QuillvaneWindow *openWindow(const SettingsProvider &settings, const RequestObserver &requests,
-        QuillvaneWindow::Presentation presentation = QuillvaneWindow::Presentation::Shown);
+    // A window not on screen yet: the one prepared while its key was down, or a new one. It is
+    // shown with showInBackground, or presented when a request sent without a window needs it.
+    QuillvaneWindow *newWindow(const SettingsProvider &settings, const RequestObserver &requests);
 
     // Declared first, so it goes last: windows abort their requests through it as they go.
     QNetworkAccessManager m_network;
     QList<QPointer<QuillvaneWindow>> m_windows;
+    // Opened without the focus and not yet brought forward, oldest first.
+    QList<QPointer<QuillvaneWindow>> m_inBackground;
+    // Built while a key was down, not shown yet; the next window asked for is this one.
+    QPointer<QuillvaneWindow> m_prepared;
     QPointer<QMessageBox> m_message;
 };

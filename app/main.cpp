@@ -63,7 +63,7 @@ int main(int argc, char *argv[])
     QGuiApplication::setQuitOnLastWindowClosed(false);
 
     WindowUi ui;
-    QuillvanePlugin plugin(ui);
+    QuillvanePlugin plugin(ui, ui.network());
     plugin.m_pluginUUID = pluginUUID;
     plugin.setKeyImageSize(KeyImages::sizeForHost(QJsonDocument::fromJson(info.toUtf8()).object()));
     wirePlugin(connection, plugin);

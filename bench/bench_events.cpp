@@ -6,6 +6,7 @@
 #include "streamdeck/ESDPluginBase.h"
 
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
 #include <QTest>
 
 class BenchEvents final : public QObject
@@ -37,7 +38,8 @@ void BenchEvents::parseAndDispatch()
     QFETCH(QByteArray, frame);
     ESDPluginBase base(1, "io.quillvane.plugin", "registerPlugin", "{}");
     RecordingUi ui;
-    QuillvanePlugin plugin(ui);
+    QNetworkAccessManager network;
+    QuillvanePlugin plugin(ui, network);
     wirePlugin(base, plugin);
     QBENCHMARK
     {

@@ -4,6 +4,7 @@
 // windows (offscreen). Prints resident memory and threads of this process after the first cycle
 // and after the last, and the growth per cycle. Usage: bench_presscycles [cycles, default 200]
 #include "api/QuillvaneApi.h"
+#include "app/MemoryRelease.h"
 #include "app/WindowUi.h"
 #include "plugin/QuillvanePlugin.h"
 #include "window/QuillvaneWindow.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
 #include <QProcess>
@@ -98,6 +100,8 @@ bool cycle(QuillvanePlugin &plugin, int &windowsLeft)
 
 int main(int argc, char *argv[])
 {
+    // As the program sets it up.
+    releaseLargeBlocksToSystem();
     QApplication app(argc, argv);
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     const int cycles = argc > 1 ? qMax(2, QByteArray(argv[1]).toInt()) : 200;
@@ -109,7 +113,7 @@ int main(int argc, char *argv[])
     }
 
     WindowUi ui;
-    QuillvanePlugin plugin(ui);
+    QuillvanePlugin plugin(ui, ui.network());
     QJsonObject global{{"settings", QJsonObject{{"quillvane_api_token", kToken}}}};
     plugin.didReceiveGlobalSettings(global);
     QString context = QStringLiteral("K1");
@@ -144,6 +148,13 @@ int main(int argc, char *argv[])
         std::printf("from cycle %d on:  %.1f KiB RSS per cycle\n", kWarmCycles,
             double(last.rssKib - warm.rssKib) / (cycles - kWarmCycles));
     std::printf("windows still alive after closing: %d\n", windowsLeft);
+    const QJsonObject result{{"tool", "bench_presscycles/1"}, {"cycles", cycles},
+        {"ms_per_cycle", double(clock.elapsed()) / cycles},
+        {"rss_kib_per_cycle", double(last.rssKib - first.rssKib) / (cycles - 1)},
+        {"rss_kib_per_cycle_warm",
+            cycles > kWarmCycles ? double(last.rssKib - warm.rssKib) / (cycles - kWarmCycles) : -1.0},
+        {"threads_per_cycle", double(last.threads - first.threads) / (cycles - 1)}, {"windows_left", windowsLeft}};
+    std::printf("%s\n", QJsonDocument(result).toJson(QJsonDocument::Compact).constData());
 
     service.terminate();
     service.waitForFinished(5000);

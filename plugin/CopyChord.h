@@ -6,6 +6,10 @@
 // business, the same everywhere.
 namespace CopyChord {
 
+// Whether this session offers a way to inject keys (a capture that cannot send the chord reads
+// the clipboard as it is and needs nothing saved).
+bool isAvailable();
+
 // Presses Ctrl, presses C, releases C, releases Ctrl, for whatever window has the keyboard focus.
 // Returns false when this session offers no way to inject keys; then nothing was sent.
 bool inject();

@@ -3,6 +3,11 @@
 
 namespace CopyChord {
 
+bool isAvailable()
+{
+    return false;
+}
+
 bool inject()
 {
     return false;

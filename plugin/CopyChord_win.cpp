@@ -18,6 +18,11 @@ void injectControlChord(BYTE key)
 
 } // namespace
 
+bool isAvailable()
+{
+    return true;
+}
+
 bool inject()
 {
     constexpr BYTE kKeyC = 0x43;

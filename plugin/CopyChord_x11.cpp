@@ -21,12 +21,17 @@ Display *qtDisplay()
     return x11 ? x11->display() : nullptr;
 }
 
+bool hasXTest(Display *display)
+{
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    return display && XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor);
+}
+
 // Ctrl held around one press of the key.
 bool injectControlChord(KeySym key)
 {
     Display *display = qtDisplay();
-    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-    if (!display || !XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor))
+    if (!hasXTest(display))
         return false;
 
     const KeyCode control = XKeysymToKeycode(display, XK_Control_L);
@@ -43,6 +48,11 @@ bool injectControlChord(KeySym key)
 }
 
 } // namespace
+
+bool isAvailable()
+{
+    return hasXTest(qtDisplay());
+}
 
 bool inject()
 {

@@ -33,10 +33,18 @@ public:
 
     virtual ~PluginUi() = default;
 
+    // The windows open without taking the keyboard focus, which a capture may still need for
+    // the application the user works in; bringForward gives it to them.
+
     // A window in which the user types a prompt and sends it.
     virtual void openFreePrompt(const SettingsProvider &settings, const RequestObserver &requests) = 0;
     // A window holding promptText that sends it at once.
     virtual void openPrompt(
+        const QString &promptText, const SettingsProvider &settings, const RequestObserver &requests)
+        = 0;
+    // A window holding promptText, not sent: nothing was selected, so the user types or pastes
+    // the text after it and sends it.
+    virtual void openPromptWithoutSelection(
         const QString &promptText, const SettingsProvider &settings, const RequestObserver &requests)
         = 0;
     // Sends promptText with nothing on screen, so the application the user works in keeps the
@@ -45,6 +53,11 @@ public:
     virtual void sendWithoutWindow(const QString &promptText, const SettingsProvider &settings,
         const AnswerHandler &answered, const RequestObserver &requests)
         = 0;
+    // Raises the windows opened since the last call and gives the newest the keyboard focus.
+    virtual void bringForward() = 0;
+    // A key is down: a window will most likely be asked for at its release. Building it now, in
+    // the press's tenth of a second, lets it open (and its request leave) at once then.
+    virtual void prepareWindow() = 0;
     // Tells the user why a key did nothing.
     virtual void showMessage(const QString &text) = 0;
 };

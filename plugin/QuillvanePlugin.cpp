@@ -5,6 +5,7 @@
 #include "plugin/QuillvaneUtils.h"
 
 #include "api/OpenAiModelsCheck.h"
+#include "api/ServiceRequest.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -53,14 +54,16 @@ struct WindowTickets
 
 } // namespace
 
-QuillvanePlugin::QuillvanePlugin(PluginUi &ui, QObject *parent)
+QuillvanePlugin::QuillvanePlugin(PluginUi &ui, QNetworkAccessManager &network, QObject *parent)
     : QObject(parent)
     , m_ui(ui)
     , m_feedback(this)
-    // A key tapped again within the copy's own time is captured before any window opens.
+    // A key tapped again within the copy's own time is captured before any window takes the focus.
     , m_captures([this] { return captureSelection(); }, QuillvaneUtils::kCopyWaitMs)
+    , m_network(network)
 {
     connectFeedback();
+    connect(&m_captures, &CaptureQueue::settled, this, [this] { m_ui.bringForward(); });
 }
 
 // The host's commands take non-const references: each goes out with copies.
@@ -98,6 +101,18 @@ void QuillvanePlugin::streamDeckDisconnected()
     QCoreApplication::exit(0);
 }
 
+// A human press lasts about a tenth of a second before the release: time enough to open the
+// connection (and its TLS handshake) the request after the release will need, and to build the
+// window it will open.
+void QuillvanePlugin::keyDown(QString &context, QString &action, QJsonObject &payload)
+{
+    qDebug() << Q_FUNC_INFO << context << action << payload.toVariantMap();
+    if (!hasButton(context) || (action != kFreePromptAction && action != kPromptAction))
+        return;
+    ServiceRequest::warmUp(m_network, ServiceRequest::endpoint(serviceSettings(context)));
+    m_ui.prepareWindow();
+}
+
 void QuillvanePlugin::keyUp(QString &context, QString &action, QJsonObject &payload)
 {
     qDebug() << Q_FUNC_INFO << context << action << payload.toVariantMap();
@@ -113,6 +128,9 @@ void QuillvanePlugin::keyUp(QString &context, QString &action, QJsonObject &payl
         // The key stays as it is while the window waits for the user to type; each prompt sent
         // from the window shows on the key until its answer.
         m_ui.openFreePrompt(settingsProvider(context), requestObserver(context, action));
+        // A capture still under way needs the focus where it is; the queue hands it over when done.
+        if (!m_captures.isBusy())
+            m_ui.bringForward();
         return;
     }
 
@@ -134,27 +152,31 @@ void QuillvanePlugin::keyUp(QString &context, QString &action, QJsonObject &payl
     // The window the copy chord is about to reach, where the answer is to be pasted.
     const std::uint64_t focus = replace ? FocusedWindow::current() : 0;
     // The capture waits for the copy, which must not hold back the host's next events, so it
-    // runs once this handler has returned. The window opens only after it (and after the captures
-    // of keys tapped right after this one): the new window takes the focus, and the copy chord
-    // must reach the application the user was working in.
-    m_captures.enqueue([this, prompt = record.prompt, context, replace, ticket, focus](const QString &captured) {
+    // runs once this handler has returned. Its window opens, and its request goes out, as soon as
+    // it is made; the window takes the focus only once no further capture follows (settled): the
+    // copy chord of a key tapped again must reach the application the user was working in.
+    m_captures.enqueue([this, prompt = record.prompt, context, replace, ticket, focus](const SelectedText &captured) {
         if (m_hostGone)
             return;
-        emit sendLogMessage(QStringLiteral("Captured selected text: %1 characters").arg(captured.size()));
-        const QString text = QString(captured).insert(0, QStringLiteral("%1\n\n").arg(prompt));
-        const PluginUi::RequestObserver requests = requestObserver(context, kPromptAction, ticket);
-        if (!replace)
-            m_ui.openPrompt(text, settingsProvider(context), requests);
-        else
-            sendToReplace(context, text, captured, requests, ticket, focus);
+        emit sendLogMessage(QStringLiteral("Captured selected text: %1 characters").arg(captured.text.size()));
+        const QString text = QString(captured.text).insert(0, QStringLiteral("%1\n\n").arg(prompt));
+        if (replace) {
+            sendToReplace(context, text, captured, requestObserver(context, kPromptAction, ticket), ticket, focus);
+        } else if (captured.nothingSelected()) {
+            // Nothing goes out: the window waits for the text, and the key for what it sends then.
+            m_feedback.end(ticket, RequestOutcome::Abandoned);
+            m_ui.openPromptWithoutSelection(text, settingsProvider(context), requestObserver(context, kPromptAction));
+        } else {
+            m_ui.openPrompt(text, settingsProvider(context), requestObserver(context, kPromptAction, ticket));
+        }
     });
 }
 
 // Nothing selected, nothing to replace: nothing is sent, and the key says so.
-void QuillvanePlugin::sendToReplace(const QString &context, const QString &text, const QString &captured,
+void QuillvanePlugin::sendToReplace(const QString &context, const QString &text, const SelectedText &captured,
     const PluginUi::RequestObserver &requests, KeyFeedback::Ticket ticket, std::uint64_t focus)
 {
-    if (captured.isEmpty()) {
+    if (captured.nothingSelected() || captured.text.isEmpty()) {
         emit sendLogMessage(QStringLiteral("Nothing selected: nothing to replace"));
         m_feedback.end(ticket, RequestOutcome::Failed);
         return;
@@ -191,7 +213,7 @@ PluginUi::RequestObserver QuillvanePlugin::requestObserver(
 }
 
 // A paste still under way goes first: the application may not have taken its text yet.
-QString QuillvanePlugin::captureSelection()
+SelectedText QuillvanePlugin::captureSelection()
 {
     if (m_pasting) {
         QEventLoop loop;
@@ -200,7 +222,7 @@ QString QuillvanePlugin::captureSelection()
         m_waitForPaste = nullptr;
     }
     m_capturing = true;
-    const QString captured = QuillvaneUtils::copySelectedText();
+    const SelectedText captured = QuillvaneUtils::copySelectedText();
     m_capturing = false;
     if (!m_pastes.isEmpty())
         QMetaObject::invokeMethod(this, &QuillvanePlugin::runPastes, Qt::QueuedConnection);
@@ -406,9 +428,7 @@ void QuillvanePlugin::checkService(const QString &context, const QString &action
     qInfo() << "Checking the connection to the OpenAI-compatible service";
     const auto field
         = [&](QLatin1String key) { return tokenFrom(request.contains(key) ? request : m_globalSettings, key); };
-    if (!m_network)
-        m_network = std::make_unique<QNetworkAccessManager>();
-    auto *check = new OpenAiModelsCheck(*m_network, this);
+    auto *check = new OpenAiModelsCheck(m_network, this);
     connect(check, &OpenAiModelsCheck::finished, this, [this, check, context, action](int models, QString error) {
         check->deleteLater();
         QJsonObject outcome;

@@ -14,7 +14,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <memory>
 
 class QEventLoop;
 class QNetworkAccessManager;
@@ -38,7 +37,9 @@ class QuillvanePlugin final : public QObject
     Q_OBJECT
 
 public:
-    explicit QuillvanePlugin(PluginUi &ui, QObject *parent = nullptr);
+    // Connection checks and warm-ups go through network, which outlives the plugin and which
+    // the windows share: one connection cache for the whole program.
+    QuillvanePlugin(PluginUi &ui, QNetworkAccessManager &network, QObject *parent = nullptr);
     ~QuillvanePlugin() override;
 
     // Read access to the registry, for the key handling and for inspection.
@@ -56,6 +57,7 @@ public:
 
 public slots:
     void streamDeckDisconnected();
+    void keyDown(QString &context, QString &action, QJsonObject &payload);
     void keyUp(QString &context, QString &action, QJsonObject &payload);
     void willAppear(QString &context, QString &action, QJsonObject &payload);
     void willDisappear(QString &context, QString &action, QJsonObject &payload);
@@ -110,11 +112,11 @@ private:
     // the press already shows.
     PluginUi::RequestObserver requestObserver(
         const QString &context, const QString &action, KeyFeedback::Ticket pressTicket = 0);
-    void sendToReplace(const QString &context, const QString &text, const QString &captured,
+    void sendToReplace(const QString &context, const QString &text, const SelectedText &captured,
         const PluginUi::RequestObserver &requests, KeyFeedback::Ticket ticket, std::uint64_t focus);
     void connectFeedback();
     void readKeySettings(ButtonRecord &record, const QJsonObject &settings);
-    QString captureSelection();
+    SelectedText captureSelection();
     void runPastes();
     void pasteFinished(bool pasted);
     void checkService(const QString &context, const QString &action, const QJsonObject &request);
@@ -141,6 +143,5 @@ private:
     QEventLoop *m_waitForPaste = nullptr;
     // Set when the host has gone: a capture still finishing then opens nothing.
     bool m_hostGone = false;
-    // Made for the first connection check; most users never press the button.
-    std::unique_ptr<QNetworkAccessManager> m_network;
+    QNetworkAccessManager &m_network;
 };

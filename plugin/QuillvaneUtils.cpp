@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "plugin/QuillvaneUtils.h"
 
+#include "plugin/ClipboardSnapshot.h"
 #include "plugin/CopyChord.h"
 
 #include <QClipboard>
@@ -11,50 +12,34 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <memory>
 #include <utility>
 
 namespace {
-
-// QClipboard owns what it holds and drops it as soon as another application copies, so the
-// saved state has to be a copy of its own, format by format.
-std::unique_ptr<QMimeData> copyOf(const QMimeData *source)
-{
-    auto copy = std::make_unique<QMimeData>();
-    if (!source)
-        return copy;
-    for (const QString &format : source->formats()) {
-        // X also lists selection-protocol targets (TARGETS, MULTIPLE, TIMESTAMP); they carry no content.
-        if (format.contains(QLatin1Char('/')))
-            copy->setData(format, source->data(format));
-    }
-    // An image or colour put there by this process is held as an object, not as bytes.
-    if (source->hasImage())
-        copy->setImageData(source->imageData());
-    if (source->hasColor())
-        copy->setColorData(source->colorData());
-    return copy;
-}
 
 // Qt hears of another application's copy only from the event loop: X events on X11, the
 // clipboard-update message on Windows. A blocked thread would read back what this process put
 // there itself last, and on Windows would keep the copying application waiting for this process,
 // the clipboard's owner since the last capture, to let go. So events keep flowing, user input
-// excepted, until the clipboard changes or the time is up.
-void waitForCopy(QClipboard *clipboard)
+// excepted, until the clipboard changes or the time is up. Returns whether it changed.
+bool waitForCopy(QClipboard *clipboard)
 {
+    bool changed = false;
     QEventLoop loop;
-    QObject::connect(clipboard, &QClipboard::dataChanged, &loop, &QEventLoop::quit);
+    QObject::connect(clipboard, &QClipboard::dataChanged, &loop, [&] {
+        changed = true;
+        loop.quit();
+    });
     QTimer::singleShot(QuillvaneUtils::kCopyWaitMs, &loop, &QEventLoop::quit);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return changed;
 }
 
-void restore(QClipboard *clipboard, std::unique_ptr<QMimeData> saved)
+// No copy is coming: the clipboard as it is, left alone.
+SelectedText clipboardAsItIs(QClipboard *clipboard)
 {
-    if (saved->formats().isEmpty())
-        clipboard->clear(QClipboard::Clipboard);
-    else
-        clipboard->setMimeData(saved.release(), QClipboard::Clipboard);
+    const SelectedText result{clipboard->text(QClipboard::Clipboard), SelectedText::Origin::Clipboard};
+    qDebug() << "QuillvaneUtils => no copy chord, result:" << result.text;
+    return result;
 }
 
 // The text of a paste, noting each time an application takes it.
@@ -83,7 +68,7 @@ private:
 class PasteUnderWay final : public QObject
 {
 public:
-    PasteUnderWay(std::unique_ptr<QMimeData> saved, std::function<void(bool)> done)
+    PasteUnderWay(ClipboardSnapshot saved, std::function<void(bool)> done)
         : m_saved(std::move(saved))
         , m_done(std::move(done))
     {
@@ -110,14 +95,14 @@ public:
         m_limit.stop();
         QClipboard *clipboard = QGuiApplication::clipboard();
         if (m_data && clipboard->mimeData(QClipboard::Clipboard) == m_data)
-            restore(clipboard, std::move(m_saved));
+            m_saved.restore();
         qDebug() << "QuillvaneUtils::pasteText chord injected:" << pasted;
         deleteLater();
         m_done(pasted);
     }
 
 private:
-    std::unique_ptr<QMimeData> m_saved;
+    ClipboardSnapshot m_saved;
     std::function<void(bool)> m_done;
     // Qt deletes it when the clipboard changes hands.
     QPointer<QMimeData> m_data;
@@ -129,26 +114,30 @@ private:
 
 namespace QuillvaneUtils {
 
-QString copySelectedText()
+SelectedText copySelectedText()
 {
     QClipboard *clipboard = QGuiApplication::clipboard();
-    std::unique_ptr<QMimeData> saved = copyOf(clipboard->mimeData(QClipboard::Clipboard));
+    if (!CopyChord::isAvailable())
+        return clipboardAsItIs(clipboard);
 
-    const bool injected = CopyChord::inject();
-    // Where no chord could be sent, no copy is coming.
-    if (injected)
-        waitForCopy(clipboard);
-    const QString result = clipboard->text(QClipboard::Clipboard);
-
-    restore(clipboard, std::move(saved));
-    qDebug() << Q_FUNC_INFO << "chord injected:" << injected << "result:" << result;
+    // Taken before the chord: once the application has copied, what the clipboard held is gone.
+    ClipboardSnapshot saved = ClipboardSnapshot::take();
+    if (!CopyChord::inject())
+        return clipboardAsItIs(clipboard);
+    if (!waitForCopy(clipboard)) {
+        qDebug() << Q_FUNC_INFO << "nothing copied";
+        return {QString(), SelectedText::Origin::NothingCopied};
+    }
+    const SelectedText result{clipboard->text(QClipboard::Clipboard), SelectedText::Origin::Copied};
+    saved.restore();
+    qDebug() << Q_FUNC_INFO << "result:" << result.text;
     return result;
 }
 
 void pasteText(const QString &text, std::function<void(bool pasted)> done)
 {
     QClipboard *clipboard = QGuiApplication::clipboard();
-    auto *paste = new PasteUnderWay(copyOf(clipboard->mimeData(QClipboard::Clipboard)), std::move(done));
+    auto *paste = new PasteUnderWay(ClipboardSnapshot::take(), std::move(done));
     clipboard->setMimeData(paste->makeData(text), QClipboard::Clipboard);
     if (CopyChord::injectPaste())
         paste->waitForPaste();

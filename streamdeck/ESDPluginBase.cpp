@@ -114,6 +114,9 @@ void ESDPluginBase::WriteJSON(const QJsonObject &message)
     const QString text = QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact));
     qDebug() << "ESDPluginBase => WriteJSON: " << traceOf(text);
     m_webSocket.sendTextMessage(text);
+    // The socket would write only once control is back in the event loop: after the rest of the
+    // handler that sent this, a window built, say. The host hears back at once instead.
+    m_webSocket.flush();
 }
 
 bool ESDPluginBase::parseMessage(QJsonObject &message)

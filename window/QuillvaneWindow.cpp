@@ -8,6 +8,7 @@
 #include "window/CustomQPushButton.h"
 #include "window/FormattedAnswerView.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDateTime>
@@ -42,10 +43,13 @@ constexpr int kHalfStretch = 50;
 const QLatin1String kNormalStatusStyle("QLabel { color: #E0E1E3 }");
 const QLatin1String kErrorStatusStyle("QLabel { color: #FFD700 }");
 // The dark sheet draws check boxes with pictures the bundle does not carry; this box needs none.
-const QLatin1String kToggleStyle("QCheckBox::indicator { width: 12px; height: 12px; image: none;"
-                                 " border: 1px solid #9DA9B5; border-radius: 3px; background-color: #19232D; }"
-                                 "QCheckBox::indicator:checked { background-color: #259AE9; border-color: #E0E1E3; }"
-                                 "QCheckBox::indicator:hover, QCheckBox::indicator:focus { border-color: #1A72BB; }");
+const QLatin1String kToggleName("formattedToggle");
+const QLatin1String kToggleStyle(
+    "\r\nQCheckBox#formattedToggle::indicator { width: 12px; height: 12px; image: none;"
+    " border: 1px solid #9DA9B5; border-radius: 3px; background-color: #19232D; }"
+    "\r\nQCheckBox#formattedToggle::indicator:checked { background-color: #259AE9; border-color: #E0E1E3; }"
+    "\r\nQCheckBox#formattedToggle::indicator:hover, QCheckBox#formattedToggle::indicator:focus"
+    " { border-color: #1A72BB; }\r\n");
 
 // The view chosen last in any window; new windows open with it.
 bool g_answersFormatted = false;
@@ -91,6 +95,21 @@ QUrl conversationUrl(const QString &chatUrl, const QString &conversationId)
     return url;
 }
 
+// The look is the application's: Qt parses a style sheet once for each object that holds one, and
+// the dark sheet is 56 KB, so each window holding its own would parse it again. Windows are the
+// program's only widgets besides its message box, which wears the same look.
+void applyLook()
+{
+    if (!qApp->styleSheet().isEmpty())
+        return;
+    QFile styleFile(QStringLiteral(":/resources/style.qss"));
+    if (!styleFile.open(QIODevice::ReadOnly)) {
+        qDebug() << "Unable to load style_dark.qss!";
+        return;
+    }
+    qApp->setStyleSheet(QString::fromUtf8(styleFile.readAll()) + kToggleStyle);
+}
+
 // Every window shows one icon, kept as the application's, so Qt owns it as long as the application
 // object lives. Qt files an icon's pictures in its pixmap cache under that icon's own key: a fresh
 // icon per window would leave one more entry behind for every window ever opened.
@@ -126,13 +145,7 @@ QuillvaneWindow::QuillvaneWindow(
     // hold its widgets, its animation and its running request for good.
     setAttribute(Qt::WA_DeleteOnClose);
 
-    QFile styleFile(QStringLiteral(":/resources/style.qss"));
-    if (styleFile.open(QIODevice::ReadOnly)) {
-        setStyleSheet(QString::fromUtf8(styleFile.readAll()));
-        styleFile.close();
-    } else {
-        qDebug() << "Unable to load style_dark.qss!";
-    }
+    applyLook();
 
     setWindowTitle(tr("AI Quillvane"));
     setWindowIcon(logoIcon());
@@ -150,9 +163,23 @@ QuillvaneWindow::QuillvaneWindow(
 
 void QuillvaneWindow::present()
 {
+    setAttribute(Qt::WA_ShowWithoutActivating, false);
     show();
     raise();
     activateWindow();
+}
+
+void QuillvaneWindow::showInBackground()
+{
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    show();
+}
+
+void QuillvaneWindow::setSettingsProvider(SettingsProvider provider)
+{
+    m_settingsProvider = std::move(provider);
+    m_formattedToggle->setChecked(g_answersFormatted);
+    showFormatted(g_answersFormatted);
 }
 
 void QuillvaneWindow::setRequestHooks(RequestStarted started, RequestFinished finished)
@@ -231,7 +258,7 @@ void QuillvaneWindow::buildWidgets()
     responseHeader->addWidget(m_clipboardLabel);
     m_formattedToggle = new QCheckBox(tr("Formatted"));
     m_formattedToggle->setToolTip(tr("Show the response formatted instead of as plain text"));
-    m_formattedToggle->setStyleSheet(kToggleStyle);
+    m_formattedToggle->setObjectName(kToggleName);
     m_formattedToggle->setChecked(g_answersFormatted);
     m_formattedToggle->setHidden(true);
     responseHeader->addWidget(m_formattedToggle);
@@ -324,6 +351,20 @@ void QuillvaneWindow::setPrompt(QString prompt)
 {
     qDebug() << Q_FUNC_INFO;
     m_promptEdit->insertPlainText(prompt);
+}
+
+void QuillvaneWindow::setPromptWithoutSelection(QString prompt)
+{
+    qDebug() << Q_FUNC_INFO;
+    m_promptEdit->insertPlainText(prompt);
+    m_promptEdit->setReadOnly(false);
+    m_promptEdit->moveCursor(QTextCursor::End, QTextCursor::MoveAnchor);
+    m_promptEdit->setFocus(Qt::OtherFocusReason);
+    m_sendPromptButton->setHidden(false);
+    m_sendPromptButton->setDisabled(false);
+    m_statusLabel->setStyleSheet(kNormalStatusStyle);
+    m_statusLabel->setText(tr("No text was selected. Type or paste it below the prompt, then press Send Prompt."));
+    m_statusLabel->setHidden(false);
 }
 
 void QuillvaneWindow::setFreePrompt()

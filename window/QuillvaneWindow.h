@@ -39,9 +39,11 @@ public:
     using RequestStarted = std::function<void()>;
     using RequestFinished = std::function<void(RequestOutcome)>;
 
+    // Hidden: off screen until present() or showInBackground(), which leaves the keyboard focus
+    // where it is (the copy chord of a capture may still need the application that has it).
     enum class Presentation {
         Shown, // on screen and active from the start
-        Hidden, // off screen until present()
+        Hidden,
     };
 
     // Requests go through network, which outlives the window and is shared with other windows.
@@ -50,13 +52,22 @@ public:
     QuillvaneWindow(QNetworkAccessManager &network, const TokenProvider &tokenProvider);
     ~QuillvaneWindow() override;
 
+    // Shows the window without taking the keyboard focus.
+    void showInBackground();
+    // Settings for a window built before it was known for which key (see WindowUi): its sends
+    // ask provider from now on. The view of answers follows the latest choice too.
+    void setSettingsProvider(SettingsProvider provider);
+
     void setPrompt(QString prompt);
     void setFreePrompt();
+    // The prompt of a key whose capture found nothing selected: not sent, but open for the user
+    // to type or paste the text after it, with a word on what to do.
+    void setPromptWithoutSelection(QString prompt);
     // Sends the prompt editor's text to the service the settings name.
     void runApiCall(const ServiceSettings &settings);
     // Sends it to the Quillvane service with this token.
     void runApiCall(QString token);
-    // Brings the window on screen and makes it the active one.
+    // Brings the window on screen (or to the front) and makes it the active one.
     void present();
 
     void setRequestHooks(RequestStarted started, RequestFinished finished);

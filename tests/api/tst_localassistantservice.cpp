@@ -116,6 +116,8 @@ private slots:
     void badArguments_data();
     void badArguments();
     void programRedirectsAsTold();
+    void programCountsConnectionsKeptAlive_data();
+    void programCountsConnectionsKeptAlive();
     void programServesUntilSignalled_data();
     void programServesUntilSignalled();
     void helpDescribesTheOpenAiApi();
@@ -378,7 +380,9 @@ void TestLocalAssistantService::helpSaysWhatItIs()
     for (const char *text : {"development stand-in", "NOT the real assistant",
              "READY port=<port> ca=", "QUILLVANE_SERVICE_DOMAIN=127.0.0.1:<port>",
              "QUILLVANE_CA_CERTIFICATES=", "QUILLVANE_CHAT_URL=https://127.0.0.1:<port>/", "--port", "--token",
-             "--mode", "--pause-ms", "--cert", "--key", "--cert-out", "--redirect-to", "--redirect-status", "SIGTERM"})
+             "--mode", "--pause-ms", "--cert", "--key", "--cert-out", "--redirect-to", "--redirect-status", "SIGTERM",
+             "--keep-alive", "--handshake-delay-ms", "--answer-bytes", "--stats",
+             "STATS connections=<n> handshakes=<n> requests=<n>"})
         QVERIFY2(help.contains(QLatin1String(text)), text);
     for (const LocalAssistantService::ModeInfo &info : LocalAssistantService::modes())
         QVERIFY2(help.contains(QLatin1String(info.name)), info.name);
@@ -400,6 +404,8 @@ void TestLocalAssistantService::badArguments_data()
         << QStringList{"--cert", "/nonexistent/cert.pem", "--key", "/nonexistent/key.pem"} << 1;
     QTest::newRow("unknown OpenAI mode") << QStringList{"--openai-mode", "nonsense"} << 2;
     QTest::newRow("plain http with a certificate") << QStringList{"--plain-http", "--cert-out", "ca.pem"} << 2;
+    QTest::newRow("negative handshake delay") << QStringList{"--handshake-delay-ms", "-5"} << 2;
+    QTest::newRow("answer bytes not a number") << QStringList{"--answer-bytes", "lots"} << 2;
 }
 
 void TestLocalAssistantService::badArguments()
@@ -434,6 +440,65 @@ void TestLocalAssistantService::programRedirectsAsTold()
     QVERIFY2(answer.startsWith("HTTP/1.1 308 Permanent Redirect\r\n"), answer.constData());
     QVERIFY2(answer.contains("\r\nLocation: https://localhost:9/api/v2/search\r\n"), answer.constData());
 
+    process.terminate();
+    QVERIFY(process.waitForFinished(kTimeoutMs));
+    QCOMPARE(process.exitCode(), 0);
+}
+
+void TestLocalAssistantService::programCountsConnectionsKeptAlive_data()
+{
+    QTest::addColumn<bool>("keepAlive");
+    QTest::newRow("every reply ends its connection") << false;
+    QTest::newRow("kept alive") << true;
+}
+
+// Three requests one after the other through one manager, to a service that holds back each
+// handshake and answers with a long text: its counts show how many connections they took.
+void TestLocalAssistantService::programCountsConnectionsKeptAlive()
+{
+    QFETCH(bool, keepAlive);
+    QStringList arguments{"--token", "cli-token", "--pause-ms", "0", "--stats", "--handshake-delay-ms", "50",
+        "--answer-bytes", "10000"};
+    if (keepAlive)
+        arguments << "--keep-alive";
+    QProcess process;
+    process.start(binary(), arguments);
+    QVERIFY(
+        QTest::qWaitFor([&] { return process.canReadLine() || process.state() == QProcess::NotRunning; }, kTimeoutMs));
+    const QRegularExpressionMatch ready = QRegularExpression(QStringLiteral("^READY port=(\\d+) ca=(.+)\n$"))
+                                              .match(QString::fromUtf8(process.readLine()));
+    QVERIFY(ready.hasMatch());
+
+    qputenv("QUILLVANE_SERVICE_DOMAIN", "127.0.0.1:" + ready.captured(1).toUtf8());
+    qputenv("QUILLVANE_CA_CERTIFICATES", ready.captured(2).toLocal8Bit());
+    QNetworkAccessManager network;
+    QuillvaneApi api(network);
+    QSignalSpy pieces(&api, &QuillvaneApi::streamingResponse);
+    QSignalSpy finished(&api, &QuillvaneApi::streamingResponseFinished);
+    QSignalSpy errors(&api, &QuillvaneApi::errorResponse);
+    for (int i = 1; i <= 3; ++i) {
+        pieces.clear();
+        api.runApiCall(QStringLiteral("Request %1").arg(i), QStringLiteral("cli-token"));
+        QVERIFY(QTest::qWaitFor([&] { return finished.size() + errors.size() >= i; }, kTimeoutMs));
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.value(0).value(0).toString()));
+        QString answer;
+        for (const QList<QVariant> &piece : std::as_const(pieces))
+            answer += piece.value(0).toString();
+        QCOMPARE(answer.size(), 10000);
+    }
+    qunsetenv("QUILLVANE_SERVICE_DOMAIN");
+    qunsetenv("QUILLVANE_CA_CERTIFICATES");
+
+    const QByteArray expected = keepAlive ? "STATS connections=1 handshakes=1 requests=3"
+                                          : "STATS connections=3 handshakes=3 requests=3";
+    QByteArray last;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            while (process.canReadLine())
+                last = process.readLine().trimmed();
+            return last == expected;
+        },
+        kTimeoutMs));
     process.terminate();
     QVERIFY(process.waitForFinished(kTimeoutMs));
     QCOMPARE(process.exitCode(), 0);

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "LocalAssistantService.h"
 #include "PluginProcess.h"
 #include "TestHost.h"
 
@@ -19,6 +20,7 @@ class TestHostSession final : public QObject
 private slots:
     void tokenRoundTripAndShutdown();
     void keyTokenMovesToGlobalSettings();
+    void keyDownOpensTheConnectionBeforeTheRelease();
 };
 
 void TestHostSession::tokenRoundTripAndShutdown()
@@ -66,6 +68,46 @@ void TestHostSession::tokenRoundTripAndShutdown()
     QVERIFY(log.contains("Info: Updating Quillvane API Token\n"));
     for (const QString &secret : {storedToken, newToken})
         QVERIFY2(!log.contains(secret), qPrintable(log));
+}
+
+// The host's keyDown reaches the plugin: the connection to the service, TLS handshake included,
+// is open before the key is released, and the request after the release goes out on it.
+void TestHostSession::keyDownOpensTheConnectionBeforeTheRelease()
+{
+    const QString token = QStringLiteral("warm-token-5e2a");
+    LocalAssistantService service;
+    service.setToken(token);
+    QVERIFY2(service.start(), qPrintable(service.errorString()));
+    TestHost host;
+    QVERIFY(host.listen());
+    PluginProcess plugin;
+    plugin.environment().insert("QUILLVANE_SERVICE_DOMAIN", service.serviceDomain());
+    plugin.environment().insert("QUILLVANE_CA_CERTIFICATES", service.certificatePath());
+    plugin.start(PluginProcess::hostArguments(host.port(), kUUID));
+    QVERIFY(!host.waitForEvent("getGlobalSettings").isEmpty());
+    host.send({{"event", "didReceiveGlobalSettings"},
+        {"payload", QJsonObject{{"settings", QJsonObject{{"quillvane_api_token", token}}}}}});
+    const QJsonObject key{{"action", kPrompt}, {"context", "CTX-1"}, {"device", "D"},
+        {"payload", QJsonObject{{"settings", QJsonObject{{"prompt", "Summarise"}}}}}};
+    auto event = [&key](const char *name) {
+        QJsonObject message = key;
+        message.insert("event", QLatin1String(name));
+        return message;
+    };
+    host.send(event("willAppear"));
+
+    host.send(event("keyDown"));
+    QTRY_COMPARE_WITH_TIMEOUT(service.handshakeCount(), 1, 15000);
+    QVERIFY(service.requests().isEmpty());
+
+    host.send(event("keyUp"));
+    QTRY_COMPARE_WITH_TIMEOUT(service.requests().size(), 1, 15000);
+    QCOMPARE(service.connectionCount(), 1);
+    QCOMPARE(service.lastRequest().header("Authorization"), "Bearer " + token.toUtf8());
+
+    host.closeClient();
+    QVERIFY(plugin.waitForExit());
+    QCOMPARE(plugin.exitCode(), 0);
 }
 
 // A profile saved by an earlier version holds the token in a key's settings. The key appears

@@ -82,6 +82,7 @@ private slots:
     void promptKeyReleaseEndToEnd();
     void doubleTapCapturesTheSelectionTwice();
     void hostEventsFlowWhileTheCaptureWaits();
+    void nothingSelectedSendsNothing();
     void exitHandsTheClipboardToTheClipboardManager();
 
 private:
@@ -242,6 +243,39 @@ void TestPromptKeyX11::hostEventsFlowWhileTheCaptureWaits()
         (QStringList{kContext + " " + kAction, "Opening Quillvane custom prompt window", "NOT-PLACED " + kAction}));
     QVERIFY2(log.at(3).startsWith("Captured selected text: "), qPrintable(log.join('\n')));
     QVERIFY(endSession());
+}
+
+// The application in front has nothing selected and the clipboard holds a password copied a while
+// ago: the Ctrl+C changes nothing, so the password is no selection. The plugin opens its window
+// for the user to type into and sends nothing, and the password stays where it was, in no log.
+void TestPromptKeyX11::nothingSelectedSendsNothing()
+{
+    const QByteArray secret = "s3cret-password-copied-minutes-ago";
+    QSignalSpy requests(m_service.get(), &LocalAssistantService::requestReceived);
+    QVERIFY(m_editor->showUnselected(QStringLiteral("a text with nothing selected")));
+    QVERIFY(m_editor->offer({{"text/plain", secret}}));
+    QVERIFY(startPlugin());
+
+    press(kContext);
+    QVERIFY(QTest::qWaitFor([this] { return hostLog().size() >= 3; }, 20000));
+    QCOMPARE(hostLog(),
+        (QStringList{kContext + " " + kAction, "Opening Quillvane custom prompt window",
+            "Captured selected text: 0 characters"}));
+    QRect window;
+    QVERIFY(
+        QTest::qWaitFor([&] { return (window = XWindows::mappedWindowGeometry(kWindowTitle)).width() >= 750; }, 10000));
+    QTest::qWait(1000);
+    const QString shot = QDir::current().filePath("promptkey-nothing-selected.png");
+    QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).copy(window).save(shot));
+    qInfo("window screenshot: %s", qPrintable(shot));
+
+    QCOMPARE(requests.size(), 0);
+    QCOMPARE(QGuiApplication::clipboard()->text().toUtf8(), secret);
+    QVERIFY(endSession());
+    QVERIFY(!m_plugin->logText().contains(QString::fromUtf8(secret)));
+    for (const QString &line : hostLog())
+        QVERIFY(!line.contains(QString::fromUtf8(secret)));
+    QCOMPARE(requests.size(), 0);
 }
 
 // After a capture the plugin owns the clipboard (it put the user's content back). When it ends,

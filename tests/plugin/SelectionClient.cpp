@@ -8,13 +8,19 @@
 //   text                     the text as it is now, answered at once,
 //                            with or without the focus            -> TEXT <text>
 //   offer <mime> <data>...   put these formats on the clipboard   -> OK
+//   offer-files <mime> <path>...  the same, each format read from a file -> OK
 //   clear                    empty the clipboard                  -> OK
+//   owns                     whether it still owns the clipboard  -> OWNS 1|0
+//   requests <mime>          how often another client fetched that format of what it offered
+//                            last                                 -> REQUESTS <n>
 //   formats                  the clipboard's formats as seen here -> FORMATS <mime>...
 //   read <mime>              the clipboard's data in one format   -> DATA <data>
 //   quit
 // Prints READY once its window has the focus; every answer waits until it has it again.
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
+#include <QHash>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSocketNotifier>
@@ -23,6 +29,26 @@
 #include <cstdio>
 #include <functional>
 #include <unistd.h>
+
+// Counts how often each format is asked for: every fetch by another client asks for it once.
+class CountingMimeData final : public QMimeData
+{
+public:
+    explicit CountingMimeData(QHash<QString, int> &counts)
+        : m_counts(counts)
+    {
+    }
+
+protected:
+    QVariant retrieveData(const QString &format, QMetaType type) const override
+    {
+        ++m_counts[format];
+        return QMimeData::retrieveData(format, type);
+    }
+
+private:
+    QHash<QString, int> &m_counts;
+};
 
 class SelectionClient final : public QObject
 {
@@ -42,6 +68,7 @@ private:
     QSocketNotifier m_stdin{STDIN_FILENO, QSocketNotifier::Read};
     QByteArray m_pending;
     QByteArrayList m_answers;
+    QHash<QString, int> m_requests;
 };
 
 SelectionClient::SelectionClient()
@@ -94,12 +121,25 @@ void SelectionClient::handle(const QByteArrayList &words)
         answerWhenFocused("OK");
     } else if (command == "text") {
         print("TEXT " + m_edit.toPlainText().toUtf8().toPercentEncoding());
-    } else if (command == "offer") {
-        auto *data = new QMimeData;
-        for (int i = 1; i + 1 < words.size(); i += 2)
-            data->setData(QString::fromUtf8(words.at(i)), words.at(i + 1));
+    } else if (command == "offer" || command == "offer-files") {
+        m_requests.clear();
+        auto *data = new CountingMimeData(m_requests);
+        for (int i = 1; i + 1 < words.size(); i += 2) {
+            QByteArray content = words.at(i + 1);
+            if (command == "offer-files") {
+                QFile file(QString::fromUtf8(content));
+                content = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            }
+            data->setData(QString::fromUtf8(words.at(i)), content);
+        }
         clipboard->setMimeData(data);
+        // Setting it asks for nothing; only other clients' fetches count.
+        m_requests.clear();
         answerWhenFocused("OK");
+    } else if (command == "owns") {
+        answerWhenFocused(clipboard->ownsClipboard() ? "OWNS 1" : "OWNS 0");
+    } else if (command == "requests") {
+        answerWhenFocused("REQUESTS " + QByteArray::number(m_requests.value(QString::fromUtf8(words.value(1)))));
     } else if (command == "clear") {
         clipboard->clear();
         answerWhenFocused("OK");

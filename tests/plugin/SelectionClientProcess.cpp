@@ -60,6 +60,27 @@ bool SelectionClientProcess::offer(const QMap<QString, QByteArray> &formats)
     return request(words) == QByteArrayList{"OK"};
 }
 
+bool SelectionClientProcess::offerFiles(const QMap<QString, QString> &formatFiles)
+{
+    QByteArrayList words{"offer-files"};
+    for (auto it = formatFiles.cbegin(); it != formatFiles.cend(); ++it)
+        words << it.key().toUtf8() << it.value().toUtf8();
+    return request(words) == QByteArrayList{"OK"};
+}
+
+bool SelectionClientProcess::ownsClipboard()
+{
+    return request({"owns"}) == QByteArrayList{"OWNS", "1"};
+}
+
+int SelectionClientProcess::fetchCount(const QString &format)
+{
+    const QByteArrayList answer = request({"requests", format.toUtf8()});
+    bool valid = false;
+    const int count = answer.value(1).toInt(&valid);
+    return answer.value(0) == "REQUESTS" && valid ? count : -1;
+}
+
 bool SelectionClientProcess::clearClipboard()
 {
     return request({"clear"}) == QByteArrayList{"OK"};

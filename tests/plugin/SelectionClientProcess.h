@@ -23,7 +23,13 @@ public:
     QString text();
     bool showUnselected(const QString &text);
     bool offer(const QMap<QString, QByteArray> &formats);
+    // As offer, each format's content read by the client from the file named.
+    bool offerFiles(const QMap<QString, QString> &formatFiles);
     bool clearClipboard();
+    // Whether the client still owns the clipboard, as it does after offer until another takes it.
+    bool ownsClipboard();
+    // How often another client has fetched format of what this one offered last; -1 on no answer.
+    int fetchCount(const QString &format);
     // What the clipboard holds as this other client sees it.
     QStringList clipboardFormats();
     QByteArray clipboardData(const QString &format);

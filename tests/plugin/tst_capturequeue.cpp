@@ -2,14 +2,16 @@
 #include "plugin/CaptureQueue.h"
 
 #include <QEventLoop>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
 #include <functional>
 #include <utility>
 
-// The order of captures and of their results, with a capture that waits as the real one does:
-// with an event loop of its own, in which queued calls and timers keep running.
+// The order of captures, of their results and of the moment the focus is free again, with a
+// capture that waits as the real one does: with an event loop of its own, in which queued calls
+// and timers keep running.
 class TestCaptureQueue final : public QObject
 {
     Q_OBJECT
@@ -18,10 +20,11 @@ private slots:
     void init();
     void capturesAfterTheCallerReturns();
     void keyDuringACaptureWaitsForIt();
-    void keyTappedAgainBeforeTheResultsIsCapturedFirst();
+    void eachResultGoesOutAtOnce();
+    void keyTappedAgainBeforeSettlingPutsItOff();
 
 private:
-    QString capture();
+    SelectedText capture();
     CaptureQueue::Done done(const QString &key);
 
     QStringList m_events;
@@ -38,7 +41,7 @@ void TestCaptureQueue::init()
     m_depth = m_deepest = m_made = m_waitMs = 0;
 }
 
-QString TestCaptureQueue::capture()
+SelectedText TestCaptureQueue::capture()
 {
     m_deepest = qMax(m_deepest, ++m_depth);
     const QString text = QStringLiteral("text %1").arg(++m_made);
@@ -49,12 +52,13 @@ QString TestCaptureQueue::capture()
     QTimer::singleShot(m_waitMs, &wait, &QEventLoop::quit);
     wait.exec(QEventLoop::ExcludeUserInputEvents);
     --m_depth;
-    return text;
+    return {text, SelectedText::Origin::Copied};
 }
 
 CaptureQueue::Done TestCaptureQueue::done(const QString &key)
 {
-    return [this, key](const QString &captured) { m_events << QStringLiteral("%1 got %2").arg(key, captured); };
+    return
+        [this, key](const SelectedText &captured) { m_events << QStringLiteral("%1 got %2").arg(key, captured.text); };
 }
 
 void TestCaptureQueue::capturesAfterTheCallerReturns()
@@ -62,6 +66,7 @@ void TestCaptureQueue::capturesAfterTheCallerReturns()
     CaptureQueue queue([this] { return capture(); }, 0);
     queue.enqueue(done("A"));
     QCOMPARE(m_made, 0);
+    QVERIFY(queue.isBusy());
     QTRY_COMPARE(m_events, (QStringList{"capture text 1", "A got text 1"}));
 }
 
@@ -81,20 +86,40 @@ void TestCaptureQueue::keyDuringACaptureWaitsForIt()
     QTRY_COMPARE(m_events.size(), 6);
     QCOMPARE(m_events,
         (QStringList{
-            "capture text 1", "capture text 2", "capture text 3", "A got text 1", "B got text 2", "C got text 3"}));
+            "capture text 1", "A got text 1", "capture text 2", "B got text 2", "capture text 3", "C got text 3"}));
     QCOMPARE(m_deepest, 1);
 }
 
-void TestCaptureQueue::keyTappedAgainBeforeTheResultsIsCapturedFirst()
+// A result opens its window and sends its request at once; it does not wait for the queue to
+// settle, which only frees the focus.
+void TestCaptureQueue::eachResultGoesOutAtOnce()
 {
-    CaptureQueue queue([this] { return capture(); }, 1000);
+    CaptureQueue queue([this] { return capture(); }, 60000);
+    QSignalSpy settled(&queue, &CaptureQueue::settled);
     queue.enqueue(done("A"));
-    QTRY_COMPARE(m_made, 1);
-    QCOMPARE(m_events, QStringList{"capture text 1"});
+    QTRY_COMPARE(m_events, (QStringList{"capture text 1", "A got text 1"}));
+    QVERIFY(queue.isBusy());
+    QCOMPARE(settled.count(), 0);
+}
+
+// The focus stays where it is while a key tapped again may still need it for its copy chord.
+void TestCaptureQueue::keyTappedAgainBeforeSettlingPutsItOff()
+{
+    CaptureQueue queue([this] { return capture(); }, 2000);
+    QSignalSpy settled(&queue, &CaptureQueue::settled);
+    queue.enqueue(done("A"));
+    QTRY_COMPARE(m_events.size(), 2);
+    m_events << QStringLiteral("A done");
 
     queue.enqueue(done("B"));
-    QTRY_COMPARE(m_events.size(), 4);
-    QCOMPARE(m_events, (QStringList{"capture text 1", "capture text 2", "A got text 1", "B got text 2"}));
+    QTRY_COMPARE(m_events.size(), 5);
+    QCOMPARE(settled.count(), 0);
+    QVERIFY(settled.wait(20000));
+    m_events << QStringLiteral("settled");
+    QCOMPARE(m_events,
+        (QStringList{"capture text 1", "A got text 1", "A done", "capture text 2", "B got text 2", "settled"}));
+    QCOMPARE(settled.count(), 1);
+    QVERIFY(!queue.isBusy());
 }
 
 QTEST_GUILESS_MAIN(TestCaptureQueue)

@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -23,6 +24,15 @@ bool seesFormats(const Formats &formats)
             return false;
     }
     return true;
+}
+
+// The text of a capture whose copy chord reached the client and changed the clipboard.
+QString copiedText()
+{
+    const SelectedText captured = QuillvaneUtils::copySelectedText();
+    if (captured.origin != SelectedText::Origin::Copied)
+        return QStringLiteral("<nothing copied>");
+    return captured.text;
 }
 
 // Waits until this process has heard of the change too, so no stale notice of it can end a
@@ -48,10 +58,11 @@ private slots:
     void init();
     void returnsTheSelection_data();
     void returnsTheSelection();
-    void nothingSelectedReturnsThePreviousText_data();
-    void nothingSelectedReturnsThePreviousText();
+    void nothingSelectedReadsNothing_data();
+    void nothingSelectedReadsNothing();
     void restoresEveryFormat_data();
     void restoresEveryFormat();
+    void foreignImageIsFetchedOnceNeverDecoded();
     void consecutiveCallsEachCaptureTheirOwnSelection();
     void emptyClipboardStaysEmpty();
 
@@ -98,12 +109,12 @@ void TestCopySelectedText::returnsTheSelection()
     QVERIFY(m_client.select(selection));
     QVERIFY(putOnClipboard({{kText, before}}));
 
-    QCOMPARE(QuillvaneUtils::copySelectedText(), selection);
+    QCOMPARE(copiedText(), selection);
     QCOMPARE(m_client.clipboardData(kText), before);
     QCOMPARE(clipboard()->text(), QString::fromUtf8(before));
 }
 
-void TestCopySelectedText::nothingSelectedReturnsThePreviousText_data()
+void TestCopySelectedText::nothingSelectedReadsNothing_data()
 {
     QTest::addColumn<bool>("heldByOtherClient");
 
@@ -111,15 +122,25 @@ void TestCopySelectedText::nothingSelectedReturnsThePreviousText_data()
     QTest::newRow("clipboard held by the other client") << true;
 }
 
-void TestCopySelectedText::nothingSelectedReturnsThePreviousText()
+// What the clipboard held may be a password copied minutes ago: with nothing copied, none of it
+// is in the result, and the clipboard is left exactly as it was, with the same owner.
+void TestCopySelectedText::nothingSelectedReadsNothing()
 {
     QFETCH(bool, heldByOtherClient);
     const Formats before{{kText, "copied a while ago"}};
 
     QVERIFY(m_client.showUnselected(QStringLiteral("text shown but nothing selected")));
     QVERIFY(heldByOtherClient ? offerFromOtherClient(before) : putOnClipboard(before));
+    QSignalSpy changes(clipboard(), &QClipboard::dataChanged);
 
-    QCOMPARE(QuillvaneUtils::copySelectedText(), QStringLiteral("copied a while ago"));
+    const SelectedText captured = QuillvaneUtils::copySelectedText();
+    QCOMPARE(captured.origin, SelectedText::Origin::NothingCopied);
+    QVERIFY(captured.nothingSelected());
+    QCOMPARE(captured.text, QString());
+
+    QCOMPARE(changes.count(), 0);
+    if (heldByOtherClient)
+        QVERIFY(m_client.ownsClipboard());
     QCOMPARE(m_client.clipboardData(kText), before.value(kText));
 }
 
@@ -149,7 +170,7 @@ void TestCopySelectedText::restoresEveryFormat()
     QVERIFY(m_client.select(QStringLiteral("the selected words")));
     QVERIFY(heldByOtherClient ? offerFromOtherClient(before) : putOnClipboard(before));
 
-    QCOMPARE(QuillvaneUtils::copySelectedText(), QStringLiteral("the selected words"));
+    QCOMPARE(copiedText(), QStringLiteral("the selected words"));
 
     const QStringList seen = m_client.clipboardFormats();
     for (auto it = before.cbegin(); it != before.cend(); ++it) {
@@ -158,6 +179,23 @@ void TestCopySelectedText::restoresEveryFormat()
     }
     if (!before.contains(kText))
         QCOMPARE(m_client.clipboardData(kText), QByteArray());
+}
+
+// A screenshot on the clipboard is tens of megabytes once decoded. The capture keeps the bytes
+// the other application offers, fetching each format once; a decode would fetch the image again.
+void TestCopySelectedText::foreignImageIsFetchedOnceNeverDecoded()
+{
+    const QByteArray png = pngImage();
+    const Formats before{{"image/png", png}};
+    QVERIFY(m_client.select(QStringLiteral("words beside a picture")));
+    QVERIFY(m_client.offer(before));
+    QVERIFY(QTest::qWaitFor([] { return clipboard()->mimeData()->hasFormat("image/png"); }, 10000));
+
+    QCOMPARE(copiedText(), QStringLiteral("words beside a picture"));
+
+    // Asked before anything reads the restored clipboard: the count is the capture's alone.
+    QCOMPARE(m_client.fetchCount("image/png"), 1);
+    QCOMPARE(m_client.clipboardData("image/png"), png);
 }
 
 void TestCopySelectedText::consecutiveCallsEachCaptureTheirOwnSelection()
@@ -188,7 +226,7 @@ void TestCopySelectedText::consecutiveCallsEachCaptureTheirOwnSelection()
             saved = step.clipboardBefore;
             QVERIFY(putOnClipboard({{kText, saved}}));
         }
-        QCOMPARE(QuillvaneUtils::copySelectedText(), selection);
+        QCOMPARE(copiedText(), selection);
         QCOMPARE(m_client.clipboardData(kText), saved);
     }
 }
@@ -198,7 +236,7 @@ void TestCopySelectedText::emptyClipboardStaysEmpty()
     QVERIFY(m_client.clipboardFormats().isEmpty());
     QVERIFY(m_client.select(QStringLiteral("copied from an empty start")));
 
-    QCOMPARE(QuillvaneUtils::copySelectedText(), QStringLiteral("copied from an empty start"));
+    QCOMPARE(copiedText(), QStringLiteral("copied from an empty start"));
     QCOMPARE(m_client.clipboardFormats(), QStringList());
     QVERIFY(clipboard()->mimeData()->formats().isEmpty());
 }

@@ -14,6 +14,17 @@ namespace {
 
 using namespace ClipboardTestData;
 
+// Where no key can be injected the capture reads the clipboard as it is.
+QString captureText()
+{
+    const SelectedText captured = QuillvaneUtils::copySelectedText();
+    if (captured.origin != SelectedText::Origin::Clipboard) {
+        QTest::qFail("the capture claims to have sent a copy chord", __FILE__, __LINE__);
+        return QStringLiteral("<wrong origin>");
+    }
+    return captured.text;
+}
+
 } // namespace
 
 // The capture where the platform offers no way to inject keys: it still reads and restores.
@@ -62,7 +73,7 @@ void TestCopySelectedTextOffscreen::returnsTheTextAndRestoresEveryFormat()
         data->setData(it.key(), it.value());
     clipboard()->setMimeData(data);
 
-    QCOMPARE(QuillvaneUtils::copySelectedText(), result);
+    QCOMPARE(captureText(), result);
 
     const QMimeData *after = clipboard()->mimeData();
     QVERIFY(after);
@@ -79,7 +90,7 @@ void TestCopySelectedTextOffscreen::restoresAnImageObject()
     image.fill(QColor(10, 200, 30, 128));
     clipboard()->setImage(image);
 
-    QCOMPARE(QuillvaneUtils::copySelectedText(), QString());
+    QCOMPARE(captureText(), QString());
     QCOMPARE(clipboard()->image(), image);
 }
 
@@ -89,7 +100,7 @@ void TestCopySelectedTextOffscreen::emptyClipboardStaysEmpty()
     clipboard()->clear();
     QVERIFY(!clipboard()->mimeData() || clipboard()->mimeData()->formats().isEmpty());
 
-    QCOMPARE(QuillvaneUtils::copySelectedText(), QString());
+    QCOMPARE(captureText(), QString());
     QVERIFY(!clipboard()->mimeData() || clipboard()->mimeData()->formats().isEmpty());
 }
 
@@ -106,7 +117,7 @@ void TestCopySelectedTextOffscreen::sendsNoKeysToTheXServerAround()
     QVERIFY(xClient.select(QStringLiteral("stays in its window")));
     clipboard()->setText(QStringLiteral("local text"));
 
-    QCOMPARE(QuillvaneUtils::copySelectedText(), QStringLiteral("local text"));
+    QCOMPARE(captureText(), QStringLiteral("local text"));
     QCOMPARE(xClient.clipboardFormats(), QStringList());
     QCOMPARE(clipboard()->text(), QStringLiteral("local text"));
 }

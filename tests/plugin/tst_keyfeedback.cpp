@@ -121,7 +121,7 @@ void TestKeyFeedback::init()
 {
     m_service.setMode(LocalAssistantService::Mode::Answer);
     m_service.setManualPacing(false);
-    m_plugin = std::make_unique<QuillvanePlugin>(m_ui);
+    m_plugin = std::make_unique<QuillvanePlugin>(m_ui, m_ui.network());
     m_plugin->m_pluginUUID = QStringLiteral("io.quillvane.plugin");
     wirePlugin(*m_connection, *m_plugin);
     QJsonObject settings{{"settings", QJsonObject{{"quillvane_api_token", kToken}}}};

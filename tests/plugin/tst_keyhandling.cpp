@@ -75,9 +75,15 @@ private slots:
     void closedWindowsLeaveNothingBehind();
     void freePromptNeverCaptures();
     void sendUsesTheTokenOfTheMoment();
+    void oneConnectionServesTwoWindows();
+    void keyDownWarmsTheConnection_data();
+    void keyDownWarmsTheConnection();
+    void keyDownBuildsTheWindowItOpens_data();
+    void keyDownBuildsTheWindowItOpens();
 
 private:
     void press(const QString &context, const QString &action);
+    void pressDown(const QString &context, const QString &action);
     void appear(const QString &context, const QString &action, const QString &prompt);
     bool waitForRequests(int count);
 
@@ -97,7 +103,7 @@ void TestKeyHandling::initTestCase()
 
 void TestKeyHandling::init()
 {
-    m_plugin = std::make_unique<QuillvanePlugin>(m_ui);
+    m_plugin = std::make_unique<QuillvanePlugin>(m_ui, m_ui.network());
     m_plugin->m_pluginUUID = QStringLiteral("io.quillvane.plugin");
     m_hostLog.clear();
     connect(m_plugin.get(), &QuillvanePlugin::sendLogMessage, this, [this](QString line) { m_hostLog.append(line); });
@@ -112,6 +118,7 @@ void TestKeyHandling::cleanup()
     qDeleteAll(visibleWindows());
     qDeleteAll(messageBoxes());
     m_plugin.reset();
+    m_service.setKeepAlive(false);
 }
 
 void TestKeyHandling::appear(const QString &context, const QString &action, const QString &prompt)
@@ -129,6 +136,14 @@ void TestKeyHandling::press(const QString &context, const QString &action)
     // The key event's own settings never count; the registry does.
     QJsonObject payload{{"settings", QJsonObject{{"prompt", "from the key event"}}}};
     m_plugin->keyUp(c, a, payload);
+}
+
+void TestKeyHandling::pressDown(const QString &context, const QString &action)
+{
+    QString c = context;
+    QString a = action;
+    QJsonObject payload{{"settings", QJsonObject{{"prompt", "from the key event"}}}};
+    m_plugin->keyDown(c, a, payload);
 }
 
 bool TestKeyHandling::waitForRequests(int count)
@@ -348,6 +363,142 @@ void TestKeyHandling::sendUsesTheTokenOfTheMoment()
     QVERIFY(waitForRequests(requestsBefore + 1));
     QCOMPARE(m_service.lastRequest().header("Authorization"), QByteArray("Bearer changed-later"));
     QCOMPARE(m_service.lastRequest().prompt(), QString("Hello there"));
+}
+
+// The windows share the program's one network manager: with a service that keeps connections
+// open, every request after the first goes out on the connection (and TLS session) already there.
+void TestKeyHandling::oneConnectionServesTwoWindows()
+{
+    m_service.setKeepAlive(true);
+    appear("K1", kFree, QString());
+    press("K1", kFree);
+    press("K1", kFree);
+    const QList<QuillvaneWindow *> windows = visibleWindows();
+    QCOMPARE(windows.size(), 2);
+    m_ui.network().clearConnectionCache();
+    const int connectionsBefore = m_service.connectionCount();
+    const int handshakesBefore = m_service.handshakeCount();
+    const int requestsBefore = m_service.requests().size();
+
+    for (int i = 0; i < 10; ++i) {
+        QuillvaneWindow *window = windows.at(i % 2);
+        QSignalSpy finished(window->api(), &QuillvaneApi::streamingResponseFinished);
+        promptEditor(window)->setPlainText(QStringLiteral("Request %1").arg(i));
+        for (auto *button : window->findChildren<CustomQPushButton *>()) {
+            if (button->text() == "Send Prompt")
+                button->click();
+        }
+        QVERIFY2(finished.wait(15000), qPrintable(QStringLiteral("request %1").arg(i)));
+    }
+
+    QCOMPARE(m_service.requests().size(), requestsBefore + 10);
+    QCOMPARE(m_service.connectionCount(), connectionsBefore + 1);
+    QCOMPARE(m_service.handshakeCount(), handshakesBefore + 1);
+}
+
+void TestKeyHandling::keyDownWarmsTheConnection_data()
+{
+    QTest::addColumn<QString>("placedAction");
+    QTest::addColumn<QString>("pressedContext");
+    QTest::addColumn<QString>("service");
+    QTest::addColumn<bool>("warmed");
+
+    QTest::newRow("prompt key") << kPrompt << "K1"
+                                << "quillvane" << true;
+    QTest::newRow("prompt key, OpenAI-compatible service") << kPrompt << "K1"
+                                                           << "openai" << true;
+    QTest::newRow("free prompt key") << kFree << "K1"
+                                     << "quillvane" << true;
+    QTest::newRow("key never placed") << kPrompt << "OTHER"
+                                      << "quillvane" << false;
+    QTest::newRow("another action") << "io.quillvane.plugin.other"
+                                    << "K1"
+                                    << "quillvane" << false;
+}
+
+// A press lasts long enough to open the connection before the release: the request after the
+// release finds it ready and makes no connection of its own.
+void TestKeyHandling::keyDownWarmsTheConnection()
+{
+    QFETCH(QString, placedAction);
+    QFETCH(QString, pressedContext);
+    QFETCH(QString, service);
+    QFETCH(bool, warmed);
+
+    if (service == "openai") {
+        QJsonObject settings{{"settings",
+            QJsonObject{{"quillvane_api_token", kToken}, {"service", "openai"},
+                {"openai_base_url", m_service.openAiBaseUrl()}}}};
+        m_plugin->didReceiveGlobalSettings(settings);
+    }
+    appear("K1", placedAction, "Shorten");
+    QGuiApplication::clipboard()->setText("a sentence far too long");
+    // No connection left from earlier tests: the one the request uses is the warm-up's.
+    m_ui.network().clearConnectionCache();
+    const int connectionsBefore = m_service.connectionCount();
+    const int handshakesBefore = m_service.handshakeCount();
+    const int requestsBefore = m_service.requests().size();
+
+    pressDown(pressedContext, placedAction);
+    if (!warmed) {
+        QTest::qWait(300);
+        QCOMPARE(m_service.connectionCount(), connectionsBefore);
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(m_service.handshakeCount(), handshakesBefore + 1, 15000);
+    QCOMPARE(m_service.requests().size(), requestsBefore);
+    QCOMPARE(m_service.connectionCount(), connectionsBefore + 1);
+    if (placedAction != kPrompt)
+        return;
+
+    press(pressedContext, placedAction);
+    QVERIFY(waitForRequests(requestsBefore + 1));
+    QCOMPARE(m_service.connectionCount(), connectionsBefore + 1);
+    QCOMPARE(m_service.handshakeCount(), handshakesBefore + 1);
+    // The warm-up leaves nothing behind in the manager once the request is answered.
+    QTRY_VERIFY_WITH_TIMEOUT(m_ui.network().findChildren<QNetworkReply *>().isEmpty(), 15000);
+}
+
+void TestKeyHandling::keyDownBuildsTheWindowItOpens_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("prompt key") << kPrompt;
+    QTest::newRow("free prompt key") << kFree;
+}
+
+// The window is built while the key is down and opens, for that key, at its release.
+void TestKeyHandling::keyDownBuildsTheWindowItOpens()
+{
+    QFETCH(QString, action);
+    appear("K1", action, "Translate");
+    QGuiApplication::clipboard()->setText("bonjour");
+    auto hiddenWindows = [] {
+        QList<QuillvaneWindow *> hidden;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *window = dynamic_cast<QuillvaneWindow *>(widget); window && !window->isVisible())
+                hidden.append(window);
+        }
+        return hidden;
+    };
+    // Closed windows are gone, so a hidden one is one built ahead; however often a key goes
+    // down, one is enough.
+    pressDown("K1", action);
+    pressDown("K1", action);
+    const QList<QuillvaneWindow *> built = hiddenWindows();
+    QCOMPARE(built.size(), 1);
+    QPointer<QuillvaneWindow> prepared = built.first();
+    QVERIFY(visibleWindows().isEmpty());
+
+    const int requestsBefore = m_service.requests().size();
+    press("K1", action);
+    QTRY_COMPARE(visibleWindows(), QList<QuillvaneWindow *>{prepared.data()});
+    if (action == kPrompt) {
+        QVERIFY(waitForRequests(requestsBefore + 1));
+        QCOMPARE(m_service.lastRequest().prompt(), QString("Translate\n\nbonjour"));
+        QCOMPARE(m_service.lastRequest().header("Authorization"), "Bearer " + kToken.toUtf8());
+    } else {
+        QVERIFY(!promptEditor(prepared)->isReadOnly());
+    }
 }
 
 QTEST_MAIN(TestKeyHandling)

@@ -95,7 +95,7 @@ void TestOwnModel::initTestCase()
 
 void TestOwnModel::init()
 {
-    m_plugin = std::make_unique<QuillvanePlugin>(m_ui);
+    m_plugin = std::make_unique<QuillvanePlugin>(m_ui, m_ui.network());
     m_plugin->m_pluginUUID = QStringLiteral("io.quillvane.plugin");
     QJsonObject global{{"settings",
         QJsonObject{{"service", "openai"}, {"openai_base_url", m_server.baseUrl()}, {"openai_model", "shared-model"},

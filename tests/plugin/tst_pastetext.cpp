@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QNetworkAccessManager>
 #include <QTest>
 #include <QWidget>
 
@@ -161,7 +162,8 @@ void TestPasteText::captureWaitsForThePasteUnderWay()
     const Formats before{{kText, "held before the keys"}};
     const QString answer = QStringLiteral("the answer of the first key");
     RecordingUi ui;
-    QuillvanePlugin plugin(ui);
+    QNetworkAccessManager network;
+    QuillvanePlugin plugin(ui, network);
     const auto appear = [&plugin](QString context, QJsonObject settings) {
         QString action = QStringLiteral("io.quillvane.plugin.prompt");
         QJsonObject payload{{"settings", settings}};

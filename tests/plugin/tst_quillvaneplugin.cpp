@@ -4,6 +4,7 @@
 #include "plugin/QuillvanePlugin.h"
 
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
 #include <QTest>
 
 namespace {
@@ -18,7 +19,7 @@ class PluginHarness final
 {
 public:
     PluginHarness()
-        : plugin(ui)
+        : plugin(ui, network)
     {
         plugin.m_pluginUUID = kUUID;
         QObject::connect(
@@ -81,6 +82,7 @@ public:
         QJsonObject payload;
     };
 
+    QNetworkAccessManager network;
     RecordingUi ui;
     QuillvanePlugin plugin;
     QList<QJsonObject> globalWrites;

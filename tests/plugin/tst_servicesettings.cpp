@@ -8,6 +8,7 @@
 #include "plugin/QuillvanePlugin.h"
 
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -60,6 +61,7 @@ private:
     void press(const QString &context);
 
     LocalAssistantService m_service;
+    QNetworkAccessManager m_network;
     RecordingUi m_ui;
     std::unique_ptr<QuillvanePlugin> m_plugin;
     QList<PageMessage> m_pageMessages;
@@ -75,7 +77,7 @@ void TestServiceSettings::initTestCase()
 
 void TestServiceSettings::init()
 {
-    m_plugin = std::make_unique<QuillvanePlugin>(m_ui);
+    m_plugin = std::make_unique<QuillvanePlugin>(m_ui, m_network);
     m_plugin->m_pluginUUID = QStringLiteral("io.quillvane.plugin");
     m_pageMessages.clear();
     m_hostLog.clear();

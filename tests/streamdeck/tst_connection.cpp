@@ -3,9 +3,13 @@
 #include "TestHost.h"
 #include "streamdeck/ESDPluginBase.h"
 
+#include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
 
 namespace {
 
@@ -39,6 +43,7 @@ private slots:
     void badFramesKeepTheConnection();
     void hugeFrameIsTracedShort();
     void unreachableHostEndsInDisconnected();
+    void commandIsOnTheWireBeforeTheHandlerReturns();
 };
 
 void TestConnection::registersThenAsksForGlobalSettings()
@@ -161,6 +166,91 @@ void TestConnection::unreachableHostEndsInDisconnected()
     QVERIFY(base.ConnectToStreamDeck());
     QVERIFY(disconnected.wait(10000));
     QCOMPARE(disconnected.count(), 1);
+}
+
+namespace {
+
+// The host on a thread of its own, so it can receive while this thread is kept busy.
+class ThreadedHost final
+{
+public:
+    ThreadedHost()
+    {
+        m_thread.start();
+        m_context.moveToThread(&m_thread);
+        QMetaObject::invokeMethod(
+            &m_context,
+            [this] {
+                m_host = new TestHost;
+                m_listening = m_host->listen();
+                m_port = m_host->port();
+                QObject::connect(m_host, &TestHost::frameReceived, m_host, [this](const QJsonObject &frame) {
+                    if (frame.value("event").toString() == QLatin1String("logMessage"))
+                        m_logFrames.fetch_add(1);
+                    m_frames.fetch_add(1);
+                });
+            },
+            Qt::BlockingQueuedConnection);
+    }
+
+    ~ThreadedHost()
+    {
+        QMetaObject::invokeMethod(
+            &m_context, [this] { delete m_host; }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+    ThreadedHost(const ThreadedHost &) = delete;
+    ThreadedHost &operator=(const ThreadedHost &) = delete;
+
+    bool listening() const { return m_listening; }
+    quint16 port() const { return m_port; }
+    int frames() const { return m_frames.load(); }
+    int logFrames() const { return m_logFrames.load(); }
+
+    void send(const QJsonObject &message)
+    {
+        QMetaObject::invokeMethod(&m_context, [this, message] { m_host->send(message); });
+    }
+
+private:
+    QThread m_thread;
+    QObject m_context;
+    TestHost *m_host = nullptr;
+    bool m_listening = false;
+    quint16 m_port = 0;
+    std::atomic<int> m_frames{0};
+    std::atomic<int> m_logFrames{0};
+};
+
+} // namespace
+
+// A handler may go on working after it has told the host something (opening a window takes a
+// while): the host hears it at once, not once the handler is done.
+void TestConnection::commandIsOnTheWireBeforeTheHandlerReturns()
+{
+    ThreadedHost host;
+    QVERIFY(host.listening());
+    ESDPluginBase base(host.port(), "UUID", "registerPlugin", "{}");
+    QVERIFY(base.ConnectToStreamDeck());
+    QVERIFY(QTest::qWaitFor([&] { return host.frames() >= 2; }, 10000));
+
+    bool heardWhileBusy = false;
+    bool handled = false;
+    connect(&base, &ESDPluginBase::KeyUp, this, [&](QString &, QString &, QJsonObject &) {
+        base.LogMessage(QStringLiteral("key released"));
+        // Busy, without returning to the event loop, until the host has the frame or 5 s pass.
+        const QDeadlineTimer deadline(5000);
+        while (host.logFrames() == 0 && !deadline.hasExpired())
+            QThread::msleep(5);
+        heardWhileBusy = host.logFrames() == 1;
+        handled = true;
+    });
+    host.send({{"event", "keyUp"}, {"action", "io.quillvane.plugin.bringup"}, {"context", "C1"}, {"device", "D"},
+        {"payload", QJsonObject()}});
+    QVERIFY(QTest::qWaitFor([&] { return handled; }, 20000));
+    QVERIFY(heardWhileBusy);
 }
 
 QTEST_GUILESS_MAIN(TestConnection)

@@ -6,8 +6,9 @@
 #include <QStringList>
 
 // Stands in for the prompt window where a test looks at the plugin logic alone: it notes what
-// the plugin asked for, as "free", "prompt:<text>", "replace:<text>" and "message:<text>", and
-// keeps what it was given for the newest window, to use it as a window would.
+// the plugin asked for, as "free", "prompt:<text>", "unsent:<text>" (nothing was selected),
+// "replace:<text>" and "message:<text>", counts the calls to bring windows forward and to
+// prepare one, and keeps what it was given for the newest window, to use it as a window would.
 class RecordingUi final : public PluginUi
 {
 public:
@@ -32,9 +33,20 @@ public:
         lastObserver = observer;
         lastAnswerHandler = answered;
     }
+    void openPromptWithoutSelection(
+        const QString &promptText, const SettingsProvider &settings, const RequestObserver &observer) override
+    {
+        requests.append(QStringLiteral("unsent:") + promptText);
+        lastSettings = settings;
+        lastObserver = observer;
+    }
+    void bringForward() override { ++forwards; }
+    void prepareWindow() override { ++preparations; }
     void showMessage(const QString &text) override { requests.append(QStringLiteral("message:") + text); }
 
     QStringList requests;
+    int forwards = 0;
+    int preparations = 0;
     SettingsProvider lastSettings;
     RequestObserver lastObserver;
     AnswerHandler lastAnswerHandler;

@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QDateTime>
 #include <QDesktopServices>
+#include <QFile>
 #include <QLabel>
 #include <QMovie>
 #include <QNetworkAccessManager>
@@ -32,6 +33,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 // Resources compiled into quillvane_resources; unregistered for one test to show the fallback.
 static void registerResources(bool on)
@@ -47,7 +49,10 @@ namespace {
 const QString kNoResponse = QStringLiteral("No response. 😔 Please try again or use a different prompt");
 const QString kCopied = QStringLiteral("Response copied to clipboard!");
 const QString kLightGrey = QStringLiteral("#e0e1e3");
+const QString kNothingSelected
+    = QStringLiteral("No text was selected. Type or paste it below the prompt, then press Send Prompt.");
 const QString kGold = QStringLiteral("#ffd700");
+const QString kGoldStyle = QStringLiteral("QLabel { color: #FFD700 }");
 
 const QStringList kLoadingPhrases{
     QStringLiteral("Loading..."),
@@ -220,6 +225,7 @@ private slots:
     void sendPromptChecksForEmptyText_data();
     void sendPromptChecksForEmptyText();
     void setPromptInsertsAtTheCursor();
+    void nothingSelectedWaitsAtTheEndOfThePrompt();
     void sameSecondSamePhrase();
     void copyPutsResponseOnClipboard_data();
     void copyPutsResponseOnClipboard();
@@ -233,6 +239,7 @@ private slots:
     void everyReplyEndLeavesWaiting_data();
     void everyReplyEndLeavesWaiting();
     void missingStyleSheetKeepsDefaultLook();
+    void lookIsBuiltOnce();
     void formattedToggleAppearsWithTheAnswer_data();
     void formattedToggleAppearsWithTheAnswer();
     void formattedToggleRoundTrip();
@@ -298,6 +305,7 @@ OpenWindow TestQuillvaneWindow::openWindow()
 }
 
 // Steps: "prompt:<text>" (plugin gives a prompt), "free" (plugin opens a free prompt),
+// "unsent:<text>" (plugin gives a prompt for which nothing was selected),
 // "type:<text>" (user types), "run" (plugin sends), "send" (user clicks Send Prompt),
 // "stream:<piece>", "finish:<id>", "success:<answer>|<id>", "error:<text>" (service results).
 void TestQuillvaneWindow::apply(QuillvaneWindow &window, const QStringList &steps)
@@ -310,6 +318,8 @@ void TestQuillvaneWindow::apply(QuillvaneWindow &window, const QStringList &step
             window.setPrompt(arg);
         } else if (verb == QLatin1String("free")) {
             window.setFreePrompt();
+        } else if (verb == QLatin1String("unsent")) {
+            window.setPromptWithoutSelection(arg);
         } else if (verb == QLatin1String("type")) {
             parts.prompt->setFocus();
             QTest::keyClicks(parts.prompt, arg);
@@ -367,7 +377,7 @@ void TestQuillvaneWindow::constructionShowsOnlyFiveWidgets()
     QCOMPARE(parts.loader->height(), 30);
     QCOMPARE(parts.copy->pixmap().size(), QSize(20, 20));
     QCOMPARE(parts.copy->toolTip(), QStringLiteral("Copy response to clipboard"));
-    QVERIFY(!window->styleSheet().isEmpty());
+    QVERIFY(!qApp->styleSheet().isEmpty());
 }
 
 void TestQuillvaneWindow::cannotShrinkBelowMinimum()
@@ -484,6 +494,13 @@ void TestQuillvaneWindow::statesShowTheirWidgets_data()
         << QString() << "-";
     QTest::newRow("Free prompt") << QStringList{QStringLiteral("free")}
         << false << QString() << true << true << false << QString() << QString() << false << false << QString() << "-";
+    QTest::newRow("Nothing selected") << QStringList{QStringLiteral("unsent:Fix this\n\n")}
+        << false << "Fix this\n\n" << true << true << false << kNothingSelected << kLightGrey << false << false
+        << QString() << "-";
+    QTest::newRow("Nothing selected, text typed and sent")
+        << QStringList{QStringLiteral("unsent:Fix this\n\n"), QStringLiteral("type:teh text"), QStringLiteral("send")}
+        << false << "Fix this\n\nteh text" << true << false << true << "phrase" << kLightGrey << false << false
+        << QString() << "-";
     QTest::newRow("Waiting, prompt button") << QStringList{QStringLiteral("prompt:Fix"), QStringLiteral("run")}
         << true << "Fix" << false << true << true << "phrase" << kLightGrey << false << false << QString() << "-";
     QTest::newRow("Waiting, Send Prompt") << freeSend
@@ -644,6 +661,24 @@ void TestQuillvaneWindow::setPromptInsertsAtTheCursor()
     QCOMPARE(parts.prompt->toPlainText(), QStringLiteral("Hello world"));
     QVERIFY(parts.prompt->isReadOnly());
     QVERIFY(!parts.send->isVisible());
+}
+
+// With nothing selected the user goes on typing (or pastes) right where the selection would have
+// gone: below the prompt, after the blank line.
+void TestQuillvaneWindow::nothingSelectedWaitsAtTheEndOfThePrompt()
+{
+    auto window = openWindow();
+    QVERIFY(window);
+    Parts parts(*window);
+    window->setPromptWithoutSelection(QStringLiteral("Shorten:\n\n"));
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+
+    QCOMPARE(window->focusWidget(), parts.prompt);
+    QCOMPARE(parts.prompt->textCursor().position(), QStringLiteral("Shorten:\n\n").size());
+    QCOMPARE(parts.status->textFormat(), Qt::PlainText);
+    QTest::keyClicks(window->focusWidget(), QStringLiteral("a long sentence"));
+    QCOMPARE(parts.prompt->toPlainText(), QStringLiteral("Shorten:\n\na long sentence"));
 }
 
 void TestQuillvaneWindow::sameSecondSamePhrase()
@@ -905,13 +940,48 @@ void TestQuillvaneWindow::everyReplyEndLeavesWaiting()
 
 void TestQuillvaneWindow::missingStyleSheetKeepsDefaultLook()
 {
+    // As in a process whose first window is this one.
+    const QString look = qApp->styleSheet();
+    qApp->setStyleSheet(QString());
     registerResources(false);
     QTest::ignoreMessage(QtDebugMsg, "Unable to load style_dark.qss!");
     auto window = openWindow();
     registerResources(true);
     QVERIFY(window);
+    QVERIFY(qApp->styleSheet().isEmpty());
     QVERIFY(window->styleSheet().isEmpty());
     QVERIFY(Parts(*window).complete());
+    qApp->setStyleSheet(look);
+}
+
+// Qt parses a style sheet once for every object that holds one. The dark sheet is held by the
+// application alone, so however many windows open it is parsed once; no widget of a window
+// holds more than the status line's colour.
+void TestQuillvaneWindow::lookIsBuiltOnce()
+{
+    QFile sheet(QStringLiteral(":/resources/style.qss"));
+    QVERIFY(sheet.open(QIODevice::ReadOnly));
+    const QString dark = QString::fromUtf8(sheet.readAll());
+    std::vector<OpenWindow> windows;
+    for (int i = 0; i < 3; ++i) {
+        windows.push_back(openWindow());
+        QVERIFY(windows.back());
+        apply(*windows.back(), {QStringLiteral("prompt:Go"), QStringLiteral("run"), QStringLiteral("error:No")});
+    }
+
+    QVERIFY(qApp->styleSheet().startsWith(dark));
+    for (const OpenWindow &window : windows) {
+        QWidgetList widgets = window->findChildren<QWidget *>();
+        widgets.append(window.get());
+        for (QWidget *widget : std::as_const(widgets)) {
+            if (widget == Parts(*window).status)
+                QCOMPARE(widget->styleSheet(), kGoldStyle);
+            else
+                QVERIFY2(widget->styleSheet().isEmpty(), widget->metaObject()->className());
+        }
+        QCOMPARE(textColour(Parts(*window).status), kGold);
+        QCOMPARE(window->windowIcon().cacheKey(), windows.front()->windowIcon().cacheKey());
+    }
 }
 
 void TestQuillvaneWindow::formattedToggleAppearsWithTheAnswer_data()

@@ -52,6 +52,21 @@ QList<QByteArray> answerPieces(const QString &prompt)
     };
 }
 
+// Lines of text up to bytes, in pieces of kBulkPieceBytes: a long answer as a model writes one.
+QList<QByteArray> bulkPieces(qsizetype bytes)
+{
+    QByteArray text;
+    text.reserve(bytes + 128);
+    for (int line = 1; text.size() < bytes; ++line)
+        text += "Line " + QByteArray::number(line)
+            + " of a long local answer: the quick brown fox jumps over the lazy dog.\n";
+    text.truncate(bytes);
+    QList<QByteArray> pieces;
+    for (qsizetype at = 0; at < text.size(); at += LocalAssistantService::kBulkPieceBytes)
+        pieces.append(text.mid(at, LocalAssistantService::kBulkPieceBytes));
+    return pieces;
+}
+
 LocalServiceReply streamedReply(int status, const QByteArray &contentType, QList<QByteArray> pieces)
 {
     LocalServiceReply reply;
@@ -248,7 +263,10 @@ LocalAssistantService::LocalAssistantService(QObject *parent)
     : QObject(parent)
 {
     connect(&m_server, &QTcpServer::pendingConnectionAvailable, this, [this] { acceptConnections(m_server); });
-    connect(&m_server, &QSslServer::startedEncryptionHandshake, this, [this] { ++m_connectionCount; });
+    m_server.setConnectionCounted([this] {
+        ++m_connectionCount;
+        emit statisticsChanged();
+    });
     connect(
         &m_plainServer, &QTcpServer::pendingConnectionAvailable, this, [this] { acceptConnections(m_plainServer); });
 }
@@ -283,6 +301,29 @@ void LocalAssistantService::setPlainHttp(bool on)
 void LocalAssistantService::setPauseMs(int pauseMs)
 {
     m_pauseMs = qMax(0, pauseMs);
+}
+
+void LocalAssistantService::setAnswerBytes(qsizetype bytes)
+{
+    m_answerBytes = qMax<qsizetype>(0, bytes);
+}
+
+void LocalAssistantService::setKeepAlive(bool on)
+{
+    m_keepAlive = on;
+}
+
+void LocalAssistantService::setHandshakeDelay(int milliseconds)
+{
+    m_server.setHandshakeDelay(milliseconds);
+}
+
+QString LocalAssistantService::statistics() const
+{
+    return QStringLiteral("connections=%1 handshakes=%2 requests=%3")
+        .arg(m_connectionCount)
+        .arg(m_handshakeCount)
+        .arg(m_requests.size());
 }
 
 void LocalAssistantService::setManualPacing(bool on)
@@ -407,10 +448,14 @@ QString LocalAssistantService::openAiBaseUrl() const
 void LocalAssistantService::acceptConnections(QTcpServer &server)
 {
     while (QTcpSocket *socket = server.nextPendingConnection()) {
+        // A TLS connection is handed over once its handshake is done; it was counted on arrival.
         if (m_plainHttp)
             ++m_connectionCount;
+        else
+            ++m_handshakeCount;
+        emit statisticsChanged();
         auto *connection = new LocalServiceConnection(
-            socket, [this](const LocalServiceRequest &request) { return handle(request); }, this);
+            socket, [this](const LocalServiceRequest &request) { return handle(request); }, m_keepAlive, this);
         connect(connection, &LocalServiceConnection::replyAbandoned, this, &LocalAssistantService::replyAbandoned);
     }
 }
@@ -419,6 +464,7 @@ LocalServiceReply LocalAssistantService::handle(const LocalServiceRequest &reque
 {
     m_requests.append(request);
     emit requestReceived(request);
+    emit statisticsChanged();
 
     LocalServiceReply reply;
     if (request.path() == "/api/v2/search")
@@ -466,7 +512,7 @@ LocalServiceReply LocalAssistantService::replyForMode(Mode mode, const QString &
     switch (mode) {
     case Mode::Answer:
     case Mode::Redirect:
-        reply.pieces = answerPieces(prompt);
+        reply.pieces = m_answerBytes > 0 ? bulkPieces(m_answerBytes) : answerPieces(prompt);
         break;
     case Mode::Slow:
         reply.pieces = answerPieces(prompt);

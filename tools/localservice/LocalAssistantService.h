@@ -3,13 +3,13 @@
 
 #include "LocalServiceReply.h"
 #include "LocalServiceRequest.h"
+#include "LocalTlsServer.h"
 
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSslCertificate>
 #include <QSslKey>
-#include <QSslServer>
 #include <QString>
 #include <QStringList>
 #include <QTcpServer>
@@ -109,6 +109,16 @@ public:
     // The bearer key /v1 requires; empty (the default): any request is served, with or without one.
     void setOpenAiKey(const QString &key);
     void setPauseMs(int pauseMs); // pause between pieces, default 40 ms (Slow ignores it)
+    // Answer streams this many bytes of text in 4 KiB pieces instead of its three short pieces
+    // (0, the default: the short pieces).
+    void setAnswerBytes(qsizetype bytes);
+    static constexpr qsizetype kBulkPieceBytes = 4096;
+    // Kept alive, a connection serves one request after another; otherwise (the default) every
+    // reply ends its connection.
+    void setKeepAlive(bool on);
+    // Holds back the service's part of every TLS handshake this long, as a distant server's
+    // round trips would.
+    void setHandshakeDelay(int milliseconds);
     // With manual pacing each streamed piece after the first, and the end of the body, waits
     // for releaseNextPiece(): a client that releases from its piece handler sees every piece
     // arrive on its own, however loaded the machine is.
@@ -143,6 +153,10 @@ public:
 
     // Every connection accepted, also those that never became a request (a failed handshake).
     int connectionCount() const { return m_connectionCount; }
+    // TLS handshakes completed.
+    int handshakeCount() const { return m_handshakeCount; }
+    // "connections=<n> handshakes=<n> requests=<n>"
+    QString statistics() const;
     QList<LocalServiceRequest> requests() const { return m_requests; }
     LocalServiceRequest lastRequest() const { return m_requests.isEmpty() ? LocalServiceRequest() : m_requests.last(); }
     // The X-Conversation-ID of the newest reply that carried one.
@@ -152,6 +166,8 @@ signals:
     void requestReceived(const LocalServiceRequest &request);
     // The client went away before the whole reply to request was written (it aborted).
     void replyAbandoned(const LocalServiceRequest &request);
+    // A connection was accepted, a handshake completed or a request came in.
+    void statisticsChanged();
 
 private:
     struct Conversation
@@ -170,7 +186,7 @@ private:
     LocalServiceReply models(const LocalServiceRequest &request) const;
     std::optional<LocalServiceReply> openAiRefusal(const LocalServiceRequest &request) const;
 
-    QSslServer m_server;
+    LocalTlsServer m_server;
     QTcpServer m_plainServer;
     bool m_plainHttp = false;
     std::unique_ptr<QTemporaryDir> m_certificateDir;
@@ -183,10 +199,13 @@ private:
     OpenAiMode m_openAiMode = OpenAiMode::Answer;
     QString m_openAiKey;
     int m_pauseMs = 40;
+    qsizetype m_answerBytes = 0;
+    bool m_keepAlive = false;
     bool m_manualPacing = false;
     int m_redirectStatus = 307;
     QByteArray m_redirectLocation = kRedirectedPath;
     int m_connectionCount = 0;
+    int m_handshakeCount = 0;
     QList<LocalServiceRequest> m_requests;
     QHash<QString, Conversation> m_conversations;
     QString m_lastConversationId;

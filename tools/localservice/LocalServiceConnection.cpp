@@ -5,6 +5,8 @@
 
 #include <QTcpSocket>
 
+#include <chrono>
+
 namespace {
 
 constexpr qsizetype kMaxHeadBytes = 64 * 1024;
@@ -57,10 +59,11 @@ QByteArray reasonPhrase(int status)
 
 } // namespace
 
-LocalServiceConnection::LocalServiceConnection(QTcpSocket *socket, Handler handler, QObject *parent)
+LocalServiceConnection::LocalServiceConnection(QTcpSocket *socket, Handler handler, bool keepAlive, QObject *parent)
     : QObject(parent)
     , m_socket(socket)
     , m_handler(std::move(handler))
+    , m_keepAlive(keepAlive)
 {
     m_socket->setParent(this);
     m_pause.setSingleShot(true);
@@ -87,10 +90,20 @@ void LocalServiceConnection::socketDisconnected()
 void LocalServiceConnection::readRequest()
 {
     if (m_answered) {
-        m_socket->readAll(); // one request per connection; anything after it is ignored
+        // Kept alive, the next request waits for the end of this reply; otherwise there is none.
+        if (m_closeAfterReply)
+            m_socket->readAll();
+        else
+            m_buffer += m_socket->readAll();
         return;
     }
+    if (m_request.arrivedNs == 0)
+        m_request.arrivedNs = std::chrono::steady_clock::now().time_since_epoch().count();
     m_buffer += m_socket->readAll();
+    if (m_buffer.isEmpty()) {
+        m_request.arrivedNs = 0;
+        return;
+    }
     if (m_bodyLength < 0) {
         const qsizetype headEnd = m_buffer.indexOf("\r\n\r\n");
         if (headEnd < 0) {
@@ -105,7 +118,9 @@ void LocalServiceConnection::readRequest()
     if (m_buffer.size() < m_bodyLength)
         return;
     m_request.body = m_buffer.left(m_bodyLength);
+    m_buffer.remove(0, m_bodyLength);
     m_answered = true;
+    m_closeAfterReply = !m_keepAlive;
     respond(m_handler(m_request));
 }
 
@@ -149,11 +164,12 @@ bool LocalServiceConnection::parseHead(qsizetype headEnd)
 void LocalServiceConnection::respond(const LocalServiceReply &reply)
 {
     m_reply = reply;
+    if (m_reply.cutAfterPieces)
+        m_closeAfterReply = true;
     writeHead(m_reply);
     if (!m_reply.streamed) {
         m_socket->write(m_reply.pieces.join());
-        m_replyWritten = true;
-        m_socket->disconnectFromHost();
+        endReply();
         return;
     }
     m_nextPiece = 0;
@@ -170,7 +186,7 @@ void LocalServiceConnection::writeHead(const LocalServiceReply &reply)
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
     head += "Content-Type: " + reply.contentType + "\r\n";
     head += "Cache-Control: no-store\r\n";
-    head += "Connection: close\r\n";
+    head += m_closeAfterReply ? "Connection: close\r\n" : "Connection: keep-alive\r\n";
     if (!reply.conversationId.isEmpty())
         head += "X-Conversation-ID: " + reply.conversationId.toUtf8() + "\r\n";
     if (!reply.location.isEmpty())
@@ -231,13 +247,31 @@ void LocalServiceConnection::finish()
     // body end before the chunked coding says it has.
     if (!m_reply.cutAfterPieces)
         m_socket->write("0\r\n\r\n");
+    endReply();
+}
+
+// Kept alive, the connection starts over with whatever of the next request has come already.
+void LocalServiceConnection::endReply()
+{
     m_replyWritten = true;
-    m_socket->disconnectFromHost();
+    if (m_closeAfterReply) {
+        m_socket->disconnectFromHost();
+        return;
+    }
+    m_request = LocalServiceRequest();
+    m_bodyLength = -1;
+    m_answered = false;
+    m_replyWritten = false;
+    m_reply = LocalServiceReply();
+    m_nextPiece = 0;
+    if (!m_buffer.isEmpty() || m_socket->bytesAvailable() > 0)
+        readRequest();
 }
 
 void LocalServiceConnection::refuse(int status, const QByteArray &message)
 {
     m_answered = true;
+    m_closeAfterReply = true;
     LocalServiceReply reply;
     reply.status = status;
     reply.streamed = false;

@@ -17,6 +17,9 @@ struct LocalServiceRequest
     QByteArray target; // path and query, as in the request line
     QList<QPair<QByteArray, QByteArray>> headers; // in arrival order, names as sent
     QByteArray body;
+    // When its first bytes came in: std::chrono::steady_clock, in nanoseconds (the system's
+    // monotonic clock, the same in every process).
+    qint64 arrivedNs = 0;
 
     QByteArray path() const
     {

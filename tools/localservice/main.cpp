@@ -45,6 +45,11 @@ QString description()
                           "\n"
                           "When ready it prints one line on stdout and runs until SIGTERM or SIGINT:\n"
                           "  READY port=<port> ca=<certificate PEM file, empty with --plain-http>\n"
+                          "With --stats it then prints a line whenever a connection is accepted, a TLS handshake\n"
+                          "completes or a request comes in:\n"
+                          "  STATS connections=<n> handshakes=<n> requests=<n>\n"
+                          "Every reply ends its connection unless --keep-alive is given; --handshake-delay-ms\n"
+                          "holds back each TLS handshake, as a distant server's round trips would.\n"
                           "Each request is logged on stderr (method and target, never the token).\n"
                           "\n"
                           "Point the plugin at it with these environment variables, and give the plugin the\n"
@@ -109,10 +114,23 @@ int main(int argc, char *argv[])
         QStringLiteral("answer"));
     const QCommandLineOption openAiKeyOption(QStringLiteral("openai-key"),
         QStringLiteral("API key /v1 requires as a bearer credential (default: none required)."), QStringLiteral("key"));
+    const QCommandLineOption keepAliveOption(QStringLiteral("keep-alive"),
+        QStringLiteral("Keep connections open for further requests (HTTP keep-alive) instead of closing each one "
+                       "after its reply."));
+    const QCommandLineOption handshakeDelayOption(QStringLiteral("handshake-delay-ms"),
+        QStringLiteral("Hold back the service's part of every TLS handshake this long (default: 0)."),
+        QStringLiteral("ms"), QStringLiteral("0"));
+    const QCommandLineOption answerBytesOption(QStringLiteral("answer-bytes"),
+        QStringLiteral("In --mode answer, stream this many bytes of text in 4 KiB pieces instead of the short "
+                       "answer (default: 0, the short answer)."),
+        QStringLiteral("bytes"), QStringLiteral("0"));
+    const QCommandLineOption statsOption(QStringLiteral("stats"),
+        QStringLiteral("Print the counts of connections, TLS handshakes and requests on stdout as they change."));
     const QCommandLineOption plainHttpOption(
         QStringLiteral("plain-http"), QStringLiteral("Serve plain http instead of HTTPS, on 127.0.0.1 only."));
     parser.addOptions({portOption, tokenOption, modeOption, pauseOption, certOption, keyOption, certOutOption,
-        redirectToOption, redirectStatusOption, openAiModeOption, openAiKeyOption, plainHttpOption});
+        redirectToOption, redirectStatusOption, openAiModeOption, openAiKeyOption, plainHttpOption, keepAliveOption,
+        handshakeDelayOption, answerBytesOption, statsOption});
     parser.process(app);
 
     bool portValid = false;
@@ -123,6 +141,14 @@ int main(int argc, char *argv[])
     const int pauseMs = parser.value(pauseOption).toInt(&pauseValid);
     if (!pauseValid || pauseMs < 0)
         fail(QStringLiteral("--pause-ms takes a number of milliseconds"), 2);
+    bool delayValid = false;
+    const int handshakeDelayMs = parser.value(handshakeDelayOption).toInt(&delayValid);
+    if (!delayValid || handshakeDelayMs < 0)
+        fail(QStringLiteral("--handshake-delay-ms takes a number of milliseconds"), 2);
+    bool bytesValid = false;
+    const qlonglong answerBytes = parser.value(answerBytesOption).toLongLong(&bytesValid);
+    if (!bytesValid || answerBytes < 0 || answerBytes > 256 * 1024 * 1024)
+        fail(QStringLiteral("--answer-bytes takes a number of bytes up to 256 MiB"), 2);
     const auto mode = LocalAssistantService::modeFromName(parser.value(modeOption));
     if (!mode)
         fail(QStringLiteral("unknown --mode %1; see --help").arg(parser.value(modeOption)), 2);
@@ -152,6 +178,9 @@ int main(int argc, char *argv[])
     service.setOpenAiMode(*openAiMode);
     service.setOpenAiKey(parser.value(openAiKeyOption));
     service.setPlainHttp(plainHttp);
+    service.setKeepAlive(parser.isSet(keepAliveOption));
+    service.setHandshakeDelay(handshakeDelayMs);
+    service.setAnswerBytes(answerBytes);
     if (parser.isSet(certOption) && !service.useCertificateFiles(parser.value(certOption), parser.value(keyOption)))
         fail(service.errorString(), 1);
     if (!service.start(static_cast<quint16>(port)))
@@ -173,5 +202,11 @@ int main(int argc, char *argv[])
     quitOnTerminationSignals();
     std::printf("READY port=%u ca=%s\n", service.port(), qPrintable(certificatePath));
     std::fflush(stdout);
+    if (parser.isSet(statsOption)) {
+        QObject::connect(&service, &LocalAssistantService::statisticsChanged, [&service] {
+            std::printf("STATS %s\n", qPrintable(service.statistics()));
+            std::fflush(stdout);
+        });
+    }
     return QCoreApplication::exec();
 }

@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: MIT
+#include "plugin/ClipboardSnapshot.h"
+
+#include <QClipboard>
+#include <QColor>
+#include <QGuiApplication>
+#include <QMimeData>
+
+namespace {
+
+// Qt lists this format for any clipboard holding an image, and makes its content by decoding
+// the image: for another application's screenshot that is tens of megabytes more, and the
+// image's own bytes are kept anyway.
+const QLatin1String kQtImageFormat("application/x-qt-image");
+
+// X also lists selection-protocol targets (TARGETS, MULTIPLE, TIMESTAMP); they carry no content.
+bool carriesContent(const QString &format)
+{
+    return format.contains(QLatin1Char('/'));
+}
+
+// Each format is asked for once: for another application's clipboard every request is a
+// transfer from that application.
+std::unique_ptr<QMimeData> bytesOf(const QMimeData &source)
+{
+    auto copy = std::make_unique<QMimeData>();
+    for (const QString &format : source.formats()) {
+        if (carriesContent(format) && format != kQtImageFormat)
+            copy->setData(format, source.data(format));
+    }
+    return copy;
+}
+
+// This process's own content: an image or colour put there as an object is held as one, and
+// taking it costs nothing (the object is shared, not copied).
+std::unique_ptr<QMimeData> ownCopyOf(const QMimeData &source)
+{
+    auto copy = bytesOf(source);
+    if (source.hasImage())
+        copy->setImageData(source.imageData());
+    if (source.hasColor())
+        copy->setColorData(source.colorData());
+    return copy;
+}
+
+} // namespace
+
+ClipboardSnapshot::ClipboardSnapshot() = default;
+ClipboardSnapshot::~ClipboardSnapshot() = default;
+ClipboardSnapshot::ClipboardSnapshot(ClipboardSnapshot &&other) noexcept = default;
+ClipboardSnapshot &ClipboardSnapshot::operator=(ClipboardSnapshot &&other) noexcept = default;
+
+// QClipboard owns what it holds and drops it as soon as another application copies, so the
+// snapshot has to be a copy of its own, format by format.
+ClipboardSnapshot ClipboardSnapshot::take()
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    const QMimeData *source = clipboard->mimeData(QClipboard::Clipboard);
+    ClipboardSnapshot snapshot;
+    if (!source)
+        snapshot.m_data = std::make_unique<QMimeData>();
+    else if (clipboard->ownsClipboard())
+        snapshot.m_data = ownCopyOf(*source);
+    else
+        snapshot.m_data = bytesOf(*source);
+    return snapshot;
+}
+
+bool ClipboardSnapshot::isEmpty() const
+{
+    return !m_data || m_data->formats().isEmpty();
+}
+
+void ClipboardSnapshot::restore()
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (isEmpty())
+        clipboard->clear(QClipboard::Clipboard);
+    else
+        clipboard->setMimeData(m_data.release(), QClipboard::Clipboard);
+    m_data.reset();
+}

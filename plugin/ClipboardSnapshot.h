@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <memory>
+
+class QMimeData;
+
+// What the clipboard held at one moment, kept to be put back after the clipboard has served
+// something else (the copy of a capture, a paste). Another application's content is kept as
+// the bytes of each format it offers, each fetched once and never decoded: a screenshot costs
+// its own size and no more. What this process put there itself is kept as it is (an image as
+// the image object).
+class ClipboardSnapshot final
+{
+public:
+    // Takes what the system clipboard (QClipboard::Clipboard) holds now.
+    static ClipboardSnapshot take();
+
+    ClipboardSnapshot();
+    ~ClipboardSnapshot();
+    ClipboardSnapshot(ClipboardSnapshot &&other) noexcept;
+    ClipboardSnapshot &operator=(ClipboardSnapshot &&other) noexcept;
+
+    bool isEmpty() const;
+
+    // Puts it back: the clipboard holds these formats again, or nothing if it held nothing. The
+    // clipboard takes the content over; the snapshot is empty afterwards.
+    void restore();
+
+private:
+    std::unique_ptr<QMimeData> m_data;
+};

@@ -1,0 +1,159 @@
+// SPDX-License-Identifier: MIT
+// A prompt key released while the application in front has nothing selected, on a real X server:
+// the plugin wired to the real window, another X client with the keyboard focus, and a local
+// HTTPS service. What the clipboard held (here a password) goes nowhere.
+#include "LocalAssistantService.h"
+#include "MessageCapture.h"
+#include "SelectionClientProcess.h"
+#include "app/WindowUi.h"
+#include "plugin/QuillvanePlugin.h"
+#include "window/CustomQPushButton.h"
+#include "window/QuillvaneWindow.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBrowser>
+
+namespace {
+
+const QString kAction = QStringLiteral("io.quillvane.plugin.prompt");
+const QString kToken = QStringLiteral("nothing-selected-token");
+const QString kPrompt = QStringLiteral("Make it friendlier:");
+const QByteArray kSecret = "hunter2-correct-horse-battery-staple";
+const QString kNothingSelected
+    = QStringLiteral("No text was selected. Type or paste it below the prompt, then press Send Prompt.");
+
+QList<QuillvaneWindow *> visibleWindows()
+{
+    QList<QuillvaneWindow *> windows;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *window = dynamic_cast<QuillvaneWindow *>(widget); window && window->isVisible())
+            windows.append(window);
+    }
+    return windows;
+}
+
+// Every text any widget of the program shows.
+QStringList shownTexts()
+{
+    QStringList texts;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        QList<QWidget *> widgets = top->findChildren<QWidget *>();
+        widgets.append(top);
+        for (QWidget *widget : widgets) {
+            texts << widget->windowTitle() << widget->toolTip();
+            if (auto *label = qobject_cast<QLabel *>(widget))
+                texts << label->text();
+            else if (auto *editor = qobject_cast<QPlainTextEdit *>(widget))
+                texts << editor->toPlainText();
+            else if (auto *browser = qobject_cast<QTextBrowser *>(widget))
+                texts << browser->toPlainText();
+            else if (auto *button = qobject_cast<QAbstractButton *>(widget))
+                texts << button->text();
+        }
+    }
+    return texts;
+}
+
+} // namespace
+
+class TestNothingSelectedX11 final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void nothingSelectedSendsNothing();
+
+private:
+    LocalAssistantService m_service;
+    SelectionClientProcess m_editor;
+};
+
+void TestNothingSelectedX11::initTestCase()
+{
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    QVERIFY2(m_service.start(), qPrintable(m_service.errorString()));
+    m_service.setToken(kToken);
+    qputenv("QUILLVANE_SERVICE_DOMAIN", m_service.serviceDomain().toUtf8());
+    qputenv("QUILLVANE_CA_CERTIFICATES", m_service.certificatePath().toUtf8());
+    QVERIFY2(m_editor.start(), "the selection client did not get the keyboard focus");
+}
+
+void TestNothingSelectedX11::nothingSelectedSendsNothing()
+{
+    QVERIFY(m_editor.showUnselected(QStringLiteral("a note with nothing selected in it")));
+    QVERIFY(m_editor.offer({{"text/plain", kSecret}}));
+    QVERIFY(QTest::qWaitFor([] { return QGuiApplication::clipboard()->text().toUtf8() == kSecret; }, 10000));
+
+    MessageCapture log;
+    WindowUi ui;
+    QuillvanePlugin plugin(ui, ui.network());
+    QStringList hostLog;
+    connect(&plugin, &QuillvanePlugin::sendLogMessage, this, [&hostLog](QString line) { hostLog.append(line); });
+    QJsonObject global{{"settings", QJsonObject{{"quillvane_api_token", kToken}}}};
+    plugin.didReceiveGlobalSettings(global);
+    QString context = QStringLiteral("K1");
+    QString action = kAction;
+    QJsonObject placed{{"settings", QJsonObject{{"prompt", kPrompt}}}};
+    plugin.willAppear(context, action, placed);
+
+    QJsonObject pressed;
+    plugin.keyDown(context, action, pressed);
+    plugin.keyUp(context, action, pressed);
+    QTRY_COMPARE_WITH_TIMEOUT(visibleWindows().size(), 1, 15000);
+    QuillvaneWindow *window = visibleWindows().first();
+    auto *prompt = window->findChildren<QPlainTextEdit *>().value(0);
+    QVERIFY(prompt);
+
+    // The key's prompt and a blank line, waiting for the text; nothing sent.
+    QCOMPARE(prompt->toPlainText(), kPrompt + "\n\n");
+    QVERIFY(!prompt->isReadOnly());
+    QCOMPARE(prompt->textCursor().position(), prompt->toPlainText().size());
+    QVERIFY(shownTexts().contains(kNothingSelected));
+    QCOMPARE(hostLog,
+        (QStringList{
+            "K1 " + kAction, "Opening Quillvane custom prompt window", "Captured selected text: 0 characters"}));
+    QTest::qWait(1000);
+    QVERIFY(m_service.requests().isEmpty());
+
+    // The window takes the focus once no further capture can follow.
+    QTRY_VERIFY_WITH_TIMEOUT(window->isActiveWindow(), 10000);
+    const QString shot = QDir::current().filePath("nothingselected-window.png");
+    QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).copy(window->frameGeometry()).save(shot));
+    qInfo("window screenshot: %s", qPrintable(shot));
+
+    for (const QString &text : shownTexts())
+        QVERIFY2(!text.contains(QString::fromUtf8(kSecret)), qPrintable(text));
+    for (const MessageCapture::Entry &entry : log.entries())
+        QVERIFY2(!entry.text.contains(QString::fromUtf8(kSecret)), qPrintable(entry.text));
+    for (const QString &line : std::as_const(hostLog))
+        QVERIFY(!line.contains(QString::fromUtf8(kSecret)));
+    // The clipboard is as it was, still the editor's.
+    QCOMPARE(QGuiApplication::clipboard()->text().toUtf8(), kSecret);
+    // The editor answers only while it has the focus, which the window took.
+    QVERIFY(m_editor.showUnselected(QStringLiteral("a note with nothing selected in it")));
+    QVERIFY(m_editor.ownsClipboard());
+    window->activateWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(window->isActiveWindow(), 10000);
+
+    // The user types the text and sends it: the request carries that, after the prompt.
+    QTest::keyClicks(prompt, QStringLiteral("typed by hand"));
+    for (auto *button : window->findChildren<CustomQPushButton *>()) {
+        if (button->text() == "Send Prompt")
+            button->click();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(m_service.requests().size(), 1, 15000);
+    QCOMPARE(m_service.lastRequest().prompt(), kPrompt + "\n\ntyped by hand");
+    delete window;
+}
+
+QTEST_MAIN(TestNothingSelectedX11)
+#include "tst_nothingselected_x11.moc"
