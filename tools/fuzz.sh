@@ -23,8 +23,12 @@ if command -v ccache >/dev/null; then
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
     export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 fi
-cmake --preset fuzz "${launcher[@]}" >/dev/null
-cmake --build --preset fuzz --parallel "$(nproc)" >/dev/null
+mkdir -p "$build"
+if ! { cmake --preset fuzz "${launcher[@]}" && cmake --build --preset fuzz --parallel "$(nproc)"; } >"$build/build.log" 2>&1; then
+    tail -n 30 "$build/build.log"
+    echo "the fuzz targets did not build; the whole output is in $build/build.log" >&2
+    exit 1
+fi
 
 mkdir -p "$build/findings" "$build/logs"
 runtime=$(mktemp -d)

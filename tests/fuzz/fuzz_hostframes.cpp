@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 // What the host sends, through the program's own path: each line of the input is one text frame
 // handed to the connection's frame handler, which decodes the event and calls the plugin wired
-// to it as the program wires it. The user interface is a recording stand-in, so no window
-// opens and nothing reaches the network. Besides not crashing, the plugin must never put the
+// to it as the program wires it. The user interface is a recording stand-in and every request
+// (a key's warm-up, the settings page's check) gets a scripted reply, so no window opens and
+// nothing reaches the network. Besides not crashing, the plugin must never put the
 // API token into a log line at info level or above, nor into the host's log.
 #include "FuzzCheck.h"
 #include "RecordingUi.h"
+#include "ScriptedNetwork.h"
 #include "app/PluginWiring.h"
 #include "plugin/QuillvanePlugin.h"
 #include "streamdeck/ESDPluginBase.h"
@@ -58,8 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     g_inputHoldsSecret = input.contains(kSecret);
 
     RecordingUi ui;
+    ScriptedNetwork network;
     ESDPluginBase connection(28196, kUUID, QStringLiteral("registerPlugin"), QStringLiteral("{}"));
-    QuillvanePlugin plugin(ui);
+    QuillvanePlugin plugin(ui, network);
     plugin.m_pluginUUID = kUUID;
     wirePlugin(connection, plugin);
     QObject::connect(&plugin, &QuillvanePlugin::sendLogMessage, &plugin, [](const QString &line) {
