@@ -6,6 +6,7 @@
 #include "MessageCapture.h"
 #include "PromptWindows.h"
 #include "SelectionClientProcess.h"
+#include "XWindows.h"
 #include "app/WindowUi.h"
 #include "plugin/QuillvanePlugin.h"
 #include "window/CustomQPushButton.h"
@@ -14,10 +15,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
-#include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBrowser>
@@ -117,9 +116,7 @@ void TestNothingSelectedX11::nothingSelectedSendsNothing()
 
     // The window takes the focus once no further capture can follow.
     QTRY_VERIFY_WITH_TIMEOUT(window->isActiveWindow(), 10000);
-    const QString shot = QDir::current().filePath("nothingselected-window.png");
-    QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).copy(window->frameGeometry()).save(shot));
-    qInfo("window screenshot: %s", qPrintable(shot));
+    QVERIFY(XWindows::saveScreenshot(window->frameGeometry(), "nothingselected-window.png"));
 
     for (const QString &text : shownTexts())
         QVERIFY2(!text.contains(QString::fromUtf8(kSecret)), qPrintable(text));
