@@ -5,12 +5,12 @@
 // local service. Prints one JSON line: the release-to-request times (medians) with each clipboard,
 // and the resident memory the plugin holds afterwards against the bytes the clipboard offered.
 // Usage: bench_clipboard [presses per clipboard, default 3]    (QT_QPA_PLATFORM=xcb, on Xvfb)
+#include "BenchProgram.h"
 #include "PressProbe.h"
 #include "SelectionClientProcess.h"
 #include "ServiceThread.h"
+#include "WiredPlugin.h"
 
-#include "app/MemoryRelease.h"
-#include "app/WindowUi.h"
 #include "plugin/QuillvanePlugin.h"
 
 #include <QApplication>
@@ -77,10 +77,7 @@ int fail(const char *what)
 
 int main(int argc, char *argv[])
 {
-    // As the program sets it up.
-    releaseLargeBlocksToSystem();
-    QApplication app(argc, argv);
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    const auto app = BenchProgram::quietApplication(argc, argv);
     const int presses = argc > 1 ? qMax(1, QByteArray(argv[1]).toInt()) : 3;
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return fail("needs an X server (QT_QPA_PLATFORM=xcb, DISPLAY)");
@@ -107,14 +104,8 @@ int main(int argc, char *argv[])
     if (!editor.start())
         return fail("the selection client did not get the focus");
 
-    WindowUi ui;
-    QuillvanePlugin plugin(ui, ui.network());
-    QJsonObject global{{"settings", QJsonObject{{"quillvane_api_token", kToken}}}};
-    plugin.didReceiveGlobalSettings(global);
-    QString context = kContext;
-    QString action = kPromptAction;
-    QJsonObject placed{{"settings", QJsonObject{{"prompt", "Summarise"}}}};
-    plugin.willAppear(context, action, placed);
+    WiredPlugin wired(kToken, kContext, kPromptAction);
+    QuillvanePlugin &plugin = wired.plugin();
     PressProbe probe(plugin);
 
     // Each press starts from the other client's clipboard and selection, with the focus on it.

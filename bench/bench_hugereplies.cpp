@@ -7,6 +7,7 @@
 #include "api/QuillvaneApi.h"
 
 #include "LocalAssistantService.h"
+#include "ProcessMemory.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -20,14 +21,7 @@ constexpr qint64 kAllowedPeakGrowthKiB = 32 * 1024;
 
 qint64 peakResidentKiB()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
+    return ProcessMemory::peakResidentKiB(QCoreApplication::applicationPid());
 }
 
 // Linux starts the peak anew from the present resident size when "5" is written here.

@@ -7,11 +7,11 @@
 // 100 ms, reached with and without the key's press 100 ms before its release. Prints one JSON
 // line of medians.
 // Usage: bench_keypath [later presses, default 10]
+#include "BenchProgram.h"
 #include "PressProbe.h"
 #include "ServiceThread.h"
+#include "WiredPlugin.h"
 
-#include "app/MemoryRelease.h"
-#include "app/WindowUi.h"
 #include "plugin/QuillvanePlugin.h"
 
 #include <QApplication>
@@ -91,10 +91,7 @@ bool pressRepeatedly(PressProbe &probe, const ServiceThread &service, int count,
 
 int main(int argc, char *argv[])
 {
-    // As the program sets it up.
-    releaseLargeBlocksToSystem();
-    QApplication app(argc, argv);
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    const auto app = BenchProgram::quietApplication(argc, argv);
     const int laterPresses = argc > 1 ? qMax(1, QByteArray(argv[1]).toInt()) : 10;
 
     // A service as services are: it keeps a connection open for the next request.
@@ -115,14 +112,8 @@ int main(int argc, char *argv[])
     qunsetenv("QUILLVANE_CA_CERTIFICATES");
     pointAt(near);
 
-    WindowUi ui;
-    QuillvanePlugin plugin(ui, ui.network());
-    QJsonObject global{{"settings", QJsonObject{{"quillvane_api_token", kToken}}}};
-    plugin.didReceiveGlobalSettings(global);
-    QString context = kContext;
-    QString action = kPromptAction;
-    QJsonObject placed{{"settings", QJsonObject{{"prompt", "Summarise"}}}};
-    plugin.willAppear(context, action, placed);
+    WiredPlugin wired(kToken, kContext, kPromptAction);
+    QuillvanePlugin &plugin = wired.plugin();
     PressProbe probe(plugin);
 
     QJsonObject result{{"tool", "bench_keypath/1"}};

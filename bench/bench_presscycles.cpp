@@ -3,9 +3,10 @@
 // from the local service -> close the window, in the plugin as the program wires it to its
 // windows (offscreen). Prints resident memory and threads of this process after the first cycle
 // and after the last, and the growth per cycle. Usage: bench_presscycles [cycles, default 200]
+#include "BenchProgram.h"
+#include "WiredPlugin.h"
+
 #include "api/QuillvaneApi.h"
-#include "app/MemoryRelease.h"
-#include "app/WindowUi.h"
 #include "plugin/QuillvanePlugin.h"
 #include "window/QuillvaneWindow.h"
 
@@ -100,10 +101,7 @@ bool cycle(QuillvanePlugin &plugin, int &windowsLeft)
 
 int main(int argc, char *argv[])
 {
-    // As the program sets it up.
-    releaseLargeBlocksToSystem();
-    QApplication app(argc, argv);
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    const auto app = BenchProgram::quietApplication(argc, argv);
     const int cycles = argc > 1 ? qMax(2, QByteArray(argv[1]).toInt()) : 200;
 
     QProcess service;
@@ -112,14 +110,8 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    WindowUi ui;
-    QuillvanePlugin plugin(ui, ui.network());
-    QJsonObject global{{"settings", QJsonObject{{"quillvane_api_token", kToken}}}};
-    plugin.didReceiveGlobalSettings(global);
-    QString context = QStringLiteral("K1");
-    QString action = kPromptAction;
-    QJsonObject placed{{"settings", QJsonObject{{"prompt", "Summarise"}}}};
-    plugin.willAppear(context, action, placed);
+    WiredPlugin wired(kToken, QStringLiteral("K1"), kPromptAction);
+    QuillvanePlugin &plugin = wired.plugin();
 
     int windowsLeft = 0;
     Sample first;

@@ -2,30 +2,14 @@
 // Start-up cost of the real binary: time from launch to the registration frame, and the
 // peak resident memory of an idle, registered plugin.
 #include "PluginProcess.h"
+#include "ProcessMemory.h"
 #include "TestHost.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTextStream>
 
 #include <algorithm>
-
-namespace {
-
-qint64 peakResidentKiB(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -45,7 +29,7 @@ int main(int argc, char *argv[])
         if (!host.waitForFrames(2, 20000))
             return 1;
         startMs.append(timer.elapsed());
-        memoryKiB.append(peakResidentKiB(plugin.process().processId()));
+        memoryKiB.append(ProcessMemory::peakResidentKiB(plugin.process().processId()));
         host.closeClient();
         plugin.waitForExit();
     }

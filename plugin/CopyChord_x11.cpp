@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "plugin/CopyChord.h"
-
-#include <QGuiApplication>
+#include "plugin/X11Display_x11.h"
 
 // Xlib's macros (None, Bool, KeyPress...) collide with Qt's names, so it comes last.
 #include <X11/Xlib.h>
@@ -12,15 +11,6 @@ namespace CopyChord {
 
 namespace {
 
-// The display Qt runs on; null on other platforms (offscreen, Wayland), where nothing is injected.
-Display *qtDisplay()
-{
-    if (!qGuiApp)
-        return nullptr;
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->display() : nullptr;
-}
-
 bool hasXTest(Display *display)
 {
     int eventBase = 0, errorBase = 0, major = 0, minor = 0;
@@ -30,7 +20,7 @@ bool hasXTest(Display *display)
 // Ctrl held around one press of the key.
 bool injectControlChord(KeySym key)
 {
-    Display *display = qtDisplay();
+    Display *display = X11Display::ofQt();
     if (!hasXTest(display))
         return false;
 
@@ -51,7 +41,7 @@ bool injectControlChord(KeySym key)
 
 bool isAvailable()
 {
-    return hasXTest(qtDisplay());
+    return hasXTest(X11Display::ofQt());
 }
 
 bool inject()

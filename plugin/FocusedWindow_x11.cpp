@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "plugin/FocusedWindow.h"
-
-#include <QGuiApplication>
+#include "plugin/X11Display_x11.h"
 
 // Xlib's macros (None, Bool, KeyPress...) collide with Qt's names, so it comes last.
 #include <X11/Xatom.h>
@@ -10,15 +9,6 @@
 namespace FocusedWindow {
 
 namespace {
-
-// The display Qt runs on; null on other platforms (offscreen, Wayland).
-Display *qtDisplay()
-{
-    if (!qGuiApp)
-        return nullptr;
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->display() : nullptr;
-}
 
 // The application window a window manager says it activated; 0 without one.
 Window activeWindow(Display *display)
@@ -50,7 +40,7 @@ Window activeWindow(Display *display)
 // so the window it activated says more; without one (Xvfb), the input focus is that window.
 std::uint64_t current()
 {
-    Display *display = qtDisplay();
+    Display *display = X11Display::ofQt();
     if (!display)
         return 0;
     if (const Window active = activeWindow(display))

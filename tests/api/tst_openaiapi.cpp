@@ -6,18 +6,19 @@
 #include "api/OpenAiModelsCheck.h"
 
 #include "LocalAssistantService.h"
+#include "MessageCapture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+
+#include <memory>
 
 namespace {
 
@@ -35,21 +36,6 @@ const QString kHttpKeyRefused
 // How long a request gets to show a second final signal after its first.
 constexpr int kAfterFinalMs = 300;
 constexpr int kReplyTimeoutMs = 30000;
-
-QMutex messagesMutex;
-QStringList capturedMessages;
-QtMessageHandler previousHandler = nullptr;
-
-// Every trace at every level, debug included, kept so tests can look for the key.
-void captureMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    {
-        QMutexLocker lock(&messagesMutex);
-        capturedMessages.append(message);
-    }
-    if (type != QtDebugMsg && previousHandler)
-        previousHandler(type, context, message);
-}
 
 // The client's signals in the order they came. Pieces are joined: where the transport cuts
 // the stream is its own business; what the window gets in the end is the whole answer.
@@ -159,11 +145,14 @@ private:
     LocalAssistantService m_https;
     LocalAssistantService m_plain;
     QNetworkAccessManager m_network;
+    // From initTestCase on: QtTest installs its own handler when the run starts.
+    std::unique_ptr<MessageCapture> m_messages;
 };
 
 void TestOpenAiApi::initTestCase()
 {
-    previousHandler = qInstallMessageHandler(captureMessage);
+    // Every trace at every level, debug included, kept so tests can look for the key.
+    m_messages = std::make_unique<MessageCapture>(MessageCapture::Echo::AboveDebug);
     m_plain.setPlainHttp(true);
     QVERIFY2(m_https.start(), qPrintable(m_https.errorString()));
     QVERIFY2(m_plain.start(), qPrintable(m_plain.errorString()));
@@ -180,7 +169,7 @@ void TestOpenAiApi::init()
 
 void TestOpenAiApi::cleanupTestCase()
 {
-    qInstallMessageHandler(previousHandler);
+    m_messages.reset();
 }
 
 void TestOpenAiApi::requestAsTheServiceReceivesIt_data()
@@ -367,11 +356,7 @@ void TestOpenAiApi::secondSendEndsTheFirst()
 
 void TestOpenAiApi::noTraceShowsTheKey()
 {
-    qsizetype first = 0;
-    {
-        QMutexLocker lock(&messagesMutex);
-        first = capturedMessages.size();
-    }
+    const qsizetype first = m_messages->count();
     OpenAiApi api(m_network);
     SignalLog log(api);
     api.send(settingsFor(m_https.openAiBaseUrl(), kKey), prompt(kPrompt));
@@ -381,8 +366,7 @@ void TestOpenAiApi::noTraceShowsTheKey()
     check.start(m_https.openAiBaseUrl(), kKey);
     QVERIFY(checked.wait(kReplyTimeoutMs));
 
-    QMutexLocker lock(&messagesMutex);
-    const QStringList messages = capturedMessages.mid(first);
+    const QStringList messages = m_messages->textsSince(first);
     QVERIFY(!messages.isEmpty());
     for (const QString &message : messages)
         QVERIFY2(!message.contains(kKey), qPrintable(message));

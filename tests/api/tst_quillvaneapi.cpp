@@ -5,11 +5,10 @@
 #include "api/QuillvaneApi.h"
 
 #include "LocalAssistantService.h"
+#include "MessageCapture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
@@ -39,33 +38,6 @@ const QString kAnswer3 = QStringLiteral("Characters: 8, lines: 1.");
 // How long a reply gets to show a second final signal after its first.
 constexpr int kAfterFinalMs = 300;
 constexpr int kReplyTimeoutMs = 30000;
-
-QMutex messagesMutex;
-QStringList capturedMessages;
-QtMessageHandler previousHandler = nullptr;
-
-// Every trace at every level, debug included, kept so tests can look for the token.
-void captureMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    {
-        QMutexLocker lock(&messagesMutex);
-        capturedMessages.append(message);
-    }
-    if (type != QtDebugMsg && previousHandler)
-        previousHandler(type, context, message);
-}
-
-QStringList messagesSince(qsizetype first)
-{
-    QMutexLocker lock(&messagesMutex);
-    return capturedMessages.mid(first);
-}
-
-qsizetype messageCount()
-{
-    QMutexLocker lock(&messagesMutex);
-    return capturedMessages.size();
-}
 
 // The client's signals in the order they came, one line each.
 class SignalLog final
@@ -161,11 +133,14 @@ private:
     LocalAssistantService m_untrusted;
     // One manager for every client, as the program has it.
     QNetworkAccessManager m_network;
+    // From initTestCase on: QtTest installs its own handler when the run starts.
+    std::unique_ptr<MessageCapture> m_messages;
 };
 
 void TestQuillvaneApi::initTestCase()
 {
-    previousHandler = qInstallMessageHandler(captureMessage);
+    // Every trace at every level, debug included, kept so tests can look for the token.
+    m_messages = std::make_unique<MessageCapture>(MessageCapture::Echo::AboveDebug);
     QVERIFY2(m_service.start(), qPrintable(m_service.errorString()));
     QVERIFY2(m_untrusted.start(), qPrintable(m_untrusted.errorString()));
     m_service.setToken(kToken);
@@ -183,7 +158,7 @@ void TestQuillvaneApi::init()
 
 void TestQuillvaneApi::cleanupTestCase()
 {
-    qInstallMessageHandler(previousHandler);
+    m_messages.reset();
 }
 
 QString TestQuillvaneApi::tokenText() const
@@ -624,14 +599,14 @@ void TestQuillvaneApi::noTraceShowsTheToken()
     QFETCH(int, mode);
     QFETCH(QString, token);
 
-    const qsizetype first = messageCount();
+    const qsizetype first = m_messages->count();
     QuillvaneApi api(m_network);
     SignalLog log(api);
     m_service.setMode(Mode(mode));
     api.runApiCall(kPrompt, token);
     QVERIFY(log.waitForEnd());
 
-    const QStringList messages = messagesSince(first);
+    const QStringList messages = m_messages->textsSince(first);
     // The client does trace at debug level; the capture must see those lines for the check to mean anything.
     QVERIFY(messages.join(QLatin1Char('\n')).contains(QLatin1String("QuillvaneApi::runApiCall")));
     for (const QString &part : token.split(QRegularExpression(QStringLiteral("[\\x00-\\x1f]")), Qt::SkipEmptyParts)) {

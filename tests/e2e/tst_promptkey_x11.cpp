@@ -3,18 +3,14 @@
 #include "PluginProcess.h"
 #include "SelectionClientProcess.h"
 #include "TestHost.h"
+#include "XPluginSession.h"
 #include "XWindows.h"
 
 #include <QClipboard>
-#include <QDir>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QPixmap>
-#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
-
-#include <memory>
 
 namespace {
 
@@ -89,45 +85,25 @@ private:
     bool startPlugin();
     void placeKey(const QString &context);
     void press(const QString &context);
-    QStringList hostLog() const;
     bool endSession();
 
-    std::unique_ptr<LocalAssistantService> m_service;
-    std::unique_ptr<SelectionClientProcess> m_editor;
-    std::unique_ptr<TestHost> m_host;
-    std::unique_ptr<PluginProcess> m_plugin;
+    XPluginSession m_session;
 };
 
 void TestPromptKeyX11::init()
 {
-    m_service = std::make_unique<LocalAssistantService>();
-    m_service->setToken(kToken);
-    QVERIFY2(m_service->start(), qPrintable(m_service->errorString()));
-    m_editor = std::make_unique<SelectionClientProcess>();
-    QVERIFY(m_editor->start());
-    m_host = std::make_unique<TestHost>();
-    QVERIFY(m_host->listen());
-    m_plugin = std::make_unique<PluginProcess>();
+    m_session.start(kToken);
 }
 
 void TestPromptKeyX11::cleanup()
 {
-    m_plugin.reset();
-    m_host.reset();
-    m_editor.reset();
-    m_service.reset();
+    m_session.stop();
 }
 
 bool TestPromptKeyX11::startPlugin()
 {
-    m_plugin->environment().insert("QT_QPA_PLATFORM", "xcb");
-    m_plugin->environment().insert("QUILLVANE_SERVICE_DOMAIN", m_service->serviceDomain());
-    m_plugin->environment().insert("QUILLVANE_CA_CERTIFICATES", m_service->certificatePath());
-    m_plugin->start(PluginProcess::hostArguments(m_host->port()));
-    if (m_host->waitForEvent("getGlobalSettings").isEmpty())
+    if (!m_session.startPlugin())
         return false;
-    m_host->send({{"event", "didReceiveGlobalSettings"},
-        {"payload", QJsonObject{{"settings", QJsonObject{{"quillvane_api_token", kToken}}}}}});
     placeKey(kContext);
     return true;
 }
@@ -136,45 +112,32 @@ void TestPromptKeyX11::placeKey(const QString &context)
 {
     const QJsonObject payload{
         {"settings", QJsonObject{{"prompt", kPrompt}}}, {"coordinates", QJsonObject{{"column", 0}, {"row", 0}}}};
-    m_host->send(
+    m_session.host().send(
         {{"event", "willAppear"}, {"action", kAction}, {"context", context}, {"device", "D"}, {"payload", payload}});
 }
 
 void TestPromptKeyX11::press(const QString &context)
 {
     const QJsonObject payload{{"settings", QJsonObject{{"prompt", kPrompt}}}};
-    m_host->send(
+    m_session.host().send(
         {{"event", "keyUp"}, {"action", kAction}, {"context", context}, {"device", "D"}, {"payload", payload}});
-}
-
-QStringList TestPromptKeyX11::hostLog() const
-{
-    QStringList lines;
-    for (const QJsonObject &frame : m_host->framesWithEvent("logMessage"))
-        lines.append(frame.value("payload").toObject().value("message").toString());
-    return lines;
 }
 
 // The host goes as the Stream Deck application goes when it quits; the plugin must follow cleanly.
 bool TestPromptKeyX11::endSession()
 {
-    m_host->closeClient();
-    if (!m_plugin->waitForExit())
-        return false;
-    const QString log = m_plugin->logText();
-    return m_plugin->exitStatus() == QProcess::NormalExit && m_plugin->exitCode() == 0 && log.endsWith(kLastLogLine)
-        && !log.contains(kToken);
+    return m_session.endSession() && m_session.plugin().logText().endsWith(kLastLogLine);
 }
 
 void TestPromptKeyX11::promptKeyReleaseEndToEnd()
 {
-    QSignalSpy requests(m_service.get(), &LocalAssistantService::requestReceived);
-    QVERIFY(m_editor->select(kSelection));
+    QSignalSpy requests(&m_session.service(), &LocalAssistantService::requestReceived);
+    QVERIFY(m_session.editor().select(kSelection));
     QVERIFY(startPlugin());
     press(kContext);
 
     QVERIFY(requests.wait(20000));
-    const LocalServiceRequest request = m_service->lastRequest();
+    const LocalServiceRequest request = m_session.service().lastRequest();
     QCOMPARE(request.path(), QByteArray("/api/v2/search"));
     QCOMPARE(request.header("Authorization"), "Bearer " + kToken.toUtf8());
     QCOMPARE(request.prompt(), kPrompt + "\n\n" + kSelection);
@@ -183,16 +146,14 @@ void TestPromptKeyX11::promptKeyReleaseEndToEnd()
     QVERIFY(
         QTest::qWaitFor([&] { return (window = XWindows::mappedWindowGeometry(kWindowTitle)).width() >= 750; }, 10000));
     QTest::qWait(500);
-    const QString shot = QDir::current().filePath("promptkey-window.png");
-    QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).copy(window).save(shot));
-    qInfo("window screenshot: %s", qPrintable(shot));
+    QVERIFY(XWindows::saveScreenshot(window, "promptkey-window.png"));
 
-    QCOMPARE(hostLog(),
+    QCOMPARE(m_session.hostLog(),
         (QStringList{kContext + " " + kAction, "Opening Quillvane custom prompt window",
             QStringLiteral("Captured selected text: %1 characters").arg(kSelection.size())}));
 
     QVERIFY(endSession());
-    QVERIFY(!m_plugin->logText().contains("Thursday"));
+    QVERIFY(!m_session.plugin().logText().contains("Thursday"));
 }
 
 // Two releases in quick succession: the second capture waits for the first and both reach the
@@ -200,9 +161,9 @@ void TestPromptKeyX11::promptKeyReleaseEndToEnd()
 void TestPromptKeyX11::doubleTapCapturesTheSelectionTwice()
 {
     const QMap<QString, QByteArray> before{{"text/plain", "held before the taps"}, {"text/html", "<i>held</i> before"}};
-    QSignalSpy requests(m_service.get(), &LocalAssistantService::requestReceived);
-    QVERIFY(m_editor->select(kSelection));
-    QVERIFY(m_editor->offer(before));
+    QSignalSpy requests(&m_session.service(), &LocalAssistantService::requestReceived);
+    QVERIFY(m_session.editor().select(kSelection));
+    QVERIFY(m_session.editor().offer(before));
     QVERIFY(startPlugin());
 
     press(kContext);
@@ -210,9 +171,9 @@ void TestPromptKeyX11::doubleTapCapturesTheSelectionTwice()
     press(kContext);
 
     QVERIFY(QTest::qWaitFor([&] { return requests.size() >= 2; }, 20000));
-    for (const LocalServiceRequest &request : m_service->requests())
+    for (const LocalServiceRequest &request : m_session.service().requests())
         QVERIFY2(request.prompt() == kPrompt + "\n\n" + kSelection,
-            qPrintable(hostLog().join('\n') + "\n" + request.prompt()));
+            qPrintable(m_session.hostLog().join('\n') + "\n" + request.prompt()));
     QVERIFY(QTest::qWaitFor([] { return XWindows::mappedWindowCount(kWindowTitle) == 2; }, 10000));
 
     // Read here: the editor answers only while it has the focus, which the new windows took.
@@ -231,14 +192,14 @@ void TestPromptKeyX11::doubleTapCapturesTheSelectionTwice()
 // once, not after the wait.
 void TestPromptKeyX11::hostEventsFlowWhileTheCaptureWaits()
 {
-    QVERIFY(m_editor->showUnselected(QStringLiteral("nothing of this is selected")));
+    QVERIFY(m_session.editor().showUnselected(QStringLiteral("nothing of this is selected")));
     QVERIFY(startPlugin());
 
     press(kContext);
     press(QStringLiteral("NOT-PLACED"));
 
-    QVERIFY(QTest::qWaitFor([this] { return hostLog().size() >= 4; }, 20000));
-    const QStringList log = hostLog();
+    QVERIFY(QTest::qWaitFor([this] { return m_session.hostLog().size() >= 4; }, 20000));
+    const QStringList log = m_session.hostLog();
     QCOMPARE(log.mid(0, 3),
         (QStringList{kContext + " " + kAction, "Opening Quillvane custom prompt window", "NOT-PLACED " + kAction}));
     QVERIFY2(log.at(3).startsWith("Captured selected text: "), qPrintable(log.join('\n')));
@@ -251,29 +212,27 @@ void TestPromptKeyX11::hostEventsFlowWhileTheCaptureWaits()
 void TestPromptKeyX11::nothingSelectedSendsNothing()
 {
     const QByteArray secret = "s3cret-password-copied-minutes-ago";
-    QSignalSpy requests(m_service.get(), &LocalAssistantService::requestReceived);
-    QVERIFY(m_editor->showUnselected(QStringLiteral("a text with nothing selected")));
-    QVERIFY(m_editor->offer({{"text/plain", secret}}));
+    QSignalSpy requests(&m_session.service(), &LocalAssistantService::requestReceived);
+    QVERIFY(m_session.editor().showUnselected(QStringLiteral("a text with nothing selected")));
+    QVERIFY(m_session.editor().offer({{"text/plain", secret}}));
     QVERIFY(startPlugin());
 
     press(kContext);
-    QVERIFY(QTest::qWaitFor([this] { return hostLog().size() >= 3; }, 20000));
-    QCOMPARE(hostLog(),
+    QVERIFY(QTest::qWaitFor([this] { return m_session.hostLog().size() >= 3; }, 20000));
+    QCOMPARE(m_session.hostLog(),
         (QStringList{kContext + " " + kAction, "Opening Quillvane custom prompt window",
             "Captured selected text: 0 characters"}));
     QRect window;
     QVERIFY(
         QTest::qWaitFor([&] { return (window = XWindows::mappedWindowGeometry(kWindowTitle)).width() >= 750; }, 10000));
     QTest::qWait(1000);
-    const QString shot = QDir::current().filePath("promptkey-nothing-selected.png");
-    QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).copy(window).save(shot));
-    qInfo("window screenshot: %s", qPrintable(shot));
+    QVERIFY(XWindows::saveScreenshot(window, "promptkey-nothing-selected.png"));
 
     QCOMPARE(requests.size(), 0);
     QCOMPARE(QGuiApplication::clipboard()->text().toUtf8(), secret);
     QVERIFY(endSession());
-    QVERIFY(!m_plugin->logText().contains(QString::fromUtf8(secret)));
-    for (const QString &line : hostLog())
+    QVERIFY(!m_session.plugin().logText().contains(QString::fromUtf8(secret)));
+    for (const QString &line : m_session.hostLog())
         QVERIFY(!line.contains(QString::fromUtf8(secret)));
     QCOMPARE(requests.size(), 0);
 }
@@ -285,14 +244,14 @@ void TestPromptKeyX11::exitHandsTheClipboardToTheClipboardManager()
     const QByteArray kept = "the user's clipboard, kept after the plugin exits";
     ClipboardManagerProcess manager;
     QVERIFY(manager.start());
-    QSignalSpy requests(m_service.get(), &LocalAssistantService::requestReceived);
-    QVERIFY(m_editor->select(kSelection));
-    QVERIFY(m_editor->offer({{"text/plain", kept}}));
+    QSignalSpy requests(&m_session.service(), &LocalAssistantService::requestReceived);
+    QVERIFY(m_session.editor().select(kSelection));
+    QVERIFY(m_session.editor().offer({{"text/plain", kept}}));
     QVERIFY(startPlugin());
 
     press(kContext);
     QVERIFY(requests.wait(20000));
-    QCOMPARE(m_service->lastRequest().prompt(), kPrompt + "\n\n" + kSelection);
+    QCOMPARE(m_session.service().lastRequest().prompt(), kPrompt + "\n\n" + kSelection);
     QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8(kept));
 
     QVERIFY(endSession());

@@ -6,16 +6,12 @@
 #include "PluginProcess.h"
 #include "SelectionClientProcess.h"
 #include "TestHost.h"
+#include "XPluginSession.h"
 #include "XWindows.h"
 
-#include <QDir>
 #include <QGuiApplication>
-#include <QPixmap>
-#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
-
-#include <memory>
 
 namespace {
 
@@ -49,134 +45,93 @@ private slots:
 private:
     bool startPlugin();
     void press();
-    QStringList hostLog() const;
     QStringList keyStory() const;
     bool selectText();
     void saveWindowShot(const QString &name);
-    bool endSession();
 
-    std::unique_ptr<LocalAssistantService> m_service;
-    std::unique_ptr<SelectionClientProcess> m_editor;
-    std::unique_ptr<TestHost> m_host;
-    std::unique_ptr<PluginProcess> m_plugin;
+    XPluginSession m_session;
 };
 
 void TestReplaceSelectionX11::init()
 {
-    m_service = std::make_unique<LocalAssistantService>();
-    m_service->setToken(kToken);
-    QVERIFY2(m_service->start(), qPrintable(m_service->errorString()));
-    m_editor = std::make_unique<SelectionClientProcess>();
-    QVERIFY(m_editor->start());
-    m_host = std::make_unique<TestHost>();
-    QVERIFY(m_host->listen());
-    m_plugin = std::make_unique<PluginProcess>();
+    m_session.start(kToken);
 }
 
 void TestReplaceSelectionX11::cleanup()
 {
-    m_plugin.reset();
-    m_host.reset();
-    m_editor.reset();
-    m_service.reset();
+    m_session.stop();
 }
 
 bool TestReplaceSelectionX11::startPlugin()
 {
-    m_plugin->environment().insert("QT_QPA_PLATFORM", "xcb");
-    m_plugin->environment().insert("QUILLVANE_SERVICE_DOMAIN", m_service->serviceDomain());
-    m_plugin->environment().insert("QUILLVANE_CA_CERTIFICATES", m_service->certificatePath());
-    m_plugin->start(PluginProcess::hostArguments(m_host->port()));
-    if (m_host->waitForEvent("getGlobalSettings").isEmpty())
+    if (!m_session.startPlugin())
         return false;
-    m_host->send({{"event", "didReceiveGlobalSettings"},
-        {"payload", QJsonObject{{"settings", QJsonObject{{"quillvane_api_token", kToken}}}}}});
     const QJsonObject payload{{"settings", QJsonObject{{"prompt", kPrompt}, {"after_answer", "replace"}}},
         {"coordinates", QJsonObject{{"column", 0}, {"row", 0}}}};
-    m_host->send({{"event", "willAppear"}, {"action", kAction}, {"context", kContext}, {"device", "DEV1"},
+    m_session.host().send({{"event", "willAppear"}, {"action", kAction}, {"context", kContext}, {"device", "DEV1"},
         {"payload", payload}});
     return true;
 }
 
 void TestReplaceSelectionX11::press()
 {
-    m_host->send({{"event", "keyUp"}, {"action", kAction}, {"context", kContext}, {"device", "DEV1"},
+    m_session.host().send({{"event", "keyUp"}, {"action", kAction}, {"context", kContext}, {"device", "DEV1"},
         {"payload", QJsonObject{{"settings", QJsonObject{{"prompt", kPrompt}, {"after_answer", "replace"}}}}}});
-}
-
-QStringList TestReplaceSelectionX11::hostLog() const
-{
-    QStringList lines;
-    for (const QJsonObject &frame : m_host->framesWithEvent("logMessage"))
-        lines.append(frame.value("payload").toObject().value("message").toString());
-    return lines;
 }
 
 // The host's -info names one original Stream Deck: 72-pixel keys.
 QStringList TestReplaceSelectionX11::keyStory() const
 {
     QStringList problems;
-    const QStringList words = KeyFrames::story(m_host->frames(), kContext, 72, problems);
+    const QStringList words = KeyFrames::story(m_session.host().frames(), kContext, 72, problems);
     return problems.isEmpty() ? words : problems;
 }
 
 // The selection sits inside the text, so the test sees what stays around it.
 bool TestReplaceSelectionX11::selectText()
 {
-    return m_editor->select(kBefore + kSelection + kAfter, int(kBefore.size()), int(kSelection.size()))
-        && m_editor->offer(kClipboard);
+    return m_session.editor().select(kBefore + kSelection + kAfter, int(kBefore.size()), int(kSelection.size()))
+        && m_session.editor().offer(kClipboard);
 }
 
 void TestReplaceSelectionX11::saveWindowShot(const QString &name)
 {
-    const QRect window = XWindows::mappedWindowGeometry(kWindowTitle);
-    const QString shot = QDir::current().filePath(name);
-    QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).copy(window).save(shot));
-    qInfo("window screenshot: %s", qPrintable(shot));
-}
-
-bool TestReplaceSelectionX11::endSession()
-{
-    m_host->closeClient();
-    if (!m_plugin->waitForExit())
-        return false;
-    const QString log = m_plugin->logText();
-    return m_plugin->exitStatus() == QProcess::NormalExit && m_plugin->exitCode() == 0 && !log.contains(kToken);
+    QVERIFY(XWindows::saveScreenshot(XWindows::mappedWindowGeometry(kWindowTitle), name));
 }
 
 // The answer takes the selection's place in the application, which keeps the focus: no window
 // opens, and the clipboard holds what it held before, every format.
 void TestReplaceSelectionX11::answerReplacesTheSelection()
 {
-    QSignalSpy requests(m_service.get(), &LocalAssistantService::requestReceived);
+    QSignalSpy requests(&m_session.service(), &LocalAssistantService::requestReceived);
     QVERIFY(selectText());
     QVERIFY(startPlugin());
     press();
 
     QVERIFY(requests.wait(20000));
-    QCOMPARE(m_service->lastRequest().prompt(), kPrompt + "\n\n" + kSelection);
-    const QString answer = LocalAssistantService::answerFor(m_service->lastRequest().prompt());
-    QTRY_COMPARE_WITH_TIMEOUT(m_editor->text(), kBefore + answer + kAfter, 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(hostLog().contains(kReplaced), 10000);
+    QCOMPARE(m_session.service().lastRequest().prompt(), kPrompt + "\n\n" + kSelection);
+    const QString answer = LocalAssistantService::answerFor(m_session.service().lastRequest().prompt());
+    QTRY_COMPARE_WITH_TIMEOUT(m_session.editor().text(), kBefore + answer + kAfter, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_session.hostLog().contains(kReplaced), 10000);
 
     QCOMPARE(XWindows::mappedWindowCount(kWindowTitle), 0);
-    QCOMPARE(m_editor->clipboardFormats().contains("text/html"), true);
+    QCOMPARE(m_session.editor().clipboardFormats().contains("text/html"), true);
     for (auto it = kClipboard.cbegin(); it != kClipboard.cend(); ++it)
-        QCOMPARE(m_editor->clipboardData(it.key()), it.value());
+        QCOMPARE(m_session.editor().clipboardData(it.key()), it.value());
     QTRY_COMPARE(keyStory(), (QStringList{"busy", "reset", "ok"}));
-    QCOMPARE(hostLog(),
+    QCOMPARE(m_session.hostLog(),
         (QStringList{kContext + " " + kAction, "Sending the selection to replace it with the answer",
             QStringLiteral("Captured selected text: %1 characters").arg(kSelection.size()), kReplaced}));
-    QVERIFY(endSession());
-    QVERIFY(!m_plugin->logText().contains("thursday"));
+    QVERIFY(m_session.endSession());
+    QVERIFY(!m_session.plugin().logText().contains("thursday"));
 }
 
 // The user went on to another window before the answer came: nothing is pasted there, and the
 // answer opens in the window.
 void TestReplaceSelectionX11::focusMovedOpensTheWindow()
 {
-    m_service->setManualPacing(true);
-    QSignalSpy requests(m_service.get(), &LocalAssistantService::requestReceived);
+    m_session.service().setManualPacing(true);
+    QSignalSpy requests(&m_session.service(), &LocalAssistantService::requestReceived);
     QVERIFY(selectText());
     QVERIFY(startPlugin());
     press();
@@ -187,24 +142,24 @@ void TestReplaceSelectionX11::focusMovedOpensTheWindow()
     QVERIFY(elsewhere.showUnselected(QStringLiteral("another window")));
     for (int piece = 0; piece < 3; ++piece) {
         QTest::qWait(100);
-        m_service->releaseNextPiece();
+        m_session.service().releaseNextPiece();
     }
 
     QVERIFY(QTest::qWaitFor([] { return XWindows::mappedWindowCount(kWindowTitle) == 1; }, 20000));
-    QTRY_VERIFY(hostLog().contains(kFocusMoved));
+    QTRY_VERIFY(m_session.hostLog().contains(kFocusMoved));
     QTRY_COMPARE(keyStory(), (QStringList{"busy", "reset", "ok"}));
     QTest::qWait(500);
     saveWindowShot("replace-focus-moved-window.png");
-    QCOMPARE(m_editor->text(), kBefore + kSelection + kAfter);
+    QCOMPARE(m_session.editor().text(), kBefore + kSelection + kAfter);
     QCOMPARE(elsewhere.text(), QStringLiteral("another window"));
-    QVERIFY(!hostLog().contains(kReplaced));
-    QVERIFY(endSession());
+    QVERIFY(!m_session.hostLog().contains(kReplaced));
+    QVERIFY(m_session.endSession());
 }
 
 // A request that fails opens the window with its error, so the user sees why; nothing is pasted.
 void TestReplaceSelectionX11::failureOpensTheFailedWindow()
 {
-    m_service->setMode(LocalAssistantService::Mode::ServerErrorJson);
+    m_session.service().setMode(LocalAssistantService::Mode::ServerErrorJson);
     QVERIFY(selectText());
     QVERIFY(startPlugin());
     press();
@@ -213,25 +168,25 @@ void TestReplaceSelectionX11::failureOpensTheFailedWindow()
     QTRY_COMPARE(keyStory(), (QStringList{"busy", "reset", "alert"}));
     QTest::qWait(500);
     saveWindowShot("replace-failed-window.png");
-    QCOMPARE(m_editor->text(), kBefore + kSelection + kAfter);
-    QVERIFY(!hostLog().contains(kReplaced));
-    QVERIFY(endSession());
+    QCOMPARE(m_session.editor().text(), kBefore + kSelection + kAfter);
+    QVERIFY(!m_session.hostLog().contains(kReplaced));
+    QVERIFY(m_session.endSession());
 }
 
 void TestReplaceSelectionX11::nothingSelectedSendsNothing()
 {
-    QVERIFY(m_editor->showUnselected(kBefore + kSelection + kAfter));
-    QVERIFY(m_editor->clearClipboard());
+    QVERIFY(m_session.editor().showUnselected(kBefore + kSelection + kAfter));
+    QVERIFY(m_session.editor().clearClipboard());
     QVERIFY(startPlugin());
     press();
 
     QTRY_COMPARE_WITH_TIMEOUT(keyStory(), (QStringList{"busy", "reset", "alert"}), 10000);
     QTest::qWait(500);
-    QCOMPARE(m_service->requests().size(), 0);
+    QCOMPARE(m_session.service().requests().size(), 0);
     QCOMPARE(XWindows::mappedWindowCount(kWindowTitle), 0);
-    QCOMPARE(m_editor->text(), kBefore + kSelection + kAfter);
-    QVERIFY(hostLog().contains("Nothing selected: nothing to replace"));
-    QVERIFY(endSession());
+    QCOMPARE(m_session.editor().text(), kBefore + kSelection + kAfter);
+    QVERIFY(m_session.hostLog().contains("Nothing selected: nothing to replace"));
+    QVERIFY(m_session.endSession());
 }
 
 QTEST_MAIN(TestReplaceSelectionX11)

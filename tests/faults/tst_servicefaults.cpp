@@ -8,6 +8,7 @@
 #include "window/QuillvaneWindow.h"
 
 #include "LocalAssistantService.h"
+#include "PromptWindows.h"
 #include "TestCertificates.h"
 
 #include <QLabel>
@@ -19,6 +20,9 @@
 #include <memory>
 
 namespace {
+
+using PromptWindows::answerEditor;
+using PromptWindows::statusLabel;
 
 using Mode = LocalAssistantService::Mode;
 using Kind = TestCertificates::Kind;
@@ -38,28 +42,6 @@ struct Outcome
     bool waiting = false;
     QStringList finals;
 };
-
-QLabel *statusLabel(QuillvaneWindow &window)
-{
-    const auto labels = window.findChildren<QLabel *>();
-    for (QLabel *label : labels) {
-        if (!qobject_cast<CustomQLabel *>(label) && !label->movie() && !label->text().startsWith(QLatin1String("<h1>")))
-            return label;
-    }
-    return nullptr;
-}
-
-// The lower of the window's two text views.
-QPlainTextEdit *answerView(QuillvaneWindow &window)
-{
-    QPlainTextEdit *lowest = nullptr;
-    const auto editors = window.findChildren<QPlainTextEdit *>();
-    for (QPlainTextEdit *editor : editors) {
-        if (!lowest || editor->mapTo(&window, QPoint()).y() > lowest->mapTo(&window, QPoint()).y())
-            lowest = editor;
-    }
-    return lowest;
-}
 
 // Sends a prompt from a window and waits until the reply has ended.
 Outcome ask(QNetworkAccessManager &network, LocalAssistantService &service, int transferTimeoutMs = 0)
@@ -86,7 +68,7 @@ Outcome ask(QNetworkAccessManager &network, LocalAssistantService &service, int 
     QLabel *status = statusLabel(*window);
     outcome.status = status ? status->text() : QString();
     outcome.statusShown = status && status->isVisible();
-    outcome.answer = answerView(*window)->toPlainText();
+    outcome.answer = answerEditor(*window)->toPlainText();
     const auto loaders = window->findChildren<QLabel *>();
     for (QLabel *label : loaders) {
         if (label->movie())

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMap>
+#include <QMimeData>
 #include <QString>
 
 // What the capture tests put on the clipboard and how they reach it.
@@ -29,6 +30,17 @@ inline QByteArray pngImage()
 inline QClipboard *clipboard()
 {
     return QGuiApplication::clipboard();
+}
+
+// Whether this process sees every one of the formats on the clipboard, each with its bytes.
+inline bool seesFormats(const Formats &formats)
+{
+    const QMimeData *data = clipboard()->mimeData();
+    for (auto it = formats.cbegin(); it != formats.cend(); ++it) {
+        if (!data || data->data(it.key()) != it.value())
+            return false;
+    }
+    return true;
 }
 
 } // namespace ClipboardTestData

@@ -16,16 +16,6 @@ using namespace ClipboardTestData;
 
 const QString kText = QStringLiteral("text/plain");
 
-bool seesFormats(const Formats &formats)
-{
-    const QMimeData *data = clipboard()->mimeData();
-    for (auto it = formats.cbegin(); it != formats.cend(); ++it) {
-        if (!data || data->data(it.key()) != it.value())
-            return false;
-    }
-    return true;
-}
-
 // The text of a capture whose copy chord reached the client and changed the clipboard.
 QString copiedText()
 {

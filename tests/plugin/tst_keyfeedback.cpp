@@ -3,6 +3,7 @@
 // wired to a real host connection, to the real window and to the local HTTPS service.
 #include "KeyFrames.h"
 #include "LocalAssistantService.h"
+#include "PromptWindows.h"
 #include "TestHost.h"
 #include "app/PluginWiring.h"
 #include "app/WindowUi.h"
@@ -33,41 +34,6 @@ const QString kToken = QStringLiteral("feedback-test-token");
 const QString kKey = QStringLiteral("KEY-FEEDBACK-1");
 const QStringList kAnswered{"busy", "reset", "ok"};
 const QStringList kFailed{"busy", "reset", "alert"};
-
-QList<QuillvaneWindow *> visibleWindows()
-{
-    QList<QuillvaneWindow *> windows;
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (auto *window = dynamic_cast<QuillvaneWindow *>(widget); window && window->isVisible())
-            windows.append(window);
-    }
-    return windows;
-}
-
-QList<QuillvaneWindow *> allWindows()
-{
-    QList<QuillvaneWindow *> windows;
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (auto *window = dynamic_cast<QuillvaneWindow *>(widget))
-            windows.append(window);
-    }
-    return windows;
-}
-
-QPlainTextEdit *editor(QuillvaneWindow *window, int index)
-{
-    // The prompt editor first, then the response view.
-    return window->findChildren<QPlainTextEdit *>().value(index);
-}
-
-CustomQPushButton *sendButton(QuillvaneWindow *window)
-{
-    for (auto *button : window->findChildren<CustomQPushButton *>()) {
-        if (button->text() == "Send Prompt")
-            return button;
-    }
-    return nullptr;
-}
 
 } // namespace
 
@@ -134,7 +100,7 @@ void TestKeyFeedback::cleanup()
     m_service.setManualPacing(false);
     m_service.releaseNextPiece();
     QTest::qWait(100);
-    qDeleteAll(allWindows());
+    qDeleteAll(PromptWindows::all());
     m_plugin.reset();
 }
 
@@ -223,7 +189,7 @@ void TestKeyFeedback::pressShowsItsOutcome()
     QCOMPARE(story(size), expected);
     QCOMPARE(runningTimers(), 0);
     QCOMPARE(int(m_service.requests().size()) - requestsBefore, requests);
-    QTRY_COMPARE(visibleWindows().size(), windows);
+    QTRY_COMPARE(PromptWindows::visible().size(), windows);
     for (const QJsonObject &frame : m_host.frames().mid(m_firstFrame)) {
         if (frame.value("event") == "setImage" || frame.value("event") == "showOk"
             || frame.value("event") == "showAlert")
@@ -237,23 +203,23 @@ void TestKeyFeedback::freePromptKeyShowsTheWindowsRequests()
 {
     appear(kFree, {});
     press(kFree);
-    QTRY_COMPARE(visibleWindows().size(), 1);
-    QPointer<QuillvaneWindow> window = visibleWindows().first();
+    QTRY_COMPARE(PromptWindows::visible().size(), 1);
+    QPointer<QuillvaneWindow> window = PromptWindows::visible().first();
     QTest::qWait(300);
     QCOMPARE(story(), QStringList());
 
-    editor(window, 0)->setPlainText("Hello there");
-    sendButton(window)->click();
+    PromptWindows::promptEditor(*window)->setPlainText("Hello there");
+    PromptWindows::button(*window, "Send Prompt")->click();
     QTRY_COMPARE_WITH_TIMEOUT(story(), kAnswered, 15000);
 
     m_service.setMode(LocalAssistantService::Mode::Unauthorized);
-    sendButton(window)->click();
+    PromptWindows::button(*window, "Send Prompt")->click();
     QTRY_COMPARE_WITH_TIMEOUT(story(), kAnswered + kFailed, 15000);
 
     // Closing the window gives its request up: the key goes back, with neither mark.
     m_service.setMode(LocalAssistantService::Mode::Answer);
     m_service.setManualPacing(true);
-    sendButton(window)->click();
+    PromptWindows::button(*window, "Send Prompt")->click();
     QTRY_COMPARE(story(), kAnswered + kFailed + QStringList{"busy"});
     window->close();
     QTRY_VERIFY(window.isNull());
@@ -280,13 +246,13 @@ void TestKeyFeedback::willDisappearStopsTheAnimation()
     const int shown = KeyFrames::count(m_host.frames().mid(m_firstFrame), kKey);
 
     // The request still ends, in its window; the key that went hears nothing of it.
-    QTRY_COMPARE(visibleWindows().size(), 1);
-    QuillvaneWindow *window = visibleWindows().first();
+    QTRY_COMPARE(PromptWindows::visible().size(), 1);
+    QuillvaneWindow *window = PromptWindows::visible().first();
     for (int piece = 0; piece < 3; ++piece) {
         QTest::qWait(50);
         m_service.releaseNextPiece();
     }
-    QTRY_VERIFY(editor(window, 1)->toPlainText().contains("Characters:"));
+    QTRY_VERIFY(PromptWindows::answerEditor(*window)->toPlainText().contains("Characters:"));
     QTest::qWait(400);
     QCOMPARE(KeyFrames::count(m_host.frames().mid(m_firstFrame), kKey), shown);
 }
@@ -298,15 +264,15 @@ void TestKeyFeedback::secondPressWhileBusyKeepsOneAnimation()
     appear(kPrompt, {{"prompt", "Fix:"}});
     QGuiApplication::clipboard()->setText("first");
     press(kPrompt);
-    QTRY_COMPARE(m_service.requests().size() >= 1 && visibleWindows().size() == 1, true);
+    QTRY_COMPARE(m_service.requests().size() >= 1 && PromptWindows::visible().size() == 1, true);
     const int requestsBefore = int(m_service.requests().size());
-    QuillvaneWindow *first = visibleWindows().first();
+    QuillvaneWindow *first = PromptWindows::visible().first();
     m_service.releaseNextPiece();
 
     QGuiApplication::clipboard()->setText("second");
     press(kPrompt);
     QTRY_COMPARE(int(m_service.requests().size()), requestsBefore + 1);
-    QTRY_COMPARE(visibleWindows().size(), 2);
+    QTRY_COMPARE(PromptWindows::visible().size(), 2);
     QCOMPARE(runningTimers(), 1);
 
     // One timer at ten frames a second: two would show twice as many.
@@ -323,7 +289,7 @@ void TestKeyFeedback::secondPressWhileBusyKeepsOneAnimation()
         QTest::qWait(50);
         m_service.releaseNextPiece();
     }
-    QTRY_VERIFY(editor(first, 1)->toPlainText().contains("Characters:"));
+    QTRY_VERIFY(PromptWindows::answerEditor(*first)->toPlainText().contains("Characters:"));
     QTest::qWait(300);
     QCOMPARE(story(), QStringList{"busy"});
     QCOMPARE(runningTimers(), 1);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "LocalAssistantService.h"
 #include "MessageCapture.h"
+#include "PromptWindows.h"
 #include "app/WindowUi.h"
 #include "plugin/QuillvanePlugin.h"
 #include "window/CustomQPushButton.h"
@@ -25,16 +26,6 @@ const QString kPrompt = QStringLiteral("io.quillvane.plugin.prompt");
 const QString kFree = QStringLiteral("io.quillvane.plugin.bringup");
 const QString kToken = QStringLiteral("key-test-token");
 
-QList<QuillvaneWindow *> visibleWindows()
-{
-    QList<QuillvaneWindow *> windows;
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (auto *window = dynamic_cast<QuillvaneWindow *>(widget); window && window->isVisible())
-            windows.append(window);
-    }
-    return windows;
-}
-
 QList<QMessageBox *> messageBoxes()
 {
     QList<QMessageBox *> boxes;
@@ -49,12 +40,6 @@ QList<QMessageBox *> messageBoxes()
 int threadCount()
 {
     return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
-}
-
-QPlainTextEdit *promptEditor(QuillvaneWindow *window)
-{
-    // The prompt editor is the first of the window's two editors.
-    return window->findChildren<QPlainTextEdit *>().value(0);
 }
 
 } // namespace
@@ -115,7 +100,7 @@ void TestKeyHandling::cleanup()
 {
     // Let running requests finish before their windows go.
     QTest::qWait(100);
-    qDeleteAll(visibleWindows());
+    qDeleteAll(PromptWindows::visible());
     qDeleteAll(messageBoxes());
     m_plugin.reset();
     m_service.setKeepAlive(false);
@@ -231,18 +216,18 @@ void TestKeyHandling::keyUp()
     QCOMPARE(m_hostLog, beforeCapture);
     QTRY_COMPARE(m_hostLog, hostLog);
     QCOMPARE(capture.texts(QtInfoMsg), infoLines);
-    QTRY_COMPARE(visibleWindows().size(), windows);
+    QTRY_COMPARE(PromptWindows::visible().size(), windows);
     if (sentText.isNull()) {
         QTest::qWait(200);
         QCOMPARE(m_service.requests().size(), requestsBefore);
-        QCOMPARE(visibleWindows().size(), windows);
+        QCOMPARE(PromptWindows::visible().size(), windows);
         return;
     }
     QVERIFY(waitForRequests(requestsBefore + 1));
     QCOMPARE(m_service.lastRequest().prompt(), sentText);
     QCOMPARE(m_service.lastRequest().header("Authorization"), "Bearer " + kToken.toUtf8());
-    QCOMPARE(promptEditor(visibleWindows().first())->toPlainText(), sentText);
-    QVERIFY(promptEditor(visibleWindows().first())->isReadOnly());
+    QCOMPARE(PromptWindows::promptEditor(*PromptWindows::visible().first())->toPlainText(), sentText);
+    QVERIFY(PromptWindows::promptEditor(*PromptWindows::visible().first())->isReadOnly());
 }
 
 void TestKeyHandling::emptyPromptShowsOneBoxWithoutWaiting()
@@ -258,7 +243,7 @@ void TestKeyHandling::emptyPromptShowsOneBoxWithoutWaiting()
     QCOMPARE(box->icon(), QMessageBox::NoIcon);
     QVERIFY(box->windowTitle().isEmpty() || box->windowTitle() == QApplication::applicationDisplayName());
     QCOMPARE(m_hostLog, QStringList{"K1 " + kPrompt});
-    QVERIFY(visibleWindows().isEmpty());
+    QVERIFY(PromptWindows::visible().isEmpty());
 
     // More presses while it is up bring the same box forward.
     press("K1", kPrompt);
@@ -269,7 +254,7 @@ void TestKeyHandling::emptyPromptShowsOneBoxWithoutWaiting()
 
     box->accept();
     QTRY_VERIFY(box.isNull());
-    QVERIFY(visibleWindows().isEmpty());
+    QVERIFY(PromptWindows::visible().isEmpty());
     QCOMPARE(m_service.requests().size(), requestsBefore);
 
     // Once dismissed, the next press shows a box again.
@@ -283,11 +268,11 @@ void TestKeyHandling::twoPressesOpenTwoWindows()
     const int requestsBefore = m_service.requests().size();
     QGuiApplication::clipboard()->setText("first");
     press("K1", kPrompt);
-    QTRY_COMPARE(visibleWindows().size(), 1);
+    QTRY_COMPARE(PromptWindows::visible().size(), 1);
     QGuiApplication::clipboard()->setText("second");
     press("K1", kPrompt);
 
-    QTRY_COMPARE(visibleWindows().size(), 2);
+    QTRY_COMPARE(PromptWindows::visible().size(), 2);
     QVERIFY(waitForRequests(requestsBefore + 2));
     QStringList sent;
     for (const LocalServiceRequest &request : m_service.requests().mid(requestsBefore))
@@ -304,8 +289,8 @@ void TestKeyHandling::closedWindowsLeaveNothingBehind()
     int threadsAfterFirst = 0;
     for (int cycle = 1; cycle <= 6; ++cycle) {
         press("K1", kPrompt);
-        QTRY_COMPARE(visibleWindows().size(), 1);
-        QPointer<QuillvaneWindow> window = visibleWindows().first();
+        QTRY_COMPARE(PromptWindows::visible().size(), 1);
+        QPointer<QuillvaneWindow> window = PromptWindows::visible().first();
         QSignalSpy finished(window->api(), &QuillvaneApi::streamingResponseFinished);
         QVERIFY(finished.wait(15000));
 
@@ -329,10 +314,10 @@ void TestKeyHandling::freePromptNeverCaptures()
     const int requestsBefore = m_service.requests().size();
     press("K1", kFree);
 
-    QCOMPARE(visibleWindows().size(), 1);
-    QuillvaneWindow *window = visibleWindows().first();
-    QVERIFY(!promptEditor(window)->isReadOnly());
-    QVERIFY(promptEditor(window)->toPlainText().isEmpty());
+    QCOMPARE(PromptWindows::visible().size(), 1);
+    QuillvaneWindow *window = PromptWindows::visible().first();
+    QVERIFY(!PromptWindows::promptEditor(*window)->isReadOnly());
+    QVERIFY(PromptWindows::promptEditor(*window)->toPlainText().isEmpty());
     QTest::qWait(200);
     QCOMPARE(clipboardChanges.count(), 0);
     QCOMPARE(m_service.requests().size(), requestsBefore);
@@ -342,7 +327,7 @@ void TestKeyHandling::sendUsesTheTokenOfTheMoment()
 {
     appear("K1", kFree, QString());
     press("K1", kFree);
-    QuillvaneWindow *window = visibleWindows().value(0);
+    QuillvaneWindow *window = PromptWindows::visible().value(0);
     QVERIFY(window);
 
     // The user changes the token on a settings page while the window is open.
@@ -351,12 +336,8 @@ void TestKeyHandling::sendUsesTheTokenOfTheMoment()
     QJsonObject settings{{"settings", QJsonObject{{"api_token", "changed-later"}}}};
     m_plugin->didReceiveSettings(context, action, settings);
 
-    promptEditor(window)->setPlainText("Hello there");
-    CustomQPushButton *send = nullptr;
-    for (auto *button : window->findChildren<CustomQPushButton *>()) {
-        if (button->text() == "Send Prompt")
-            send = button;
-    }
+    PromptWindows::promptEditor(*window)->setPlainText("Hello there");
+    CustomQPushButton *send = PromptWindows::button(*window, "Send Prompt");
     QVERIFY(send && send->isVisible());
     const int requestsBefore = m_service.requests().size();
     send->click();
@@ -373,7 +354,7 @@ void TestKeyHandling::oneConnectionServesTwoWindows()
     appear("K1", kFree, QString());
     press("K1", kFree);
     press("K1", kFree);
-    const QList<QuillvaneWindow *> windows = visibleWindows();
+    const QList<QuillvaneWindow *> windows = PromptWindows::visible();
     QCOMPARE(windows.size(), 2);
     m_ui.network().clearConnectionCache();
     const int connectionsBefore = m_service.connectionCount();
@@ -383,11 +364,10 @@ void TestKeyHandling::oneConnectionServesTwoWindows()
     for (int i = 0; i < 10; ++i) {
         QuillvaneWindow *window = windows.at(i % 2);
         QSignalSpy finished(window->api(), &QuillvaneApi::streamingResponseFinished);
-        promptEditor(window)->setPlainText(QStringLiteral("Request %1").arg(i));
-        for (auto *button : window->findChildren<CustomQPushButton *>()) {
-            if (button->text() == "Send Prompt")
-                button->click();
-        }
+        PromptWindows::promptEditor(*window)->setPlainText(QStringLiteral("Request %1").arg(i));
+        CustomQPushButton *send = PromptWindows::button(*window, "Send Prompt");
+        QVERIFY(send);
+        send->click();
         QVERIFY2(finished.wait(15000), qPrintable(QStringLiteral("request %1").arg(i)));
     }
 
@@ -487,17 +467,17 @@ void TestKeyHandling::keyDownBuildsTheWindowItOpens()
     const QList<QuillvaneWindow *> built = hiddenWindows();
     QCOMPARE(built.size(), 1);
     QPointer<QuillvaneWindow> prepared = built.first();
-    QVERIFY(visibleWindows().isEmpty());
+    QVERIFY(PromptWindows::visible().isEmpty());
 
     const int requestsBefore = m_service.requests().size();
     press("K1", action);
-    QTRY_COMPARE(visibleWindows(), QList<QuillvaneWindow *>{prepared.data()});
+    QTRY_COMPARE(PromptWindows::visible(), QList<QuillvaneWindow *>{prepared.data()});
     if (action == kPrompt) {
         QVERIFY(waitForRequests(requestsBefore + 1));
         QCOMPARE(m_service.lastRequest().prompt(), QString("Translate\n\nbonjour"));
         QCOMPARE(m_service.lastRequest().header("Authorization"), "Bearer " + kToken.toUtf8());
     } else {
-        QVERIFY(!promptEditor(prepared)->isReadOnly());
+        QVERIFY(!PromptWindows::promptEditor(*prepared)->isReadOnly());
     }
 }
 

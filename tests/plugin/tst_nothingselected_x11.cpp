@@ -4,7 +4,9 @@
 // HTTPS service. What the clipboard held (here a password) goes nowhere.
 #include "LocalAssistantService.h"
 #include "MessageCapture.h"
+#include "PromptWindows.h"
 #include "SelectionClientProcess.h"
+#include "XWindows.h"
 #include "app/WindowUi.h"
 #include "plugin/QuillvanePlugin.h"
 #include "window/CustomQPushButton.h"
@@ -13,10 +15,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
-#include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBrowser>
@@ -29,16 +29,6 @@ const QString kPrompt = QStringLiteral("Make it friendlier:");
 const QByteArray kSecret = "hunter2-correct-horse-battery-staple";
 const QString kNothingSelected
     = QStringLiteral("No text was selected. Type or paste it below the prompt, then press Send Prompt.");
-
-QList<QuillvaneWindow *> visibleWindows()
-{
-    QList<QuillvaneWindow *> windows;
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (auto *window = dynamic_cast<QuillvaneWindow *>(widget); window && window->isVisible())
-            windows.append(window);
-    }
-    return windows;
-}
 
 // Every text any widget of the program shows.
 QStringList shownTexts()
@@ -108,9 +98,9 @@ void TestNothingSelectedX11::nothingSelectedSendsNothing()
     QJsonObject pressed;
     plugin.keyDown(context, action, pressed);
     plugin.keyUp(context, action, pressed);
-    QTRY_COMPARE_WITH_TIMEOUT(visibleWindows().size(), 1, 15000);
-    QuillvaneWindow *window = visibleWindows().first();
-    auto *prompt = window->findChildren<QPlainTextEdit *>().value(0);
+    QTRY_COMPARE_WITH_TIMEOUT(PromptWindows::visible().size(), 1, 15000);
+    QuillvaneWindow *window = PromptWindows::visible().first();
+    QPlainTextEdit *prompt = PromptWindows::promptEditor(*window);
     QVERIFY(prompt);
 
     // The key's prompt and a blank line, waiting for the text; nothing sent.
@@ -126,9 +116,7 @@ void TestNothingSelectedX11::nothingSelectedSendsNothing()
 
     // The window takes the focus once no further capture can follow.
     QTRY_VERIFY_WITH_TIMEOUT(window->isActiveWindow(), 10000);
-    const QString shot = QDir::current().filePath("nothingselected-window.png");
-    QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).copy(window->frameGeometry()).save(shot));
-    qInfo("window screenshot: %s", qPrintable(shot));
+    QVERIFY(XWindows::saveScreenshot(window->frameGeometry(), "nothingselected-window.png"));
 
     for (const QString &text : shownTexts())
         QVERIFY2(!text.contains(QString::fromUtf8(kSecret)), qPrintable(text));
@@ -146,10 +134,9 @@ void TestNothingSelectedX11::nothingSelectedSendsNothing()
 
     // The user types the text and sends it: the request carries that, after the prompt.
     QTest::keyClicks(prompt, QStringLiteral("typed by hand"));
-    for (auto *button : window->findChildren<CustomQPushButton *>()) {
-        if (button->text() == "Send Prompt")
-            button->click();
-    }
+    CustomQPushButton *send = PromptWindows::button(*window, "Send Prompt");
+    QVERIFY(send);
+    send->click();
     QTRY_COMPARE_WITH_TIMEOUT(m_service.requests().size(), 1, 15000);
     QCOMPARE(m_service.lastRequest().prompt(), kPrompt + "\n\ntyped by hand");
     delete window;

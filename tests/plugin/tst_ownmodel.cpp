@@ -2,6 +2,7 @@
 // A prompt key on the plugin wired to the real window, pointed at an OpenAI-compatible server
 // nobody here wrote: the npm package @dwmkerr/mock-llm, over plain http on 127.0.0.1.
 #include "MockLlmProcess.h"
+#include "PromptWindows.h"
 #include "api/ServiceClient.h"
 #include "app/WindowUi.h"
 #include "plugin/QuillvanePlugin.h"
@@ -15,7 +16,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
-#include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -26,44 +27,6 @@ const QString kKey = QStringLiteral("sk-mock-4242");
 QString answer(const QString &model, int messages)
 {
     return MockLlmProcess::answer(model, messages);
-}
-
-QList<QuillvaneWindow *> visibleWindows()
-{
-    QList<QuillvaneWindow *> windows;
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (auto *window = dynamic_cast<QuillvaneWindow *>(widget); window && window->isVisible())
-            windows.append(window);
-    }
-    return windows;
-}
-
-QList<QPlainTextEdit *> editors(QuillvaneWindow *window)
-{
-    auto found = window->findChildren<QPlainTextEdit *>();
-    std::sort(found.begin(), found.end(),
-        [window](QWidget *a, QWidget *b) { return a->mapTo(window, QPoint()).y() < b->mapTo(window, QPoint()).y(); });
-    return found;
-}
-
-CustomQPushButton *button(QuillvaneWindow *window, const QString &text)
-{
-    const auto buttons = window->findChildren<CustomQPushButton *>();
-    for (CustomQPushButton *candidate : buttons) {
-        if (candidate->text() == text)
-            return candidate;
-    }
-    return nullptr;
-}
-
-QLabel *statusLabel(QuillvaneWindow *window)
-{
-    const auto labels = window->findChildren<QLabel *>();
-    for (QLabel *label : labels) {
-        if (!label->inherits("CustomQLabel") && !label->movie() && !label->text().startsWith(QLatin1String("<h1>")))
-            return label;
-    }
-    return nullptr;
 }
 
 } // namespace
@@ -105,7 +68,7 @@ void TestOwnModel::init()
 
 void TestOwnModel::cleanup()
 {
-    qDeleteAll(visibleWindows());
+    qDeleteAll(PromptWindows::visible());
     m_plugin.reset();
 }
 
@@ -122,9 +85,9 @@ QuillvaneWindow *TestOwnModel::press(const QString &prompt, const QString &selec
     QGuiApplication::clipboard()->setText(selection);
     m_plugin->keyUp(context, action, payload);
     // The capture runs once the key's handler has returned; the window opens after it.
-    if (!QTest::qWaitFor([] { return !visibleWindows().isEmpty(); }, 5000))
+    if (!QTest::qWaitFor([] { return !PromptWindows::visible().isEmpty(); }, 5000))
         return nullptr;
-    return visibleWindows().value(0);
+    return PromptWindows::visible().value(0);
 }
 
 void TestOwnModel::promptKeyStreamsTheServersAnswer()
@@ -135,23 +98,23 @@ void TestOwnModel::promptKeyStreamsTheServersAnswer()
     QStringList pieces;
     connect(window->client(ServiceSettings::Service::OpenAi), &ServiceClient::streamingResponse, this,
         [&pieces](const QString &piece) { pieces.append(piece); });
-    CustomQPushButton *continueButton = button(window, QStringLiteral("  ✨ Continue Conversation  "));
+    CustomQPushButton *continueButton = PromptWindows::button(*window, QStringLiteral("  ✨ Continue Conversation  "));
     QVERIFY(QTest::qWaitFor([continueButton] { return continueButton->isVisible(); }, 30000));
 
     // The key's model went out, over the shared one, with the key, and the whole answer came in pieces.
-    QCOMPARE(editors(window).at(1)->toPlainText(), answer(QStringLiteral("local-tiny"), 1));
+    QCOMPARE(PromptWindows::editors(*window).at(1)->toPlainText(), answer(QStringLiteral("local-tiny"), 1));
     QVERIFY2(pieces.size() > 3, qPrintable(pieces.join('|')));
     // The server cut the tea cup in half; it reaches the window whole.
     QCOMPARE(pieces.value(0), QStringLiteral("Answer: "));
     QVERIFY(pieces.value(1).startsWith(QStringLiteral("\U0001F375 from")));
-    QVERIFY(statusLabel(window)->isHidden());
+    QVERIFY(PromptWindows::statusLabel(*window)->isHidden());
 
     // The follow-up goes to the same server with the conversation so far.
     continueButton->click();
-    QTest::keyClicks(editors(window).at(0), QStringLiteral("And shorter?"));
-    button(window, QStringLiteral("Send Prompt"))->click();
+    QTest::keyClicks(PromptWindows::editors(*window).at(0), QStringLiteral("And shorter?"));
+    PromptWindows::button(*window, QStringLiteral("Send Prompt"))->click();
     QVERIFY(QTest::qWaitFor([continueButton] { return continueButton->isVisible(); }, 30000));
-    QCOMPARE(editors(window).at(1)->toPlainText(), answer(QStringLiteral("local-tiny"), 3));
+    QCOMPARE(PromptWindows::editors(*window).at(1)->toPlainText(), answer(QStringLiteral("local-tiny"), 3));
 }
 
 // mock-llm sends an error of a streamed request as an event, the way OpenAI does.
@@ -159,11 +122,11 @@ void TestOwnModel::serverErrorShowsItsMessage()
 {
     QuillvaneWindow *window = press(QStringLiteral("Say error-401 please:"), QStringLiteral("x"), QString());
     QVERIFY(window);
-    QLabel *status = statusLabel(window);
+    QLabel *status = PromptWindows::statusLabel(*window);
     QVERIFY(
         QTest::qWaitFor([status] { return status->text() == QLatin1String("Incorrect API key provided."); }, 30000));
     QVERIFY(status->isVisible());
-    QVERIFY(editors(window).at(1)->toPlainText().isEmpty());
+    QVERIFY(PromptWindows::editors(*window).at(1)->toPlainText().isEmpty());
 }
 
 QTEST_MAIN(TestOwnModel)

@@ -28,16 +28,6 @@ const QString kBefore = QStringLiteral("Keep this. ");
 const QString kSelection = QStringLiteral("replace me");
 const QString kAfter = QStringLiteral(" And this.");
 
-bool seesFormats(const Formats &formats)
-{
-    const QMimeData *data = clipboard()->mimeData();
-    for (auto it = formats.cbegin(); it != formats.cend(); ++it) {
-        if (!data || data->data(it.key()) != it.value())
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 class TestPasteText final : public QObject

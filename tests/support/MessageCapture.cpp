@@ -1,51 +1,91 @@
 // SPDX-License-Identifier: MIT
 #include "MessageCapture.h"
 
+#include <QMutex>
+#include <QMutexLocker>
+
 namespace {
 
-QList<MessageCapture::Entry> &captured()
+// Qt's network threads log too, so every access goes through the lock.
+struct Captured
 {
-    static QList<MessageCapture::Entry> entries;
-    return entries;
+    QMutex mutex;
+    QList<MessageCapture::Entry> entries;
+    QtMessageHandler echoTo = nullptr;
+};
+
+Captured &captured()
+{
+    static Captured state;
+    return state;
 }
 
-void captureHandler(QtMsgType type, const QMessageLogContext &, const QString &text)
+void captureHandler(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
-    captured().append({type, text});
+    QtMessageHandler echoTo = nullptr;
+    {
+        QMutexLocker lock(&captured().mutex);
+        captured().entries.append({type, text});
+        echoTo = captured().echoTo;
+    }
+    if (type != QtDebugMsg && echoTo)
+        echoTo(type, context, text);
 }
 
 } // namespace
 
-MessageCapture::MessageCapture()
-    : m_previous(qInstallMessageHandler(captureHandler))
+MessageCapture::MessageCapture(Echo echo)
 {
-    captured().clear();
+    {
+        QMutexLocker lock(&captured().mutex);
+        captured().entries.clear();
+    }
+    m_previous = qInstallMessageHandler(captureHandler);
+    QMutexLocker lock(&captured().mutex);
+    captured().echoTo = echo == Echo::AboveDebug ? m_previous : nullptr;
 }
 
 MessageCapture::~MessageCapture()
 {
     qInstallMessageHandler(m_previous);
-    captured().clear();
+    QMutexLocker lock(&captured().mutex);
+    captured().entries.clear();
+    captured().echoTo = nullptr;
 }
 
-const QList<MessageCapture::Entry> &MessageCapture::entries() const
+QList<MessageCapture::Entry> MessageCapture::entries() const
 {
-    return captured();
+    QMutexLocker lock(&captured().mutex);
+    return captured().entries;
 }
 
 QStringList MessageCapture::texts(QtMsgType type) const
 {
     QStringList result;
-    for (const Entry &entry : captured()) {
+    for (const Entry &entry : entries()) {
         if (entry.type == type)
             result.append(entry.text);
     }
     return result;
 }
 
+qsizetype MessageCapture::count() const
+{
+    QMutexLocker lock(&captured().mutex);
+    return captured().entries.size();
+}
+
+QStringList MessageCapture::textsSince(qsizetype first) const
+{
+    QStringList result;
+    for (const Entry &entry : entries().mid(first))
+        result.append(entry.text);
+    return result;
+}
+
 bool MessageCapture::anyContains(const QString &needle) const
 {
-    for (const Entry &entry : captured()) {
+    for (const Entry &entry : entries()) {
         if (entry.text.contains(needle))
             return true;
     }
@@ -54,5 +94,6 @@ bool MessageCapture::anyContains(const QString &needle) const
 
 void MessageCapture::clear()
 {
-    captured().clear();
+    QMutexLocker lock(&captured().mutex);
+    captured().entries.clear();
 }

@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "XWindows.h"
 
+#include <QDir>
+#include <QGuiApplication>
+#include <QPixmap>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScreen>
 
 namespace {
 
@@ -45,6 +49,15 @@ QRect mappedWindowGeometry(const QString &title)
             .toInt();
     };
     return {number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"), number("Height")};
+}
+
+bool saveScreenshot(const QRect &area, const QString &fileName)
+{
+    const QString path = QDir::current().filePath(fileName);
+    if (!QGuiApplication::primaryScreen()->grabWindow(0).copy(area).save(path))
+        return false;
+    qInfo("window screenshot: %s", qPrintable(path));
+    return true;
 }
 
 } // namespace XWindows

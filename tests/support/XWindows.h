@@ -14,4 +14,8 @@ QRect mappedWindowGeometry(const QString &title);
 // How many mapped windows have exactly this title.
 int mappedWindowCount(const QString &title);
 
+// Saves what the screen shows in area as fileName in the working folder, and names the file in
+// the test's output so that a person can look at it.
+bool saveScreenshot(const QRect &area, const QString &fileName);
+
 } // namespace XWindows

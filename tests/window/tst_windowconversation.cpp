@@ -6,6 +6,7 @@
 #include "window/QuillvaneWindow.h"
 
 #include "LocalAssistantService.h"
+#include "PromptWindows.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -16,10 +17,13 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
-#include <algorithm>
 #include <memory>
 
 namespace {
+
+using PromptWindows::button;
+using PromptWindows::editors;
+using PromptWindows::statusLabel;
 
 using OpenAiMode = LocalAssistantService::OpenAiMode;
 
@@ -33,36 +37,6 @@ QString answerTo(const QString &prompt, int messages)
                           "messages: %2.")
         .arg(prompt)
         .arg(messages);
-}
-
-CustomQPushButton *button(QuillvaneWindow &window, const QString &text)
-{
-    const auto buttons = window.findChildren<CustomQPushButton *>();
-    for (CustomQPushButton *candidate : buttons) {
-        if (candidate->text() == text)
-            return candidate;
-    }
-    return nullptr;
-}
-
-// The two editors, top to bottom: prompt, then response.
-QList<QPlainTextEdit *> editors(QuillvaneWindow &window)
-{
-    auto found = window.findChildren<QPlainTextEdit *>();
-    std::sort(found.begin(), found.end(), [&window](QWidget *a, QWidget *b) {
-        return a->mapTo(&window, QPoint()).y() < b->mapTo(&window, QPoint()).y();
-    });
-    return found;
-}
-
-QLabel *statusLabel(QuillvaneWindow &window)
-{
-    const auto labels = window.findChildren<QLabel *>();
-    for (QLabel *label : labels) {
-        if (!label->inherits("CustomQLabel") && !label->movie() && !label->text().startsWith(QLatin1String("<h1>")))
-            return label;
-    }
-    return nullptr;
 }
 
 QString textColour(QWidget *widget)

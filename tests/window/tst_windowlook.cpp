@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "PromptWindows.h"
 #include "api/QuillvaneApi.h"
 #include "window/CustomQLabel.h"
 #include "window/CustomQPushButton.h"
@@ -21,6 +22,9 @@
 #include <memory>
 
 namespace {
+
+using PromptWindows::button;
+using PromptWindows::statusLabel;
 
 const QColor kBackground(0x19, 0x23, 0x2D);
 const QColor kButton(0x45, 0x53, 0x64);
@@ -72,26 +76,6 @@ int countColour(const QImage &picture, QWidget *window, QWidget *widget, QColor 
 QColor colourAt(const QImage &picture, QWidget *window, QWidget *widget, QPoint inside)
 {
     return picture.pixelColor(widget->mapTo(window, inside));
-}
-
-CustomQPushButton *button(QuillvaneWindow &window, const QString &text)
-{
-    const auto buttons = window.findChildren<CustomQPushButton *>();
-    for (CustomQPushButton *candidate : buttons) {
-        if (candidate->text() == text)
-            return candidate;
-    }
-    return nullptr;
-}
-
-QLabel *statusLabel(QuillvaneWindow &window)
-{
-    const auto labels = window.findChildren<QLabel *>();
-    for (QLabel *label : labels) {
-        if (!qobject_cast<CustomQLabel *>(label) && !label->movie() && !label->text().startsWith(QLatin1String("<h1>")))
-            return label;
-    }
-    return nullptr;
 }
 
 QLabel *loaderLabel(QuillvaneWindow &window)
