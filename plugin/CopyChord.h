@@ -17,4 +17,8 @@ bool inject();
 // The same with V: the focused window pastes what the clipboard holds.
 bool injectPaste();
 
+// Brings in every notice the system has sent this process so far (a clipboard change among them),
+// so that the event loop delivers it now, before a chord, and it cannot pass for the chord's copy.
+void catchUpWithNotices();
+
 } // namespace CopyChord

@@ -18,4 +18,6 @@ bool injectPaste()
     return false;
 }
 
+void catchUpWithNotices() { }
+
 } // namespace CopyChord

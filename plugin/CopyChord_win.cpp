@@ -37,4 +37,7 @@ bool injectPaste()
     return true;
 }
 
+// WM_CLIPBOARDUPDATE is posted to the thread's queue as the change happens: it is in already.
+void catchUpWithNotices() { }
+
 } // namespace CopyChord

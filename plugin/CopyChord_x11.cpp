@@ -54,4 +54,12 @@ bool injectPaste()
     return injectControlChord(XK_v);
 }
 
+// The server sends events before the reply to a request made after them: once the reply is in,
+// so are they, and Qt's next round of event processing handles them.
+void catchUpWithNotices()
+{
+    if (Display *display = X11Display::ofQt())
+        XSync(display, False);
+}
+
 } // namespace CopyChord

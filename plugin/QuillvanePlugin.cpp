@@ -20,6 +20,9 @@
 
 namespace {
 
+// How long after a capture no further key must ask for one before a window may take the focus.
+constexpr int kCaptureSettleMs = 100;
+
 const QLatin1String kSettings("settings");
 const QLatin1String kPrompt("prompt");
 const QLatin1String kButtonToken("api_token");
@@ -58,8 +61,8 @@ QuillvanePlugin::QuillvanePlugin(PluginUi &ui, QNetworkAccessManager &network, Q
     : QObject(parent)
     , m_ui(ui)
     , m_feedback(this)
-    // A key tapped again within the copy's own time is captured before any window takes the focus.
-    , m_captures([this] { return captureSelection(); }, QuillvaneUtils::kCopyWaitMs)
+    // A key tapped again right after a capture is captured before any window takes the focus.
+    , m_captures([this] { return captureSelection(); }, kCaptureSettleMs)
     , m_network(network)
 {
     connectFeedback();

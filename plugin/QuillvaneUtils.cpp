@@ -5,7 +5,9 @@
 #include "plugin/CopyChord.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -33,6 +35,69 @@ bool waitForCopy(QClipboard *clipboard)
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     return changed;
 }
+
+// A change the system reported before the chord is handled now, so that only the chord's copy can
+// end the wait that follows. User input stays held back, as during the wait.
+void catchUpWithClipboardNotices()
+{
+    CopyChord::catchUpWithNotices();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+// Watches the clipboard for the rest of kLateCopyMs after a capture: the first change another
+// application makes is the chord's copy, late or made again, and the saved content goes back
+// over it. A change this process makes (a paste, a copy from a window, a clear) ends the watch,
+// as does the next capture or paste. Child of the clipboard, so it never outlives the application.
+class LateCopyWatch final : public QObject
+{
+public:
+    static void start(ClipboardSnapshot saved, int remainingMs)
+    {
+        stop();
+        if (remainingMs > 0)
+            s_current = new LateCopyWatch(std::move(saved), remainingMs);
+    }
+
+    static void stop()
+    {
+        if (s_current)
+            s_current->end();
+    }
+
+private:
+    LateCopyWatch(ClipboardSnapshot saved, int remainingMs)
+        : QObject(QGuiApplication::clipboard())
+        , m_saved(std::move(saved))
+    {
+        connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &LateCopyWatch::changed);
+        QTimer::singleShot(remainingMs, this, &LateCopyWatch::end);
+    }
+
+    void changed()
+    {
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        end();
+        if (clipboard->ownsClipboard())
+            return;
+        const QMimeData *now = clipboard->mimeData(QClipboard::Clipboard);
+        if (!now || now->formats().isEmpty())
+            return;
+        qDebug() << "QuillvaneUtils => a copy after the capture: the clipboard's content goes back";
+        m_saved.restore();
+    }
+
+    void end()
+    {
+        disconnect(QGuiApplication::clipboard(), nullptr, this, nullptr);
+        deleteLater();
+        s_current = nullptr;
+    }
+
+    ClipboardSnapshot m_saved;
+    static QPointer<LateCopyWatch> s_current;
+};
+
+QPointer<LateCopyWatch> LateCopyWatch::s_current;
 
 // No copy is coming: the clipboard as it is, left alone.
 SelectedText clipboardAsItIs(QClipboard *clipboard)
@@ -120,16 +185,23 @@ SelectedText copySelectedText()
     if (!CopyChord::isAvailable())
         return clipboardAsItIs(clipboard);
 
+    LateCopyWatch::stop();
+    catchUpWithClipboardNotices();
     // Taken before the chord: once the application has copied, what the clipboard held is gone.
     ClipboardSnapshot saved = ClipboardSnapshot::take();
     if (!CopyChord::inject())
         return clipboardAsItIs(clipboard);
+    QElapsedTimer sinceChord;
+    sinceChord.start();
     if (!waitForCopy(clipboard)) {
         qDebug() << Q_FUNC_INFO << "nothing copied";
+        LateCopyWatch::start(std::move(saved), kLateCopyMs - int(sinceChord.elapsed()));
         return {QString(), SelectedText::Origin::NothingCopied};
     }
     const SelectedText result{clipboard->text(QClipboard::Clipboard), SelectedText::Origin::Copied};
     saved.restore();
+    // Kept again, as this process now holds it: taking it shares the data, copying nothing.
+    LateCopyWatch::start(ClipboardSnapshot::take(), kLateCopyMs - int(sinceChord.elapsed()));
     qDebug() << Q_FUNC_INFO << "result:" << result.text;
     return result;
 }
@@ -137,6 +209,7 @@ SelectedText copySelectedText()
 void pasteText(const QString &text, std::function<void(bool pasted)> done)
 {
     QClipboard *clipboard = QGuiApplication::clipboard();
+    LateCopyWatch::stop();
     auto *paste = new PasteUnderWay(ClipboardSnapshot::take(), std::move(done));
     clipboard->setMimeData(paste->makeData(text), QClipboard::Clipboard);
     if (CopyChord::injectPaste())

@@ -9,14 +9,22 @@
 
 namespace QuillvaneUtils {
 
-// The longest a capture waits for the foreground application's copy.
-constexpr int kCopyWaitMs = 100;
+// The longest a capture waits for the foreground application's copy. An idle application copies
+// within a few milliseconds, a busy one (or one on a busy machine) may take well over 100.
+constexpr int kCopyWaitMs = 300;
+
+// How long after the chord a change another application makes to the clipboard still counts as
+// the chord's copy: one that came too late for the capture, or one made again (a clipboard
+// manager taking over what was copied). What the clipboard held before goes back over it.
+constexpr int kLateCopyMs = 1000;
 
 // Makes the foreground application copy its selection (Ctrl+C) and returns the copied text.
 // When the copy changed the clipboard, whatever the clipboard held before is put back; when it
 // changed nothing, nothing was selected: the result is empty, and the clipboard, never read, is
-// left as it is. Where no chord can be sent, the result is the clipboard's text.
-// It waits for the copy with an event loop of its own (up to 100 ms), so it is never called
+// left as it is. Either way a copy landing later (up to kLateCopyMs after the chord) is undone.
+// Only a change made after the chord counts: one the system reported earlier is handled first.
+// Where no chord can be sent, the result is the clipboard's text.
+// It waits for the copy with an event loop of its own (up to kCopyWaitMs), so it is never called
 // from inside a host event's handler: CaptureQueue runs it once that handler has returned.
 SelectedText copySelectedText();
 

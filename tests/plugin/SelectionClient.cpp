@@ -10,6 +10,9 @@
 //   offer <mime> <data>...   put these formats on the clipboard   -> OK
 //   offer-files <mime> <path>...  the same, each format read from a file -> OK
 //   clear                    empty the clipboard                  -> OK
+//   copy-delay <ms>          each Ctrl+C copies ms later, as a busy application
+//                            does                                 -> OK
+//   copies                   how often a Ctrl+C copied a selection -> COPIES <n>
 //   owns                     whether it still owns the clipboard  -> OWNS 1|0
 //   requests <mime>          how often another client fetched that format of what it offered
 //                            last                                 -> REQUESTS <n>
@@ -21,9 +24,11 @@
 #include <QClipboard>
 #include <QFile>
 #include <QHash>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QWindow>
 
 #include <cstdio>
@@ -57,6 +62,9 @@ class SelectionClient final : public QObject
 public:
     SelectionClient();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void readCommands();
     void handle(const QByteArrayList &words);
@@ -69,6 +77,8 @@ private:
     QByteArray m_pending;
     QByteArrayList m_answers;
     QHash<QString, int> m_requests;
+    int m_copyDelayMs = 0;
+    int m_copies = 0;
 };
 
 SelectionClient::SelectionClient()
@@ -78,9 +88,24 @@ SelectionClient::SelectionClient()
     m_edit.show();
     // Without a window manager this sets the X input focus directly.
     m_edit.activateWindow();
+    m_edit.installEventFilter(this);
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &SelectionClient::flushAnswers);
     connect(&m_stdin, &QSocketNotifier::activated, this, &SelectionClient::readCommands);
     answerWhenFocused("READY");
+}
+
+// Ctrl+C copies as the editor does, only counted, and as late as told.
+bool SelectionClient::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != &m_edit || event->type() != QEvent::KeyPress
+        || !static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy))
+        return false;
+    QTimer::singleShot(m_copyDelayMs, this, [this] {
+        if (m_edit.textCursor().hasSelection())
+            ++m_copies;
+        m_edit.copy();
+    });
+    return true;
 }
 
 void SelectionClient::readCommands()
@@ -140,6 +165,11 @@ void SelectionClient::handle(const QByteArrayList &words)
         answerWhenFocused(clipboard->ownsClipboard() ? "OWNS 1" : "OWNS 0");
     } else if (command == "requests") {
         answerWhenFocused("REQUESTS " + QByteArray::number(m_requests.value(QString::fromUtf8(words.value(1)))));
+    } else if (command == "copy-delay") {
+        m_copyDelayMs = words.value(1).toInt();
+        answerWhenFocused("OK");
+    } else if (command == "copies") {
+        answerWhenFocused("COPIES " + QByteArray::number(m_copies));
     } else if (command == "clear") {
         clipboard->clear();
         answerWhenFocused("OK");

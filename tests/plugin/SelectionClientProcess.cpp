@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "SelectionClientProcess.h"
 
+#include <QElapsedTimer>
 #include <QProcessEnvironment>
 #include <QTest>
 
@@ -52,12 +53,27 @@ bool SelectionClientProcess::showUnselected(const QString &text)
     return request({"unselected", text.toUtf8()}) == QByteArrayList{"OK"};
 }
 
-bool SelectionClientProcess::offer(const QMap<QString, QByteArray> &formats)
+QByteArrayList SelectionClientProcess::offerWords(const QMap<QString, QByteArray> &formats)
 {
     QByteArrayList words{"offer"};
     for (auto it = formats.cbegin(); it != formats.cend(); ++it)
         words << it.key().toUtf8() << it.value();
-    return request(words) == QByteArrayList{"OK"};
+    return words;
+}
+
+bool SelectionClientProcess::offer(const QMap<QString, QByteArray> &formats)
+{
+    return request(offerWords(formats)) == QByteArrayList{"OK"};
+}
+
+// Offering reads nothing this process holds, so its events may wait.
+bool SelectionClientProcess::offerUnheard(const QMap<QString, QByteArray> &formats)
+{
+    QByteArrayList encoded;
+    for (const QByteArray &word : offerWords(formats))
+        encoded << word.toPercentEncoding();
+    m_process.write(encoded.join(' ') + '\n');
+    return m_process.waitForBytesWritten(kAnswerTimeoutMs) && readAnswerBlocking() == QByteArrayList{"OK"};
 }
 
 bool SelectionClientProcess::offerFiles(const QMap<QString, QString> &formatFiles)
@@ -79,6 +95,19 @@ int SelectionClientProcess::fetchCount(const QString &format)
     bool valid = false;
     const int count = answer.value(1).toInt(&valid);
     return answer.value(0) == "REQUESTS" && valid ? count : -1;
+}
+
+bool SelectionClientProcess::setCopyDelay(int ms)
+{
+    return request({"copy-delay", QByteArray::number(ms)}) == QByteArrayList{"OK"};
+}
+
+int SelectionClientProcess::copyCount()
+{
+    const QByteArrayList answer = request({"copies"});
+    bool valid = false;
+    const int count = answer.value(1).toInt(&valid);
+    return answer.value(0) == "COPIES" && valid ? count : -1;
 }
 
 bool SelectionClientProcess::clearClipboard()
@@ -118,7 +147,24 @@ QByteArrayList SelectionClientProcess::readAnswer()
     if (!QTest::qWaitFor(
             [this] { return m_process.canReadLine() || m_process.state() == QProcess::NotRunning; }, kAnswerTimeoutMs))
         return {};
-    QByteArrayList words = m_process.readLine().trimmed().split(' ');
+    return decode(m_process.readLine());
+}
+
+QByteArrayList SelectionClientProcess::readAnswerBlocking()
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!m_process.canReadLine()) {
+        const qint64 left = kAnswerTimeoutMs - waited.elapsed();
+        if (left <= 0 || !m_process.waitForReadyRead(int(left)))
+            return {};
+    }
+    return decode(m_process.readLine());
+}
+
+QByteArrayList SelectionClientProcess::decode(const QByteArray &line)
+{
+    QByteArrayList words = line.trimmed().split(' ');
     for (QByteArray &word : words)
         word = QByteArray::fromPercentEncoding(word);
     return words;

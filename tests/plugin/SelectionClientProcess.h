@@ -23,9 +23,16 @@ public:
     QString text();
     bool showUnselected(const QString &text);
     bool offer(const QMap<QString, QByteArray> &formats);
+    // As offer, but this process's events wait meanwhile: what the X server told it of the
+    // new clipboard owner is still unread when this returns.
+    bool offerUnheard(const QMap<QString, QByteArray> &formats);
     // As offer, each format's content read by the client from the file named.
     bool offerFiles(const QMap<QString, QString> &formatFiles);
     bool clearClipboard();
+    // Each Ctrl+C copies ms later, as an application on a busy machine does.
+    bool setCopyDelay(int ms);
+    // How often Ctrl+C copied a selection; -1 on no answer.
+    int copyCount();
     // Whether the client still owns the clipboard, as it does after offer until another takes it.
     bool ownsClipboard();
     // How often another client has fetched format of what this one offered last; -1 on no answer.
@@ -35,8 +42,11 @@ public:
     QByteArray clipboardData(const QString &format);
 
 private:
+    static QByteArrayList offerWords(const QMap<QString, QByteArray> &formats);
     QByteArrayList request(const QByteArrayList &words);
     QByteArrayList readAnswer();
+    QByteArrayList readAnswerBlocking();
+    static QByteArrayList decode(const QByteArray &line);
 
     QProcess m_process;
 };

@@ -50,6 +50,9 @@ private slots:
     void returnsTheSelection();
     void nothingSelectedReadsNothing_data();
     void nothingSelectedReadsNothing();
+    void earlierCopyNotYetHeardOfIsNoSelection();
+    void slowCopyIsWaitedFor();
+    void tooLateCopyIsUndone();
     void restoresEveryFormat_data();
     void restoresEveryFormat();
     void foreignImageIsFetchedOnceNeverDecoded();
@@ -66,10 +69,16 @@ void TestCopySelectedText::initTestCase()
 {
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
     QVERIFY2(m_client.start(), "the selection client did not get the keyboard focus");
+    // The client's first key loads its keyboard tables, which on a cold start takes longer than
+    // a capture waits: that first copy is made here, and waited for until it is done.
+    QVERIFY(m_client.select(QStringLiteral("first key")));
+    (void)QuillvaneUtils::copySelectedText();
+    QTRY_COMPARE_WITH_TIMEOUT(m_client.copyCount(), 1, 10000);
 }
 
 void TestCopySelectedText::init()
 {
+    QVERIFY(m_client.setCopyDelay(0));
     clipboard()->clear();
     QVERIFY(QTest::qWaitFor([] { return clipboard()->mimeData()->formats().isEmpty(); }, 10000));
 }
@@ -132,6 +141,49 @@ void TestCopySelectedText::nothingSelectedReadsNothing()
     if (heldByOtherClient)
         QVERIFY(m_client.ownsClipboard());
     QCOMPARE(m_client.clipboardData(kText), before.value(kText));
+}
+
+// The password was copied a moment before the key, and this process has not yet handled what the
+// X server told it of that copy when the capture starts: that notice is no copy of a selection.
+void TestCopySelectedText::earlierCopyNotYetHeardOfIsNoSelection()
+{
+    const QByteArray secret = "password copied just before the key";
+    QVERIFY(m_client.showUnselected(QStringLiteral("text shown but nothing selected")));
+    QVERIFY(m_client.offerUnheard({{kText, secret}}));
+
+    const SelectedText captured = QuillvaneUtils::copySelectedText();
+    QCOMPARE(captured.text, QString());
+    QCOMPARE(captured.origin, SelectedText::Origin::NothingCopied);
+    QVERIFY(m_client.ownsClipboard());
+    QCOMPARE(m_client.clipboardData(kText), secret);
+}
+
+// A busy application copies later than an idle one: the capture waits for it.
+void TestCopySelectedText::slowCopyIsWaitedFor()
+{
+    const QByteArray before = "held before the slow copy";
+    QVERIFY(m_client.select(QStringLiteral("copied after a while")));
+    QVERIFY(offerFromOtherClient({{kText, before}}));
+    QVERIFY(m_client.setCopyDelay(120));
+
+    QCOMPARE(copiedText(), QStringLiteral("copied after a while"));
+    QCOMPARE(m_client.clipboardData(kText), before);
+}
+
+// A copy that lands after the capture has given up must not take the place of what the clipboard
+// held: it is put back.
+void TestCopySelectedText::tooLateCopyIsUndone()
+{
+    const QByteArray before = "held before the late copy";
+    QVERIFY(m_client.select(QStringLiteral("copied too late")));
+    QVERIFY(offerFromOtherClient({{kText, before}}));
+    QVERIFY(m_client.setCopyDelay(QuillvaneUtils::kCopyWaitMs + 200));
+
+    const int copies = m_client.copyCount();
+    QCOMPARE(QuillvaneUtils::copySelectedText().origin, SelectedText::Origin::NothingCopied);
+    QTRY_COMPARE_WITH_TIMEOUT(m_client.copyCount(), copies + 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_client.clipboardData(kText), before, 10000);
+    QCOMPARE(clipboard()->text(), QString::fromUtf8(before));
 }
 
 void TestCopySelectedText::restoresEveryFormat_data()
