@@ -18,6 +18,13 @@
 namespace {
 
 const QLatin1String kSilentErrorText("The service reported an error without saying what went wrong.");
+// A streamed answer sends every few characters as an event of its own, some 150 bytes: 16 MiB
+// of events is several times the longest answer a model gives. Past it the rest is not read,
+// so a runaway service fills neither the memory nor the window.
+constexpr qint64 kMaxBodyBytes = 16 * 1024 * 1024;
+const QLatin1String kTooLongText("The answer passed 16 MiB, so the rest was not read.");
+// The body of a failed status is read only for the message in it, which comes first.
+constexpr qint64 kMaxErrorBodyBytes = 64 * 1024;
 
 int httpStatus(const QNetworkReply *reply)
 {
@@ -70,6 +77,7 @@ void OpenAiApi::send(const ServiceSettings &settings, const QList<ChatMessage> &
     }
     m_stream.reset();
     m_answered = false;
+    m_bodyBytes = 0;
     m_endpoint = OpenAiEndpoint::url(settings.openAiBaseUrl, u"chat/completions");
     qDebug() << Q_FUNC_INFO << m_endpoint.toDisplayString(QUrl::RemoveUserInfo) << "model:" << settings.openAiModel
              << "messages:" << conversation.size();
@@ -102,12 +110,21 @@ void OpenAiApi::send(const ServiceSettings &settings, const QList<ChatMessage> &
 
 void OpenAiApi::readPiece()
 {
-    const QByteArray piece = m_reply->readAll();
-    qDebug() << "OpenAiApi => piece:" << piece;
-    const QString text = m_stream.feed(piece);
+    QByteArray piece = m_reply->readAll();
+    qDebug() << "OpenAiApi => piece:" << piece.size() << "bytes";
     // The body of an error status is read for its message at the end, never shown as an answer.
-    if (httpStatus(m_reply) >= 400)
+    const bool failedStatus = httpStatus(m_reply) >= 400;
+    const qint64 limit = failedStatus ? kMaxErrorBodyBytes : kMaxBodyBytes;
+    const bool tooLong = m_bodyBytes + piece.size() > limit;
+    if (tooLong)
+        piece.truncate(limit - m_bodyBytes);
+    m_bodyBytes += piece.size();
+    const QString text = m_stream.feed(piece);
+    if (failedStatus) {
+        if (tooLong)
+            abandonLongReply();
         return;
+    }
     if (!text.isEmpty()) {
         m_answered = true;
         emit streamingResponse(text);
@@ -117,6 +134,26 @@ void OpenAiApi::readPiece()
         endWithError(m_stream.errorMessage().isEmpty() ? QString(kSilentErrorText) : m_stream.errorMessage());
     else if (m_stream.isClosed())
         endWithAnswer();
+    else if (tooLong)
+        abandonLongReply();
+}
+
+// The part already shown stays; the rest is neither read nor waited for.
+void OpenAiApi::abandonLongReply()
+{
+    qDebug() << "OpenAiApi => reply passed its limit, not read further";
+    const int status = httpStatus(m_reply);
+    QString error = kTooLongText;
+    if (status == 401 || status == 403) {
+        error = OpenAiEndpoint::keyErrorText(m_endpoint);
+    } else if (status >= 400) {
+        m_stream.finish();
+        error = m_stream.errorMessage().isEmpty() ? ServiceRequest::statusWording(*m_reply) : m_stream.errorMessage();
+    }
+    QNetworkReply *abandoned = m_reply;
+    releaseReply();
+    abandoned->abort();
+    emit errorResponse(error);
 }
 
 void OpenAiApi::replyFinished()

@@ -35,6 +35,7 @@ private:
     void readPiece();
     void replyFinished();
     void refuseRedirect();
+    void abandonLongReply();
     void endWithAnswer();
     void endWithError(const QString &text);
     void releaseReply();
@@ -45,6 +46,7 @@ private:
     QUrl m_endpoint;
     // Some of the answer has reached the receiver.
     bool m_answered = false;
+    qint64 m_bodyBytes = 0;
     // Counts requests, so a refusal queued for one that has since been replaced is dropped.
     quint64 m_requestSerial = 0;
 };

@@ -19,6 +19,8 @@ namespace {
 
 // A list of models comes at once or not at all; a user waiting at the button should not wait long.
 constexpr int kCheckTimeoutMs = 20000;
+// Tens of thousands of models fit in a list this long; past it the rest is not read.
+constexpr qint64 kMaxListBytes = 4 * 1024 * 1024;
 
 } // namespace
 
@@ -54,6 +56,13 @@ void OpenAiModelsCheck::start(const QString &baseUrl, const QString &key)
         request.setRawHeader("Authorization", "Bearer " + key.toUtf8());
     m_reply = m_network.get(request);
     connect(m_reply, &QNetworkReply::finished, this, &OpenAiModelsCheck::replyFinished);
+    connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64 received) {
+        if (received <= kMaxListBytes)
+            return;
+        QNetworkReply *abandoned = m_reply;
+        end(-1, QStringLiteral("The answer passed 4 MiB, so the rest was not read."));
+        abandoned->abort();
+    });
     ServiceRequest::keepWithinOrigin(m_reply, m_endpoint, this, [this] {
         QNetworkReply *refused = m_reply;
         end(-1, ServiceRequest::redirectRefusedText());

@@ -260,17 +260,7 @@ QString QuillvaneApi::errorStatusText() const
         if (!firstLine.isEmpty())
             return firstLine;
     }
-    return statusWording();
-}
-
-// Qt words a failed status only once the reply has finished; a reply given up before that is
-// told in the same words.
-QString QuillvaneApi::statusWording() const
-{
-    if (m_reply->isFinished())
-        return m_reply->errorString();
-    return QStringLiteral("Error transferring %1 - server replied: %2")
-        .arg(m_reply->url().toString(), m_reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+    return ServiceRequest::statusWording(*m_reply);
 }
 
 void QuillvaneApi::sendResponse(QString response, QString error, QString conversationId)

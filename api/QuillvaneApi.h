@@ -36,7 +36,6 @@ private:
     void finishJsonResponse(bool transferFailed);
     void abandonLongReply();
     QString errorStatusText() const;
-    QString statusWording() const;
     QString tokenErrorText() const;
 
     QNetworkAccessManager &m_network;

@@ -141,4 +141,12 @@ QString stalledText()
     return QStringLiteral("The service stopped answering, so the request was ended. Please try again.");
 }
 
+QString statusWording(const QNetworkReply &reply)
+{
+    if (reply.isFinished())
+        return reply.errorString();
+    return QStringLiteral("Error transferring %1 - server replied: %2")
+        .arg(reply.url().toString(), reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+}
+
 } // namespace ServiceRequest

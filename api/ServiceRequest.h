@@ -54,5 +54,8 @@ bool holdsControlCharacter(const QString &text);
 
 QString redirectRefusedText();
 QString stalledText();
+// What went wrong with a reply whose status is a failure, in Qt's words: Qt words a failed
+// status only once the reply has finished, and a reply given up before that is told the same way.
+QString statusWording(const QNetworkReply &reply);
 
 } // namespace ServiceRequest

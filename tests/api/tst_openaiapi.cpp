@@ -134,6 +134,8 @@ private slots:
     void requestAsTheServiceReceivesIt();
     void replies_data();
     void replies();
+    void longRepliesEndAtTheirLimit_data();
+    void longRepliesEndAtTheirLimit();
     void refusedBeforeSending_data();
     void refusedBeforeSending();
     void secondSendEndsTheFirst();
@@ -288,6 +290,45 @@ void TestOpenAiApi::replies()
     QCOMPARE(log.finals(), QStringList{QString(final).replace("{port}", QString::number(m_https.port()))});
 }
 
+// A runaway service is not read to its end: what was shown stays, and the window is told why.
+// The service would send 64 MiB each time.
+void TestOpenAiApi::longRepliesEndAtTheirLimit_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("answerShown");
+    QTest::addColumn<QString>("final");
+
+    const QString tooLong = QStringLiteral("error:The answer passed 16 MiB, so the rest was not read.");
+    QTest::newRow("events of answer, on and on") << int(OpenAiMode::HugeAnswer) << true << tooLong;
+    QTest::newRow("one event that never ends its line") << int(OpenAiMode::HugeEvent) << false << tooLong;
+    QTest::newRow("500 with an endless body")
+        << int(OpenAiMode::HugeError) << false
+        << "error:Error transferring https://127.0.0.1:{port}/v1/chat/completions - server replied: Internal Server "
+           "Error";
+}
+
+void TestOpenAiApi::longRepliesEndAtTheirLimit()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, answerShown);
+    QFETCH(QString, final);
+
+    m_https.setOpenAiMode(OpenAiMode(mode));
+    OpenAiApi api(m_network);
+    SignalLog log(api);
+    api.send(settingsFor(m_https.openAiBaseUrl(), kKey), prompt(kPrompt));
+    QVERIFY(log.waitForEnd());
+
+    QCOMPARE(log.finals(), QStringList{QString(final).replace("{port}", QString::number(m_https.port()))});
+    if (answerShown) {
+        QVERIFY(log.streamed().size() > 1024 * 1024);
+        QVERIFY(log.streamed().size() <= 16 * 1024 * 1024);
+        QCOMPARE(log.streamed().count(QLatin1Char('a')), log.streamed().size());
+    } else {
+        QCOMPARE(log.streamed(), QString());
+    }
+}
+
 void TestOpenAiApi::refusedBeforeSending_data()
 {
     QTest::addColumn<QString>("base");
@@ -390,6 +431,8 @@ void TestOpenAiApi::modelsCheck_data()
     QTest::newRow("address without /v1")
         << false << int(OpenAiMode::Answer) << "https://127.0.0.1:{port}" << kKey << -1
         << "Error transferring https://127.0.0.1:{port}/models - server replied: Not Found";
+    QTest::newRow("a 64 MiB list") << false << int(OpenAiMode::HugeAnswer) << "{base}" << kKey << -1
+                                   << "The answer passed 4 MiB, so the rest was not read.";
 }
 
 void TestOpenAiApi::modelsCheck()

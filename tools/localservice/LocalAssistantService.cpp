@@ -166,6 +166,23 @@ QList<QByteArray> answerEvents(const QJsonObject &request, const QStringList &pi
     return events;
 }
 
+// The same events over and over, some 64 KiB of them in each piece: the list holds one copy of
+// the piece, however long the body.
+QList<QByteArray> hugeEvents(const QJsonObject &request)
+{
+    const QByteArray event = sseEvent(chunk(request, {{"content", QString(1024, QLatin1Char('a'))}}, QJsonValue()));
+    const QByteArray piece = event.repeated(kHugePieceBytes / event.size());
+    return QList<QByteArray>(kHugeBodyBytes / piece.size(), piece);
+}
+
+// A data line that goes on for 64 MiB without ending.
+QList<QByteArray> hugeEvent()
+{
+    QList<QByteArray> pieces{QByteArray(R"(data: {"choices":[{"index":0,"delta":{"content":")")};
+    pieces.append(QList<QByteArray>(kHugeBodyBytes / kHugePieceBytes, QByteArray(kHugePieceBytes, 'a')));
+    return pieces;
+}
+
 QList<QByteArray> chopped(const QByteArray &bytes, qsizetype size)
 {
     QList<QByteArray> pieces;
@@ -241,6 +258,10 @@ const QList<LocalAssistantService::OpenAiModeInfo> &LocalAssistantService::openA
         {OpenAiMode::ErrorEvent, "error-event", "the first piece of the answer, then an error object as an event"},
         {OpenAiMode::Cut, "cut", "the first pieces of the answer, then the connection closes mid-body"},
         {OpenAiMode::Unfinished, "unfinished", "the answer, then the body ends without a finish reason or [DONE]"},
+        {OpenAiMode::HugeAnswer, "huge-answer",
+            "64 MiB of events of 1 KiB of text each (and a 64 MiB list of models), as fast as the client reads"},
+        {OpenAiMode::HugeEvent, "huge-event", "one event of 64 MiB that never ends its line"},
+        {OpenAiMode::HugeError, "huge-error", "500 with a 64 MiB body"},
     };
     return list;
 }
@@ -633,6 +654,11 @@ LocalServiceReply LocalAssistantService::models(const LocalServiceRequest &reque
 {
     if (const auto refusal = openAiRefusal(request))
         return *refusal;
+    if (m_openAiMode == OpenAiMode::HugeAnswer) {
+        LocalServiceReply huge = streamedReply(200, kJson, hugeBody(' '));
+        huge.pauseMs = 0;
+        return huge;
+    }
     QJsonArray data;
     for (const QString &id : openAiModels())
         data.append(QJsonObject{{"id", id}, {"object", "model"}, {"owned_by", "quillvane-local-service"}});
@@ -689,6 +715,18 @@ LocalServiceReply LocalAssistantService::chatCompletions(const LocalServiceReque
         break;
     case OpenAiMode::Unfinished:
         reply.pieces = reply.pieces.mid(0, 1 + pieces.size());
+        break;
+    case OpenAiMode::HugeAnswer:
+        reply.pieces = hugeEvents(body);
+        reply.pauseMs = 0;
+        break;
+    case OpenAiMode::HugeEvent:
+        reply.pieces = hugeEvent();
+        reply.pauseMs = 0;
+        break;
+    case OpenAiMode::HugeError:
+        reply = streamedReply(500, kJson, hugeBody('e'));
+        reply.pauseMs = 0;
         break;
     }
     return reply;

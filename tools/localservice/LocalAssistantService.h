@@ -84,6 +84,9 @@ public:
         ErrorEvent, // the first piece of the answer, then an error object as an event
         Cut, // the first pieces of the answer, then the connection closes mid-body
         Unfinished, // the answer, then the body ends cleanly without a finish reason or [DONE]
+        HugeAnswer, // 64 MiB of events of 1 KiB of text each (and a 64 MiB list of models), as fast as read
+        HugeEvent, // one event of 64 MiB that never ends its line
+        HugeError, // 500 with a 64 MiB body
     };
 
     struct OpenAiModeInfo
