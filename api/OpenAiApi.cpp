@@ -26,12 +26,6 @@ const QLatin1String kTooLongText("The answer passed 16 MiB, so the rest was not 
 // The body of a failed status is read only for the message in it, which comes first.
 constexpr qint64 kMaxErrorBodyBytes = 64 * 1024;
 
-int httpStatus(const QNetworkReply *reply)
-{
-    const QVariant attribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    return attribute.isValid() ? attribute.toInt() : 0;
-}
-
 QString roleName(ChatMessage::Role role)
 {
     return role == ChatMessage::Role::Assistant ? QStringLiteral("assistant") : QStringLiteral("user");
@@ -113,7 +107,7 @@ void OpenAiApi::readPiece()
     QByteArray piece = m_reply->readAll();
     qDebug() << "OpenAiApi => piece:" << piece.size() << "bytes";
     // The body of an error status is read for its message at the end, never shown as an answer.
-    const bool failedStatus = httpStatus(m_reply) >= 400;
+    const bool failedStatus = ServiceRequest::httpStatus(*m_reply) >= 400;
     const qint64 limit = failedStatus ? kMaxErrorBodyBytes : kMaxBodyBytes;
     const bool tooLong = m_bodyBytes + piece.size() > limit;
     if (tooLong)
@@ -142,7 +136,7 @@ void OpenAiApi::readPiece()
 void OpenAiApi::abandonLongReply()
 {
     qDebug() << "OpenAiApi => reply passed its limit, not read further";
-    const int status = httpStatus(m_reply);
+    const int status = ServiceRequest::httpStatus(*m_reply);
     QString error = kTooLongText;
     if (status == 401 || status == 403) {
         error = OpenAiEndpoint::keyErrorText(m_endpoint);
@@ -158,7 +152,7 @@ void OpenAiApi::abandonLongReply()
 
 void OpenAiApi::replyFinished()
 {
-    const int status = httpStatus(m_reply);
+    const int status = ServiceRequest::httpStatus(*m_reply);
     qDebug() << "OpenAiApi => finished, status" << status << "error" << m_reply->error();
     const QString tail = m_stream.finish();
     if (status == 401 || status == 403) {

@@ -72,8 +72,7 @@ void OpenAiModelsCheck::start(const QString &baseUrl, const QString &key)
 
 void OpenAiModelsCheck::replyFinished()
 {
-    const QVariant statusAttribute = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
+    const int status = ServiceRequest::httpStatus(*m_reply);
     const QByteArray body = m_reply->readAll();
     if (status == 401 || status == 403) {
         end(-1, OpenAiEndpoint::keyErrorText(m_endpoint));

@@ -36,12 +36,6 @@ QString invalidTextText()
     return QStringLiteral("Part of the answer was not UTF-8 text; those bytes are shown as \uFFFD.");
 }
 
-int httpStatus(const QNetworkReply *reply)
-{
-    const QVariant attribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    return attribute.isValid() ? attribute.toInt() : 0;
-}
-
 bool isPlainText(const QNetworkReply *reply)
 {
     const QString contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
@@ -148,7 +142,7 @@ void QuillvaneApi::networkReadStreamingResponse()
     // anywhere inside it. The body of an error status (a proxy's page, a trace) is no answer:
     // it is kept only to find the error text in.
     const QString text = m_decoder.decode(piece);
-    if (!m_isJsonResponse && httpStatus(m_reply) < 400) {
+    if (!m_isJsonResponse && ServiceRequest::httpStatus(*m_reply) < 400) {
         m_currentResponseText += text;
         emit streamingResponse(text);
     } else if (m_currentResponseText.size() < kMaxKeptCharacters) {
@@ -164,7 +158,7 @@ void QuillvaneApi::abandonLongReply()
 {
     qDebug() << "QuillvaneApi => reply passed" << kMaxBodyBytes << "bytes, not read further";
     QNetworkReply *abandoned = m_reply;
-    const int status = httpStatus(abandoned);
+    const int status = ServiceRequest::httpStatus(*abandoned);
     QString error = kTooLongText;
     if (status == 401)
         error = tokenErrorText();
@@ -182,7 +176,7 @@ void QuillvaneApi::networkReplyFinished()
     if (!m_reply)
         return;
     qDebug() << "Finished network reply.";
-    const int statusCode = httpStatus(m_reply);
+    const int statusCode = ServiceRequest::httpStatus(*m_reply);
     qDebug() << "statusCode:" << statusCode;
 
     const QString tail = m_decoder.finish();

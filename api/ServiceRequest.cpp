@@ -141,6 +141,12 @@ QString stalledText()
     return QStringLiteral("The service stopped answering, so the request was ended. Please try again.");
 }
 
+int httpStatus(const QNetworkReply &reply)
+{
+    const QVariant attribute = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    return attribute.isValid() ? attribute.toInt() : 0;
+}
+
 QString statusWording(const QNetworkReply &reply)
 {
     if (reply.isFinished())

@@ -52,6 +52,9 @@ bool sameOrigin(const QUrl &a, const QUrl &b);
 // and Qt sends the rest unchecked.
 bool holdsControlCharacter(const QString &text);
 
+// The reply's HTTP status; 0 before the response head has come, or when none came.
+int httpStatus(const QNetworkReply &reply);
+
 QString redirectRefusedText();
 QString stalledText();
 // What went wrong with a reply whose status is a failure, in Qt's words: Qt words a failed
