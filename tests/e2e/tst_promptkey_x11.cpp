@@ -99,8 +99,8 @@ private slots:
     void hostEventsFlowWhileTheCaptureWaits();
     void nothingSelectedSendsNothing();
     void exitHandsTheClipboardToTheClipboardManager();
-    void signalEndsThePluginAsTheHostDoes_data();
-    void signalEndsThePluginAsTheHostDoes();
+    void endsCleanlyBySignalOrHost_data();
+    void endsCleanlyBySignalOrHost();
 
 private:
     bool startPlugin();
@@ -281,13 +281,15 @@ void TestPromptKeyX11::exitHandsTheClipboardToTheClipboardManager()
     QCOMPARE(QByteArray::fromHex(saved.mid(6)), kept);
 }
 
-void TestPromptKeyX11::signalEndsThePluginAsTheHostDoes_data()
+void TestPromptKeyX11::endsCleanlyBySignalOrHost_data()
 {
     QTest::addColumn<int>("signalNumber");
     QTest::addColumn<QString>("signalName");
     QTest::addColumn<int>("moment");
 
-    const std::pair<const char *, int> signalNumbers[]{{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
+    // 0: no signal, the host closes the connection.
+    const std::pair<const char *, int> signalNumbers[]{
+        {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}, {"host closes", 0}};
     const std::pair<const char *, Moment> moments[]{{"idle", Moment::Idle},
         {"window waiting for its answer", Moment::WindowWaits}, {"during a capture", Moment::Capture},
         {"during a capture whose copy comes late", Moment::CaptureWithLateCopy}};
@@ -300,8 +302,8 @@ void TestPromptKeyX11::signalEndsThePluginAsTheHostDoes_data()
 // The signals a host quitting (SIGTERM) or a logout (SIGHUP) sends end the plugin as the host
 // closing the connection does: the shutdown line last, status 0, and the user's clipboard kept,
 // by the application holding it or, once a capture has put it back, by the clipboard manager.
-// A copy still on its way when the signal comes is undone before the plugin goes.
-void TestPromptKeyX11::signalEndsThePluginAsTheHostDoes()
+// A copy still on its way when the end comes is undone before the plugin goes.
+void TestPromptKeyX11::endsCleanlyBySignalOrHost()
 {
     QFETCH(int, signalNumber);
     QFETCH(QString, signalName);
@@ -322,8 +324,8 @@ void TestPromptKeyX11::signalEndsThePluginAsTheHostDoes()
 
     if (Moment(moment) == Moment::Idle) {
         // Answered once the plugin has handled all the host sent before.
-        m_session.host().send({{"event", "propertyInspectorDidAppear"}, {"action", kAction}, {"context", kContext},
-            {"device", "D"}});
+        m_session.host().send(
+            {{"event", "propertyInspectorDidAppear"}, {"action", kAction}, {"context", kContext}, {"device", "D"}});
         QVERIFY(!m_session.host().waitForEvent("sendToPropertyInspector").isEmpty());
     } else if (Moment(moment) == Moment::WindowWaits) {
         press(kContext);
@@ -334,13 +336,17 @@ void TestPromptKeyX11::signalEndsThePluginAsTheHostDoes()
         QVERIFY(QTest::qWaitFor([this] { return m_session.editor().chordCount() > 0; }, 20000));
     }
     PluginProcess &plugin = m_session.plugin();
-    QCOMPARE(::kill(pid_t(plugin.process().processId()), signalNumber), 0);
+    if (signalNumber == 0)
+        m_session.host().closeClient();
+    else
+        QCOMPARE(::kill(pid_t(plugin.process().processId()), signalNumber), 0);
 
     QVERIFY(plugin.waitForExit());
     QCOMPARE(plugin.exitStatus(), QProcess::NormalExit);
     QCOMPARE(plugin.exitCode(), 0);
     const QString log = plugin.logText();
-    QVERIFY2(log.contains("] Info: Quillvane plugin asked to end by " + signalName + "\n"), qPrintable(log));
+    if (signalNumber != 0)
+        QVERIFY2(log.contains("] Info: Quillvane plugin asked to end by " + signalName + "\n"), qPrintable(log));
     QVERIFY2(log.endsWith(kLastLogLine), qPrintable(log));
     QVERIFY(!log.contains(kToken));
     if (Moment(moment) == Moment::Idle) {
