@@ -38,8 +38,8 @@ QString eventName(DWORD event)
 }
 
 // Posting an event is safe from any thread; the receiver is only used under the lock that its
-// destructor takes. Windows calls this for logoff and shutdown only where the process has no
-// windows of its own (user32 loaded): otherwise those come as window messages that Qt answers.
+// destructor takes. Windows calls this for logoff and shutdown only in programs that do not load
+// user32.dll; a Qt program with windows gets those as window messages instead.
 BOOL WINAPI onConsoleEvent(DWORD event)
 {
     {
