@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "app/PluginWiring.h"
 
+#include "app/TerminationSignals.h"
 #include "plugin/QuillvanePlugin.h"
 #include "streamdeck/ESDPluginBase.h"
+
+#include <QDebug>
 
 void wirePlugin(ESDPluginBase &connection, QuillvanePlugin &plugin)
 {
@@ -29,4 +32,12 @@ void wirePlugin(ESDPluginBase &connection, QuillvanePlugin &plugin)
     QObject::connect(&plugin, &QuillvanePlugin::setImage, &connection, &ESDPluginBase::SetImage);
     QObject::connect(&plugin, &QuillvanePlugin::showOk, &connection, &ESDPluginBase::ShowOk);
     QObject::connect(&plugin, &QuillvanePlugin::showAlert, &connection, &ESDPluginBase::ShowAlert);
+}
+
+void wireTermination(TerminationSignals &termination, QuillvanePlugin &plugin)
+{
+    QObject::connect(&termination, &TerminationSignals::received, &plugin, [&plugin](const QString &name) {
+        qInfo().noquote() << "Quillvane plugin asked to end by" << name;
+        plugin.streamDeckDisconnected();
+    });
 }

@@ -4,6 +4,7 @@
 #include "app/LogMessageHandler.h"
 #include "app/MemoryRelease.h"
 #include "app/PluginWiring.h"
+#include "app/TerminationSignals.h"
 #include "app/WindowUi.h"
 #include "plugin/KeyImages.h"
 #include "plugin/QuillvanePlugin.h"
@@ -20,6 +21,8 @@ int main(int argc, char *argv[])
 {
     releaseLargeBlocksToSystem();
     QApplication app(argc, argv);
+    // From here a termination request waits in the event loop for the plugin to take it.
+    TerminationSignals termination;
 
     // Named before the application name is set, so Qt uses the executable's base name.
     const QString logFolder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
@@ -67,6 +70,7 @@ int main(int argc, char *argv[])
     plugin.m_pluginUUID = pluginUUID;
     plugin.setKeyImageSize(KeyImages::sizeForHost(QJsonDocument::fromJson(info.toUtf8()).object()));
     wirePlugin(connection, plugin);
+    wireTermination(termination, plugin);
 
     return QApplication::exec();
 }

@@ -93,15 +93,27 @@ QuillvanePlugin::~QuillvanePlugin()
     qDeleteAll(findChildren<OpenAiModelsCheck *>(Qt::FindDirectChildrenOnly));
 }
 
+// Also the road of a termination signal, which may come before or after the host has gone: the
+// plugin ends once.
 void QuillvanePlugin::streamDeckDisconnected()
 {
+    if (m_hostGone)
+        return;
     qInfo() << "Disconnected from Stream Deck, shutting down plugin";
     m_hostGone = true;
-    // Leaves every event loop, a capture's wait included, so that main returns and the application
-    // object is destroyed: Qt then hands the clipboard this process may own (the user's content,
-    // put back by a capture) to the system or a clipboard manager instead of dropping it. exit()
-    // rather than quit(), which a window could refuse.
-    QCoreApplication::exit(0);
+    // A capture under way has sent its copy chord: the copy would land after this process has
+    // gone, in place of the user's content. The capture puts that back first, then leaves.
+    if (!m_capturing)
+        leave();
+}
+
+// Leaves every event loop once no late copy can land, so that main returns and the application
+// object is destroyed: Qt then hands the clipboard this process may own (the user's content, put
+// back by a capture) to the system or a clipboard manager instead of dropping it. exit() rather
+// than quit(), which a window could refuse.
+void QuillvanePlugin::leave()
+{
+    QuillvaneUtils::afterLateCopies(this, [] { QCoreApplication::exit(0); });
 }
 
 // A human press lasts about a tenth of a second before the release: time enough to open the
@@ -224,9 +236,16 @@ SelectedText QuillvanePlugin::captureSelection()
         loop.exec(QEventLoop::ExcludeUserInputEvents);
         m_waitForPaste = nullptr;
     }
+    // No chord goes out once the plugin is on its way out.
+    if (m_hostGone)
+        return {QString(), SelectedText::Origin::NothingCopied};
     m_capturing = true;
     const SelectedText captured = QuillvaneUtils::copySelectedText();
     m_capturing = false;
+    if (m_hostGone) {
+        leave();
+        return captured;
+    }
     if (!m_pastes.isEmpty())
         QMetaObject::invokeMethod(this, &QuillvanePlugin::runPastes, Qt::QueuedConnection);
     return captured;

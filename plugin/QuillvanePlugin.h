@@ -117,6 +117,7 @@ private:
     void connectFeedback();
     void readKeySettings(ButtonRecord &record, const QJsonObject &settings);
     SelectedText captureSelection();
+    void leave();
     void runPastes();
     void pasteFinished(bool pasted);
     void checkService(const QString &context, const QString &action, const QJsonObject &request);
@@ -141,7 +142,8 @@ private:
     bool m_pasting = false;
     // Set while a capture waits for the paste under way.
     QEventLoop *m_waitForPaste = nullptr;
-    // Set when the host has gone: a capture still finishing then opens nothing.
+    // Set when the host has gone or the system asked the program to end: a capture still
+    // finishing then opens nothing, and none starts.
     bool m_hostGone = false;
     QNetworkAccessManager &m_network;
 };

@@ -64,6 +64,8 @@ public:
             s_current->end();
     }
 
+    static QObject *current() { return s_current; }
+
 private:
     LateCopyWatch(ClipboardSnapshot saved, int remainingMs)
         : QObject(QGuiApplication::clipboard())
@@ -204,6 +206,15 @@ SelectedText copySelectedText()
     LateCopyWatch::start(ClipboardSnapshot::take(), kLateCopyMs - int(sinceChord.elapsed()));
     qDebug() << Q_FUNC_INFO << "result:" << result.text;
     return result;
+}
+
+// The watch deletes itself when it ends.
+void afterLateCopies(QObject *context, std::function<void()> then)
+{
+    if (QObject *watch = LateCopyWatch::current())
+        QObject::connect(watch, &QObject::destroyed, context, [then = std::move(then)] { then(); });
+    else
+        then();
 }
 
 void pasteText(const QString &text, std::function<void(bool pasted)> done)

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class QObject;
+
 namespace QuillvaneUtils {
 
 // The longest a capture waits for the foreground application's copy. An idle application copies
@@ -27,6 +29,10 @@ constexpr int kLateCopyMs = 1000;
 // It waits for the copy with an event loop of its own (up to kCopyWaitMs), so it is never called
 // from inside a host event's handler: CaptureQueue runs it once that handler has returned.
 SelectedText copySelectedText();
+
+// Calls then once no late copy of the last capture can land any more: at once, or when the watch
+// after that capture ends (kLateCopyMs after its chord). Not at all if context goes first.
+void afterLateCopies(QObject *context, std::function<void()> then);
 
 // How long a paste keeps the answer on the clipboard after an application last took it, and
 // at the longest when none takes it.

@@ -12,6 +12,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <csignal>
+#include <utility>
+
 namespace {
 
 const QString kToken = QStringLiteral("x11-session-token-5d1e");
@@ -64,6 +67,22 @@ private:
     QProcess m_process;
 };
 
+// How late the editor copies after Ctrl+C, against the capture's wait for the copy (300 ms) and
+// the time after the chord in which a late copy is still undone (1 s).
+constexpr int kCopyWithinWaitMs = 150;
+constexpr int kCopyAfterWaitMs = 600;
+
+// What the plugin is doing when a termination signal reaches it.
+enum class Moment {
+    Idle,
+    // A capture made, the window it opened waits for an answer that does not come.
+    WindowWaits,
+    // The copy chord has reached the editor, whose copy follows while the capture waits.
+    Capture,
+    // As Capture, the copy landing after the capture has given up waiting.
+    CaptureWithLateCopy,
+};
+
 } // namespace
 
 // The whole road of a prompt key on a real X server: the host presses the key while another
@@ -80,6 +99,8 @@ private slots:
     void hostEventsFlowWhileTheCaptureWaits();
     void nothingSelectedSendsNothing();
     void exitHandsTheClipboardToTheClipboardManager();
+    void endsCleanlyBySignalOrHost_data();
+    void endsCleanlyBySignalOrHost();
 
 private:
     bool startPlugin();
@@ -255,6 +276,83 @@ void TestPromptKeyX11::exitHandsTheClipboardToTheClipboardManager()
     QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8(kept));
 
     QVERIFY(endSession());
+    const QByteArray saved = manager.waitForLine("SAVED ");
+    QVERIFY2(!saved.isEmpty(), "the clipboard manager was offered nothing");
+    QCOMPARE(QByteArray::fromHex(saved.mid(6)), kept);
+}
+
+void TestPromptKeyX11::endsCleanlyBySignalOrHost_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<QString>("signalName");
+    QTest::addColumn<int>("moment");
+
+    // 0: no signal, the host closes the connection.
+    const std::pair<const char *, int> signalNumbers[]{
+        {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}, {"host closes", 0}};
+    const std::pair<const char *, Moment> moments[]{{"idle", Moment::Idle},
+        {"window waiting for its answer", Moment::WindowWaits}, {"during a capture", Moment::Capture},
+        {"during a capture whose copy comes late", Moment::CaptureWithLateCopy}};
+    for (const auto &[name, number] : signalNumbers) {
+        for (const auto &[situation, moment] : moments)
+            QTest::addRow("%s, %s", name, situation) << number << QString::fromLatin1(name) << int(moment);
+    }
+}
+
+// The signals a host quitting (SIGTERM) or a logout (SIGHUP) sends end the plugin as the host
+// closing the connection does: the shutdown line last, status 0, and the user's clipboard kept,
+// by the application holding it or, once a capture has put it back, by the clipboard manager.
+// A copy still on its way when the end comes is undone before the plugin goes.
+void TestPromptKeyX11::endsCleanlyBySignalOrHost()
+{
+    QFETCH(int, signalNumber);
+    QFETCH(QString, signalName);
+    QFETCH(int, moment);
+
+    const QByteArray kept = "the user's clipboard, kept after the plugin exits";
+    ClipboardManagerProcess manager;
+    QVERIFY(manager.start());
+    QSignalSpy requests(&m_session.service(), &LocalAssistantService::requestReceived);
+    QVERIFY(m_session.editor().select(kSelection));
+    QVERIFY(m_session.editor().offer({{"text/plain", kept}}));
+    if (Moment(moment) == Moment::Capture)
+        QVERIFY(m_session.editor().setCopyDelay(kCopyWithinWaitMs));
+    if (Moment(moment) == Moment::CaptureWithLateCopy)
+        QVERIFY(m_session.editor().setCopyDelay(kCopyAfterWaitMs));
+    m_session.service().setMode(LocalAssistantService::Mode::Stall);
+    QVERIFY(startPlugin());
+
+    if (Moment(moment) == Moment::Idle) {
+        // Answered once the plugin has handled all the host sent before.
+        m_session.host().send(
+            {{"event", "propertyInspectorDidAppear"}, {"action", kAction}, {"context", kContext}, {"device", "D"}});
+        QVERIFY(!m_session.host().waitForEvent("sendToPropertyInspector").isEmpty());
+    } else if (Moment(moment) == Moment::WindowWaits) {
+        press(kContext);
+        QVERIFY(requests.wait(20000));
+        QVERIFY(QTest::qWaitFor([] { return XWindows::mappedWindowCount(kWindowTitle) == 1; }, 20000));
+    } else {
+        press(kContext);
+        QVERIFY(QTest::qWaitFor([this] { return m_session.editor().chordCount() > 0; }, 20000));
+    }
+    PluginProcess &plugin = m_session.plugin();
+    if (signalNumber == 0)
+        m_session.host().closeClient();
+    else
+        QCOMPARE(::kill(pid_t(plugin.process().processId()), signalNumber), 0);
+
+    QVERIFY(plugin.waitForExit());
+    QCOMPARE(plugin.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(plugin.exitCode(), 0);
+    const QString log = plugin.logText();
+    if (signalNumber != 0)
+        QVERIFY2(log.contains("] Info: Quillvane plugin asked to end by " + signalName + "\n"), qPrintable(log));
+    QVERIFY2(log.endsWith(kLastLogLine), qPrintable(log));
+    QVERIFY(!log.contains(kToken));
+    if (Moment(moment) == Moment::Idle) {
+        QCOMPARE(QGuiApplication::clipboard()->text().toUtf8(), kept);
+        return;
+    }
     const QByteArray saved = manager.waitForLine("SAVED ");
     QVERIFY2(!saved.isEmpty(), "the clipboard manager was offered nothing");
     QCOMPARE(QByteArray::fromHex(saved.mid(6)), kept);

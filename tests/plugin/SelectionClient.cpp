@@ -13,6 +13,7 @@
 //   copy-delay <ms>          each Ctrl+C copies ms later, as a busy application
 //                            does                                 -> OK
 //   copies                   how often a Ctrl+C copied a selection -> COPIES <n>
+//   chords                   how often a Ctrl+C arrived, copied yet or not -> CHORDS <n>
 //   owns                     whether it still owns the clipboard  -> OWNS 1|0
 //   requests <mime>          how often another client fetched that format of what it offered
 //                            last                                 -> REQUESTS <n>
@@ -79,6 +80,7 @@ private:
     QHash<QString, int> m_requests;
     int m_copyDelayMs = 0;
     int m_copies = 0;
+    int m_chords = 0;
 };
 
 SelectionClient::SelectionClient()
@@ -100,6 +102,7 @@ bool SelectionClient::eventFilter(QObject *watched, QEvent *event)
     if (watched != &m_edit || event->type() != QEvent::KeyPress
         || !static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy))
         return false;
+    ++m_chords;
     QTimer::singleShot(m_copyDelayMs, this, [this] {
         if (m_edit.textCursor().hasSelection())
             ++m_copies;
@@ -170,6 +173,8 @@ void SelectionClient::handle(const QByteArrayList &words)
         answerWhenFocused("OK");
     } else if (command == "copies") {
         answerWhenFocused("COPIES " + QByteArray::number(m_copies));
+    } else if (command == "chords") {
+        answerWhenFocused("CHORDS " + QByteArray::number(m_chords));
     } else if (command == "clear") {
         clipboard->clear();
         answerWhenFocused("OK");

@@ -110,6 +110,14 @@ int SelectionClientProcess::copyCount()
     return answer.value(0) == "COPIES" && valid ? count : -1;
 }
 
+int SelectionClientProcess::chordCount()
+{
+    const QByteArrayList answer = request({"chords"});
+    bool valid = false;
+    const int count = answer.value(1).toInt(&valid);
+    return answer.value(0) == "CHORDS" && valid ? count : -1;
+}
+
 bool SelectionClientProcess::clearClipboard()
 {
     return request({"clear"}) == QByteArrayList{"OK"};

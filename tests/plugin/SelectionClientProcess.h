@@ -33,6 +33,8 @@ public:
     bool setCopyDelay(int ms);
     // How often Ctrl+C copied a selection; -1 on no answer.
     int copyCount();
+    // How often Ctrl+C arrived, whether its copy was made yet or not; -1 on no answer.
+    int chordCount();
     // Whether the client still owns the clipboard, as it does after offer until another takes it.
     bool ownsClipboard();
     // How often another client has fetched format of what this one offered last; -1 on no answer.
