@@ -22,6 +22,7 @@
 namespace {
 
 using namespace ClipboardTestData;
+using QuillvaneUtils::PasteOutcome;
 
 const QString kText = QStringLiteral("text/plain");
 const QString kBefore = QStringLiteral("Keep this. ");
@@ -45,8 +46,9 @@ private slots:
     void focusedWindowFollowsTheFocus();
 
 private:
-    // Pastes text and waits for the clipboard to go back; the result is what done received.
-    std::optional<bool> paste(const QString &text);
+    // Pastes text into the focused window and waits for the clipboard to go back; the result is
+    // what done received.
+    std::optional<QuillvaneUtils::PasteOutcome> paste(const QString &text);
 
     SelectionClientProcess m_client;
 };
@@ -63,12 +65,12 @@ void TestPasteText::init()
     QVERIFY(QTest::qWaitFor([] { return clipboard()->mimeData()->formats().isEmpty(); }, 10000));
 }
 
-std::optional<bool> TestPasteText::paste(const QString &text)
+std::optional<PasteOutcome> TestPasteText::paste(const QString &text)
 {
-    std::optional<bool> pasted;
-    QuillvaneUtils::pasteText(text, [&pasted](bool done) { pasted = done; });
-    (void)QTest::qWaitFor([&] { return pasted.has_value(); }, 10000);
-    return pasted;
+    std::optional<PasteOutcome> outcome;
+    QuillvaneUtils::pasteText(text, FocusedWindow::current(), [&outcome](PasteOutcome done) { outcome = done; });
+    (void)QTest::qWaitFor([&] { return outcome.has_value(); }, 10000);
+    return outcome;
 }
 
 void TestPasteText::pasteReplacesTheSelection_data()
@@ -98,7 +100,7 @@ void TestPasteText::pasteReplacesTheSelection()
 
     QElapsedTimer clock;
     clock.start();
-    QCOMPARE(paste(answer), std::optional<bool>(true));
+    QCOMPARE(paste(answer), std::optional<PasteOutcome>(PasteOutcome::Pasted));
     // Back once the application had taken the text, not at the longest wait.
     QVERIFY2(clock.elapsed() < QuillvaneUtils::kPasteLimitMs, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(m_client.text(), kBefore + answer + kAfter);
@@ -118,8 +120,9 @@ void TestPasteText::copyMadeMeanwhileStays()
 {
     QVERIFY(m_client.select(kSelection));
     const Formats meanwhile{{kText, "copied while the paste waited"}};
-    std::optional<bool> pasted;
-    QuillvaneUtils::pasteText(QStringLiteral("pasted"), [&pasted](bool done) { pasted = done; });
+    std::optional<PasteOutcome> pasted;
+    QuillvaneUtils::pasteText(
+        QStringLiteral("pasted"), FocusedWindow::current(), [&pasted](PasteOutcome done) { pasted = done; });
     QVERIFY(m_client.offer(meanwhile));
     QVERIFY(QTest::qWaitFor([&] { return pasted.has_value(); }, 10000));
     QTest::qWait(200);
