@@ -31,6 +31,8 @@ const QString kAfter = QStringLiteral(" And this.");
 
 } // namespace
 
+Q_DECLARE_METATYPE(QuillvaneUtils::PasteOutcome)
+
 class TestPasteText final : public QObject
 {
     Q_OBJECT
@@ -41,6 +43,10 @@ private slots:
     void pasteReplacesTheSelection_data();
     void pasteReplacesTheSelection();
     void copyMadeMeanwhileStays();
+    void clipboardWaitsForTheTarget_data();
+    void clipboardWaitsForTheTarget();
+    void keyShowsWhereTheAnswerWent_data();
+    void keyShowsWhereTheAnswerWent();
     void captureWaitsForThePasteUnderWay();
     // Last: the client cannot take the focus back from a window of this process.
     void focusedWindowFollowsTheFocus();
@@ -61,6 +67,7 @@ void TestPasteText::initTestCase()
 
 void TestPasteText::init()
 {
+    QVERIFY(m_client.setPasteDelay(0));
     QVERIFY(m_client.clearClipboard());
     QVERIFY(QTest::qWaitFor([] { return clipboard()->mimeData()->formats().isEmpty(); }, 10000));
 }
@@ -127,6 +134,82 @@ void TestPasteText::copyMadeMeanwhileStays()
     QVERIFY(QTest::qWaitFor([&] { return pasted.has_value(); }, 10000));
     QTest::qWait(200);
     QCOMPARE(m_client.clipboardData(kText), meanwhile.value(kText));
+}
+
+void TestPasteText::clipboardWaitsForTheTarget_data()
+{
+    QTest::addColumn<int>("pasteDelayMs");
+    QTest::addColumn<PasteOutcome>("outcome");
+
+    QTest::newRow("pastes at once") << 0 << PasteOutcome::Pasted;
+    QTest::newRow("pastes 2 s late") << 2000 << PasteOutcome::Pasted;
+    QTest::newRow("never pastes") << -1 << PasteOutcome::NotTaken;
+}
+
+// The text stays on the clipboard until the application the chord went to has read it, however
+// late: it never pastes what the clipboard held before. One that never reads gets nothing, and
+// the clipboard holds the user's content again once the paste has given up.
+void TestPasteText::clipboardWaitsForTheTarget()
+{
+    QFETCH(int, pasteDelayMs);
+    QFETCH(PasteOutcome, outcome);
+    const Formats before{{kText, "the user's clipboard"}};
+    const QString answer = QStringLiteral("the answer");
+
+    QVERIFY(m_client.select(kBefore + kSelection + kAfter, int(kBefore.size()), int(kSelection.size())));
+    QVERIFY(m_client.offer(before));
+    QVERIFY(QTest::qWaitFor([&] { return seesFormats(before); }, 10000));
+    QVERIFY(m_client.setPasteDelay(pasteDelayMs));
+
+    QCOMPARE(paste(answer), std::optional<PasteOutcome>(outcome));
+    const QString expected
+        = outcome == PasteOutcome::Pasted ? kBefore + answer + kAfter : kBefore + kSelection + kAfter;
+    QCOMPARE(m_client.text(), expected);
+    QCOMPARE(m_client.clipboardData(kText), before.value(kText));
+}
+
+void TestPasteText::keyShowsWhereTheAnswerWent_data()
+{
+    QTest::addColumn<int>("pasteDelayMs");
+    QTest::addColumn<bool>("placed");
+    QTest::addColumn<QString>("keyShows");
+
+    QTest::newRow("pasted") << 0 << true << "ok";
+    QTest::newRow("never pasted") << -1 << false << "alert";
+}
+
+// The key of a replacing prompt shows the check mark only once the answer is in the application;
+// when it opens in the window instead, the key shows the alert, though the request was answered.
+void TestPasteText::keyShowsWhereTheAnswerWent()
+{
+    QFETCH(int, pasteDelayMs);
+    QFETCH(bool, placed);
+    QFETCH(QString, keyShows);
+    RecordingUi ui;
+    QNetworkAccessManager network;
+    QuillvanePlugin plugin(ui, network);
+    QStringList shown;
+    connect(&plugin, &QuillvanePlugin::showOk, this, [&shown] { shown.append("ok"); });
+    connect(&plugin, &QuillvanePlugin::showAlert, this, [&shown] { shown.append("alert"); });
+    QString context = QStringLiteral("REPLACE");
+    QString action = QStringLiteral("io.quillvane.plugin.prompt");
+    QJsonObject payload{{"settings", QJsonObject{{"prompt", "Fix:"}, {"after_answer", "replace"}}}};
+    plugin.willAppear(context, action, payload);
+
+    QVERIFY(m_client.select(kBefore + kSelection + kAfter, int(kBefore.size()), int(kSelection.size())));
+    QVERIFY(m_client.setPasteDelay(pasteDelayMs));
+    plugin.keyUp(context, action, payload);
+    QTRY_COMPARE(ui.requests, QStringList{"replace:Fix:\n\n" + kSelection});
+
+    // As the window does with the answer of a request sent without it.
+    std::optional<bool> answerPlaced;
+    ui.lastObserver.started();
+    ui.lastAnswerHandler(QStringLiteral("the answer"), [&answerPlaced](bool done) { answerPlaced = done; });
+    ui.lastObserver.finished(RequestOutcome::Answered);
+    QVERIFY(QTest::qWaitFor([&] { return answerPlaced.has_value(); }, 10000));
+
+    QCOMPARE(*answerPlaced, placed);
+    QCOMPARE(shown, QStringList{keyShows});
 }
 
 // The identifier names the window that has the keyboard focus, whichever client made it.
