@@ -28,6 +28,7 @@ public:
         , m_mask(xcb_get_setup(connection)->resource_id_mask)
         , m_clipboard(internAtom("CLIPBOARD"))
         , m_targetClient(clientOf(target))
+        , m_ownClient(xcb_get_setup(connection)->resource_id_base)
     {
     }
 
@@ -50,10 +51,12 @@ public:
     }
 
     // A window of the server itself (none, the pointer root) names no application: then anyone
-    // reading is taken for the target.
+    // reading is taken for the target. A read with no request is this process's own, which Qt
+    // answers without the server: it counts when the target is one of this process's windows.
     bool targetIsReading() const
     {
-        return m_targetClient == 0 || (m_requestor != XCB_NONE && clientOf(m_requestor) == m_targetClient);
+        const std::uint64_t reader = m_requestor != XCB_NONE ? clientOf(m_requestor) : m_ownClient;
+        return m_targetClient == 0 || reader == m_targetClient;
     }
 
     static void forget();
@@ -74,6 +77,7 @@ private:
     std::uint32_t m_mask;
     xcb_atom_t m_clipboard;
     std::uint64_t m_targetClient;
+    std::uint64_t m_ownClient;
     xcb_window_t m_requestor = XCB_NONE;
 };
 
@@ -98,6 +102,10 @@ xcb_connection_t *connectionOfQt()
 void watch(std::uint64_t target)
 {
     stop();
+    // A paste still waiting when the application object goes (no event loop to end it) lets go
+    // of the filter while the application can still take it off.
+    qRemovePostRoutine(stop);
+    qAddPostRoutine(stop);
     if (xcb_connection_t *connection = connectionOfQt()) {
         s_requests = std::make_unique<ClipboardRequests>(connection, target);
         QCoreApplication::instance()->installNativeEventFilter(s_requests.get());

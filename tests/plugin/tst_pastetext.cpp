@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QNetworkAccessManager>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QWidget>
 
@@ -50,6 +51,7 @@ private slots:
     void captureWaitsForThePasteUnderWay();
     // Last: the client cannot take the focus back from a window of this process.
     void focusedWindowFollowsTheFocus();
+    void pasteIntoOwnWindow();
 
 private:
     // Pastes text into the focused window and waits for the clipboard to go back; the result is
@@ -228,6 +230,22 @@ void TestPasteText::focusedWindowFollowsTheFocus()
     const std::uint64_t own = FocusedWindow::current();
     QVERIFY(own != client);
     QCOMPARE(own, std::uint64_t(here.winId()));
+}
+
+// A window of this very process reads the clipboard without asking the X server: its read is the
+// paste all the same.
+void TestPasteText::pasteIntoOwnWindow()
+{
+    QPlainTextEdit own;
+    own.setPlainText(kSelection);
+    own.selectAll();
+    own.show();
+    own.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&own));
+    QCOMPARE(FocusedWindow::current(), std::uint64_t(own.winId()));
+
+    QCOMPARE(paste(QStringLiteral("pasted here")), std::optional<PasteOutcome>(PasteOutcome::Pasted));
+    QCOMPARE(own.toPlainText(), QStringLiteral("pasted here"));
 }
 
 // A key released while an answer is being pasted: its capture waits until the application has
