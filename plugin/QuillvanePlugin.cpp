@@ -196,16 +196,31 @@ void QuillvanePlugin::sendToReplace(const QString &context, const QString &text,
         m_feedback.end(ticket, RequestOutcome::Failed);
         return;
     }
+    // The key shows where the answer went: the check mark once pasted, the alert when it opens in
+    // the window instead. So the end of the request that brought it waits for the paste.
+    auto placing = std::make_shared<bool>(false);
+    PluginUi::RequestObserver observer = requests;
+    observer.finished = [finished = requests.finished, placing](RequestOutcome outcome) {
+        if (finished && (outcome != RequestOutcome::Answered || !std::exchange(*placing, false)))
+            finished(outcome);
+    };
     QPointer<QuillvanePlugin> guard(this);
-    const auto answered = [guard, focus](const QString &answer, const PluginUi::AnswerPlaced &placed) {
+    const auto answered = [guard, focus, finished = requests.finished, placing](
+                              const QString &answer, const PluginUi::AnswerPlaced &placed) {
+        *placing = true;
+        const PluginUi::AnswerPlaced shown = [placed, finished](bool done) {
+            if (finished)
+                finished(done ? RequestOutcome::Answered : RequestOutcome::Failed);
+            placed(done);
+        };
         if (!guard) {
-            placed(false);
+            shown(false);
             return;
         }
-        guard->m_pastes.append({answer, focus, placed});
+        guard->m_pastes.append({answer, focus, shown});
         guard->runPastes();
     };
-    m_ui.sendWithoutWindow(text, settingsProvider(context), answered, requests);
+    m_ui.sendWithoutWindow(text, settingsProvider(context), answered, observer);
 }
 
 PluginUi::RequestObserver QuillvanePlugin::requestObserver(
@@ -265,23 +280,31 @@ void QuillvanePlugin::runPastes()
         }
         m_pasting = true;
         QPointer<QuillvanePlugin> guard(this);
-        QuillvaneUtils::pasteText(paste.answer, [guard, placed = paste.placed](bool pasted) {
-            if (guard)
-                guard->pasteFinished(pasted);
-            placed(pasted);
-            if (guard && !guard->m_waitForPaste)
-                guard->runPastes();
-        });
+        QuillvaneUtils::pasteText(
+            paste.answer, paste.focus, [guard, placed = paste.placed](QuillvaneUtils::PasteOutcome outcome) {
+                if (guard)
+                    guard->pasteFinished(outcome);
+                placed(outcome == QuillvaneUtils::PasteOutcome::Pasted);
+                if (guard && !guard->m_waitForPaste)
+                    guard->runPastes();
+            });
     }
 }
 
-void QuillvanePlugin::pasteFinished(bool pasted)
+void QuillvanePlugin::pasteFinished(QuillvaneUtils::PasteOutcome outcome)
 {
     m_pasting = false;
-    if (pasted)
+    switch (outcome) {
+    case QuillvaneUtils::PasteOutcome::Pasted:
         emit sendLogMessage(QStringLiteral("Replaced the selection with the answer"));
-    else
+        break;
+    case QuillvaneUtils::PasteOutcome::NotTaken:
+        emit sendLogMessage(QStringLiteral("The application did not paste the answer: it opens in the window"));
+        break;
+    case QuillvaneUtils::PasteOutcome::NoChord:
         emit sendLogMessage(QStringLiteral("Keys cannot be sent here: the answer opens in the window"));
+        break;
+    }
     if (m_waitForPaste)
         m_waitForPaste->quit();
 }

@@ -4,6 +4,7 @@
 #include "plugin/CaptureQueue.h"
 #include "plugin/KeyFeedback.h"
 #include "plugin/PluginUi.h"
+#include "plugin/QuillvaneUtils.h"
 #include "streamdeck/ESDSDKTarget.h"
 
 #include <QJsonObject>
@@ -119,7 +120,7 @@ private:
     SelectedText captureSelection();
     void leave();
     void runPastes();
-    void pasteFinished(bool pasted);
+    void pasteFinished(QuillvaneUtils::PasteOutcome outcome);
     void checkService(const QString &context, const QString &action, const QJsonObject &request);
     void takeTokenFromKey(const QString &context, const QJsonObject &settings, SharedToken policy);
     void applyTokenMoves();

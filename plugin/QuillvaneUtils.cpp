@@ -3,6 +3,7 @@
 
 #include "plugin/ClipboardSnapshot.h"
 #include "plugin/CopyChord.h"
+#include "plugin/PasteReader.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -129,52 +130,113 @@ private:
     std::function<void()> m_taken;
 };
 
-// One paste under way: the clipboard holds the text until the application that pastes has
-// taken it. Applications ask for the data when the paste chord reaches them, not before, and
-// nothing says when they are done: the clipboard goes back once no one has asked for a while.
+// One paste under way: the clipboard holds the text until the target application has taken it.
+// Applications ask for the data when the paste chord reaches them, not before, and nothing says
+// when they are done: the clipboard goes back once the target has not asked for a while. Others
+// (a clipboard manager reads every new content at once) get the text too, but their reads say
+// nothing of the paste: were the clipboard to go back after them, a target handling the chord
+// later would paste what the user had copied before. So the text stays until the target has
+// read it, or for kPasteLimitMs at most; then the paste did not happen.
 class PasteUnderWay final : public QObject
 {
 public:
-    PasteUnderWay(ClipboardSnapshot saved, std::function<void(bool)> done)
+    PasteUnderWay(ClipboardSnapshot saved, std::function<void(QuillvaneUtils::PasteOutcome)> done)
         : m_saved(std::move(saved))
         , m_done(std::move(done))
     {
         m_settle.setSingleShot(true);
         m_limit.setSingleShot(true);
-        connect(&m_settle, &QTimer::timeout, this, [this] { finish(true); });
-        connect(&m_limit, &QTimer::timeout, this, [this] { finish(true); });
+        connect(&m_settle, &QTimer::timeout, this, [this] { finish(QuillvaneUtils::PasteOutcome::Pasted); });
+        connect(&m_limit, &QTimer::timeout, this, &PasteUnderWay::limitReached);
+        connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &PasteUnderWay::clipboardChanged);
+        // Qt hands what this process owns to the clipboard manager as the application object goes:
+        // that must be the user's content, not the text.
+        connect(qApp, &QCoreApplication::aboutToQuit, this, &PasteUnderWay::abandon);
     }
 
     QMimeData *makeData(const QString &text)
     {
-        auto *data = new PasteMimeData([this] { m_settle.start(QuillvaneUtils::kPasteSettleMs); });
+        auto *data = new PasteMimeData([this] { taken(); });
         data->setText(text);
         m_data = data;
         return data;
     }
 
-    void waitForPaste() { m_limit.start(QuillvaneUtils::kPasteLimitMs); }
+    void waitForPaste()
+    {
+        m_chordSent = true;
+        m_limit.start(QuillvaneUtils::kPasteLimitMs);
+    }
 
     // What another application copied meanwhile stays: only the paste's own text goes.
-    void finish(bool pasted)
+    void finish(QuillvaneUtils::PasteOutcome outcome)
     {
-        m_settle.stop();
-        m_limit.stop();
-        QClipboard *clipboard = QGuiApplication::clipboard();
-        if (m_data && clipboard->mimeData(QClipboard::Clipboard) == m_data)
-            m_saved.restore();
-        qDebug() << "QuillvaneUtils::pasteText chord injected:" << pasted;
-        deleteLater();
-        m_done(pasted);
+        if (!end())
+            return;
+        qDebug() << "QuillvaneUtils::pasteText outcome:" << int(outcome);
+        m_done(outcome);
     }
 
 private:
+    bool holdsText() const { return m_data && QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard) == m_data; }
+
+    // Once past the limit, reads no longer put the end off: a target that keeps reading gets a
+    // last kPasteSettleMs.
+    void taken()
+    {
+        if (!m_chordSent || !PasteReader::targetIsReading())
+            return;
+        m_targetRead = true;
+        if (!m_limitReached)
+            m_settle.start(QuillvaneUtils::kPasteSettleMs);
+    }
+
+    void limitReached()
+    {
+        m_limitReached = true;
+        if (!m_targetRead)
+            finish(QuillvaneUtils::PasteOutcome::NotTaken);
+    }
+
+    // Another application copied: a paste from now on takes its content, never the user's old one.
+    void clipboardChanged()
+    {
+        if (m_chordSent && !holdsText())
+            finish(m_targetRead ? QuillvaneUtils::PasteOutcome::Pasted : QuillvaneUtils::PasteOutcome::NotTaken);
+    }
+
+    void abandon()
+    {
+        if (end())
+            qDebug() << "QuillvaneUtils::pasteText ended by the application's end";
+    }
+
+    // Puts the clipboard back if it still holds the text; false when already done.
+    bool end()
+    {
+        if (m_ended)
+            return false;
+        m_ended = true;
+        m_settle.stop();
+        m_limit.stop();
+        disconnect(QGuiApplication::clipboard(), nullptr, this, nullptr);
+        PasteReader::stop();
+        if (holdsText())
+            m_saved.restore();
+        deleteLater();
+        return true;
+    }
+
     ClipboardSnapshot m_saved;
-    std::function<void(bool)> m_done;
+    std::function<void(QuillvaneUtils::PasteOutcome)> m_done;
     // Qt deletes it when the clipboard changes hands.
     QPointer<QMimeData> m_data;
     QTimer m_settle;
     QTimer m_limit;
+    bool m_chordSent = false;
+    bool m_targetRead = false;
+    bool m_limitReached = false;
+    bool m_ended = false;
 };
 
 } // namespace
@@ -217,16 +279,17 @@ void afterLateCopies(QObject *context, std::function<void()> then)
         then();
 }
 
-void pasteText(const QString &text, std::function<void(bool pasted)> done)
+void pasteText(const QString &text, std::uint64_t target, std::function<void(PasteOutcome)> done)
 {
     QClipboard *clipboard = QGuiApplication::clipboard();
     LateCopyWatch::stop();
     auto *paste = new PasteUnderWay(ClipboardSnapshot::take(), std::move(done));
+    PasteReader::watch(target);
     clipboard->setMimeData(paste->makeData(text), QClipboard::Clipboard);
     if (CopyChord::injectPaste())
         paste->waitForPaste();
     else
-        paste->finish(false);
+        paste->finish(PasteOutcome::NoChord);
 }
 
 } // namespace QuillvaneUtils

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 
 class QObject;
@@ -34,15 +35,24 @@ SelectedText copySelectedText();
 // after that capture ends (kLateCopyMs after its chord). Not at all if context goes first.
 void afterLateCopies(QObject *context, std::function<void()> then);
 
-// How long a paste keeps the answer on the clipboard after an application last took it, and
-// at the longest when none takes it.
+// How long a paste keeps the answer on the clipboard after the target application last took it,
+// and how long it waits at the longest for that application to take it at all (a busy editor or
+// a remote-desktop window handles the chord late).
 constexpr int kPasteSettleMs = 250;
-constexpr int kPasteLimitMs = 1500;
+constexpr int kPasteLimitMs = 5000;
+
+// How a paste ended.
+enum class PasteOutcome {
+    Pasted, // the target application took the text
+    NotTaken, // it did not within kPasteLimitMs, or another application copied first
+    NoChord, // this session cannot send keys: no chord went out
+};
 
 // Makes the foreground application paste text (Ctrl+V) through the clipboard, then puts back
-// whatever the clipboard held before, as the capture does. It returns at once: the clipboard
-// goes back once the application has taken the text, and then done hears whether a paste chord
-// went out at all (where none can, the clipboard is put back at once).
-void pasteText(const QString &text, std::function<void(bool pasted)> done);
+// whatever the clipboard held before, as the capture does. target names the window the chord
+// goes to (FocusedWindow::current): only a read by its application counts as the paste, not one
+// by a clipboard manager. It returns at once; the clipboard holds the text until that
+// application has taken it, or until it clearly will not, and done hears which.
+void pasteText(const QString &text, std::uint64_t target, std::function<void(PasteOutcome)> done);
 
 } // namespace QuillvaneUtils

@@ -9,7 +9,9 @@ packages=(
     # runtimes are in libclang-rt-14-dev.
     clang-14 libclang-rt-14-dev
     qt6-base-dev qt6-websockets-dev
-    libx11-dev libxtst-dev
+    libx11-dev libxtst-dev libxcb1-dev
+    # The test clipboard manager hears of each new clipboard owner through XFixes.
+    libxfixes-dev
     xvfb xauth xdotool x11-utils x11-apps
     openssl imagemagick librsvg2-bin
     # The window's texts carry emoji (sparkles, a sad face) that DejaVu lacks.

@@ -2,13 +2,17 @@
 // A clipboard manager for the tests, in plain Xlib: it owns the CLIPBOARD_MANAGER selection and,
 // when the owner of the clipboard asks it to SAVE_TARGETS (as a Qt program does while its
 // application object is destroyed), fetches the clipboard's targets and its UTF8_STRING text the
-// way desktop clipboard managers do. It prints one line for each step on stdout:
+// way desktop clipboard managers do. Started with --read-every-change it also reads the
+// clipboard's targets and text the moment a new owner takes it, as Klipper, CopyQ and GPaste do
+// for their history. It prints one line for each step on stdout:
 //   READY                 it owns CLIPBOARD_MANAGER
 //   TARGETS <name>...     the targets the clipboard offered
-//   SAVED <hex>           the UTF8_STRING text it fetched, hex-encoded
+//   SAVED <hex>           the UTF8_STRING text it fetched when asked to save, hex-encoded
+//   SEEN <hex>            the same, fetched from a new owner
 // and runs until its stdin closes.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
 
 #include <poll.h>
 #include <unistd.h>
@@ -74,7 +78,8 @@ bool fetch(Atom target, std::vector<unsigned char> &data, int &format)
     return type != atom("INCR");
 }
 
-void saveClipboard()
+// Prints the clipboard's targets, then its text after label.
+void readClipboard(const char *label)
 {
     std::vector<unsigned char> data;
     int format = 0;
@@ -96,7 +101,7 @@ void saveClipboard()
     if (!hasText || !fetch(atom("UTF8_STRING"), data, format))
         return;
     static const char digits[] = "0123456789abcdef";
-    std::string hex = "SAVED ";
+    std::string hex = std::string(label) + ' ';
     for (unsigned char byte : data) {
         hex += digits[byte >> 4];
         hex += digits[byte & 0xf];
@@ -120,7 +125,18 @@ void answer(const XSelectionRequestEvent &request, bool saved)
 
 } // namespace
 
-int main()
+// Asks the server to tell of every new owner of the clipboard; returns the event's number.
+int watchOwners()
+{
+    int eventBase = 0;
+    int errorBase = 0;
+    if (!XFixesQueryExtension(display, &eventBase, &errorBase))
+        return -1;
+    XFixesSelectSelectionInput(display, window, atom("CLIPBOARD"), XFixesSetSelectionOwnerNotifyMask);
+    return eventBase + XFixesSelectionNotify;
+}
+
+int main(int argc, char *argv[])
 {
     display = XOpenDisplay(nullptr);
     if (!display)
@@ -130,6 +146,10 @@ int main()
     XSetSelectionOwner(display, manager, window, CurrentTime);
     if (XGetSelectionOwner(display, manager) != window)
         return 1;
+    const bool readEveryChange = argc > 1 && std::string(argv[1]) == "--read-every-change";
+    const int ownerChanged = readEveryChange ? watchOwners() : -1;
+    if (readEveryChange && ownerChanged < 0)
+        return 1;
     print("READY");
 
     for (;;) {
@@ -138,12 +158,17 @@ int main()
             XNextEvent(display, &event);
             if (event.type == SelectionClear)
                 return 0;
+            if (event.type == ownerChanged) {
+                if (reinterpret_cast<const XFixesSelectionNotifyEvent &>(event).owner != None)
+                    readClipboard("SEEN");
+                continue;
+            }
             if (event.type != SelectionRequest || event.xselectionrequest.selection != manager)
                 continue;
             const XSelectionRequestEvent request = event.xselectionrequest;
             const bool save = request.target == atom("SAVE_TARGETS");
             if (save)
-                saveClipboard();
+                readClipboard("SAVED");
             answer(request, save);
         }
         pollfd watched[2] = {{ConnectionNumber(display), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "ClipboardManagerProcess.h"
 #include "LocalAssistantService.h"
 #include "PluginProcess.h"
 #include "SelectionClientProcess.h"
@@ -24,48 +25,6 @@ const QString kPrompt = QStringLiteral("Make it friendlier:");
 const QString kSelection = QStringLiteral("The meeting moved to Thursday.\nBring the report.");
 const QString kWindowTitle = QStringLiteral("AI Quillvane");
 const QString kLastLogLine = QStringLiteral("] Info: Disconnected from Stream Deck, shutting down plugin\n");
-
-// The clipboard manager program (ClipboardManager.cpp), another X client on the test's server.
-class ClipboardManagerProcess final
-{
-public:
-    ~ClipboardManagerProcess()
-    {
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(5000))
-            m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-
-    bool start()
-    {
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral(CLIPBOARD_MANAGER), {});
-        return m_process.waitForStarted() && waitForLine("READY") == "READY";
-    }
-
-    // The next line that starts with prefix; lines before it are dropped.
-    QByteArray waitForLine(const QByteArray &prefix, int timeoutMs = 10000)
-    {
-        QByteArray found;
-        (void)QTest::qWaitFor(
-            [&] {
-                while (m_process.canReadLine()) {
-                    const QByteArray line = m_process.readLine().trimmed();
-                    if (line.startsWith(prefix)) {
-                        found = line;
-                        return true;
-                    }
-                }
-                return false;
-            },
-            timeoutMs);
-        return found;
-    }
-
-private:
-    QProcess m_process;
-};
 
 // How late the editor copies after Ctrl+C, against the capture's wait for the copy (300 ms) and
 // the time after the chord in which a late copy is still undone (1 s).

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // A prompt key that puts its answer in place of the selection, with the real binary on a real X
 // server: another application holds an editable text with a selection and the keyboard focus.
+#include "ClipboardManagerProcess.h"
 #include "KeyFrames.h"
 #include "LocalAssistantService.h"
 #include "PluginProcess.h"
@@ -9,7 +10,9 @@
 #include "XPluginSession.h"
 #include "XWindows.h"
 
+#include <QClipboard>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -25,6 +28,7 @@ const QString kAfter = QStringLiteral("\nRegards");
 const QString kWindowTitle = QStringLiteral("AI Quillvane");
 const QString kReplaced = QStringLiteral("Replaced the selection with the answer");
 const QString kFocusMoved = QStringLiteral("The focus moved since the key was pressed: the answer opens in the window");
+const QString kNotPasted = QStringLiteral("The application did not paste the answer: it opens in the window");
 const QMap<QString, QByteArray> kClipboard{
     {"text/plain", "held before the press"}, {"text/html", "<b>held</b> before"}};
 
@@ -38,6 +42,9 @@ private slots:
     void init();
     void cleanup();
     void answerReplacesTheSelection();
+    void answerWaitsForTheTarget_data();
+    void answerWaitsForTheTarget();
+    void quitMidPasteGivesTheClipboardBack();
     void focusMovedOpensTheWindow();
     void failureOpensTheFailedWindow();
     void nothingSelectedSendsNothing();
@@ -126,6 +133,81 @@ void TestReplaceSelectionX11::answerReplacesTheSelection()
     QVERIFY(!m_session.plugin().logText().contains("thursday"));
 }
 
+void TestReplaceSelectionX11::answerWaitsForTheTarget_data()
+{
+    QTest::addColumn<int>("pasteDelayMs");
+    QTest::addColumn<bool>("clipboardManager");
+    QTest::addColumn<bool>("pasted");
+
+    QTest::newRow("pastes at once") << 0 << false << true;
+    QTest::newRow("pastes 2 s late") << 2000 << false << true;
+    QTest::newRow("never pastes") << -1 << false << false;
+    QTest::newRow("clipboard manager, pastes late") << 2000 << true << true;
+}
+
+// The answer stays on the clipboard until the application the chord went to has taken it, late
+// or not, whoever else reads it first (a clipboard manager reads each new content at once): the
+// document never receives the clipboard of before. An application that never pastes leaves the
+// answer to the window, and the key shows the alert. Either way the clipboard is the user's again.
+void TestReplaceSelectionX11::answerWaitsForTheTarget()
+{
+    QFETCH(int, pasteDelayMs);
+    QFETCH(bool, clipboardManager);
+    QFETCH(bool, pasted);
+    ClipboardManagerProcess manager;
+    if (clipboardManager)
+        QVERIFY(manager.start(true));
+    QSignalSpy requests(&m_session.service(), &LocalAssistantService::requestReceived);
+    QVERIFY(selectText());
+    QVERIFY(m_session.editor().setPasteDelay(pasteDelayMs));
+    QVERIFY(startPlugin());
+    press();
+
+    QVERIFY(requests.wait(20000));
+    const QString answer = LocalAssistantService::answerFor(m_session.service().lastRequest().prompt());
+    if (clipboardManager)
+        QVERIFY(!manager.waitForLine("SEEN " + answer.toUtf8().toHex(), 20000).isEmpty());
+    if (pasted) {
+        QTRY_COMPARE_WITH_TIMEOUT(m_session.editor().text(), kBefore + answer + kAfter, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_session.hostLog().contains(kReplaced), 10000);
+        QTRY_COMPARE(keyStory(), (QStringList{"busy", "reset", "ok"}));
+        QCOMPARE(XWindows::mappedWindowCount(kWindowTitle), 0);
+    } else {
+        QVERIFY(QTest::qWaitFor([] { return XWindows::mappedWindowCount(kWindowTitle) == 1; }, 20000));
+        QTRY_VERIFY(m_session.hostLog().contains(kNotPasted));
+        QTRY_COMPARE(keyStory(), (QStringList{"busy", "reset", "alert"}));
+        QCOMPARE(m_session.editor().text(), kBefore + kSelection + kAfter);
+        QVERIFY(!m_session.hostLog().contains(kReplaced));
+    }
+    // Read here: the editor answers only with the focus, which the window has now taken.
+    for (auto it = kClipboard.cbegin(); it != kClipboard.cend(); ++it)
+        QTRY_COMPARE(QGuiApplication::clipboard()->mimeData()->data(it.key()), it.value());
+    QVERIFY(m_session.endSession());
+}
+
+// The host goes while the answer waits on the clipboard for a paste: the plugin puts the user's
+// clipboard back before it ends, so that the clipboard manager keeps that, not the answer.
+void TestReplaceSelectionX11::quitMidPasteGivesTheClipboardBack()
+{
+    ClipboardManagerProcess manager;
+    QVERIFY(manager.start(true));
+    QSignalSpy requests(&m_session.service(), &LocalAssistantService::requestReceived);
+    QVERIFY(selectText());
+    QVERIFY(m_session.editor().setPasteDelay(-1));
+    QVERIFY(startPlugin());
+    press();
+
+    QVERIFY(requests.wait(20000));
+    const QString answer = LocalAssistantService::answerFor(m_session.service().lastRequest().prompt());
+    QVERIFY(!manager.waitForLine("SEEN " + answer.toUtf8().toHex(), 20000).isEmpty());
+    QVERIFY(m_session.endSession());
+
+    const QByteArray saved = manager.waitForLine("SAVED ");
+    QVERIFY2(!saved.isEmpty(), "the clipboard manager was offered nothing");
+    QCOMPARE(QByteArray::fromHex(saved.mid(6)), kClipboard.value("text/plain"));
+    QCOMPARE(m_session.editor().text(), kBefore + kSelection + kAfter);
+}
+
 // The user went on to another window before the answer came: nothing is pasted there, and the
 // answer opens in the window.
 void TestReplaceSelectionX11::focusMovedOpensTheWindow()
@@ -147,7 +229,8 @@ void TestReplaceSelectionX11::focusMovedOpensTheWindow()
 
     QVERIFY(QTest::qWaitFor([] { return XWindows::mappedWindowCount(kWindowTitle) == 1; }, 20000));
     QTRY_VERIFY(m_session.hostLog().contains(kFocusMoved));
-    QTRY_COMPARE(keyStory(), (QStringList{"busy", "reset", "ok"}));
+    // The answer did not go where the selection was: the key says so.
+    QTRY_COMPARE(keyStory(), (QStringList{"busy", "reset", "alert"}));
     QTest::qWait(500);
     saveWindowShot("replace-focus-moved-window.png");
     QCOMPARE(m_session.editor().text(), kBefore + kSelection + kAfter);

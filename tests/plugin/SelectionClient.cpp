@@ -12,6 +12,9 @@
 //   clear                    empty the clipboard                  -> OK
 //   copy-delay <ms>          each Ctrl+C copies ms later, as a busy application
 //                            does                                 -> OK
+//   paste-delay <ms>         each Ctrl+V pastes ms later, as a busy editor or a
+//                            remote-desktop window does; -1: never (a read-only
+//                            field)                               -> OK
 //   copies                   how often a Ctrl+C copied a selection -> COPIES <n>
 //   chords                   how often a Ctrl+C arrived, copied yet or not -> CHORDS <n>
 //   owns                     whether it still owns the clipboard  -> OWNS 1|0
@@ -79,6 +82,7 @@ private:
     QByteArrayList m_answers;
     QHash<QString, int> m_requests;
     int m_copyDelayMs = 0;
+    int m_pasteDelayMs = 0;
     int m_copies = 0;
     int m_chords = 0;
 };
@@ -96,11 +100,19 @@ SelectionClient::SelectionClient()
     answerWhenFocused("READY");
 }
 
-// Ctrl+C copies as the editor does, only counted, and as late as told.
+// Ctrl+C copies as the editor does, only counted, and as late as told; Ctrl+V pastes as late as
+// told, or not at all.
 bool SelectionClient::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != &m_edit || event->type() != QEvent::KeyPress
-        || !static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy))
+    if (watched != &m_edit || event->type() != QEvent::KeyPress)
+        return false;
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (key->matches(QKeySequence::Paste) && m_pasteDelayMs != 0) {
+        if (m_pasteDelayMs > 0)
+            QTimer::singleShot(m_pasteDelayMs, &m_edit, &QPlainTextEdit::paste);
+        return true;
+    }
+    if (!key->matches(QKeySequence::Copy))
         return false;
     ++m_chords;
     QTimer::singleShot(m_copyDelayMs, this, [this] {
@@ -170,6 +182,9 @@ void SelectionClient::handle(const QByteArrayList &words)
         answerWhenFocused("REQUESTS " + QByteArray::number(m_requests.value(QString::fromUtf8(words.value(1)))));
     } else if (command == "copy-delay") {
         m_copyDelayMs = words.value(1).toInt();
+        answerWhenFocused("OK");
+    } else if (command == "paste-delay") {
+        m_pasteDelayMs = words.value(1).toInt();
         answerWhenFocused("OK");
     } else if (command == "copies") {
         answerWhenFocused("COPIES " + QByteArray::number(m_copies));

@@ -102,6 +102,11 @@ bool SelectionClientProcess::setCopyDelay(int ms)
     return request({"copy-delay", QByteArray::number(ms)}) == QByteArrayList{"OK"};
 }
 
+bool SelectionClientProcess::setPasteDelay(int ms)
+{
+    return request({"paste-delay", QByteArray::number(ms)}) == QByteArrayList{"OK"};
+}
+
 int SelectionClientProcess::copyCount()
 {
     const QByteArrayList answer = request({"copies"});

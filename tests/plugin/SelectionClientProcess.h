@@ -31,6 +31,8 @@ public:
     bool clearClipboard();
     // Each Ctrl+C copies ms later, as an application on a busy machine does.
     bool setCopyDelay(int ms);
+    // Each Ctrl+V pastes ms later, as a busy editor does; -1: it never pastes.
+    bool setPasteDelay(int ms);
     // How often Ctrl+C copied a selection; -1 on no answer.
     int copyCount();
     // How often Ctrl+C arrived, whether its copy was made yet or not; -1 on no answer.

@@ -157,8 +157,9 @@ void TestKeyFeedback::pressShowsItsOutcome_data()
     QTest::newRow("cut mid-answer") << inWindow << "some words" << Mode::Cut << 72 << kFailed << 1 << 1;
     QTest::newRow("no prompt configured")
         << QJsonObject{{"prompt", ""}} << "some words" << Mode::Answer << 72 << QStringList{"reset", "alert"} << 0 << 0;
-    // Offscreen no paste chord can be sent: the answer opens in the window.
-    QTest::newRow("replace, answered") << replace << "some words" << Mode::Answer << 72 << kAnswered << 1 << 1;
+    // Offscreen no paste chord can be sent: the answer opens in the window, and the key shows the
+    // alert, as the answer is not where the selection was.
+    QTest::newRow("replace, answered") << replace << "some words" << Mode::Answer << 72 << kFailed << 1 << 1;
     QTest::newRow("replace, service error")
         << replace << "some words" << Mode::ServerErrorText << 72 << kFailed << 1 << 1;
     QTest::newRow("replace, nothing selected") << replace << "" << Mode::Answer << 144 << kFailed << 0 << 0;

@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QNetworkAccessManager>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QWidget>
 
@@ -22,6 +23,7 @@
 namespace {
 
 using namespace ClipboardTestData;
+using QuillvaneUtils::PasteOutcome;
 
 const QString kText = QStringLiteral("text/plain");
 const QString kBefore = QStringLiteral("Keep this. ");
@@ -29,6 +31,8 @@ const QString kSelection = QStringLiteral("replace me");
 const QString kAfter = QStringLiteral(" And this.");
 
 } // namespace
+
+Q_DECLARE_METATYPE(QuillvaneUtils::PasteOutcome)
 
 class TestPasteText final : public QObject
 {
@@ -40,13 +44,19 @@ private slots:
     void pasteReplacesTheSelection_data();
     void pasteReplacesTheSelection();
     void copyMadeMeanwhileStays();
+    void clipboardWaitsForTheTarget_data();
+    void clipboardWaitsForTheTarget();
+    void keyShowsWhereTheAnswerWent_data();
+    void keyShowsWhereTheAnswerWent();
     void captureWaitsForThePasteUnderWay();
     // Last: the client cannot take the focus back from a window of this process.
     void focusedWindowFollowsTheFocus();
+    void pasteIntoOwnWindow();
 
 private:
-    // Pastes text and waits for the clipboard to go back; the result is what done received.
-    std::optional<bool> paste(const QString &text);
+    // Pastes text into the focused window and waits for the clipboard to go back; the result is
+    // what done received.
+    std::optional<QuillvaneUtils::PasteOutcome> paste(const QString &text);
 
     SelectionClientProcess m_client;
 };
@@ -59,16 +69,17 @@ void TestPasteText::initTestCase()
 
 void TestPasteText::init()
 {
+    QVERIFY(m_client.setPasteDelay(0));
     QVERIFY(m_client.clearClipboard());
     QVERIFY(QTest::qWaitFor([] { return clipboard()->mimeData()->formats().isEmpty(); }, 10000));
 }
 
-std::optional<bool> TestPasteText::paste(const QString &text)
+std::optional<PasteOutcome> TestPasteText::paste(const QString &text)
 {
-    std::optional<bool> pasted;
-    QuillvaneUtils::pasteText(text, [&pasted](bool done) { pasted = done; });
-    (void)QTest::qWaitFor([&] { return pasted.has_value(); }, 10000);
-    return pasted;
+    std::optional<PasteOutcome> outcome;
+    QuillvaneUtils::pasteText(text, FocusedWindow::current(), [&outcome](PasteOutcome done) { outcome = done; });
+    (void)QTest::qWaitFor([&] { return outcome.has_value(); }, 10000);
+    return outcome;
 }
 
 void TestPasteText::pasteReplacesTheSelection_data()
@@ -98,7 +109,7 @@ void TestPasteText::pasteReplacesTheSelection()
 
     QElapsedTimer clock;
     clock.start();
-    QCOMPARE(paste(answer), std::optional<bool>(true));
+    QCOMPARE(paste(answer), std::optional<PasteOutcome>(PasteOutcome::Pasted));
     // Back once the application had taken the text, not at the longest wait.
     QVERIFY2(clock.elapsed() < QuillvaneUtils::kPasteLimitMs, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(m_client.text(), kBefore + answer + kAfter);
@@ -118,12 +129,89 @@ void TestPasteText::copyMadeMeanwhileStays()
 {
     QVERIFY(m_client.select(kSelection));
     const Formats meanwhile{{kText, "copied while the paste waited"}};
-    std::optional<bool> pasted;
-    QuillvaneUtils::pasteText(QStringLiteral("pasted"), [&pasted](bool done) { pasted = done; });
+    std::optional<PasteOutcome> pasted;
+    QuillvaneUtils::pasteText(
+        QStringLiteral("pasted"), FocusedWindow::current(), [&pasted](PasteOutcome done) { pasted = done; });
     QVERIFY(m_client.offer(meanwhile));
     QVERIFY(QTest::qWaitFor([&] { return pasted.has_value(); }, 10000));
     QTest::qWait(200);
     QCOMPARE(m_client.clipboardData(kText), meanwhile.value(kText));
+}
+
+void TestPasteText::clipboardWaitsForTheTarget_data()
+{
+    QTest::addColumn<int>("pasteDelayMs");
+    QTest::addColumn<PasteOutcome>("outcome");
+
+    QTest::newRow("pastes at once") << 0 << PasteOutcome::Pasted;
+    QTest::newRow("pastes 2 s late") << 2000 << PasteOutcome::Pasted;
+    QTest::newRow("never pastes") << -1 << PasteOutcome::NotTaken;
+}
+
+// The text stays on the clipboard until the application the chord went to has read it, however
+// late: it never pastes what the clipboard held before. One that never reads gets nothing, and
+// the clipboard holds the user's content again once the paste has given up.
+void TestPasteText::clipboardWaitsForTheTarget()
+{
+    QFETCH(int, pasteDelayMs);
+    QFETCH(PasteOutcome, outcome);
+    const Formats before{{kText, "the user's clipboard"}};
+    const QString answer = QStringLiteral("the answer");
+
+    QVERIFY(m_client.select(kBefore + kSelection + kAfter, int(kBefore.size()), int(kSelection.size())));
+    QVERIFY(m_client.offer(before));
+    QVERIFY(QTest::qWaitFor([&] { return seesFormats(before); }, 10000));
+    QVERIFY(m_client.setPasteDelay(pasteDelayMs));
+
+    QCOMPARE(paste(answer), std::optional<PasteOutcome>(outcome));
+    const QString expected
+        = outcome == PasteOutcome::Pasted ? kBefore + answer + kAfter : kBefore + kSelection + kAfter;
+    QCOMPARE(m_client.text(), expected);
+    QCOMPARE(m_client.clipboardData(kText), before.value(kText));
+}
+
+void TestPasteText::keyShowsWhereTheAnswerWent_data()
+{
+    QTest::addColumn<int>("pasteDelayMs");
+    QTest::addColumn<bool>("placed");
+    QTest::addColumn<QString>("keyShows");
+
+    QTest::newRow("pasted") << 0 << true << "ok";
+    QTest::newRow("never pasted") << -1 << false << "alert";
+}
+
+// The key of a replacing prompt shows the check mark only once the answer is in the application;
+// when it opens in the window instead, the key shows the alert, though the request was answered.
+void TestPasteText::keyShowsWhereTheAnswerWent()
+{
+    QFETCH(int, pasteDelayMs);
+    QFETCH(bool, placed);
+    QFETCH(QString, keyShows);
+    RecordingUi ui;
+    QNetworkAccessManager network;
+    QuillvanePlugin plugin(ui, network);
+    QStringList shown;
+    connect(&plugin, &QuillvanePlugin::showOk, this, [&shown] { shown.append("ok"); });
+    connect(&plugin, &QuillvanePlugin::showAlert, this, [&shown] { shown.append("alert"); });
+    QString context = QStringLiteral("REPLACE");
+    QString action = QStringLiteral("io.quillvane.plugin.prompt");
+    QJsonObject payload{{"settings", QJsonObject{{"prompt", "Fix:"}, {"after_answer", "replace"}}}};
+    plugin.willAppear(context, action, payload);
+
+    QVERIFY(m_client.select(kBefore + kSelection + kAfter, int(kBefore.size()), int(kSelection.size())));
+    QVERIFY(m_client.setPasteDelay(pasteDelayMs));
+    plugin.keyUp(context, action, payload);
+    QTRY_COMPARE(ui.requests, QStringList{"replace:Fix:\n\n" + kSelection});
+
+    // As the window does with the answer of a request sent without it.
+    std::optional<bool> answerPlaced;
+    ui.lastObserver.started();
+    ui.lastAnswerHandler(QStringLiteral("the answer"), [&answerPlaced](bool done) { answerPlaced = done; });
+    ui.lastObserver.finished(RequestOutcome::Answered);
+    QVERIFY(QTest::qWaitFor([&] { return answerPlaced.has_value(); }, 10000));
+
+    QCOMPARE(*answerPlaced, placed);
+    QCOMPARE(shown, QStringList{keyShows});
 }
 
 // The identifier names the window that has the keyboard focus, whichever client made it.
@@ -142,6 +230,22 @@ void TestPasteText::focusedWindowFollowsTheFocus()
     const std::uint64_t own = FocusedWindow::current();
     QVERIFY(own != client);
     QCOMPARE(own, std::uint64_t(here.winId()));
+}
+
+// A window of this very process reads the clipboard without asking the X server: its read is the
+// paste all the same.
+void TestPasteText::pasteIntoOwnWindow()
+{
+    QPlainTextEdit own;
+    own.setPlainText(kSelection);
+    own.selectAll();
+    own.show();
+    own.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&own));
+    QCOMPARE(FocusedWindow::current(), std::uint64_t(own.winId()));
+
+    QCOMPARE(paste(QStringLiteral("pasted here")), std::optional<PasteOutcome>(PasteOutcome::Pasted));
+    QCOMPARE(own.toPlainText(), QStringLiteral("pasted here"));
 }
 
 // A key released while an answer is being pasted: its capture waits until the application has

@@ -1,0 +1,15 @@
+// SPDX-License-Identifier: MIT
+#include "plugin/PasteReader.h"
+
+namespace PasteReader {
+
+void watch(std::uint64_t) { }
+
+void stop() { }
+
+bool targetIsReading()
+{
+    return true;
+}
+
+} // namespace PasteReader

@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: MIT
+// A replacing prompt key whose answer the application in front never pastes (a read-only field,
+// the focus moved inside the same window), on a real X server: the plugin wired to the real
+// window, another X client that ignores Ctrl+V, and a local HTTPS service.
+#include "LocalAssistantService.h"
+#include "PromptWindows.h"
+#include "SelectionClientProcess.h"
+#include "app/WindowUi.h"
+#include "plugin/QuillvanePlugin.h"
+#include "window/QuillvaneWindow.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+const QString kAction = QStringLiteral("io.quillvane.plugin.prompt");
+const QString kToken = QStringLiteral("not-pasted-token");
+const QString kPrompt = QStringLiteral("Proofread:");
+const QString kText = QStringLiteral("the text that stays as it was");
+const QByteArray kClipboard = "the user's clipboard";
+const QString kNotPasted = QStringLiteral("The application did not paste the answer: it opens in the window");
+
+} // namespace
+
+class TestAnswerNotPastedX11 final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void answerOpensInTheWindow();
+
+private:
+    LocalAssistantService m_service;
+    SelectionClientProcess m_editor;
+};
+
+void TestAnswerNotPastedX11::initTestCase()
+{
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    QVERIFY2(m_service.start(), qPrintable(m_service.errorString()));
+    m_service.setToken(kToken);
+    qputenv("QUILLVANE_SERVICE_DOMAIN", m_service.serviceDomain().toUtf8());
+    qputenv("QUILLVANE_CA_CERTIFICATES", m_service.certificatePath().toUtf8());
+    QVERIFY2(m_editor.start(), "the selection client did not get the keyboard focus");
+}
+
+// Nothing is lost: the window holds the whole answer, the key shows the alert rather than the
+// check mark, the text is untouched, and the clipboard is the user's again.
+void TestAnswerNotPastedX11::answerOpensInTheWindow()
+{
+    QVERIFY(m_editor.select(kText));
+    QVERIFY(m_editor.offer({{"text/plain", kClipboard}}));
+    QVERIFY(m_editor.setPasteDelay(-1));
+
+    WindowUi ui;
+    QuillvanePlugin plugin(ui, ui.network());
+    QStringList hostLog;
+    QStringList keyShows;
+    connect(&plugin, &QuillvanePlugin::sendLogMessage, this, [&hostLog](QString line) { hostLog.append(line); });
+    connect(&plugin, &QuillvanePlugin::showOk, this, [&keyShows] { keyShows.append("ok"); });
+    connect(&plugin, &QuillvanePlugin::showAlert, this, [&keyShows] { keyShows.append("alert"); });
+    QJsonObject global{{"settings", QJsonObject{{"quillvane_api_token", kToken}}}};
+    plugin.didReceiveGlobalSettings(global);
+    QString context = QStringLiteral("K1");
+    QString action = kAction;
+    QJsonObject placed{{"settings", QJsonObject{{"prompt", kPrompt}, {"after_answer", "replace"}}}};
+    plugin.willAppear(context, action, placed);
+
+    QSignalSpy requests(&m_service, &LocalAssistantService::requestReceived);
+    plugin.keyDown(context, action, placed);
+    plugin.keyUp(context, action, placed);
+    QVERIFY(requests.wait(20000));
+    const QString answer = LocalAssistantService::answerFor(m_service.lastRequest().prompt());
+
+    QTRY_COMPARE_WITH_TIMEOUT(PromptWindows::visible().size(), 1, 20000);
+    QCOMPARE(PromptWindows::visible().first()->answer(), answer);
+    QCOMPARE(keyShows, QStringList{"alert"});
+    QVERIFY(hostLog.contains(kNotPasted));
+    QCOMPARE(m_editor.text(), kText);
+    QTRY_COMPARE(QGuiApplication::clipboard()->text().toUtf8(), kClipboard);
+}
+
+QTEST_MAIN(TestAnswerNotPastedX11)
+#include "tst_answernotpasted_x11.moc"
