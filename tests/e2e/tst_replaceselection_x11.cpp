@@ -16,6 +16,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <csignal>
+
 namespace {
 
 const QString kToken = QStringLiteral("replace-session-token-8c2f");
@@ -44,6 +46,7 @@ private slots:
     void answerReplacesTheSelection();
     void answerWaitsForTheTarget_data();
     void answerWaitsForTheTarget();
+    void quitMidPasteGivesTheClipboardBack_data();
     void quitMidPasteGivesTheClipboardBack();
     void focusMovedOpensTheWindow();
     void failureOpensTheFailedWindow();
@@ -187,8 +190,19 @@ void TestReplaceSelectionX11::answerWaitsForTheTarget()
 
 // The host goes while the answer waits on the clipboard for a paste: the plugin puts the user's
 // clipboard back before it ends, so that the clipboard manager keeps that, not the answer.
+void TestReplaceSelectionX11::quitMidPasteGivesTheClipboardBack_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("host closes") << 0;
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+// The host going and a termination signal take one road out: the answer still waiting for a paste
+// leaves the clipboard, and the clipboard manager keeps the user's content.
 void TestReplaceSelectionX11::quitMidPasteGivesTheClipboardBack()
 {
+    QFETCH(int, signalNumber);
     ClipboardManagerProcess manager;
     QVERIFY(manager.start(true));
     QSignalSpy requests(&m_session.service(), &LocalAssistantService::requestReceived);
@@ -200,7 +214,15 @@ void TestReplaceSelectionX11::quitMidPasteGivesTheClipboardBack()
     QVERIFY(requests.wait(20000));
     const QString answer = LocalAssistantService::answerFor(m_session.service().lastRequest().prompt());
     QVERIFY(!manager.waitForLine("SEEN " + answer.toUtf8().toHex(), 20000).isEmpty());
-    QVERIFY(m_session.endSession());
+    if (signalNumber == 0) {
+        QVERIFY(m_session.endSession());
+    } else {
+        PluginProcess &plugin = m_session.plugin();
+        QCOMPARE(::kill(pid_t(plugin.process().processId()), signalNumber), 0);
+        QVERIFY(plugin.waitForExit());
+        QCOMPARE(plugin.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(plugin.exitCode(), 0);
+    }
 
     const QByteArray saved = manager.waitForLine("SAVED ");
     QVERIFY2(!saved.isEmpty(), "the clipboard manager was offered nothing");
