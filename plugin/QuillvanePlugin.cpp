@@ -37,6 +37,7 @@ const QLatin1String kOpenAiModel("openai_model");
 const QLatin1String kOpenAiKey("openai_api_key");
 const QLatin1String kCheck("check");
 const QLatin1String kCheckResult("openai_check");
+const QLatin1String kGlobalSettingsChanged("global_settings_changed");
 const QLatin1String kFreePromptAction("io.quillvane.plugin.bringup");
 const QLatin1String kPromptAction("io.quillvane.plugin.prompt");
 
@@ -340,8 +341,14 @@ void QuillvanePlugin::didReceiveGlobalSettings(QJsonObject &payload)
 
 void QuillvanePlugin::propertyInspectorDidAppear(QString &context, QString &action, QJsonObject &)
 {
+    m_openPages.insert(context, action);
     QJsonObject message{{kGlobalToken, m_apiToken}};
     emit sendToPropertyInspector(action, context, message);
+}
+
+void QuillvanePlugin::propertyInspectorDidDisappear(QString &context, QString &, QJsonObject &)
+{
+    m_openPages.remove(context);
 }
 
 void QuillvanePlugin::didReceiveSettings(QString &context, QString &action, QJsonObject &payload)
@@ -414,6 +421,14 @@ void QuillvanePlugin::writeGlobalSetting(QLatin1String key, const QJsonValue &va
     // A copy: receivers get a non-const reference.
     QJsonObject whole = m_globalSettings;
     emit setGlobalSettings(whole, m_pluginUUID);
+    // Hosts need not tell open settings pages of the plugin's writes, and a page writes its own
+    // edits into the settings it reads: told of the change, it reads them again.
+    for (auto page = m_openPages.cbegin(); page != m_openPages.cend(); ++page) {
+        QString action = page.value();
+        QString context = page.key();
+        QJsonObject message{{kGlobalSettingsChanged, true}};
+        emit sendToPropertyInspector(action, context, message);
+    }
 }
 
 void QuillvanePlugin::sendToPlugin(QString &context, QString &action, QJsonObject &payload)
