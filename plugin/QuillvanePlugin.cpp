@@ -302,6 +302,7 @@ void QuillvanePlugin::willAppear(QString &context, QString &action, QJsonObject 
         }
     }
     m_buttonCache.insert(context, record);
+    m_feedback.show(context);
     takeTokenFromKey(context, payload.value(kSettings).toObject(), SharedToken::FillIfEmpty);
 
     qDebug() << Q_FUNC_INFO << context << action << payload.toVariantMap();
@@ -314,7 +315,7 @@ void QuillvanePlugin::willDisappear(QString &context, QString &action, QJsonObje
         return;
     qInfo() << "Removing button from cache, action" << action << ", context:" << context;
     m_buttonCache.remove(context);
-    m_feedback.forget(context);
+    m_feedback.hide(context);
 }
 
 // Settings come whole: a key without "model" has gone back to the shared one, a key without

@@ -167,7 +167,7 @@ void TestHostSession::keyTokenMovesToGlobalSettings()
         events.append(frame.value("event").toString());
     events.removeAll("logMessage");
     QCOMPARE(events,
-        (QStringList{"registerPlugin", "getGlobalSettings", "setGlobalSettings", "setSettings",
+        (QStringList{"registerPlugin", "getGlobalSettings", "setImage", "setImage", "setGlobalSettings", "setSettings",
             "sendToPropertyInspector", "setGlobalSettings", "sendToPropertyInspector", "setSettings"}));
     // The page still open hears that the plugin wrote the global settings.
     QCOMPARE(host.framesWithEvent("sendToPropertyInspector").constLast(),
