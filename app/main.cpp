@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "api/QuillvaneConfig.h"
 #include "app/ConsoleIcon.h"
+#include "app/DisplaySession.h"
 #include "app/LogMessageHandler.h"
 #include "app/MemoryRelease.h"
 #include "app/PluginWiring.h"
@@ -19,6 +20,7 @@
 int main(int argc, char *argv[])
 {
     releaseLargeBlocksToSystem();
+    preferX11Display();
     QApplication app(argc, argv);
 
     // Named before the application name is set, so Qt uses the executable's base name.
@@ -45,6 +47,7 @@ int main(int argc, char *argv[])
     parser.process(app);
 
     qInfo() << "Quillvane plugin run with: " << QCoreApplication::arguments();
+    logMissingX11Display();
 
     const int port = parser.value(portOption).toInt();
     const QString pluginUUID = parser.value(uuidOption);
