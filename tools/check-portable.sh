@@ -4,10 +4,10 @@
 # desktop provides (no Qt), and there starts the binary from its folder as OpenDeck does, against
 # a scripted host (tools/npm/host-session.mjs) and the local assistant service: offscreen, on an
 # X server (Xvfb) and on a Wayland compositor (weston, headless), there with the host playing
-# OpenDeck. Each time it registers, answers
-# keys, reaches the service over HTTPS, loads Qt only from its folder and exits with status 0
-# when the host closes. A negative control runs the build tree's plain folder in the same root:
-# it must fail for want of Qt.
+# OpenDeck. Each time it registers, answers keys, reaches the service over HTTPS, loads Qt only
+# from its folder and exits with status 0 when the host closes (OpenDeck: when it sends SIGTERM).
+# A negative control runs the build tree's plain folder in the same root: it must fail for want
+# of Qt.
 #
 #   tools/check-portable.sh [build-dir]        (as root: mmdebstrap, chroot and mounts need it)
 #
