@@ -17,6 +17,8 @@ void wirePlugin(ESDPluginBase &connection, QuillvanePlugin &plugin)
         &connection, &ESDPluginBase::DidReceiveGlobalSettings, &plugin, &QuillvanePlugin::didReceiveGlobalSettings);
     QObject::connect(
         &connection, &ESDPluginBase::PropertyInspectorDidAppear, &plugin, &QuillvanePlugin::propertyInspectorDidAppear);
+    QObject::connect(&connection, &ESDPluginBase::PropertyInspectorDidDisappear, &plugin,
+        &QuillvanePlugin::propertyInspectorDidDisappear);
     QObject::connect(&connection, &ESDPluginBase::DidReceiveSettings, &plugin, &QuillvanePlugin::didReceiveSettings);
     QObject::connect(&connection, &ESDPluginBase::SendToPlugin, &plugin, &QuillvanePlugin::sendToPlugin);
     QObject::connect(

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "api/QuillvaneConfig.h"
 #include "app/ConsoleIcon.h"
+#include "app/DisplaySession.h"
 #include "app/LogMessageHandler.h"
 #include "app/MemoryRelease.h"
 #include "app/PluginWiring.h"
@@ -20,6 +21,7 @@
 int main(int argc, char *argv[])
 {
     releaseLargeBlocksToSystem();
+    preferX11Display();
     QApplication app(argc, argv);
     // From here a termination request waits in the event loop for the plugin to take it.
     TerminationSignals termination;
@@ -48,6 +50,7 @@ int main(int argc, char *argv[])
     parser.process(app);
 
     qInfo() << "Quillvane plugin run with: " << QCoreApplication::arguments();
+    logMissingX11Display();
 
     const int port = parser.value(portOption).toInt();
     const QString pluginUUID = parser.value(uuidOption);

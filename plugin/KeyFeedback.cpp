@@ -23,11 +23,17 @@ KeyFeedback::Ticket KeyFeedback::begin(const QString &context, const QString &ac
     key->second.timer = std::make_unique<QTimer>(this);
     key->second.timer->setInterval(KeyImages::kBusyFrameMs);
     connect(key->second.timer.get(), &QTimer::timeout, this, [this, context] { showNextFrame(context); });
-    key->second.timer->start();
-    const QString first = frameUrl(action, 0);
-    if (!first.isEmpty())
-        emit imageChanged(context, first);
+    if (!m_away.contains(context))
+        animate(context, key->second);
     return ticket;
+}
+
+void KeyFeedback::animate(const QString &context, BusyKey &busy)
+{
+    busy.timer->start();
+    const QString url = frameUrl(busy.action, busy.frame);
+    if (!url.isEmpty())
+        emit imageChanged(context, url);
 }
 
 void KeyFeedback::showNextFrame(const QString &context)
@@ -57,6 +63,8 @@ void KeyFeedback::end(Ticket ticket, RequestOutcome outcome)
     const bool failed = busy.failed;
     const bool answered = busy.answered;
     m_keys.erase(key);
+    if (m_away.contains(context))
+        return;
     emit imageChanged(context, QString());
     if (failed)
         emit alertShown(context);
@@ -67,19 +75,29 @@ void KeyFeedback::end(Ticket ticket, RequestOutcome outcome)
 // On a busy key the alert shows over the animation, which goes on for the requests still running.
 void KeyFeedback::alert(const QString &context)
 {
+    if (m_away.contains(context))
+        return;
     if (!isBusy(context))
         emit imageChanged(context, QString());
     emit alertShown(context);
 }
 
-void KeyFeedback::forget(const QString &context)
+void KeyFeedback::hide(const QString &context)
 {
+    m_away.insert(context);
+    const auto key = m_keys.find(context);
+    if (key != m_keys.end())
+        key->second.timer->stop();
+}
+
+void KeyFeedback::show(const QString &context)
+{
+    const bool wasAway = m_away.remove(context);
     const auto key = m_keys.find(context);
     if (key == m_keys.end())
-        return;
-    for (const Ticket ticket : std::as_const(key->second.running))
-        m_ticketKeys.remove(ticket);
-    m_keys.erase(key);
+        emit imageChanged(context, QString());
+    else if (wasAway)
+        animate(context, key->second);
 }
 
 // Empty when the action has no artwork at this size: the key then shows no animation.

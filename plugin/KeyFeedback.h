@@ -40,8 +40,13 @@ public:
     void end(Ticket ticket, RequestOutcome outcome);
     // A press that sent nothing (no prompt, nothing selected): the alert at once.
     void alert(const QString &context);
-    // The key has gone: its animation stops, and its requests still running end unseen.
-    void forget(const QString &context);
+    // The key has left the screen (another page or profile): its animation stops. Its requests
+    // go on unseen while it is away, as do requests begun meanwhile (from its windows).
+    void hide(const QString &context);
+    // The key is on screen: a host may still show the last image set on it, from before it went
+    // or from an earlier run of the plugin. A key with a request under way animates again, any
+    // other gets the manifest's image back.
+    void show(const QString &context);
 
     bool isBusy(const QString &context) const { return m_keys.find(context) != m_keys.end(); }
 
@@ -62,12 +67,15 @@ private:
         bool failed = false;
     };
 
+    void animate(const QString &context, BusyKey &busy);
     void showNextFrame(const QString &context);
     QString frameUrl(const QString &action, int frame);
 
     int m_imageSize = 72;
     Ticket m_lastTicket = 0;
     std::map<QString, BusyKey> m_keys;
+    // Keys off the screen: what they show waits until they are back.
+    QSet<QString> m_away;
     QHash<Ticket, QString> m_ticketKeys;
     // Each frame is drawn once per action and size, when first shown: the frames of a key never
     // change, and drawing all of them at once would hold up the press that needs the first.

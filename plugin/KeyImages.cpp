@@ -29,16 +29,21 @@ const QColor kDot(0xFF, 0xD7, 0x00);
 
 namespace KeyImages {
 
+// The small size only where the host says every key is small: hosts that say less (OpenDeck
+// sends a ratio of 0, and may list no devices while it is still looking for them) get the large
+// one, which the Stream Deck application scales down cleanly.
 int sizeForHost(const QJsonObject &info)
 {
-    if (info.value(QLatin1String("devicePixelRatio")).toDouble(1) >= 2)
+    if (info.value(QLatin1String("devicePixelRatio")).toDouble() != 1)
         return kLargeKey;
+    bool smallKeys = false;
     for (const QJsonValue &device : info.value(QLatin1String("devices")).toArray()) {
         const int type = device.toObject().value(QLatin1String("type")).toInt(-1);
         if (type != kStreamDeck && type != kStreamDeckMini && type != kStreamDeckPedal)
             return kLargeKey;
+        smallKeys = smallKeys || type != kStreamDeckPedal;
     }
-    return kSmallKey;
+    return smallKeys ? kSmallKey : kLargeKey;
 }
 
 QImage artwork(const QString &action, int size)

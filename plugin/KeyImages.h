@@ -13,8 +13,9 @@ namespace KeyImages {
 constexpr int kBusyFrameCount = 8;
 constexpr int kBusyFrameMs = 100;
 
-// The side of a key image in pixels: 72, or 144 where the host's keys are larger or its screen
-// is high-density (the manifest's "@2x" images). info is the host's -info object.
+// The side of a key image in pixels: 72 where the host lists only devices with small keys (the
+// original Stream Deck, the Mini) and a screen of ratio 1, else 144 (the manifest's "@2x"
+// images). info is the host's -info object.
 int sizeForHost(const QJsonObject &info);
 
 // The action's key image of the manifest at size x size (72 or 144); a null image for another size.

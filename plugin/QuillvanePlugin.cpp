@@ -37,6 +37,7 @@ const QLatin1String kOpenAiModel("openai_model");
 const QLatin1String kOpenAiKey("openai_api_key");
 const QLatin1String kCheck("check");
 const QLatin1String kCheckResult("openai_check");
+const QLatin1String kGlobalSettingsChanged("global_settings_changed");
 const QLatin1String kFreePromptAction("io.quillvane.plugin.bringup");
 const QLatin1String kPromptAction("io.quillvane.plugin.prompt");
 
@@ -343,6 +344,7 @@ void QuillvanePlugin::willAppear(QString &context, QString &action, QJsonObject 
         }
     }
     m_buttonCache.insert(context, record);
+    m_feedback.show(context);
     takeTokenFromKey(context, payload.value(kSettings).toObject(), SharedToken::FillIfEmpty);
 
     qDebug() << Q_FUNC_INFO << context << action << payload.toVariantMap();
@@ -355,7 +357,7 @@ void QuillvanePlugin::willDisappear(QString &context, QString &action, QJsonObje
         return;
     qInfo() << "Removing button from cache, action" << action << ", context:" << context;
     m_buttonCache.remove(context);
-    m_feedback.forget(context);
+    m_feedback.hide(context);
 }
 
 // Settings come whole: a key without "model" has gone back to the shared one, a key without
@@ -382,8 +384,14 @@ void QuillvanePlugin::didReceiveGlobalSettings(QJsonObject &payload)
 
 void QuillvanePlugin::propertyInspectorDidAppear(QString &context, QString &action, QJsonObject &)
 {
+    m_openPages.insert(context, action);
     QJsonObject message{{kGlobalToken, m_apiToken}};
     emit sendToPropertyInspector(action, context, message);
+}
+
+void QuillvanePlugin::propertyInspectorDidDisappear(QString &context, QString &, QJsonObject &)
+{
+    m_openPages.remove(context);
 }
 
 void QuillvanePlugin::didReceiveSettings(QString &context, QString &action, QJsonObject &payload)
@@ -456,6 +464,14 @@ void QuillvanePlugin::writeGlobalSetting(QLatin1String key, const QJsonValue &va
     // A copy: receivers get a non-const reference.
     QJsonObject whole = m_globalSettings;
     emit setGlobalSettings(whole, m_pluginUUID);
+    // Hosts need not tell open settings pages of the plugin's writes, and a page writes its own
+    // edits into the settings it reads: told of the change, it reads them again.
+    for (auto page = m_openPages.cbegin(); page != m_openPages.cend(); ++page) {
+        QString action = page.value();
+        QString context = page.key();
+        QJsonObject message{{kGlobalSettingsChanged, true}};
+        emit sendToPropertyInspector(action, context, message);
+    }
 }
 
 void QuillvanePlugin::sendToPlugin(QString &context, QString &action, QJsonObject &payload)

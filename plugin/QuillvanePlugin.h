@@ -64,6 +64,7 @@ public slots:
     void willDisappear(QString &context, QString &action, QJsonObject &payload);
     void didReceiveGlobalSettings(QJsonObject &payload);
     void propertyInspectorDidAppear(QString &context, QString &action, QJsonObject &payload);
+    void propertyInspectorDidDisappear(QString &context, QString &action, QJsonObject &payload);
     void didReceiveSettings(QString &context, QString &action, QJsonObject &payload);
     // A settings page's question; the answer goes back with sendToPropertyInspector.
     void sendToPlugin(QString &context, QString &action, QJsonObject &payload);
@@ -134,6 +135,8 @@ private:
     QJsonObject m_globalSettings;
     bool m_globalSettingsReceived = false;
     QList<TokenMove> m_tokenMoves;
+    // The settings pages on screen, by key context, with their action.
+    QMap<QString, QString> m_openPages;
     KeyFeedback m_feedback;
     CaptureQueue m_captures;
     // Captures and pastes both borrow the clipboard, so they take turns: a paste waits for the

@@ -3,10 +3,11 @@
 # (package-plugin), unpacks it into a minimal Debian root that holds only what the README says a
 # desktop provides (no Qt), and there starts the binary from its folder as OpenDeck does, against
 # a scripted host (tools/npm/host-session.mjs) and the local assistant service: offscreen, on an
-# X server (Xvfb) and on a Wayland compositor (weston, headless). Each time it registers, answers
-# keys, reaches the service over HTTPS, loads Qt only from its folder and exits with status 0
-# when the host closes. A negative control runs the build tree's plain folder in the same root:
-# it must fail for want of Qt.
+# X server (Xvfb) and on a Wayland compositor (weston, headless), there with the host playing
+# OpenDeck. Each time it registers, answers keys, reaches the service over HTTPS, loads Qt only
+# from its folder and exits with status 0 when the host closes (OpenDeck: when it sends SIGTERM).
+# A negative control runs the build tree's plain folder in the same root: it must fail for want
+# of Qt.
 #
 #   tools/check-portable.sh [build-dir]        (as root: mmdebstrap, chroot and mounts need it)
 #
@@ -179,14 +180,14 @@ export QUILLVANE_CA_CERTIFICATES="/tmp/${service_ca#"$work/tmp/"}"
 
 # Each session also lists what the plugin process has loaded once its windows are open: Qt
 # only from the folder, the platform's plugins (given), TLS and GIF among them, and OpenSSL from
-# the system.
+# the system. The host plays the Stream Deck application, or the profile given in $profile.
 session() {
     local platform=$1
     shift
     local loaded="$work/loaded-$platform.txt"
     : >"$work/service.log"
-    if ! QT_QPA_PLATFORM=$platform node "$build/npm/host-session.mjs" --service-log "$work/service.log" \
-        --libraries "$loaded" -- "$self" --in-root "$portable" ./quillvane; then
+    if ! QT_QPA_PLATFORM=$platform node "$build/npm/host-session.mjs" --profile "${profile:-stream-deck}" \
+        --service-log "$work/service.log" --libraries "$loaded" -- "$self" --in-root "$portable" ./quillvane; then
         fail "session on $platform"
         return
     fi
@@ -211,13 +212,21 @@ pids+=($!)
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 DISPLAY=":$(cat "$work/display")" session xcb plugins/platforms/libqxcb.so
 
-# The compositor's socket lands in the runtime folder the root sees as /tmp/runtime.
+# The compositor's socket lands in the runtime folder the root sees as /tmp/runtime. The host
+# plays OpenDeck here, and the session is its Flatpak's on a Wayland session: no X display, of
+# which the plugin's log says so once.
 XDG_RUNTIME_DIR="$work/tmp/runtime" weston --backend=headless-backend.so --socket=wayland-quillvane \
     --idle-time=0 >"$work/weston.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [ -S "$work/tmp/runtime/wayland-quillvane" ] && break; sleep 0.1; done
-WAYLAND_DISPLAY=wayland-quillvane session wayland plugins/platforms/libqwayland-generic.so \
+profile=opendeck DISPLAY='' WAYLAND_DISPLAY=wayland-quillvane session wayland plugins/platforms/libqwayland-generic.so \
     plugins/wayland-shell-integration/libxdg-shell.so plugins/wayland-decoration-client/libbradient.so
+said=$(grep -c 'Wayland without an X display: keys cannot be sent' "$work/tmp/home/.local/share/quillvane/quillvane.log" || true)
+if [ "$said" = 1 ]; then
+    check "the log says once that keys cannot be sent on Wayland without an X display"
+else
+    fail "the log says $said times that keys cannot be sent on Wayland without an X display"
+fi
 unused=$(cd "$work$portable" && find lib plugins -type f | while read -r file; do
     grep -qx "$root$portable/$file" "$work"/loaded-*.txt || echo "$file"
 done)

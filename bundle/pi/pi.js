@@ -70,6 +70,8 @@
   const SERVICE_KEY = 'service';
   const OPENAI = 'openai';
   const CHECK_RESULT = 'openai_check';
+  // The plugin's word that it has written the global settings.
+  const GLOBAL_SETTINGS_CHANGED = 'global_settings_changed';
   // What a prompt key does with its answer: "window" (also when missing) or "replace".
   const AFTER_ANSWER_KEY = 'after_answer';
   const REPLACE = 'replace';
@@ -101,6 +103,12 @@
   // Null until the host has sent them: they are one object that the host replaces whole, so
   // a write before then would wipe every other global setting.
   let globalSettings = null;
+  // Set from asking the host for the global settings until its answer: edits are written only
+  // into an answer given after they were made. Other keys' pages (which a host may keep loaded
+  // all along) and the plugin write them too, and tell no page of it.
+  let askedForGlobalSettings = false;
+  // What waits for the edits being saved (a connection check).
+  const afterGlobalSave = [];
   // The prompt as the user wrote it, which "Custom" brings back after trying a preset.
   let customPrompt = '';
 
@@ -178,24 +186,43 @@
     send({ event: 'setSettings', context: context, payload: settings });
   }
 
-  // Every edited field goes into the newest global settings the page has seen, in one write.
+  function askForGlobalSettings() {
+    askedForGlobalSettings = true;
+    send({ event: 'getGlobalSettings', context: context });
+  }
+
+  // The host's copy may be newer than the page's: each save asks for it first, and the edits
+  // are written into the answer (writeGlobalSettings).
   function saveGlobalSettings() {
     globalSave.cancel();
-    if (globalSettings === null)
-      return;
+    if (anyGlobalEdited() && !askedForGlobalSettings)
+      askForGlobalSettings();
+    else if (!anyGlobalEdited())
+      runAfterGlobalSave();
+  }
+
+  function runAfterGlobalSave() {
+    for (const run of afterGlobalSave.splice(0))
+      run();
+  }
+
+  // Every edited field goes into the global settings just received, in one write; but for the
+  // field the user is typing in, whose pause asks again.
+  function writeGlobalSettings() {
     const changes = {};
     for (const entry of globalFields) {
-      if (!entry.edited)
+      if (!entry.edited || (globalSave.pending() && isEditing(entry.field)))
         continue;
       entry.edited = false;
       const value = entry.field.value.trim();
       if (value !== globalSettings[entry.key])
         changes[entry.key] = value;
     }
-    if (Object.keys(changes).length === 0)
-      return;
-    globalSettings = Object.assign({}, globalSettings, changes);
-    send({ event: 'setGlobalSettings', context: context, payload: globalSettings });
+    if (Object.keys(changes).length !== 0) {
+      globalSettings = Object.assign({}, globalSettings, changes);
+      send({ event: 'setGlobalSettings', context: context, payload: globalSettings });
+    }
+    runAfterGlobalSave();
   }
 
   const promptSave = debounced(saveSettings);
@@ -275,6 +302,8 @@
     modelField.placeholder = model !== '' ? 'Default: ' + model : 'The default model below';
   }
 
+  // Whatever the page asked, and whoever else asked (a host may answer every page), these are
+  // at least as new as the question: the edits waiting for them are written now.
   function showGlobalSettings(incoming) {
     globalSettings = Object.assign({}, incoming);
     for (const entry of globalFields) {
@@ -283,9 +312,10 @@
     }
     showSharedModel();
     showServiceRows();
-    // What was typed before the global settings came is written now that they are known.
-    if (anyGlobalEdited() && !globalSave.pending())
-      saveGlobalSettings();
+    if (!askedForGlobalSettings)
+      return;
+    askedForGlobalSettings = false;
+    writeGlobalSettings();
   }
 
   function showCheckResult(result) {
@@ -305,14 +335,14 @@
   // The plugin asks the service, with what the fields show now; the answer comes back as a
   // sendToPropertyInspector message.
   function checkService() {
-    globalSave.flush();
     const field = function (id) { return document.getElementById(id).value.trim(); };
-    send({
-      event: 'sendToPlugin',
-      action: action,
-      context: context,
-      payload: { check: OPENAI, openai_base_url: field('openai_base_url'), openai_api_key: field('openai_api_key') },
+    const question = { check: OPENAI, openai_base_url: field('openai_base_url'), openai_api_key: field('openai_api_key') };
+    afterGlobalSave.push(function () {
+      send({ event: 'sendToPlugin', action: action, context: context, payload: question });
     });
+    globalSave.flush();
+    if (!askedForGlobalSettings)
+      saveGlobalSettings();
     checkButton.disabled = true;
     checkResult.textContent = 'Checking\u2026';
     checkResult.className = 'check-result';
@@ -329,7 +359,11 @@
     const message = parseJson(event.data);
     const payload = parseJson(message.payload);
     if (message.event === 'sendToPropertyInspector') {
+      // The plugin speaks when the page appears and when it has written the global settings:
+      // either way what the page shows may be old. A host may also replay old messages.
       showToken(payload[TOKEN_KEY]);
+      if (payload[TOKEN_KEY] !== undefined || payload[GLOBAL_SETTINGS_CHANGED] === true)
+        askForGlobalSettings();
       if (payload[CHECK_RESULT] !== undefined)
         showCheckResult(parseJson(payload[CHECK_RESULT]));
     } else if (message.event === 'didReceiveSettings') {
@@ -384,9 +418,12 @@
   }
   if (checkButton !== null)
     checkButton.addEventListener('click', checkService);
+  // A page going away cannot wait for an answer: its edits go into the newest copy it has.
   window.addEventListener('pagehide', function () {
     promptSave.flush();
-    globalSave.flush();
+    globalSave.cancel();
+    if (anyGlobalEdited() && globalSettings !== null)
+      writeGlobalSettings();
   });
   showServiceRows();
 
@@ -405,6 +442,7 @@
     socket = new WebSocket('ws://127.0.0.1:' + inPort);
     socket.addEventListener('open', function () {
       socket.send(JSON.stringify({ event: inRegisterEvent, uuid: context }));
+      askedForGlobalSettings = true;
       socket.send(JSON.stringify({ event: 'getGlobalSettings', context: context }));
       for (const message of waitingForOpen.splice(0))
         socket.send(JSON.stringify(message));

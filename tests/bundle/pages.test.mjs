@@ -36,20 +36,40 @@ const consoleLines = [];
 const tokensSeen = [];
 const hosts = [];
 
-// Plays the host's side for one page: records every frame the page sends, in order.
+// Plays the host's side for the pages connected to it: records every frame they send, in
+// order, and keeps the global settings as hosts do. A page's setGlobalSettings is stored and
+// told to no page (hosts tell the plugin). A page's getGlobalSettings is answered to that page,
+// as the Stream Deck application does, or to every page, as OpenDeck does (answersEveryPage),
+// once the test has given the host settings (sendGlobalSettings): until then the page waits.
 class TestHost {
-    constructor() {
+    constructor({ answersEveryPage = false } = {}) {
+        this.answersEveryPage = answersEveryPage;
+        this.globalSettings = null;
         this.frames = [];
         this.waiters = [];
         this.socket = null;
+        this.sockets = [];
         this.server = new WebSocketServer({ host: '127.0.0.1', port: 0 });
         this.server.on('connection', (socket) => {
             this.socket = socket;
+            this.sockets.push(socket);
             socket.on('message', (data) => {
-                this.frames.push(JSON.parse(data.toString()));
+                const frame = JSON.parse(data.toString());
+                this.frames.push(frame);
+                this.keepGlobalSettings(socket, frame);
                 this.waiters = this.waiters.filter((waiter) => !waiter());
             });
         });
+    }
+
+    keepGlobalSettings(socket, frame) {
+        if (frame.event === 'setGlobalSettings')
+            this.globalSettings = frame.payload;
+        if (frame.event !== 'getGlobalSettings' || this.globalSettings === null)
+            return;
+        const answer = JSON.stringify({ event: 'didReceiveGlobalSettings', payload: { settings: this.globalSettings } });
+        for (const page of this.answersEveryPage ? this.sockets : [socket])
+            page.send(answer);
     }
 
     async listening() {
@@ -80,6 +100,7 @@ class TestHost {
         return this.frames.filter((frame) => frame.event === 'setSettings');
     }
 
+    // To the page connected last.
     send(message) {
         this.socket.send(JSON.stringify(message));
     }
@@ -91,8 +112,9 @@ class TestHost {
     }
 }
 
-// Opens a page as the host would for a key with these settings and connects it to a new host.
-async function openPage(t, file, action, settings) {
+// Opens a page as the host would for a key with these settings and connects it to a new host,
+// or to the one given, which then serves several pages.
+async function openPage(t, file, action, settings, { host = new TestHost(), key = KEY_CONTEXT } = {}) {
     const context = await browser.newContext({ viewport: { width: 420, height: 200 } });
     const page = await context.newPage();
     const errors = [];
@@ -112,12 +134,12 @@ async function openPage(t, file, action, settings) {
     await page.goto(pathToFileURL(join(pluginDir, 'pi', file)).href);
     await page.clock.pauseAt(CLOCK_START + 3600 * 1000);
 
-    const host = new TestHost();
-    hosts.push(host);
+    if (!hosts.includes(host))
+        hosts.push(host);
     const port = await host.listening();
     const uuid = `PI-${Math.random().toString(16).slice(2)}`;
     const actionInfo = {
-        action, context: KEY_CONTEXT, device: 'DEV1', payload: { settings, coordinates: { column: 0, row: 0 } },
+        action, context: key, device: 'DEV1', payload: { settings, coordinates: { column: 0, row: 0 } },
     };
     await page.evaluate(([...args]) => window.connectElgatoStreamDeckSocket(...args),
         [String(port), uuid, 'registerPropertyInspector', JSON.stringify(HOST_INFO), JSON.stringify(actionInfo)]);
@@ -140,7 +162,10 @@ function pageWrites(page, event = 'setSettings') {
     return page.evaluate((name) => window.sentFrames.filter((frame) => frame.event === name).length, event);
 }
 
+// The host's global settings are these now (written by the plugin or another page), and the
+// page connected last hears of them.
 function sendGlobalSettings(host, settings) {
+    host.globalSettings = settings;
     host.send({ event: 'didReceiveGlobalSettings', payload: { settings } });
 }
 
@@ -392,6 +417,8 @@ test('the Service section writes the whole global settings, keeping the token', 
     await page.focus('#openai_api_key');
     await page.keyboard.type('sk-typed-key-99 ');
     assert.equal(await page.getAttribute('#openai_api_key', 'type'), 'password');
+    // Each write waits for the host's answer with the newest settings.
+    await host.frame((frame) => frame.event === 'setGlobalSettings', 3);
     assert.equal(await pageWrites(page, 'setGlobalSettings'), 3, 'saved while still typing');
     await page.clock.runFor(LATER_MS);
     const typed = await host.frame((frame) => frame.event === 'setGlobalSettings', 4);
@@ -551,4 +578,72 @@ test('a key saved with "Replace the selection" opens with it; the free prompt pa
         const free = await openPage(t, 'freePrompt.html', FREE_ACTION, {});
         await free.host.frame((frame) => frame.event === 'getGlobalSettings');
         assert.equal(await free.page.$('#after_answer'), null);
+    });
+
+// OpenDeck keeps every key's page loaded at once and tells no page what another page wrote: each
+// page must write its edit into settings it has just asked for, or it writes back an old copy.
+for (const [name, order] of [['A sets the service, then B the token', ['A', 'B']],
+    ['B sets the token, then A the service', ['B', 'A']]]) {
+    test(`two pages open at once on a host that answers every page: ${name}; all four are stored`, async (t) => {
+        tokensSeen.push('tok-first', 'tok-from-b');
+        const host = new TestHost({ answersEveryPage: true });
+        host.globalSettings = { quillvane_api_token: 'tok-first' };
+        const a = await openPage(t, 'prompt.html', PROMPT_ACTION, { prompt: 'Fix:' }, { host, key: 'KEY-A' });
+        const b = await openPage(t, 'freePrompt.html', FREE_ACTION, {}, { host, key: 'KEY-B' });
+        await waitForValue(a.page, 'api_token', 'tok-first');
+        await waitForValue(b.page, 'api_token', 'tok-first');
+        const stored = (matches) => host.frame((frame) => frame.event === 'setGlobalSettings' && matches(frame.payload));
+
+        const edits = {
+            A: async () => {
+                await a.page.selectOption('#service', 'openai');
+                await a.page.fill('#openai_base_url', 'http://localhost:11434/v1');
+                await a.page.fill('#openai_model', 'llama3.2');
+                await a.page.keyboard.press('Tab');
+                await stored((settings) => settings.openai_model === 'llama3.2');
+            },
+            B: async () => {
+                await b.page.fill('#api_token', 'tok-from-b');
+                await b.page.keyboard.press('Tab');
+                await stored((settings) => settings.quillvane_api_token === 'tok-from-b');
+            },
+        };
+        for (const page of order)
+            await edits[page]();
+
+        assert.deepEqual(host.globalSettings, { quillvane_api_token: 'tok-from-b', service: 'openai',
+            openai_base_url: 'http://localhost:11434/v1', openai_model: 'llama3.2' });
+        // The page that wrote second shows what it asked for, the first page's edit with its own.
+        const second = order[1] === 'A' ? a : b;
+        await waitForValue(second.page, 'api_token', 'tok-from-b');
+        await waitForValue(second.page, 'service', 'openai');
+        for (const { page } of [a, b]) {
+            await page.clock.runFor(LATER_MS);
+            assert.equal(await pageWrites(page), 0);
+        }
+    });
+}
+
+test('the plugin\'s word that it wrote the global settings, or an old message replayed, brings the newest',
+    async (t) => {
+        tokensSeen.push('tok-one', 'tok-moved', 'tok-replayed');
+        const { page, host } = await openPage(t, 'freePrompt.html', FREE_ACTION, {});
+        sendGlobalSettings(host, { quillvane_api_token: 'tok-one' });
+        await waitForValue(page, 'api_token', 'tok-one');
+
+        // The plugin moved a token off a key; the host told the page nothing.
+        host.globalSettings = { quillvane_api_token: 'tok-moved', service: 'openai' };
+        host.send({ event: 'sendToPropertyInspector', action: FREE_ACTION, context: KEY_CONTEXT,
+            payload: { global_settings_changed: true } });
+        await waitForValue(page, 'api_token', 'tok-moved');
+        await waitForValue(page, 'service', 'openai');
+
+        // OpenDeck hands a page that connects again every message it ever queued for it.
+        host.send({ event: 'sendToPropertyInspector', action: FREE_ACTION, context: KEY_CONTEXT,
+            payload: { quillvane_api_token: 'tok-replayed' } });
+        await page.waitForFunction(() => window.sentFrames.filter((frame) => frame.event === 'getGlobalSettings').length === 3,
+            null, { timeout: WAIT_MS });
+        await waitForValue(page, 'api_token', 'tok-moved');
+        await page.clock.runFor(LATER_MS);
+        assert.equal(await pageWrites(page, 'setGlobalSettings'), 0);
     });

@@ -51,6 +51,9 @@ void TestHostSession::tokenRoundTripAndShutdown()
     QCOMPARE(write,
         (QJsonObject{{"event", "setGlobalSettings"}, {"context", kUUID},
             {"payload", QJsonObject{{"quillvane_api_token", newToken}}}}));
+    // The page still open hears of the write.
+    QCOMPARE(host.waitForEvent("sendToPropertyInspector").value("payload").toObject(),
+        (QJsonObject{{"global_settings_changed", true}}));
 
     host.send({{"event", "propertyInspectorDidAppear"}, {"action", kPrompt}, {"context", "CTX-1"}, {"device", "D"}});
     toInspector = host.waitForEvent("sendToPropertyInspector");
@@ -164,8 +167,12 @@ void TestHostSession::keyTokenMovesToGlobalSettings()
         events.append(frame.value("event").toString());
     events.removeAll("logMessage");
     QCOMPARE(events,
-        (QStringList{"registerPlugin", "getGlobalSettings", "setGlobalSettings", "setSettings",
-            "sendToPropertyInspector", "setGlobalSettings", "setSettings"}));
+        (QStringList{"registerPlugin", "getGlobalSettings", "setImage", "setImage", "setGlobalSettings", "setSettings",
+            "sendToPropertyInspector", "setGlobalSettings", "sendToPropertyInspector", "setSettings"}));
+    // The page still open hears that the plugin wrote the global settings.
+    QCOMPARE(host.framesWithEvent("sendToPropertyInspector").constLast(),
+        (QJsonObject{{"event", "sendToPropertyInspector"}, {"action", kPrompt}, {"context", "NEW"},
+            {"payload", QJsonObject{{"global_settings_changed", true}}}}));
     const QString log = plugin.logText();
     for (const QString &secret : {oldToken, laterToken}) {
         QVERIFY2(!log.contains(secret), qPrintable(log));

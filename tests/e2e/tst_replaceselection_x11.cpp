@@ -89,7 +89,8 @@ void TestReplaceSelectionX11::press()
         {"payload", QJsonObject{{"settings", QJsonObject{{"prompt", kPrompt}, {"after_answer", "replace"}}}}}});
 }
 
-// The host's -info names one original Stream Deck: 72-pixel keys.
+// The host's -info names one original Stream Deck: 72-pixel keys. The key appears with its own
+// picture ("reset"), then tells of its press.
 QStringList TestReplaceSelectionX11::keyStory() const
 {
     QStringList problems;
@@ -128,7 +129,7 @@ void TestReplaceSelectionX11::answerReplacesTheSelection()
     QCOMPARE(m_session.editor().clipboardFormats().contains("text/html"), true);
     for (auto it = kClipboard.cbegin(); it != kClipboard.cend(); ++it)
         QCOMPARE(m_session.editor().clipboardData(it.key()), it.value());
-    QTRY_COMPARE(keyStory(), (QStringList{"busy", "reset", "ok"}));
+    QTRY_COMPARE(keyStory(), (QStringList{"reset", "busy", "reset", "ok"}));
     QCOMPARE(m_session.hostLog(),
         (QStringList{kContext + " " + kAction, "Sending the selection to replace it with the answer",
             QStringLiteral("Captured selected text: %1 characters").arg(kSelection.size()), kReplaced}));
@@ -173,12 +174,12 @@ void TestReplaceSelectionX11::answerWaitsForTheTarget()
     if (pasted) {
         QTRY_COMPARE_WITH_TIMEOUT(m_session.editor().text(), kBefore + answer + kAfter, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(m_session.hostLog().contains(kReplaced), 10000);
-        QTRY_COMPARE(keyStory(), (QStringList{"busy", "reset", "ok"}));
+        QTRY_COMPARE(keyStory(), (QStringList{"reset", "busy", "reset", "ok"}));
         QCOMPARE(XWindows::mappedWindowCount(kWindowTitle), 0);
     } else {
         QVERIFY(QTest::qWaitFor([] { return XWindows::mappedWindowCount(kWindowTitle) == 1; }, 20000));
         QTRY_VERIFY(m_session.hostLog().contains(kNotPasted));
-        QTRY_COMPARE(keyStory(), (QStringList{"busy", "reset", "alert"}));
+        QTRY_COMPARE(keyStory(), (QStringList{"reset", "busy", "reset", "alert"}));
         QCOMPARE(m_session.editor().text(), kBefore + kSelection + kAfter);
         QVERIFY(!m_session.hostLog().contains(kReplaced));
     }
@@ -252,7 +253,7 @@ void TestReplaceSelectionX11::focusMovedOpensTheWindow()
     QVERIFY(QTest::qWaitFor([] { return XWindows::mappedWindowCount(kWindowTitle) == 1; }, 20000));
     QTRY_VERIFY(m_session.hostLog().contains(kFocusMoved));
     // The answer did not go where the selection was: the key says so.
-    QTRY_COMPARE(keyStory(), (QStringList{"busy", "reset", "alert"}));
+    QTRY_COMPARE(keyStory(), (QStringList{"reset", "busy", "reset", "alert"}));
     QTest::qWait(500);
     saveWindowShot("replace-focus-moved-window.png");
     QCOMPARE(m_session.editor().text(), kBefore + kSelection + kAfter);
@@ -270,7 +271,7 @@ void TestReplaceSelectionX11::failureOpensTheFailedWindow()
     press();
 
     QVERIFY(QTest::qWaitFor([] { return XWindows::mappedWindowCount(kWindowTitle) == 1; }, 20000));
-    QTRY_COMPARE(keyStory(), (QStringList{"busy", "reset", "alert"}));
+    QTRY_COMPARE(keyStory(), (QStringList{"reset", "busy", "reset", "alert"}));
     QTest::qWait(500);
     saveWindowShot("replace-failed-window.png");
     QCOMPARE(m_session.editor().text(), kBefore + kSelection + kAfter);
@@ -285,7 +286,7 @@ void TestReplaceSelectionX11::nothingSelectedSendsNothing()
     QVERIFY(startPlugin());
     press();
 
-    QTRY_COMPARE_WITH_TIMEOUT(keyStory(), (QStringList{"busy", "reset", "alert"}), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(keyStory(), (QStringList{"reset", "busy", "reset", "alert"}), 10000);
     QTest::qWait(500);
     QCOMPARE(m_session.service().requests().size(), 0);
     QCOMPARE(XWindows::mappedWindowCount(kWindowTitle), 0);

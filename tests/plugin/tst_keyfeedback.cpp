@@ -50,6 +50,8 @@ private slots:
     void pressShowsItsOutcome();
     void freePromptKeyShowsTheWindowsRequests();
     void willDisappearStopsTheAnimation();
+    void keyComesBack_data();
+    void keyComesBack();
     void secondPressWhileBusyKeepsOneAnimation();
     void busyFramesAreDrawnFromTheKey();
     void imageSizeFollowsTheHost_data();
@@ -57,6 +59,9 @@ private slots:
 
 private:
     void appear(const QString &action, const QJsonObject &settings);
+    void willAppear(const QString &action, const QJsonObject &settings);
+    void willDisappear();
+    void releaseAnswer();
     void press(const QString &action);
     QStringList story(int size = 72);
     // Animation timers running under the plugin.
@@ -81,6 +86,8 @@ void TestKeyFeedback::initTestCase()
     m_connection = std::make_unique<ESDPluginBase>(m_host.port(), "io.quillvane.plugin", "registerPlugin", "{}");
     QVERIFY(m_connection->ConnectToStreamDeck());
     QVERIFY(m_host.waitForClient());
+    // Frames written before the plugin's side is open would be lost.
+    QVERIFY(!m_host.waitForEvent("registerPlugin").isEmpty());
 }
 
 void TestKeyFeedback::init()
@@ -104,12 +111,41 @@ void TestKeyFeedback::cleanup()
     m_plugin.reset();
 }
 
+// The key appears with its own picture (keyComesBack); the story of each test starts after it.
 void TestKeyFeedback::appear(const QString &action, const QJsonObject &settings)
+{
+    const int before = KeyFrames::count(m_host.frames(), kKey);
+    willAppear(action, settings);
+    QTRY_COMPARE(KeyFrames::count(m_host.frames(), kKey), before + 1);
+    m_firstFrame = int(m_host.frames().size());
+}
+
+void TestKeyFeedback::willAppear(const QString &action, const QJsonObject &settings)
 {
     QString context = kKey;
     QString a = action;
     QJsonObject payload{{"settings", settings}};
     m_plugin->willAppear(context, a, payload);
+}
+
+void TestKeyFeedback::willDisappear()
+{
+    QString context = kKey;
+    QString action = kPrompt;
+    QJsonObject payload;
+    m_plugin->willDisappear(context, action, payload);
+}
+
+// The local service sends the answer in three pieces.
+void TestKeyFeedback::releaseAnswer()
+{
+    QTRY_COMPARE(PromptWindows::visible().size(), 1);
+    QuillvaneWindow *window = PromptWindows::visible().first();
+    for (int piece = 0; piece < 3; ++piece) {
+        QTest::qWait(50);
+        m_service.releaseNextPiece();
+    }
+    QTRY_VERIFY(PromptWindows::answerEditor(*window)->toPlainText().contains("Characters:"));
 }
 
 void TestKeyFeedback::press(const QString &action)
@@ -239,23 +275,63 @@ void TestKeyFeedback::willDisappearStopsTheAnimation()
     QTRY_VERIFY(KeyFrames::busyImages(m_host.frames().mid(m_firstFrame), kKey).size() >= 3);
     QCOMPARE(runningTimers(), 1);
 
-    QString context = kKey;
-    QString action = kPrompt;
-    QJsonObject payload;
-    m_plugin->willDisappear(context, action, payload);
+    willDisappear();
     QCOMPARE(runningTimers(), 0);
     const int shown = KeyFrames::count(m_host.frames().mid(m_firstFrame), kKey);
 
     // The request still ends, in its window; the key that went hears nothing of it.
-    QTRY_COMPARE(PromptWindows::visible().size(), 1);
-    QuillvaneWindow *window = PromptWindows::visible().first();
-    for (int piece = 0; piece < 3; ++piece) {
-        QTest::qWait(50);
-        m_service.releaseNextPiece();
-    }
-    QTRY_VERIFY(PromptWindows::answerEditor(*window)->toPlainText().contains("Characters:"));
+    releaseAnswer();
     QTest::qWait(400);
     QCOMPARE(KeyFrames::count(m_host.frames().mid(m_firstFrame), kKey), shown);
+}
+
+void TestKeyFeedback::keyComesBack_data()
+{
+    QTest::addColumn<bool>("pressed");
+    QTest::addColumn<bool>("endsWhileAway");
+    QTest::addColumn<QStringList>("onReturn");
+    QTest::addColumn<QStringList>("atTheEnd");
+    const QStringList reset{"reset"};
+    // A host that keeps the last image set on a key (OpenDeck) shows it after a restart.
+    QTest::newRow("first appearance, maybe under a picture left from an earlier run")
+        << false << false << reset << reset;
+    QTest::newRow("back while its request runs") << true << false << QStringList{"busy"} << kAnswered;
+    QTest::newRow("back after its request ended") << true << true << reset << reset;
+}
+
+// A key that leaves the screen and comes back never keeps a busy picture it no longer means.
+void TestKeyFeedback::keyComesBack()
+{
+    QFETCH(bool, pressed);
+    QFETCH(bool, endsWhileAway);
+    QFETCH(QStringList, onReturn);
+    QFETCH(QStringList, atTheEnd);
+
+    m_service.setManualPacing(true);
+    const QJsonObject settings{{"prompt", "Fix:"}};
+    if (pressed) {
+        appear(kPrompt, settings);
+        QGuiApplication::clipboard()->setText("words");
+        press(kPrompt);
+        QTRY_VERIFY(KeyFrames::busyImages(m_host.frames().mid(m_firstFrame), kKey).size() >= 2);
+        willDisappear();
+        QTest::qWait(200);
+        m_firstFrame = int(m_host.frames().size());
+        if (endsWhileAway)
+            releaseAnswer();
+        QTest::qWait(300);
+        QCOMPARE(story(), QStringList());
+    }
+
+    willAppear(kPrompt, settings);
+    QTRY_COMPARE(story(), onReturn);
+    QCOMPARE(runningTimers(), onReturn == QStringList{"busy"} ? 1 : 0);
+    if (pressed && !endsWhileAway)
+        releaseAnswer();
+    QTRY_COMPARE(story(), atTheEnd);
+    QTest::qWait(300);
+    QCOMPARE(story(), atTheEnd);
+    QCOMPARE(runningTimers(), 0);
 }
 
 // Two requests of one key: one animation, one timer, one end after the last of them.
@@ -347,8 +423,11 @@ void TestKeyFeedback::imageSizeFollowsTheHost_data()
     QTest::newRow("an XL beside") << R"({"devicePixelRatio":1,"devices":[{"type":0},{"type":2}]})" << 144;
     QTest::newRow("Stream Deck +") << R"({"devicePixelRatio":1,"devices":[{"type":7}]})" << 144;
     QTest::newRow("a device of unknown kind") << R"({"devices":[{"name":"?"}]})" << 144;
-    QTest::newRow("no devices yet") << R"({"devicePixelRatio":1})" << 72;
-    QTest::newRow("not JSON") << "nonsense" << 72;
+    QTest::newRow("only a Pedal") << R"({"devicePixelRatio":1,"devices":[{"type":5}]})" << 144;
+    QTest::newRow("no devices yet") << R"({"devicePixelRatio":1})" << 144;
+    QTest::newRow("OpenDeck: ratio 0, no devices") << R"({"devicePixelRatio":0,"devices":[]})" << 144;
+    QTest::newRow("OpenDeck: ratio 0, a Stream Deck") << R"({"devicePixelRatio":0,"devices":[{"type":0}]})" << 144;
+    QTest::newRow("not JSON") << "nonsense" << 144;
 }
 
 void TestKeyFeedback::imageSizeFollowsTheHost()

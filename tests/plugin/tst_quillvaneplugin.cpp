@@ -56,6 +56,8 @@ public:
                 plugin.didReceiveGlobalSettings(payload);
             else if (event == "propertyInspectorDidAppear")
                 plugin.propertyInspectorDidAppear(context, action, payload);
+            else if (event == "propertyInspectorDidDisappear")
+                plugin.propertyInspectorDidDisappear(context, action, payload);
             else
                 QTest::qFail(qPrintable("unknown step " + step), __FILE__, __LINE__);
         }
@@ -106,6 +108,8 @@ private slots:
     void settingsWrites_data();
     void settingsWrites();
     void inspectorGetsTheTokenOfAnyButton();
+    void openPagesHearOfTheGlobalWrites_data();
+    void openPagesHearOfTheGlobalWrites();
     void tokenNeverReachesInfoLevel();
 };
 
@@ -372,6 +376,47 @@ void TestQuillvanePlugin::inspectorGetsTheTokenOfAnyButton()
     // The member is present even when no token is known.
     QCOMPARE(harness.inspectorMessages.at(0).payload, (QJsonObject{{"quillvane_api_token", ""}}));
     QVERIFY(capture.entries().isEmpty());
+}
+
+void TestQuillvanePlugin::openPagesHearOfTheGlobalWrites_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("messages");
+
+    const auto pageAppears = [](const char *context, const QString &action) {
+        return QStringLiteral("propertyInspectorDidAppear|%1|%2|{}").arg(QLatin1String(context), action);
+    };
+    const QString global = R"(didReceiveGlobalSettings|||{"settings":{"quillvane_api_token":"mine"}})";
+    const QString keyWithToken = "willAppear|C1|" + kPrompt + R"(|{"settings":{"api_token":"k","prompt":"Fix"}})";
+    const QString pageWrites = "didReceiveSettings|C1|" + kPrompt + R"(|{"settings":{"api_token":"k"}})";
+    const QString told = R"({"quillvane_api_token":""})";
+    const QString changed = R"({"global_settings_changed":true})";
+
+    QTest::newRow("every open page, when a key's token moves")
+        << QStringList{pageAppears("P1", kPrompt), pageAppears("P2", kFree),
+               R"(didReceiveGlobalSettings|||{"settings":{}})", keyWithToken}
+        << QStringList{
+               kPrompt + "|P1|" + told, kFree + "|P2|" + told, kPrompt + "|P1|" + changed, kFree + "|P2|" + changed};
+    QTest::newRow("not a page that went") << QStringList{pageAppears("P1", kPrompt), pageAppears("P2", kFree),
+        "propertyInspectorDidDisappear|P1|" + kPrompt + "|{}", global, "willAppear|C1|" + kPrompt + "|{}",
+        pageWrites} << QStringList{kPrompt + "|P1|" + told, kFree + "|P2|" + told, kFree + "|P2|" + changed};
+    QTest::newRow("nothing without a write")
+        << QStringList{pageAppears("P1", kPrompt), global, keyWithToken} << QStringList{kPrompt + "|P1|" + told};
+}
+
+// A host may keep a settings page open without telling it what the plugin wrote.
+void TestQuillvanePlugin::openPagesHearOfTheGlobalWrites()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, messages);
+
+    PluginHarness harness;
+    harness.run(steps);
+    QStringList sent;
+    for (const PluginHarness::InspectorMessage &message : std::as_const(harness.inspectorMessages))
+        sent.append(message.action + '|' + message.context + '|'
+            + QString::fromUtf8(QJsonDocument(message.payload).toJson(QJsonDocument::Compact)));
+    QCOMPARE(sent, messages);
 }
 
 void TestQuillvanePlugin::tokenNeverReachesInfoLevel()

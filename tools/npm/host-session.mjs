@@ -1,17 +1,27 @@
 // SPDX-License-Identifier: MIT
 // A scripted Stream Deck host for one session with a plugin binary, the way the Stream Deck
 // application and OpenDeck start and drive it. tools/check-portable.sh uses it to run the
-// self-contained plugin folder where Qt is not installed.
+// self-contained plugin folder where Qt is not installed, and tests/e2e/opendeck-session.sh to
+// run the build's folder as OpenDeck's Flatpak does on a Wayland session.
 //
-//   node host-session.mjs [--service-log <file>] [--libraries <file>] -- <command> [arguments...]
+//   node host-session.mjs [--profile stream-deck|opendeck] [--service-log <file>] [--libraries <file>]
+//                         -- <command> [arguments...]
 //
 // It listens on 127.0.0.1, starts the command with the host's launch parameters appended
 // (-port -pluginUUID -registerEvent -info), and expects the plugin to register, ask for the
-// global settings, answer a free-prompt keyUp with its logMessage frames, still answer the
-// host after the window opened, and exit with status 0 when the host closes the connection.
-// With --service-log it also presses a prompt key and waits until the assistant service's
-// log (the local service's stderr) shows the request arrive over HTTPS. With --libraries it
-// writes the shared objects the plugin process has loaded by then (from /proc), one a line.
+// global settings, give each key that appears its own picture back, answer a free-prompt keyUp
+// with its logMessage frames, still answer the host after the window opened, and exit with
+// status 0 when the host closes the connection. With --service-log it also presses a prompt key
+// and waits until the assistant service's log (the local service's stderr) shows the request
+// arrive over HTTPS. With --libraries it writes the shared objects the plugin process has loaded
+// by then (from /proc), one a line.
+//
+// The opendeck profile plays OpenDeck where it differs from the Stream Deck application: -info
+// with devicePixelRatio 0 and no devices (its device search runs beside the plugin's start; the
+// device connects afterwards), titleParametersDidChange after each willAppear, a settings page
+// that writes the global settings and connects again, getting every message ever queued for it
+// replayed before the plugin's new ones, and SIGTERM to the plugin's process to end the session.
+// A pressed key's busy frames must then be 144 pixels wide.
 import { spawn } from 'node:child_process';
 import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { WebSocketServer } from 'ws';
@@ -21,26 +31,44 @@ const freeAction = `${uuid}.bringup`;
 const promptAction = `${uuid}.prompt`;
 const token = 'portable-check-token';
 const stepTimeoutMs = 30000;
-const info = {
-    application: { font: '', language: 'en', platform: 'linux', platformVersion: '6.1', version: '2.12.0' },
-    devicePixelRatio: 1,
-    devices: [{ id: 'DEV1', name: 'Stream Deck', size: { columns: 5, rows: 3 }, type: 0 }],
-    plugin: { uuid, version: '2.0.0.0' },
+const device = { id: 'DEV1', name: 'Stream Deck', size: { columns: 5, rows: 3 }, type: 0 };
+const profiles = {
+    'stream-deck': {
+        info: {
+            application: { font: '', language: 'en', platform: 'linux', platformVersion: '6.1', version: '6.6.0' },
+            devicePixelRatio: 1,
+            devices: [device],
+            plugin: { uuid, version: '2.0.0.0' },
+        },
+        keySize: 72,
+    },
+    opendeck: {
+        info: {
+            application: { font: 'ui-sans-serif', language: 'en', platform: 'linux', platformVersion: '6.1', version: '7.1.0' },
+            devicePixelRatio: 0,
+            devices: [],
+            plugin: { uuid, version: '2.0.0.0' },
+        },
+        keySize: 144,
+    },
 };
 
 function parseArguments(argv) {
-    const usage = 'usage: host-session.mjs [--service-log <file>] [--libraries <file>] -- <command> [arguments...]';
+    const usage = 'usage: host-session.mjs [--profile stream-deck|opendeck] [--service-log <file>] '
+        + '[--libraries <file>] -- <command> [arguments...]';
     const separator = argv.indexOf('--');
     if (separator < 0 || separator === argv.length - 1)
         throw new Error(usage);
-    const names = { '--service-log': 'serviceLog', '--libraries': 'libraries' };
-    const options = {};
+    const names = { '--profile': 'profile', '--service-log': 'serviceLog', '--libraries': 'libraries' };
+    const options = { profile: 'stream-deck' };
     const given = argv.slice(0, separator);
     for (let i = 0; i < given.length; i += 2) {
         if (!(given[i] in names) || i + 1 >= given.length)
             throw new Error(usage);
         options[names[given[i]]] = given[i + 1];
     }
+    if (!(options.profile in profiles))
+        throw new Error(usage);
     return { ...options, command: argv[separator + 1], commandArguments: argv.slice(separator + 2) };
 }
 
@@ -87,6 +115,19 @@ function logMessage(text) {
     return (frame) => frame.event === 'logMessage' && frame.payload?.message === text;
 }
 
+function setImage(context, busy) {
+    return (frame) => frame.event === 'setImage' && frame.context === context && (frame.payload?.image !== '') === busy;
+}
+
+// Width and height from a PNG data URL's header.
+function pngSize(url) {
+    const prefix = 'data:image/png;base64,';
+    if (typeof url !== 'string' || !url.startsWith(prefix))
+        return null;
+    const header = Buffer.from(url.slice(prefix.length, prefix.length + 44), 'base64');
+    return header.length >= 24 ? [header.readUInt32BE(16), header.readUInt32BE(20)] : null;
+}
+
 async function waitForServiceRequest(file) {
     const deadline = Date.now() + stepTimeoutMs;
     while (Date.now() < deadline) {
@@ -110,7 +151,7 @@ function descendants(pid) {
     return children.flatMap((child) => [child, ...descendants(child)]);
 }
 
-function writeLoadedLibraries(commandPid, file) {
+function pluginPid(commandPid) {
     const pid = [commandPid, ...descendants(commandPid)].find((candidate) => {
         try {
             return readFileSync(`/proc/${candidate}/comm`, 'utf8').trim() === 'quillvane';
@@ -120,13 +161,20 @@ function writeLoadedLibraries(commandPid, file) {
     });
     if (pid === undefined)
         throw new Error('no quillvane process under the command');
+    return pid;
+}
+
+function writeLoadedLibraries(commandPid, file) {
+    const pid = pluginPid(commandPid);
     const paths = readFileSync(`/proc/${pid}/maps`, 'utf8').split('\n')
         .map((line) => line.split(/\s+/).slice(5).join(' '))
         .filter((path) => /\.so(\.|$)/.test(path));
     writeFileSync(file, [...new Set(paths)].sort().join('\n') + '\n');
 }
 
-async function session({ serviceLog, libraries, command, commandArguments }) {
+async function session({ profile, serviceLog, libraries, command, commandArguments }) {
+    const { info, keySize } = profiles[profile];
+    const opendeck = profile === 'opendeck';
     const server = new WebSocketServer({ host: '127.0.0.1', port: 0 });
     await new Promise((resolve) => server.once('listening', resolve));
     const port = server.address().port;
@@ -155,15 +203,26 @@ async function session({ serviceLog, libraries, command, commandArguments }) {
         const registration = await within(inbox.next('registration', (frame) => frame.event === 'registerPlugin'), 'registering');
         if (registration.uuid !== uuid)
             throw new Error(`registered as ${JSON.stringify(registration)}`);
-        step(`registered as ${uuid} on port ${port}`);
+        step(`registered as ${uuid} on port ${port} (${profile})`);
         await within(inbox.next('getGlobalSettings', (frame) => frame.event === 'getGlobalSettings'), 'asking for settings');
-        send({ event: 'didReceiveGlobalSettings', payload: { settings: { quillvane_api_token: token } } });
+        const globalSettings = { quillvane_api_token: token };
+        send({ event: 'didReceiveGlobalSettings', payload: { settings: globalSettings } });
+        if (opendeck)
+            send({ event: 'deviceDidConnect', device: device.id, deviceInfo: { name: device.name, size: device.size, type: device.type } });
 
         const keys = [['KEY-FREE', freeAction, {}], ['KEY-PROMPT', promptAction, { prompt: 'Check the portable folder' }]];
         for (const [context, action, settings] of keys) {
-            send({ event: 'willAppear', action, context, device: 'DEV1',
-                payload: { settings, coordinates: { column: 0, row: 0 }, controller: 'Keypad', isInMultiAction: false, state: 0 } });
+            const payload = { settings, coordinates: { column: 0, row: 0 }, controller: 'Keypad', isInMultiAction: false, state: 0 };
+            send({ event: 'willAppear', action, context, device: 'DEV1', payload });
+            if (opendeck) {
+                send({ event: 'titleParametersDidChange', action, context, device: 'DEV1',
+                    payload: { ...payload, title: '', titleParameters: { fontSize: 9, showTitle: true, titleAlignment: 'bottom' } } });
+            }
         }
+        // A host may show a picture left from an earlier run until the plugin sets one.
+        for (const [context] of keys)
+            await within(inbox.next(`the picture of ${context}`, setImage(context, false)), 'resetting the keys');
+        step('each key that appeared got its own picture back');
         const keyUp = (context, action) => send({ event: 'keyUp', action, context, device: 'DEV1',
             payload: { settings: {}, coordinates: { column: 0, row: 0 }, isInMultiAction: false, state: 0 } });
 
@@ -178,6 +237,11 @@ async function session({ serviceLog, libraries, command, commandArguments }) {
                 'the prompt window');
             await within(waitForServiceRequest(serviceLog), 'the request');
             step('prompt keyUp sent its request to the assistant service over HTTPS');
+            const busy = await within(inbox.next('a busy frame', setImage('KEY-PROMPT', true)), 'showing the key busy');
+            const size = pngSize(busy.payload.image);
+            if (size?.[0] !== keySize || size?.[1] !== keySize)
+                throw new Error(`a busy frame of ${JSON.stringify(size)} pixels, not ${keySize}`);
+            step(`the key shows busy in ${keySize}-pixel frames`);
         }
 
         if (libraries)
@@ -190,21 +254,44 @@ async function session({ serviceLog, libraries, command, commandArguments }) {
         if (toInspector.payload?.quillvane_api_token !== token)
             throw new Error(`the settings page got ${JSON.stringify(toInspector.payload)}`);
         step('still answering after the windows opened');
+        if (opendeck)
+            await pageConnectsAgain(inbox, send, within, globalSettings, [toInspector]);
 
-        socket.close(1000);
         // unref: a timer still pending must not keep the host running once the plugin is gone.
         const timeout = new Promise((resolve) => setTimeout(() => resolve(undefined), stepTimeoutMs).unref());
+        const how = opendeck ? 'OpenDeck sent SIGTERM' : 'the host closed the connection';
+        if (opendeck)
+            process.kill(pluginPid(plugin.pid), 'SIGTERM');
+        else
+            socket.close(1000);
         const end = await Promise.race([exited, timeout]);
         if (!end)
-            throw new Error('the plugin did not exit after the host closed the connection');
+            throw new Error(`the plugin did not exit after ${how}`);
         if (end.code !== 0)
-            throw new Error(`the plugin exited with ${end.signal ?? end.code} after the host closed the connection`);
-        step('plugin exited with status 0 after the host closed the connection');
+            throw new Error(`the plugin exited with ${end.signal ?? end.code} after ${how}`);
+        step(`plugin exited with status 0 after ${how}`);
     } catch (error) {
         fail(error);
     } finally {
         server.close();
     }
+}
+
+// OpenDeck keeps every message for a page that has no connection and hands the page all of them,
+// old ones included, each time it connects. The page writes a new token (the plugin hears of it
+// as didReceiveGlobalSettings), is shown again and connects: what it hears last must be the
+// plugin's answer with the new token, after the replayed ones.
+async function pageConnectsAgain(inbox, send, within, globalSettings, queued) {
+    const written = { ...globalSettings, quillvane_api_token: `${token}-new` };
+    send({ event: 'didReceiveGlobalSettings', payload: { settings: written } });
+    send({ event: 'propertyInspectorDidDisappear', action: promptAction, context: 'KEY-PROMPT', device: 'DEV1' });
+    send({ event: 'propertyInspectorDidAppear', action: promptAction, context: 'KEY-PROMPT', device: 'DEV1' });
+    const answer = await within(inbox.next('sendToPropertyInspector', (frame) => frame.event === 'sendToPropertyInspector'),
+        'answering the page shown again');
+    const heard = [...queued, answer].map((frame) => frame.payload?.quillvane_api_token).filter((value) => value !== undefined);
+    if (heard.at(-1) !== written.quillvane_api_token)
+        throw new Error(`the page shown again heard the tokens ${heard.length} times, the new one not last`);
+    step(`the page connected again: ${queued.length} replayed message(s), then the plugin's with the page's new token`);
 }
 
 try {
