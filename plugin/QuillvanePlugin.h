@@ -117,6 +117,9 @@ private:
     void connectFeedback();
     void readKeySettings(ButtonRecord &record, const QJsonObject &settings);
     SelectedText captureSelection();
+    SelectedText selectionNow();
+    void logCannotCopy();
+    bool needsCheck(const SelectedText &captured) const;
     void runPastes();
     void pasteFinished(bool pasted);
     void checkService(const QString &context, const QString &action, const QJsonObject &request);
@@ -143,5 +146,7 @@ private:
     QEventLoop *m_waitForPaste = nullptr;
     // Set when the host has gone: a capture still finishing then opens nothing.
     bool m_hostGone = false;
+    // Why no copy chord can be sent here has been logged.
+    bool m_cannotCopyLogged = false;
     QNetworkAccessManager &m_network;
 };

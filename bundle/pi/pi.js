@@ -70,6 +70,9 @@
   const SERVICE_KEY = 'service';
   const OPENAI = 'openai';
   const CHECK_RESULT = 'openai_check';
+  // Where no copy chord can be sent: "show" the clipboard's text first (also when missing) or "send" it.
+  const WITHOUT_COPY_KEY = 'without_copy';
+  const SEND_CLIPBOARD = 'send';
   // What a prompt key does with its answer: "window" (also when missing) or "replace".
   const AFTER_ANSWER_KEY = 'after_answer';
   const REPLACE = 'replace';
@@ -80,10 +83,11 @@
   const modelField = document.getElementById('model');
   const afterAnswerList = document.getElementById('after_answer');
   const serviceList = document.getElementById('service');
+  const withoutCopyList = document.getElementById(WITHOUT_COPY_KEY);
   const checkButton = document.getElementById('check');
   const checkResult = document.getElementById('check_result');
   // The fields of the global settings, shared by all keys; each is written under its id.
-  const globalFields = ['service', TOKEN_KEY, 'openai_base_url', 'openai_model', 'openai_api_key']
+  const globalFields = ['service', TOKEN_KEY, 'openai_base_url', 'openai_model', 'openai_api_key', WITHOUT_COPY_KEY]
     .map(function (key) {
       const field = document.getElementById(key === TOKEN_KEY ? 'api_token' : key);
       return { key: key, field: field, edited: false };
@@ -275,12 +279,19 @@
     modelField.placeholder = model !== '' ? 'Default: ' + model : 'The default model below';
   }
 
+  // A list shows its default for a value that is none of its choices.
+  function shownValue(key, value) {
+    if (key === SERVICE_KEY)
+      return value === OPENAI ? OPENAI : 'quillvane';
+    if (key === WITHOUT_COPY_KEY)
+      return value === SEND_CLIPBOARD ? SEND_CLIPBOARD : 'show';
+    return value;
+  }
+
   function showGlobalSettings(incoming) {
     globalSettings = Object.assign({}, incoming);
-    for (const entry of globalFields) {
-      const value = globalSettings[entry.key];
-      showGlobalField(entry, entry.key === SERVICE_KEY && value !== OPENAI ? 'quillvane' : value);
-    }
+    for (const entry of globalFields)
+      showGlobalField(entry, shownValue(entry.key, globalSettings[entry.key]));
     showSharedModel();
     showServiceRows();
     // What was typed before the global settings came is written now that they are known.
@@ -362,8 +373,9 @@
     field.addEventListener('blur', promptSave.flush);
   }
   for (const entry of globalFields) {
-    if (entry.field === serviceList) {
-      serviceList.addEventListener('change', function () {
+    // A choice is written at once.
+    if (entry.field === serviceList || entry.field === withoutCopyList) {
+      entry.field.addEventListener('change', function () {
         entry.edited = true;
         showServiceRows();
         saveGlobalSettings();

@@ -12,6 +12,9 @@
 //   clear                    empty the clipboard                  -> OK
 //   copy-delay <ms>          each Ctrl+C copies ms later, as a busy application
 //                            does                                 -> OK
+//   copy-as <mime> <data>... each Ctrl+C copies these formats instead of the selected text, as
+//                            a file manager copies files or a viewer an image; with none, the
+//                            selected text again                  -> OK
 //   copies                   how often a Ctrl+C copied a selection -> COPIES <n>
 //   owns                     whether it still owns the clipboard  -> OWNS 1|0
 //   requests <mime>          how often another client fetched that format of what it offered
@@ -25,6 +28,7 @@
 #include <QFile>
 #include <QHash>
 #include <QKeyEvent>
+#include <QMap>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSocketNotifier>
@@ -78,6 +82,7 @@ private:
     QByteArrayList m_answers;
     QHash<QString, int> m_requests;
     int m_copyDelayMs = 0;
+    QMap<QString, QByteArray> m_copyAs;
     int m_copies = 0;
 };
 
@@ -103,7 +108,14 @@ bool SelectionClient::eventFilter(QObject *watched, QEvent *event)
     QTimer::singleShot(m_copyDelayMs, this, [this] {
         if (m_edit.textCursor().hasSelection())
             ++m_copies;
-        m_edit.copy();
+        if (m_copyAs.isEmpty()) {
+            m_edit.copy();
+            return;
+        }
+        auto *data = new QMimeData;
+        for (auto it = m_copyAs.cbegin(); it != m_copyAs.cend(); ++it)
+            data->setData(it.key(), it.value());
+        QGuiApplication::clipboard()->setMimeData(data);
     });
     return true;
 }
@@ -167,6 +179,11 @@ void SelectionClient::handle(const QByteArrayList &words)
         answerWhenFocused("REQUESTS " + QByteArray::number(m_requests.value(QString::fromUtf8(words.value(1)))));
     } else if (command == "copy-delay") {
         m_copyDelayMs = words.value(1).toInt();
+        answerWhenFocused("OK");
+    } else if (command == "copy-as") {
+        m_copyAs.clear();
+        for (int i = 1; i + 1 < words.size(); i += 2)
+            m_copyAs.insert(QString::fromUtf8(words.at(i)), words.at(i + 1));
         answerWhenFocused("OK");
     } else if (command == "copies") {
         answerWhenFocused("COPIES " + QByteArray::number(m_copies));

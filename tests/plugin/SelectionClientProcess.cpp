@@ -102,6 +102,14 @@ bool SelectionClientProcess::setCopyDelay(int ms)
     return request({"copy-delay", QByteArray::number(ms)}) == QByteArrayList{"OK"};
 }
 
+bool SelectionClientProcess::copyAs(const QMap<QString, QByteArray> &formats)
+{
+    QByteArrayList words{"copy-as"};
+    for (auto it = formats.cbegin(); it != formats.cend(); ++it)
+        words << it.key().toUtf8() << it.value();
+    return request(words) == QByteArrayList{"OK"};
+}
+
 int SelectionClientProcess::copyCount()
 {
     const QByteArrayList answer = request({"copies"});

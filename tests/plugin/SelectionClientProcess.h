@@ -31,6 +31,9 @@ public:
     bool clearClipboard();
     // Each Ctrl+C copies ms later, as an application on a busy machine does.
     bool setCopyDelay(int ms);
+    // Each Ctrl+C copies these formats instead of the selected text (files, an image); with none,
+    // the selected text again.
+    bool copyAs(const QMap<QString, QByteArray> &formats);
     // How often Ctrl+C copied a selection; -1 on no answer.
     int copyCount();
     // Whether the client still owns the clipboard, as it does after offer until another takes it.

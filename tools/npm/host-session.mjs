@@ -157,7 +157,10 @@ async function session({ serviceLog, libraries, command, commandArguments }) {
             throw new Error(`registered as ${JSON.stringify(registration)}`);
         step(`registered as ${uuid} on port ${port}`);
         await within(inbox.next('getGlobalSettings', (frame) => frame.event === 'getGlobalSettings'), 'asking for settings');
-        send({ event: 'didReceiveGlobalSettings', payload: { settings: { quillvane_api_token: token } } });
+        // No session here can send the copy chord (offscreen, X without XTest, Wayland): the prompt
+        // key sends the clipboard's text only where the user chose so.
+        send({ event: 'didReceiveGlobalSettings',
+            payload: { settings: { quillvane_api_token: token, without_copy: 'send' } } });
 
         const keys = [['KEY-FREE', freeAction, {}], ['KEY-PROMPT', promptAction, { prompt: 'Check the portable folder' }]];
         for (const [context, action, settings] of keys) {
