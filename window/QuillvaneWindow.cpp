@@ -379,6 +379,8 @@ void QuillvaneWindow::holdUnsent(const QString &prompt, const QString &note)
     m_sendPromptButton->setHidden(false);
     m_sendPromptButton->setDisabled(false);
     m_statusLabel->setStyleSheet(kNormalStatusStyle);
+    // A note of two sentences: beside the buttons it would be cut at the window's edge.
+    m_statusLabel->setWordWrap(true);
     m_statusLabel->setText(note);
     m_statusLabel->setHidden(false);
 }

@@ -7,6 +7,7 @@
 #include "LocalAssistantService.h"
 #include "MessageCapture.h"
 #include "PromptWindows.h"
+#include "XWindows.h"
 #include "app/WindowUi.h"
 #include "plugin/QuillvanePlugin.h"
 #include "window/CustomQPushButton.h"
@@ -114,12 +115,12 @@ void TestWithoutCopy::promptKey_data()
     QTest::addColumn<bool>("replace");
     QTest::addColumn<bool>("sent");
 
-    QTest::newRow("not chosen: shown") << QJsonValue() << false << false;
+    QTest::newRow("not chosen: shown") << QJsonValue(QJsonValue::Undefined) << false << false;
     QTest::newRow("show") << QJsonValue("show") << false << false;
     QTest::newRow("no choice of the list: shown") << QJsonValue("paste") << false << false;
     QTest::newRow("not text: shown") << QJsonValue(1) << false << false;
     QTest::newRow("send") << QJsonValue("send") << false << true;
-    QTest::newRow("replace, not chosen: alert and shown") << QJsonValue() << true << false;
+    QTest::newRow("replace, not chosen: alert and shown") << QJsonValue(QJsonValue::Undefined) << true << false;
     QTest::newRow("replace, send: sent, the answer in the window") << QJsonValue("send") << true << true;
 }
 
@@ -163,6 +164,10 @@ void TestWithoutCopy::promptKey()
     QCOMPARE(m_service.requests().size(), requestsBefore);
     QCOMPARE(wired.alerts, replace ? QStringList{"K1"} : QStringList{});
     QCOMPARE(QGuiApplication::clipboard()->text(), kClipboard);
+    if (QGuiApplication::platformName() == "xcb" && !replace && withoutCopy.isUndefined()) {
+        QTRY_VERIFY_WITH_TIMEOUT(window->isActiveWindow(), 10000);
+        QVERIFY(XWindows::saveScreenshot(window->frameGeometry(), "withoutcopy-window.png"));
+    }
 
     // Checked and sent by the user, it goes out as it stands.
     prompt->setPlainText(kPrompt + "\n\nchecked by hand");
