@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/WindowUi.h"
 
+#include <QApplication>
 #include <QMessageBox>
 
 #include <memory>
@@ -61,6 +62,25 @@ void WindowUi::openPromptWithoutSelection(
     QuillvaneWindow *window = newWindow(settings, requests);
     window->setPromptWithoutSelection(promptText);
     window->showInBackground();
+}
+
+void WindowUi::openPromptToCheck(
+    const QString &promptText, const SettingsProvider &settings, const RequestObserver &requests)
+{
+    QuillvaneWindow *window = newWindow(settings, requests);
+    window->setPromptToCheck(promptText);
+    window->showInBackground();
+}
+
+// Any window of this process counts, the message box too: Qt would hold back a chord sent to it.
+std::optional<QString> WindowUi::focusedWindowSelection()
+{
+    QWidget *active = QApplication::activeWindow();
+    if (!active)
+        return std::nullopt;
+    if (auto *window = dynamic_cast<QuillvaneWindow *>(active))
+        return window->selectedText();
+    return QString();
 }
 
 // Only the first request goes to the handler: once on screen, the window is like any other.

@@ -29,10 +29,13 @@ public:
         const QString &promptText, const SettingsProvider &settings, const RequestObserver &requests) override;
     void openPromptWithoutSelection(
         const QString &promptText, const SettingsProvider &settings, const RequestObserver &requests) override;
+    void openPromptToCheck(
+        const QString &promptText, const SettingsProvider &settings, const RequestObserver &requests) override;
     void sendWithoutWindow(const QString &promptText, const SettingsProvider &settings, const AnswerHandler &answered,
         const RequestObserver &requests) override;
     void bringForward() override;
     void prepareWindow() override;
+    std::optional<QString> focusedWindowSelection() override;
     void showMessage(const QString &text) override;
 
     // Every request of the program goes through this one manager, the windows' and the plugin's:

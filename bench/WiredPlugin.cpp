@@ -6,7 +6,8 @@
 WiredPlugin::WiredPlugin(const QString &token, const QString &context, const QString &action)
     : m_plugin(m_ui, m_ui.network())
 {
-    QJsonObject global{{"settings", QJsonObject{{"quillvane_api_token", token}}}};
+    // Offscreen no chord can be sent: the prompt key sends the clipboard's text, as chosen.
+    QJsonObject global{{"settings", QJsonObject{{"quillvane_api_token", token}, {"without_copy", "send"}}}};
     m_plugin.didReceiveGlobalSettings(global);
     QString placedContext = context;
     QString placedAction = action;

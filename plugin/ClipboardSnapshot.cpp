@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QStringList>
 
 namespace {
 
@@ -13,10 +14,21 @@ namespace {
 // image's own bytes are kept anyway.
 const QLatin1String kQtImageFormat("application/x-qt-image");
 
-// X also lists selection-protocol targets (TARGETS, MULTIPLE, TIMESTAMP); they carry no content.
+// X lists the selection protocol's own targets among the formats (ICCCM, and SAVE_TARGETS of the
+// clipboard managers' protocol). They say something about the owner or make it act (DELETE, the
+// INSERT_ ones), never what the clipboard holds. Every other target is content, whatever its name:
+// a password manager's x-kde-passwordManagerHint ("secret"), which tells clipboard managers to
+// keep the password out of their history, has no "/" in it.
 bool carriesContent(const QString &format)
 {
-    return format.contains(QLatin1Char('/'));
+    static const QStringList protocolTargets{QStringLiteral("TARGETS"), QStringLiteral("MULTIPLE"),
+        QStringLiteral("TIMESTAMP"), QStringLiteral("SAVE_TARGETS"), QStringLiteral("DELETE"),
+        QStringLiteral("INSERT_SELECTION"), QStringLiteral("INSERT_PROPERTY"), QStringLiteral("LENGTH"),
+        QStringLiteral("LIST_LENGTH"), QStringLiteral("CHARACTER_POSITION"), QStringLiteral("LINE_NUMBER"),
+        QStringLiteral("COLUMN_NUMBER"), QStringLiteral("CLIENT_WINDOW"), QStringLiteral("HOST_NAME"),
+        QStringLiteral("USER"), QStringLiteral("PROCESS"), QStringLiteral("TASK"), QStringLiteral("CLASS"),
+        QStringLiteral("NAME"), QStringLiteral("OWNER_OS"), QStringLiteral("MODULE"), QStringLiteral("PROCEDURE")};
+    return !format.isEmpty() && !protocolTargets.contains(format);
 }
 
 // Each format is asked for once: for another application's clipboard every request is a

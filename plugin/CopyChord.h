@@ -10,6 +10,9 @@ namespace CopyChord {
 // the clipboard as it is and needs nothing saved).
 bool isAvailable();
 
+// Why no chord can be sent in this session, in a few words for the log; empty where one can.
+const char *unavailableReason();
+
 // Presses Ctrl, presses C, releases C, releases Ctrl, for whatever window has the keyboard focus.
 // Returns false when this session offers no way to inject keys; then nothing was sent.
 bool inject();

@@ -8,6 +8,11 @@ bool isAvailable()
     return false;
 }
 
+const char *unavailableReason()
+{
+    return "this build has no way to send keys on this system";
+}
+
 bool inject()
 {
     return false;

@@ -23,6 +23,11 @@ bool isAvailable()
     return true;
 }
 
+const char *unavailableReason()
+{
+    return "";
+}
+
 bool inject()
 {
     constexpr BYTE kKeyC = 0x43;

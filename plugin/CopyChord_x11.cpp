@@ -17,18 +17,20 @@ bool hasXTest(Display *display)
     return display && XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor);
 }
 
+bool hasKeys(Display *display, KeySym key)
+{
+    return XKeysymToKeycode(display, XK_Control_L) != 0 && XKeysymToKeycode(display, key) != 0;
+}
+
 // Ctrl held around one press of the key.
 bool injectControlChord(KeySym key)
 {
     Display *display = X11Display::ofQt();
-    if (!hasXTest(display))
+    if (!hasXTest(display) || !hasKeys(display, key))
         return false;
 
     const KeyCode control = XKeysymToKeycode(display, XK_Control_L);
     const KeyCode letter = XKeysymToKeycode(display, key);
-    if (control == 0 || letter == 0)
-        return false;
-
     XTestFakeKeyEvent(display, control, True, CurrentTime);
     XTestFakeKeyEvent(display, letter, True, CurrentTime);
     XTestFakeKeyEvent(display, letter, False, CurrentTime);
@@ -41,7 +43,20 @@ bool injectControlChord(KeySym key)
 
 bool isAvailable()
 {
-    return hasXTest(X11Display::ofQt());
+    return *unavailableReason() == '\0';
+}
+
+// A native Wayland session (or Qt's offscreen platform) has no X display for Qt to share.
+const char *unavailableReason()
+{
+    Display *display = X11Display::ofQt();
+    if (!display)
+        return "the session is not on X11, and keys can be sent only there";
+    if (!hasXTest(display))
+        return "the X server has no XTEST extension";
+    if (!hasKeys(display, XK_c))
+        return "the keyboard map has no Control or C key";
+    return "";
 }
 
 bool inject()

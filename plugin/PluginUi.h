@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 // What the plugin logic asks of the user interface. The program answers with the prompt window
 // and a message box; the plugin itself builds no widget, so it runs without a GUI platform.
@@ -47,6 +48,11 @@ public:
     virtual void openPromptWithoutSelection(
         const QString &promptText, const SettingsProvider &settings, const RequestObserver &requests)
         = 0;
+    // A window holding promptText, not sent: no copy chord can be sent on this system, so the text
+    // after the prompt is the clipboard's, which the user checks before sending it.
+    virtual void openPromptToCheck(
+        const QString &promptText, const SettingsProvider &settings, const RequestObserver &requests)
+        = 0;
     // Sends promptText with nothing on screen, so the application the user works in keeps the
     // keyboard focus. A whole answer goes to answered. When the request fails, or the answer is
     // not placed, the window opens as the request left it: with the error, or with the answer.
@@ -58,6 +64,10 @@ public:
     // A key is down: a window will most likely be asked for at its release. Building it now, in
     // the press's tenth of a second, lets it open (and its request leave) at once then.
     virtual void prepareWindow() = 0;
+    // When a window of this program has the keyboard focus, the text selected in it (empty when
+    // none is); nothing when the focus is elsewhere. A copy chord sent to a window of ours would
+    // be held back as this process's own input while the capture waits.
+    virtual std::optional<QString> focusedWindowSelection() = 0;
     // Tells the user why a key did nothing.
     virtual void showMessage(const QString &text) = 0;
 };

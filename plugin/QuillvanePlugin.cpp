@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "plugin/QuillvanePlugin.h"
 
+#include "plugin/CopyChord.h"
 #include "plugin/FocusedWindow.h"
 #include "plugin/QuillvaneUtils.h"
 
@@ -30,6 +31,10 @@ const QLatin1String kGlobalToken("quillvane_api_token");
 const QLatin1String kModel("model");
 const QLatin1String kAfterAnswer("after_answer");
 const QLatin1String kReplaceSelection("replace");
+// Where no copy chord can be sent: "show" the clipboard's text in a window, unsent (also when
+// missing), or "send" it as the selection, for users who copy before pressing the key.
+const QLatin1String kWithoutCopy("without_copy");
+const QLatin1String kSendClipboard("send");
 const QLatin1String kService("service");
 const QLatin1String kOpenAiService("openai");
 const QLatin1String kOpenAiBaseUrl("openai_base_url");
@@ -176,12 +181,16 @@ void QuillvanePlugin::keyUp(QString &context, QString &action, QJsonObject &payl
             return;
         emit sendLogMessage(QStringLiteral("Captured selected text: %1 characters").arg(captured.text.size()));
         const QString text = QString(captured.text).insert(0, QStringLiteral("%1\n\n").arg(prompt));
-        if (replace) {
+        // The answer view of a window of ours is read-only: nothing to paste over there.
+        if (replace && captured.origin != SelectedText::Origin::OwnWindow) {
             sendToReplace(context, text, captured, requestObserver(context, kPromptAction, ticket), ticket, focus);
         } else if (captured.nothingSelected()) {
             // Nothing goes out: the window waits for the text, and the key for what it sends then.
             m_feedback.end(ticket, RequestOutcome::Abandoned);
             m_ui.openPromptWithoutSelection(text, settingsProvider(context), requestObserver(context, kPromptAction));
+        } else if (needsCheck(captured)) {
+            m_feedback.end(ticket, RequestOutcome::Abandoned);
+            m_ui.openPromptToCheck(text, settingsProvider(context), requestObserver(context, kPromptAction));
         } else {
             m_ui.openPrompt(text, settingsProvider(context), requestObserver(context, kPromptAction, ticket));
         }
@@ -192,6 +201,12 @@ void QuillvanePlugin::keyUp(QString &context, QString &action, QJsonObject &payl
 void QuillvanePlugin::sendToReplace(const QString &context, const QString &text, const SelectedText &captured,
     const PluginUi::RequestObserver &requests, KeyFeedback::Ticket ticket, std::uint64_t focus)
 {
+    if (needsCheck(captured)) {
+        emit sendLogMessage(QStringLiteral("Cannot copy the selection here: the clipboard's text opens in the window"));
+        m_feedback.end(ticket, RequestOutcome::Failed);
+        m_ui.openPromptToCheck(text, settingsProvider(context), requestObserver(context, kPromptAction));
+        return;
+    }
     if (captured.nothingSelected() || captured.text.isEmpty()) {
         emit sendLogMessage(QStringLiteral("Nothing selected: nothing to replace"));
         m_feedback.end(ticket, RequestOutcome::Failed);
@@ -256,15 +271,47 @@ SelectedText QuillvanePlugin::captureSelection()
     if (m_hostGone)
         return {QString(), SelectedText::Origin::NothingCopied};
     m_capturing = true;
-    const SelectedText captured = QuillvaneUtils::copySelectedText();
+    const SelectedText captured = selectionNow();
     m_capturing = false;
     if (m_hostGone) {
         leave();
         return captured;
     }
+    if (captured.origin == SelectedText::Origin::Clipboard)
+        logCannotCopy();
     if (!m_pastes.isEmpty())
         QMetaObject::invokeMethod(this, &QuillvanePlugin::runPastes, Qt::QueuedConnection);
     return captured;
+}
+
+// A window of ours answers for itself, with no chord and the clipboard left alone: a chord would
+// reach that window, and Qt would hold it back as this process's input until the wait is over,
+// then copy over the user's clipboard. Where no chord can be sent, a window of ours with nothing
+// selected leaves the text to the clipboard, as any other window does there.
+SelectedText QuillvanePlugin::selectionNow()
+{
+    const std::optional<QString> own = m_ui.focusedWindowSelection();
+    if (own && (!own->isEmpty() || CopyChord::isAvailable()))
+        return {*own, SelectedText::Origin::OwnWindow};
+    return QuillvaneUtils::copySelectedText();
+}
+
+// Once a run: every prompt key meets the same system.
+void QuillvanePlugin::logCannotCopy()
+{
+    if (std::exchange(m_cannotCopyLogged, true))
+        return;
+    const char *reason = CopyChord::unavailableReason();
+    qInfo("Quillvane cannot copy the selection on this system (%s): prompt keys take the clipboard's text",
+        *reason ? reason : "the keys could not be sent");
+}
+
+// The clipboard's text where no chord can be sent may be anything copied at any time (a password
+// an hour ago): it goes out only after the user has seen it, unless the user chose otherwise.
+bool QuillvanePlugin::needsCheck(const SelectedText &captured) const
+{
+    return captured.origin == SelectedText::Origin::Clipboard
+        && m_globalSettings.value(kWithoutCopy).toString() != kSendClipboard;
 }
 
 // The answer goes where the selection was only if the user is still there: in another window

@@ -120,6 +120,9 @@ private:
     void readKeySettings(ButtonRecord &record, const QJsonObject &settings);
     SelectedText captureSelection();
     void leave();
+    SelectedText selectionNow();
+    void logCannotCopy();
+    bool needsCheck(const SelectedText &captured) const;
     void runPastes();
     void pasteFinished(QuillvaneUtils::PasteOutcome outcome);
     void checkService(const QString &context, const QString &action, const QJsonObject &request);
@@ -149,5 +152,7 @@ private:
     // Set when the host has gone or the system asked the program to end: a capture still
     // finishing then opens nothing, and none starts.
     bool m_hostGone = false;
+    // Why no copy chord can be sent here has been logged.
+    bool m_cannotCopyLogged = false;
     QNetworkAccessManager &m_network;
 };

@@ -8,7 +8,8 @@ struct SelectedText
 {
     enum class Origin {
         // The copy chord was sent and the application copied: text is what it copied, which
-        // may be empty (an empty selection copied, or no text among what it copied).
+        // may be empty (an empty selection copied, or no text among what it copied: files, an
+        // image).
         Copied,
         // The copy chord was sent and the clipboard did not change: nothing was selected, or the
         // application ignores Ctrl+C. text is empty; what the clipboard held was not read.
@@ -16,10 +17,18 @@ struct SelectedText
         // No chord can be sent from here (no key injection on this platform): text is what the
         // clipboard already held.
         Clipboard,
+        // A window of this program had the keyboard focus: text is what is selected in it, read
+        // from the window itself, with no chord and no clipboard.
+        OwnWindow,
     };
 
     QString text;
     Origin origin = Origin::Clipboard;
 
-    bool nothingSelected() const { return origin == Origin::NothingCopied; }
+    // A copy or a window of ours that yields no text has nothing to send, as has a copy that
+    // changed nothing; what the clipboard holds where no chord can be sent is another matter.
+    bool nothingSelected() const
+    {
+        return origin == Origin::NothingCopied || (origin != Origin::Clipboard && text.isEmpty());
+    }
 };

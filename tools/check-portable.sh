@@ -205,8 +205,9 @@ session() {
 session offscreen plugins/platforms/libqoffscreen.so
 
 # Without XTest the plugin cannot send the copy chord and takes the clipboard as it is, as on the
-# other two platforms: with the chord, nothing here holds a selection, so the prompt key would
-# rightly send nothing. The capture itself is tested on X by the test suite.
+# other two platforms (the host chooses "without_copy": "send", so the prompt key sends it): with
+# the chord, nothing here holds a selection, so the prompt key would rightly send nothing. The
+# capture itself is tested on X by the test suite.
 Xvfb -displayfd 3 -nolisten tcp -extension XTEST -screen 0 1280x1024x24 3>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done

@@ -22,10 +22,12 @@
 #include <QLabel>
 #include <QMovie>
 #include <QNetworkAccessManager>
+#include <QPair>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QStackedLayout>
 #include <QStringList>
+#include <QTextCursor>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -356,6 +358,20 @@ void QuillvaneWindow::setPrompt(QString prompt)
 void QuillvaneWindow::setPromptWithoutSelection(QString prompt)
 {
     qDebug() << Q_FUNC_INFO;
+    holdUnsent(prompt, tr("No text was selected. Type or paste it below the prompt, then press Send Prompt."));
+}
+
+void QuillvaneWindow::setPromptToCheck(QString prompt)
+{
+    qDebug() << Q_FUNC_INFO;
+    holdUnsent(prompt,
+        tr("Quillvane cannot copy the selection on this system. The clipboard's text is below: check it, then "
+           "press Send Prompt."));
+}
+
+// Open for editing with the caret at the end, where the text goes or ends.
+void QuillvaneWindow::holdUnsent(const QString &prompt, const QString &note)
+{
     m_promptEdit->insertPlainText(prompt);
     m_promptEdit->setReadOnly(false);
     m_promptEdit->moveCursor(QTextCursor::End, QTextCursor::MoveAnchor);
@@ -363,8 +379,29 @@ void QuillvaneWindow::setPromptWithoutSelection(QString prompt)
     m_sendPromptButton->setHidden(false);
     m_sendPromptButton->setDisabled(false);
     m_statusLabel->setStyleSheet(kNormalStatusStyle);
-    m_statusLabel->setText(tr("No text was selected. Type or paste it below the prompt, then press Send Prompt."));
+    // A note of two sentences: beside the buttons it would be cut at the window's edge.
+    m_statusLabel->setWordWrap(true);
+    m_statusLabel->setText(note);
     m_statusLabel->setHidden(false);
+}
+
+// Where the user would copy from: the text view with the keyboard focus, else the answer as shown,
+// else the prompt. A paragraph break reads as the line feed it was typed or received as.
+QString QuillvaneWindow::selectedText() const
+{
+    const QList<QPair<const QWidget *, QTextCursor>> views{
+        {m_formattedView, m_formattedView->textCursor()},
+        {m_responseEdit, m_responseEdit->textCursor()},
+        {m_promptEdit, m_promptEdit->textCursor()},
+    };
+    const QWidget *focused = focusWidget();
+    QString text;
+    for (const auto &[view, cursor] : views) {
+        const bool hasFocus = focused && (view == focused || view->isAncestorOf(focused));
+        if (view->isVisible() && cursor.hasSelection() && (text.isEmpty() || hasFocus))
+            text = cursor.selectedText();
+    }
+    return text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
 }
 
 void QuillvaneWindow::setFreePrompt()

@@ -63,6 +63,11 @@ public:
     // The prompt of a key whose capture found nothing selected: not sent, but open for the user
     // to type or paste the text after it, with a word on what to do.
     void setPromptWithoutSelection(QString prompt);
+    // The prompt with the clipboard's text after it, where no copy chord can be sent: not sent,
+    // open for the user to check the text, with a word on why.
+    void setPromptToCheck(QString prompt);
+    // The text the user has selected in the window (empty when none), as a copy would take it.
+    QString selectedText() const;
     // Sends the prompt editor's text to the service the settings name.
     void runApiCall(const ServiceSettings &settings);
     // Sends it to the Quillvane service with this token.
@@ -91,6 +96,7 @@ protected:
 
 private:
     void buildWidgets();
+    void holdUnsent(const QString &prompt, const QString &note);
     void connectSignals();
     void connectClient(ServiceClient *client);
     void leaveWaiting();

@@ -72,6 +72,9 @@
   const CHECK_RESULT = 'openai_check';
   // The plugin's word that it has written the global settings.
   const GLOBAL_SETTINGS_CHANGED = 'global_settings_changed';
+  // Where no copy chord can be sent: "show" the clipboard's text first (also when missing) or "send" it.
+  const WITHOUT_COPY_KEY = 'without_copy';
+  const SEND_CLIPBOARD = 'send';
   // What a prompt key does with its answer: "window" (also when missing) or "replace".
   const AFTER_ANSWER_KEY = 'after_answer';
   const REPLACE = 'replace';
@@ -82,10 +85,11 @@
   const modelField = document.getElementById('model');
   const afterAnswerList = document.getElementById('after_answer');
   const serviceList = document.getElementById('service');
+  const withoutCopyList = document.getElementById(WITHOUT_COPY_KEY);
   const checkButton = document.getElementById('check');
   const checkResult = document.getElementById('check_result');
   // The fields of the global settings, shared by all keys; each is written under its id.
-  const globalFields = ['service', TOKEN_KEY, 'openai_base_url', 'openai_model', 'openai_api_key']
+  const globalFields = ['service', TOKEN_KEY, 'openai_base_url', 'openai_model', 'openai_api_key', WITHOUT_COPY_KEY]
     .map(function (key) {
       const field = document.getElementById(key === TOKEN_KEY ? 'api_token' : key);
       return { key: key, field: field, edited: false };
@@ -302,14 +306,21 @@
     modelField.placeholder = model !== '' ? 'Default: ' + model : 'The default model below';
   }
 
+  // A list shows its default for a value that is none of its choices.
+  function shownValue(key, value) {
+    if (key === SERVICE_KEY)
+      return value === OPENAI ? OPENAI : 'quillvane';
+    if (key === WITHOUT_COPY_KEY)
+      return value === SEND_CLIPBOARD ? SEND_CLIPBOARD : 'show';
+    return value;
+  }
+
   // Whatever the page asked, and whoever else asked (a host may answer every page), these are
   // at least as new as the question: the edits waiting for them are written now.
   function showGlobalSettings(incoming) {
     globalSettings = Object.assign({}, incoming);
-    for (const entry of globalFields) {
-      const value = globalSettings[entry.key];
-      showGlobalField(entry, entry.key === SERVICE_KEY && value !== OPENAI ? 'quillvane' : value);
-    }
+    for (const entry of globalFields)
+      showGlobalField(entry, shownValue(entry.key, globalSettings[entry.key]));
     showSharedModel();
     showServiceRows();
     if (!askedForGlobalSettings)
@@ -396,8 +407,9 @@
     field.addEventListener('blur', promptSave.flush);
   }
   for (const entry of globalFields) {
-    if (entry.field === serviceList) {
-      serviceList.addEventListener('change', function () {
+    // A choice is written at once.
+    if (entry.field === serviceList || entry.field === withoutCopyList) {
+      entry.field.addEventListener('change', function () {
         entry.edited = true;
         showServiceRows();
         saveGlobalSettings();

@@ -444,6 +444,42 @@ test('the Service section writes the whole global settings, keeping the token', 
     assert.equal(await pageWrites(page), 0);
 });
 
+test('"Where the selection cannot be copied" shows the global choice and writes a new one at once', async (t) => {
+    tokensSeen.push('tok-copy');
+    const { page, host, uuid } = await openPage(t, 'prompt.html', PROMPT_ACTION, { prompt: 'Fix:' });
+    await page.setViewportSize({ width: 420, height: 640 });
+    await host.frame((frame) => frame.event === 'getGlobalSettings');
+    const options = await page.$$eval('#without_copy option', (all) => all.map((option) => [option.value, option.text]));
+    assert.deepEqual(options, [['show', "Show the clipboard's text first"], ['send', "Send the clipboard's text"]]);
+
+    // Missing, or none of the choices: the clipboard's text is shown first.
+    sendGlobalSettings(host, { quillvane_api_token: 'tok-copy', without_copy: 'send' });
+    await waitForValue(page, 'without_copy', 'send');
+    sendGlobalSettings(host, { quillvane_api_token: 'tok-copy', without_copy: 'paste' });
+    await waitForValue(page, 'without_copy', 'show');
+    sendGlobalSettings(host, { quillvane_api_token: 'tok-copy', kept_from_elsewhere: 1 });
+    await waitForValue(page, 'without_copy', 'show');
+    assert.equal(await pageWrites(page, 'setGlobalSettings'), 0);
+
+    await page.selectOption('#without_copy', 'send');
+    const chosen = await host.frame((frame) => frame.event === 'setGlobalSettings');
+    assert.deepEqual(chosen, { event: 'setGlobalSettings', context: uuid,
+        payload: { quillvane_api_token: 'tok-copy', kept_from_elsewhere: 1, without_copy: 'send' } });
+    await page.screenshot({ path: join(screenshotDir, 'prompt-without-copy.png'), fullPage: true });
+    await page.selectOption('#without_copy', 'show');
+    const back = await host.frame((frame) => frame.event === 'setGlobalSettings', 2);
+    assert.deepEqual(back.payload, { quillvane_api_token: 'tok-copy', kept_from_elsewhere: 1, without_copy: 'show' });
+    await page.clock.runFor(LATER_MS);
+    assert.equal(await pageWrites(page, 'setGlobalSettings'), 2);
+    assert.equal(await pageWrites(page), 0);
+
+    // It is shared by all keys: the free prompt page has it too.
+    const free = await openPage(t, 'freePrompt.html', FREE_ACTION, {});
+    await free.host.frame((frame) => frame.event === 'getGlobalSettings');
+    sendGlobalSettings(free.host, { without_copy: 'send' });
+    await waitForValue(free.page, 'without_copy', 'send');
+});
+
 test('Check asks the plugin with what the fields show and shows its answer', async (t) => {
     tokensSeen.push('sk-check-key');
     const { page, host, uuid } = await openPage(t, 'freePrompt.html', FREE_ACTION, {});

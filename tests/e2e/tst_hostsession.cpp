@@ -88,8 +88,9 @@ void TestHostSession::keyDownOpensTheConnectionBeforeTheRelease()
     plugin.environment().insert("QUILLVANE_CA_CERTIFICATES", service.certificatePath());
     plugin.start(PluginProcess::hostArguments(host.port(), kUUID));
     QVERIFY(!host.waitForEvent("getGlobalSettings").isEmpty());
+    // Offscreen no chord can be sent: the prompt key sends the clipboard's text, as chosen.
     host.send({{"event", "didReceiveGlobalSettings"},
-        {"payload", QJsonObject{{"settings", QJsonObject{{"quillvane_api_token", token}}}}}});
+        {"payload", QJsonObject{{"settings", QJsonObject{{"quillvane_api_token", token}, {"without_copy", "send"}}}}}});
     const QJsonObject key{{"action", kPrompt}, {"context", "CTX-1"}, {"device", "D"},
         {"payload", QJsonObject{{"settings", QJsonObject{{"prompt", "Summarise"}}}}}};
     auto event = [&key](const char *name) {

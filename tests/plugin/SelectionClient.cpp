@@ -15,6 +15,9 @@
 //   paste-delay <ms>         each Ctrl+V pastes ms later, as a busy editor or a
 //                            remote-desktop window does; -1: never (a read-only
 //                            field)                               -> OK
+//   copy-as <mime> <data>... each Ctrl+C copies these formats instead of the selected text, as
+//                            a file manager copies files or a viewer an image; with none, the
+//                            selected text again                  -> OK
 //   copies                   how often a Ctrl+C copied a selection -> COPIES <n>
 //   chords                   how often a Ctrl+C arrived, copied yet or not -> CHORDS <n>
 //   owns                     whether it still owns the clipboard  -> OWNS 1|0
@@ -29,6 +32,7 @@
 #include <QFile>
 #include <QHash>
 #include <QKeyEvent>
+#include <QMap>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSocketNotifier>
@@ -83,6 +87,7 @@ private:
     QHash<QString, int> m_requests;
     int m_copyDelayMs = 0;
     int m_pasteDelayMs = 0;
+    QMap<QString, QByteArray> m_copyAs;
     int m_copies = 0;
     int m_chords = 0;
 };
@@ -118,7 +123,14 @@ bool SelectionClient::eventFilter(QObject *watched, QEvent *event)
     QTimer::singleShot(m_copyDelayMs, this, [this] {
         if (m_edit.textCursor().hasSelection())
             ++m_copies;
-        m_edit.copy();
+        if (m_copyAs.isEmpty()) {
+            m_edit.copy();
+            return;
+        }
+        auto *data = new QMimeData;
+        for (auto it = m_copyAs.cbegin(); it != m_copyAs.cend(); ++it)
+            data->setData(it.key(), it.value());
+        QGuiApplication::clipboard()->setMimeData(data);
     });
     return true;
 }
@@ -185,6 +197,11 @@ void SelectionClient::handle(const QByteArrayList &words)
         answerWhenFocused("OK");
     } else if (command == "paste-delay") {
         m_pasteDelayMs = words.value(1).toInt();
+        answerWhenFocused("OK");
+    } else if (command == "copy-as") {
+        m_copyAs.clear();
+        for (int i = 1; i + 1 < words.size(); i += 2)
+            m_copyAs.insert(QString::fromUtf8(words.at(i)), words.at(i + 1));
         answerWhenFocused("OK");
     } else if (command == "copies") {
         answerWhenFocused("COPIES " + QByteArray::number(m_copies));

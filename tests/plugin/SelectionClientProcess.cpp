@@ -107,6 +107,14 @@ bool SelectionClientProcess::setPasteDelay(int ms)
     return request({"paste-delay", QByteArray::number(ms)}) == QByteArrayList{"OK"};
 }
 
+bool SelectionClientProcess::copyAs(const QMap<QString, QByteArray> &formats)
+{
+    QByteArrayList words{"copy-as"};
+    for (auto it = formats.cbegin(); it != formats.cend(); ++it)
+        words << it.key().toUtf8() << it.value();
+    return request(words) == QByteArrayList{"OK"};
+}
+
 int SelectionClientProcess::copyCount()
 {
     const QByteArrayList answer = request({"copies"});

@@ -33,6 +33,9 @@ public:
     bool setCopyDelay(int ms);
     // Each Ctrl+V pastes ms later, as a busy editor does; -1: it never pastes.
     bool setPasteDelay(int ms);
+    // Each Ctrl+C copies these formats instead of the selected text (files, an image); with none,
+    // the selected text again.
+    bool copyAs(const QMap<QString, QByteArray> &formats);
     // How often Ctrl+C copied a selection; -1 on no answer.
     int copyCount();
     // How often Ctrl+C arrived, whether its copy was made yet or not; -1 on no answer.

@@ -15,6 +15,7 @@ namespace {
 using namespace ClipboardTestData;
 
 const QString kText = QStringLiteral("text/plain");
+const QString kPasswordHint = QStringLiteral("x-kde-passwordManagerHint");
 
 // The text of a capture whose copy chord reached the client and changed the clipboard.
 QString copiedText()
@@ -56,6 +57,7 @@ private slots:
     void restoresEveryFormat_data();
     void restoresEveryFormat();
     void foreignImageIsFetchedOnceNeverDecoded();
+    void selectionProtocolTargetsStayBehind();
     void consecutiveCallsEachCaptureTheirOwnSelection();
     void emptyClipboardStaysEmpty();
 
@@ -202,6 +204,11 @@ void TestCopySelectedText::restoresEveryFormat_data()
     QTest::newRow("png image, held by the other client") << Formats{{"image/png", png}} << true;
     QTest::newRow("rich text, held by the other client")
         << Formats{{"text/html", "<i>slanted</i>"}, {kText, "slanted"}} << true;
+    // A password manager marks a password so that clipboard managers keep it out of their history.
+    QTest::newRow("password marked secret, held by the other client")
+        << Formats{{kText, "hunter2-correct-horse"}, {kPasswordHint, "secret"}} << true;
+    QTest::newRow("password marked secret, held here")
+        << Formats{{kText, "hunter2-correct-horse"}, {kPasswordHint, "secret"}} << false;
 }
 
 void TestCopySelectedText::restoresEveryFormat()
@@ -238,6 +245,28 @@ void TestCopySelectedText::foreignImageIsFetchedOnceNeverDecoded()
     // Asked before anything reads the restored clipboard: the count is the capture's alone.
     QCOMPARE(m_client.fetchCount("image/png"), 1);
     QCOMPARE(m_client.clipboardData("image/png"), png);
+}
+
+// Targets of the selection protocol are no content: DELETE, for one, asks the owner to delete its
+// selection. The capture never asks for them, and what it puts back offers none of them.
+void TestCopySelectedText::selectionProtocolTargetsStayBehind()
+{
+    const Formats before{{kText, "kept"}, {kPasswordHint, "secret"}, {"DELETE", ""}, {"INSERT_SELECTION", "x"},
+        {"HOST_NAME", "elsewhere"}};
+    QVERIFY(m_client.select(QStringLiteral("copied beside protocol targets")));
+    QVERIFY(m_client.offer(before));
+    QVERIFY(QTest::qWaitFor([] { return clipboard()->mimeData()->hasFormat("DELETE"); }, 10000));
+
+    QCOMPARE(copiedText(), QStringLiteral("copied beside protocol targets"));
+
+    const QStringList protocolTargets{"DELETE", "INSERT_SELECTION", "HOST_NAME"};
+    for (const QString &target : protocolTargets)
+        QCOMPARE(m_client.fetchCount(target), 0);
+    const QStringList seen = m_client.clipboardFormats();
+    for (const QString &target : protocolTargets)
+        QVERIFY2(!seen.contains(target), qPrintable(seen.join(' ')));
+    QCOMPARE(m_client.clipboardData(kText), QByteArray("kept"));
+    QCOMPARE(m_client.clipboardData(kPasswordHint), QByteArray("secret"));
 }
 
 void TestCopySelectedText::consecutiveCallsEachCaptureTheirOwnSelection()

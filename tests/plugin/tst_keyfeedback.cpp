@@ -97,7 +97,8 @@ void TestKeyFeedback::init()
     m_plugin = std::make_unique<QuillvanePlugin>(m_ui, m_ui.network());
     m_plugin->m_pluginUUID = QStringLiteral("io.quillvane.plugin");
     wirePlugin(*m_connection, *m_plugin);
-    QJsonObject settings{{"settings", QJsonObject{{"quillvane_api_token", kToken}}}};
+    // Offscreen no chord can be sent: the prompt keys send the clipboard's text, as chosen.
+    QJsonObject settings{{"settings", QJsonObject{{"quillvane_api_token", kToken}, {"without_copy", "send"}}}};
     m_plugin->didReceiveGlobalSettings(settings);
     m_firstFrame = int(m_host.frames().size());
 }

@@ -3,6 +3,7 @@
 #include "MessageCapture.h"
 #include "PromptWindows.h"
 #include "app/WindowUi.h"
+#include "plugin/CopyChord.h"
 #include "plugin/QuillvanePlugin.h"
 #include "window/CustomQPushButton.h"
 #include "window/QuillvaneWindow.h"
@@ -34,6 +35,14 @@ QList<QMessageBox *> messageBoxes()
             boxes.append(box);
     }
     return boxes;
+}
+
+// The first capture of a plugin says once why no chord can be sent here.
+QString cannotCopyLine()
+{
+    return QStringLiteral("Quillvane cannot copy the selection on this system (%1): prompt keys take the "
+                          "clipboard's text")
+        .arg(QLatin1String(CopyChord::unavailableReason()));
 }
 
 // Threads of this process, as the system counts them.
@@ -92,7 +101,8 @@ void TestKeyHandling::init()
     m_plugin->m_pluginUUID = QStringLiteral("io.quillvane.plugin");
     m_hostLog.clear();
     connect(m_plugin.get(), &QuillvanePlugin::sendLogMessage, this, [this](QString line) { m_hostLog.append(line); });
-    QJsonObject settings{{"settings", QJsonObject{{"quillvane_api_token", kToken}}}};
+    // Offscreen no chord can be sent: the prompt keys send the clipboard's text, as chosen.
+    QJsonObject settings{{"settings", QJsonObject{{"quillvane_api_token", kToken}, {"without_copy", "send"}}}};
     m_plugin->didReceiveGlobalSettings(settings);
 }
 
@@ -174,18 +184,18 @@ void TestKeyHandling::keyUp_data()
                                               << "K1" << kPrompt << "selected words"
                                               << QStringList{"K1 " + kPrompt, "Opening Quillvane custom prompt window",
                                                      "Captured selected text: 14 characters"}
-                                              << QStringList{} << 1 << "   \n\nselected words";
+                                              << QStringList{cannotCopyLine()} << 1 << "   \n\nselected words";
     QTest::newRow("placeholders stay literal")
         << kPrompt << "Use %1 and %2"
         << "K%1" << kPrompt << "caught %1 %2"
         << QStringList{"K%1 " + kPrompt, "Opening Quillvane custom prompt window",
                "Captured selected text: 12 characters"}
-        << QStringList{} << 1 << "Use %1 and %2\n\ncaught %1 %2";
+        << QStringList{cannotCopyLine()} << 1 << "Use %1 and %2\n\ncaught %1 %2";
     QTest::newRow("nothing captured") << kPrompt << "Summarise"
                                       << "K1" << kPrompt << ""
                                       << QStringList{"K1 " + kPrompt, "Opening Quillvane custom prompt window",
                                              "Captured selected text: 0 characters"}
-                                      << QStringList{} << 1 << "Summarise\n\n";
+                                      << QStringList{cannotCopyLine()} << 1 << "Summarise\n\n";
 }
 
 void TestKeyHandling::keyUp()
@@ -408,7 +418,7 @@ void TestKeyHandling::keyDownWarmsTheConnection()
     if (service == "openai") {
         QJsonObject settings{{"settings",
             QJsonObject{{"quillvane_api_token", kToken}, {"service", "openai"},
-                {"openai_base_url", m_service.openAiBaseUrl()}}}};
+                {"openai_base_url", m_service.openAiBaseUrl()}, {"without_copy", "send"}}}};
         m_plugin->didReceiveGlobalSettings(settings);
     }
     appear("K1", placedAction, "Shorten");

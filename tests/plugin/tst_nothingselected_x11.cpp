@@ -2,6 +2,7 @@
 // A prompt key released while the application in front has nothing selected, on a real X server:
 // the plugin wired to the real window, another X client with the keyboard focus, and a local
 // HTTPS service. What the clipboard held (here a password) goes nowhere.
+#include "ClipboardTestData.h"
 #include "LocalAssistantService.h"
 #include "MessageCapture.h"
 #include "PromptWindows.h"
@@ -27,6 +28,7 @@ const QString kAction = QStringLiteral("io.quillvane.plugin.prompt");
 const QString kToken = QStringLiteral("nothing-selected-token");
 const QString kPrompt = QStringLiteral("Make it friendlier:");
 const QByteArray kSecret = "hunter2-correct-horse-battery-staple";
+const QString kEditorTitle = QStringLiteral("Selection client");
 const QString kNothingSelected
     = QStringLiteral("No text was selected. Type or paste it below the prompt, then press Send Prompt.");
 
@@ -61,6 +63,8 @@ class TestNothingSelectedX11 final : public QObject
 private slots:
     void initTestCase();
     void nothingSelectedSendsNothing();
+    void copyWithoutTextIsNothingSelected_data();
+    void copyWithoutTextIsNothingSelected();
 
 private:
     LocalAssistantService m_service;
@@ -139,6 +143,59 @@ void TestNothingSelectedX11::nothingSelectedSendsNothing()
     send->click();
     QTRY_COMPARE_WITH_TIMEOUT(m_service.requests().size(), 1, 15000);
     QCOMPARE(m_service.lastRequest().prompt(), kPrompt + "\n\ntyped by hand");
+    delete window;
+}
+
+void TestNothingSelectedX11::copyWithoutTextIsNothingSelected_data()
+{
+    QTest::addColumn<ClipboardTestData::Formats>("copied");
+
+    // Qt also offers a list of addresses (text/uri-list) as text: this file manager does not.
+    QTest::newRow("files in a file manager")
+        << ClipboardTestData::Formats{{"x-special/gnome-copied-files", "copy\nfile:///home/user/report.pdf"}};
+    QTest::newRow("an image") << ClipboardTestData::Formats{{"image/png", ClipboardTestData::pngImage()}};
+}
+
+// The application copies, but no text: there is nothing to send, not an empty selection to send.
+void TestNothingSelectedX11::copyWithoutTextIsNothingSelected()
+{
+    QFETCH(ClipboardTestData::Formats, copied);
+    QVERIFY(XWindows::focus(kEditorTitle));
+    QVERIFY(m_editor.select(QStringLiteral("the editor copies something else than this")));
+    QVERIFY(m_editor.copyAs(copied));
+    QVERIFY(m_editor.offer({{"text/plain", kSecret}}));
+    QVERIFY(QTest::qWaitFor([] { return QGuiApplication::clipboard()->text().toUtf8() == kSecret; }, 10000));
+    const int copiesBefore = m_editor.copyCount();
+    const qsizetype requestsBefore = m_service.requests().size();
+
+    WindowUi ui;
+    QuillvanePlugin plugin(ui, ui.network());
+    QStringList hostLog;
+    connect(&plugin, &QuillvanePlugin::sendLogMessage, this, [&hostLog](QString line) { hostLog.append(line); });
+    QJsonObject global{{"settings", QJsonObject{{"quillvane_api_token", kToken}}}};
+    plugin.didReceiveGlobalSettings(global);
+    QString context = QStringLiteral("K1");
+    QString action = kAction;
+    QJsonObject placed{{"settings", QJsonObject{{"prompt", kPrompt}}}};
+    plugin.willAppear(context, action, placed);
+    QJsonObject pressed;
+    plugin.keyUp(context, action, pressed);
+
+    QTRY_COMPARE_WITH_TIMEOUT(PromptWindows::visible().size(), 1, 15000);
+    QuillvaneWindow *window = PromptWindows::visible().first();
+    QCOMPARE(PromptWindows::promptEditor(*window)->toPlainText(), kPrompt + "\n\n");
+    QVERIFY(!PromptWindows::promptEditor(*window)->isReadOnly());
+    QVERIFY(shownTexts().contains(kNothingSelected));
+    QCOMPARE(hostLog.value(2), QStringLiteral("Captured selected text: 0 characters"));
+    QTest::qWait(1000);
+    QCOMPARE(m_service.requests().size(), requestsBefore);
+    // What the clipboard held is back, in place of what the editor copied.
+    QCOMPARE(QGuiApplication::clipboard()->text().toUtf8(), kSecret);
+    QVERIFY(!QGuiApplication::clipboard()->mimeData()->hasFormat(copied.firstKey()));
+    // The editor answers only while it has the focus, which the window took.
+    QVERIFY(XWindows::focus(kEditorTitle));
+    QCOMPARE(m_editor.copyCount(), copiesBefore + 1);
+    QVERIFY(m_editor.copyAs({}));
     delete window;
 }
 

@@ -62,7 +62,7 @@ void TestOwnModel::init()
     m_plugin->m_pluginUUID = QStringLiteral("io.quillvane.plugin");
     QJsonObject global{{"settings",
         QJsonObject{{"service", "openai"}, {"openai_base_url", m_server.baseUrl()}, {"openai_model", "shared-model"},
-            {"openai_api_key", kKey}, {"quillvane_api_token", "not-this-one"}}}};
+            {"openai_api_key", kKey}, {"quillvane_api_token", "not-this-one"}, {"without_copy", "send"}}}};
     m_plugin->didReceiveGlobalSettings(global);
 }
 

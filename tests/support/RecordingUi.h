@@ -7,7 +7,8 @@
 
 // Stands in for the prompt window where a test looks at the plugin logic alone: it notes what
 // the plugin asked for, as "free", "prompt:<text>", "unsent:<text>" (nothing was selected),
-// "replace:<text>" and "message:<text>", counts the calls to bring windows forward and to
+// "check:<text>" (the clipboard's text where no chord can be sent), "replace:<text>" and
+// "message:<text>", counts the calls to bring windows forward and to
 // prepare one, and keeps what it was given for the newest window, to use it as a window would.
 class RecordingUi final : public PluginUi
 {
@@ -40,11 +41,21 @@ public:
         lastSettings = settings;
         lastObserver = observer;
     }
+    void openPromptToCheck(
+        const QString &promptText, const SettingsProvider &settings, const RequestObserver &observer) override
+    {
+        requests.append(QStringLiteral("check:") + promptText);
+        lastSettings = settings;
+        lastObserver = observer;
+    }
+    std::optional<QString> focusedWindowSelection() override { return ownSelection; }
     void bringForward() override { ++forwards; }
     void prepareWindow() override { ++preparations; }
     void showMessage(const QString &text) override { requests.append(QStringLiteral("message:") + text); }
 
     QStringList requests;
+    // What a window of the program holding the focus has selected; none: the focus is elsewhere.
+    std::optional<QString> ownSelection;
     int forwards = 0;
     int preparations = 0;
     SettingsProvider lastSettings;

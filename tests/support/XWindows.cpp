@@ -51,6 +51,16 @@ QRect mappedWindowGeometry(const QString &title)
     return {number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"), number("Height")};
 }
 
+bool focus(const QString &title)
+{
+    const QString id = mappedWindowIds(title).value(0);
+    if (id.isEmpty())
+        return false;
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), id});
+    return process.waitForFinished(5000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
 bool saveScreenshot(const QRect &area, const QString &fileName)
 {
     const QString path = QDir::current().filePath(fileName);

@@ -205,7 +205,9 @@ async function session({ profile, serviceLog, libraries, command, commandArgumen
             throw new Error(`registered as ${JSON.stringify(registration)}`);
         step(`registered as ${uuid} on port ${port} (${profile})`);
         await within(inbox.next('getGlobalSettings', (frame) => frame.event === 'getGlobalSettings'), 'asking for settings');
-        const globalSettings = { quillvane_api_token: token };
+        // No session here can send the copy chord (offscreen, X without XTest, Wayland): the prompt
+        // key sends the clipboard's text only where the user chose so.
+        const globalSettings = { quillvane_api_token: token, without_copy: 'send' };
         send({ event: 'didReceiveGlobalSettings', payload: { settings: globalSettings } });
         if (opendeck)
             send({ event: 'deviceDidConnect', device: device.id, deviceInfo: { name: device.name, size: device.size, type: device.type } });
