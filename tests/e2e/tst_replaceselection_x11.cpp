@@ -10,6 +10,7 @@
 #include "XWindows.h"
 
 #include <QGuiApplication>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -39,6 +40,7 @@ private slots:
     void cleanup();
     void answerReplacesTheSelection();
     void focusMovedOpensTheWindow();
+    void failureOpensTheFailedWindow_data();
     void failureOpensTheFailedWindow();
     void nothingSelectedSendsNothing();
 
@@ -156,18 +158,54 @@ void TestReplaceSelectionX11::focusMovedOpensTheWindow()
     QVERIFY(m_session.endSession());
 }
 
+void TestReplaceSelectionX11::failureOpensTheFailedWindow_data()
+{
+    QTest::addColumn<int>("mode"); // of the Quillvane service, or -1
+    QTest::addColumn<int>("openAiMode"); // of the OpenAI-compatible service, or -1
+    QTest::addColumn<QString>("shot");
+
+    using Mode = LocalAssistantService::Mode;
+    using OpenAiMode = LocalAssistantService::OpenAiMode;
+    QTest::newRow("service error") << int(Mode::ServerErrorJson) << -1 << "replace-failed-window.png";
+    QTest::newRow("answer cut at 4 MiB") << int(Mode::HugeAnswer) << -1 << "";
+    QTest::newRow("length limit") << -1 << int(OpenAiMode::Length) << "replace-cut-by-length-window.png";
+    QTest::newRow("content filter") << -1 << int(OpenAiMode::ContentFilter) << "";
+    QTest::newRow("no finish reason") << -1 << int(OpenAiMode::WithoutReason) << "";
+}
+
 // A request that fails opens the window with its error, so the user sees why; nothing is pasted.
+// An answer that is not whole (cut by the service's limit or filter, or by the reader's) is no
+// answer to paste either: the window opens with it and the note.
 void TestReplaceSelectionX11::failureOpensTheFailedWindow()
 {
-    m_session.service().setMode(LocalAssistantService::Mode::ServerErrorJson);
+    QFETCH(int, mode);
+    QFETCH(int, openAiMode);
+    QFETCH(QString, shot);
+
+    if (mode >= 0)
+        m_session.service().setMode(LocalAssistantService::Mode(mode));
+    if (openAiMode >= 0)
+        m_session.service().setOpenAiMode(LocalAssistantService::OpenAiMode(openAiMode));
+    QSignalSpy requests(&m_session.service(), &LocalAssistantService::requestReceived);
     QVERIFY(selectText());
     QVERIFY(startPlugin());
+    if (openAiMode >= 0) {
+        m_session.host().send({{"event", "didReceiveGlobalSettings"},
+            {"payload",
+                QJsonObject{{"settings",
+                    QJsonObject{{"quillvane_api_token", kToken}, {"service", "openai"},
+                        {"openai_base_url", m_session.service().openAiBaseUrl()}, {"openai_model", "local-small"}}}}}});
+    }
     press();
 
-    QVERIFY(QTest::qWaitFor([] { return XWindows::mappedWindowCount(kWindowTitle) == 1; }, 20000));
-    QTRY_COMPARE(keyStory(), (QStringList{"busy", "reset", "alert"}));
+    QVERIFY(requests.wait(20000));
+    QCOMPARE(m_session.service().lastRequest().path(),
+        QByteArray(openAiMode >= 0 ? "/v1/chat/completions" : "/api/v2/search"));
+    QVERIFY(QTest::qWaitFor([] { return XWindows::mappedWindowCount(kWindowTitle) == 1; }, 30000));
+    QTRY_COMPARE_WITH_TIMEOUT(keyStory(), (QStringList{"busy", "reset", "alert"}), 10000);
     QTest::qWait(500);
-    saveWindowShot("replace-failed-window.png");
+    if (!shot.isEmpty())
+        saveWindowShot(shot);
     QCOMPARE(m_session.editor().text(), kBefore + kSelection + kAfter);
     QVERIFY(!m_session.hostLog().contains(kReplaced));
     QVERIFY(m_session.endSession());
