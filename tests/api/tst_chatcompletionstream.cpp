@@ -241,10 +241,10 @@ void TestChatCompletionStream::endings_data()
     using Ending = ChatCompletionStream::Ending;
     QTest::newRow("stop, [DONE]") << QList<QByteArray>{delta("x"), kStop, kDone} << int(Ending::Whole) << "stop";
     QTest::newRow("stop without [DONE]") << QList<QByteArray>{delta("x"), kStop} << int(Ending::Whole) << "stop";
-    QTest::newRow("TGI's eos_token") << QList<QByteArray>{delta("x"), finish("eos_token"), kDone}
-                                     << int(Ending::Whole) << "eos_token";
-    QTest::newRow("Anthropic's end_turn") << QList<QByteArray>{delta("x"), finish("end_turn"), kDone}
-                                          << int(Ending::Whole) << "end_turn";
+    QTest::newRow("TGI's eos_token") << QList<QByteArray>{delta("x"), finish("eos_token"), kDone} << int(Ending::Whole)
+                                     << "eos_token";
+    QTest::newRow("Anthropic's end_turn")
+        << QList<QByteArray>{delta("x"), finish("end_turn"), kDone} << int(Ending::Whole) << "end_turn";
     QTest::newRow("STOP in capitals") << QList<QByteArray>{delta("x"), finish("STOP"), kDone} << int(Ending::Whole)
                                       << "STOP";
     QTest::newRow("length") << QList<QByteArray>{delta("x"), finish("length"), kDone} << int(Ending::Length)
@@ -258,8 +258,8 @@ void TestChatCompletionStream::endings_data()
         << int(Ending::Length) << "length";
     QTest::newRow("tool_calls") << QList<QByteArray>{delta("x"), finish("tool_calls"), kDone} << int(Ending::Other)
                                 << "tool_calls";
-    QTest::newRow("[DONE] without a finish reason") << QList<QByteArray>{delta("x"), kDone} << int(Ending::Unsaid)
-                                                    << "";
+    QTest::newRow("[DONE] without a finish reason")
+        << QList<QByteArray>{delta("x"), kDone} << int(Ending::Unsaid) << "";
     QTest::newRow("neither") << QList<QByteArray>{delta("x")} << int(Ending::Open) << "";
     QTest::newRow("whole JSON answer, stop")
         << QList<QByteArray>{R"({"choices":[{"message":{"content":"All."},"finish_reason":"stop"}]})"}

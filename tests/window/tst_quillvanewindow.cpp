@@ -1342,10 +1342,9 @@ void TestQuillvaneWindow::escapeWithTypingAsksAgain_data()
     QTest::newRow("nothing selected, typed")
         << QStringList{QStringLiteral("unsent:Shorten:\n\n"), QStringLiteral("type:a long sentence")} << 2;
     QTest::newRow("typed, then sent") << QStringList{free, QStringLiteral("type:Draft"), QStringLiteral("send")} << 1;
-    QTest::newRow("typed again after sending")
-        << QStringList{free, QStringLiteral("type:Draft"), QStringLiteral("send"), QStringLiteral("stream:Answer"),
-               QStringLiteral("finish:c-1"), QStringLiteral("type: more")}
-        << 2;
+    QTest::newRow("typed again after sending") << QStringList{free, QStringLiteral("type:Draft"),
+        QStringLiteral("send"), QStringLiteral("stream:Answer"), QStringLiteral("finish:c-1"),
+        QStringLiteral("type: more")} << 2;
     QTest::newRow("a prompt key's prompt") << QStringList{QStringLiteral("prompt:Fix"), QStringLiteral("run")} << 1;
 }
 
@@ -1388,7 +1387,8 @@ void TestQuillvaneWindow::everyCharacterGoesOutAndComesBack_data()
     QTest::newRow("narrow no-break space") << QStringLiteral("\u00AB\u202FBonjour\u202F\u00BB\u202F!");
     QTest::newRow("line separator") << QStringLiteral("one\u2028two");
     QTest::newRow("paragraph separator") << QStringLiteral("one\u2029two");
-    QTest::newRow("ZWJ emoji") << QStringLiteral("\U0001F469\u200D\U0001F4BB and \U0001F468\u200D\U0001F469\u200D\U0001F467");
+    QTest::newRow("ZWJ emoji") << QStringLiteral(
+        "\U0001F469\u200D\U0001F4BB and \U0001F468\u200D\U0001F469\u200D\U0001F467");
     QTest::newRow("combining mark") << QStringLiteral("cafe\u0301 nai\u0308ve");
     QTest::newRow("right-to-left with marks")
         << QStringLiteral("\u202B\u05E9\u05DC\u05D5\u05DD\u202C \u200F\u0645\u0631\u062D\u0628\u0627\u200E 42");

@@ -222,12 +222,15 @@ void TestWindowConversation::cutShortAnswerStaysWithAGoldNote_data()
                                     << "The answer was cut short: the connection ended before it was complete."
                                     << "cut-short";
     QTest::newRow("length") << int(OpenAiMode::Length) << whole
-                            << "The answer was cut short by the service's length limit." << "cut-by-length";
+                            << "The answer was cut short by the service's length limit."
+                            << "cut-by-length";
     QTest::newRow("content filter") << int(OpenAiMode::ContentFilter) << whole
-                                    << "The answer was cut short by the service's content filter." << "";
+                                    << "The answer was cut short by the service's content filter."
+                                    << "";
     QTest::newRow("[DONE] without a reason")
         << int(OpenAiMode::WithoutReason) << whole
-        << "The answer may be incomplete: the service ended it without saying it was finished." << "";
+        << "The answer may be incomplete: the service ended it without saying it was finished."
+        << "";
 }
 
 // Only an answer the service ends with "stop" is whole; any other stays in view with a gold
