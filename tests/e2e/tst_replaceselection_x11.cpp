@@ -39,6 +39,8 @@ private slots:
     void init();
     void cleanup();
     void answerReplacesTheSelection();
+    void everyCharacterIsCapturedAndPasted_data();
+    void everyCharacterIsCapturedAndPasted();
     void focusMovedOpensTheWindow();
     void failureOpensTheFailedWindow_data();
     void failureOpensTheFailedWindow();
@@ -126,6 +128,37 @@ void TestReplaceSelectionX11::answerReplacesTheSelection()
             QStringLiteral("Captured selected text: %1 characters").arg(kSelection.size()), kReplaced}));
     QVERIFY(m_session.endSession());
     QVERIFY(!m_session.plugin().logText().contains("thursday"));
+}
+
+void TestReplaceSelectionX11::everyCharacterIsCapturedAndPasted_data()
+{
+    QTest::addColumn<QString>("selection");
+
+    QTest::newRow("no-break space") << QStringLiteral("10\u00A0000\u00A0km");
+    QTest::newRow("narrow no-break space") << QStringLiteral("\u00AB\u202Foui\u202F\u00BB");
+    QTest::newRow("line separator") << QStringLiteral("one\u2028two");
+    QTest::newRow("ZWJ emoji") << QStringLiteral("\U0001F469\u200D\U0001F4BB");
+    QTest::newRow("combining mark") << QStringLiteral("cafe\u0301");
+    QTest::newRow("right-to-left with marks") << QStringLiteral("\u200F\u0645\u0631\u062D\u0628\u0627\u200E 42");
+    QTest::newRow("tab") << QStringLiteral("name\tvalue");
+}
+
+// Copied by the chord, sent, answered (the service answers with the prompt itself) and pasted
+// back, the text keeps every character.
+void TestReplaceSelectionX11::everyCharacterIsCapturedAndPasted()
+{
+    QFETCH(QString, selection);
+    m_session.service().setMode(LocalAssistantService::Mode::Echo);
+    QSignalSpy requests(&m_session.service(), &LocalAssistantService::requestReceived);
+    QVERIFY(m_session.editor().select(kBefore + selection + kAfter, int(kBefore.size()), int(selection.size())));
+    QVERIFY(startPlugin());
+    press();
+
+    QVERIFY(requests.wait(20000));
+    const QString prompt = kPrompt + "\n\n" + selection;
+    QCOMPARE(m_session.service().lastRequest().prompt(), prompt);
+    QTRY_COMPARE_WITH_TIMEOUT(m_session.editor().text(), kBefore + prompt + kAfter, 20000);
+    QVERIFY(m_session.endSession());
 }
 
 // The user went on to another window before the answer came: nothing is pasted there, and the

@@ -28,6 +28,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSocketNotifier>
+#include <QTextDocumentFragment>
 #include <QTimer>
 #include <QWindow>
 
@@ -68,6 +69,8 @@ protected:
 private:
     void readCommands();
     void handle(const QByteArrayList &words);
+    void copySelection();
+    static QString rawText(QString text);
     void answerWhenFocused(const QByteArray &answer);
     void flushAnswers();
     static void print(const QByteArray &line);
@@ -101,9 +104,10 @@ bool SelectionClient::eventFilter(QObject *watched, QEvent *event)
         || !static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy))
         return false;
     QTimer::singleShot(m_copyDelayMs, this, [this] {
-        if (m_edit.textCursor().hasSelection())
+        if (m_edit.textCursor().hasSelection()) {
             ++m_copies;
-        m_edit.copy();
+            copySelection();
+        }
     });
     return true;
 }
@@ -145,7 +149,7 @@ void SelectionClient::handle(const QByteArrayList &words)
         m_edit.activateWindow();
         answerWhenFocused("OK");
     } else if (command == "text") {
-        print("TEXT " + m_edit.toPlainText().toUtf8().toPercentEncoding());
+        print("TEXT " + rawText(m_edit.document()->toRawText()).toUtf8().toPercentEncoding());
     } else if (command == "offer" || command == "offer-files") {
         m_requests.clear();
         auto *data = new CountingMimeData(m_requests);
@@ -190,6 +194,23 @@ void SelectionClient::handle(const QByteArrayList &words)
     } else {
         print("ERROR unknown command " + command);
     }
+}
+
+// The editor's own copy and plain text turn no-break spaces into blanks and line separators into
+// line feeds; an editor that keeps every character copies and reports its raw text, in which a
+// paragraph separator is the break between two lines.
+QString SelectionClient::rawText(QString text)
+{
+    return text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+}
+
+void SelectionClient::copySelection()
+{
+    const QTextDocumentFragment selection = m_edit.textCursor().selection();
+    auto *data = new QMimeData;
+    data->setHtml(selection.toHtml());
+    data->setText(rawText(selection.toRawText()));
+    QGuiApplication::clipboard()->setMimeData(data);
 }
 
 void SelectionClient::answerWhenFocused(const QByteArray &answer)
