@@ -53,14 +53,14 @@ bool isJsonWhiteSpace(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-// The first byte that is not white space, or 0 when there is none.
-char firstVisibleByte(QByteArrayView bytes)
+// Where the first byte that is not white space is, or -1 when there is none.
+qsizetype firstVisibleByte(QByteArrayView bytes)
 {
-    for (const char c : bytes) {
-        if (!isJsonWhiteSpace(c))
-            return c;
+    for (qsizetype at = 0; at < bytes.size(); ++at) {
+        if (!isJsonWhiteSpace(bytes.at(at)))
+            return at;
     }
-    return 0;
+    return -1;
 }
 
 bool isErrorObject(const QString &text)
@@ -165,7 +165,7 @@ void QuillvaneApi::networkReadStreamingResponse()
         keepForMessage(text);
     } else {
         if (m_body == Body::Unknown)
-            m_body = bodyFrom(piece);
+            decideBody(piece);
         takeText(text);
     }
     if (tooLong)
@@ -177,12 +177,22 @@ void QuillvaneApi::networkReadStreamingResponse()
 // JSON or code, and what it holds decides once it has ended.
 QuillvaneApi::Body QuillvaneApi::bodyFrom(QByteArrayView piece) const
 {
-    const char first = firstVisibleByte(piece);
-    if (first == 0)
+    const qsizetype first = firstVisibleByte(piece);
+    if (first < 0)
         return Body::Unknown;
-    if (first != '{')
+    if (piece.at(first) != '{')
         return Body::Answer;
     return hasMediaType(m_reply, "application/json") ? Body::Json : Body::Held;
+}
+
+// White space held so far goes ahead of an answer.
+void QuillvaneApi::decideBody(QByteArrayView piece)
+{
+    const Body body = bodyFrom(piece);
+    if (body == Body::Answer)
+        showHeldText();
+    else
+        m_body = body;
 }
 
 void QuillvaneApi::takeText(const QString &text)

@@ -40,6 +40,7 @@ private:
     };
 
     Body bodyFrom(QByteArrayView piece) const;
+    void decideBody(QByteArrayView piece);
     void takeText(const QString &text);
     void keepForMessage(const QString &text);
     void showHeldText();
