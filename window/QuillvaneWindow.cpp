@@ -120,6 +120,11 @@ QIcon logoIcon()
     return QGuiApplication::windowIcon();
 }
 
+QString escapeWarningText()
+{
+    return QMainWindow::tr("Press Escape again to discard what you typed.");
+}
+
 QLabel *titleLabel(const char *html)
 {
     return new QLabel(QString::fromLatin1(html));
@@ -339,7 +344,7 @@ void QuillvaneWindow::keyPressEvent(QKeyEvent *event)
     m_escapeWarned = true;
     m_statusBeforeWarning = {m_statusLabel->text(), m_statusLabel->styleSheet(), m_statusLabel->isHidden()};
     m_statusLabel->setStyleSheet(kNormalStatusStyle);
-    m_statusLabel->setText(tr("Press Escape again to discard what you typed."));
+    m_statusLabel->setText(escapeWarningText());
     m_statusLabel->setHidden(false);
 }
 
@@ -349,7 +354,7 @@ void QuillvaneWindow::promptChanged()
     if (!m_escapeWarned)
         return;
     m_escapeWarned = false;
-    if (m_statusLabel->text() != tr("Press Escape again to discard what you typed."))
+    if (m_statusLabel->text() != escapeWarningText())
         return;
     m_statusLabel->setText(m_statusBeforeWarning.text);
     m_statusLabel->setStyleSheet(m_statusBeforeWarning.styleSheet);
@@ -359,24 +364,26 @@ void QuillvaneWindow::promptChanged()
 // Text the user typed into the prompt box and has not sent.
 bool QuillvaneWindow::holdsTyping() const
 {
-    return !m_promptEdit->isReadOnly() && m_promptEdit->document()->isModified() && promptText() != m_promptSource;
+    return !m_promptEdit->isReadOnly() && promptText() != m_promptSource;
 }
 
 // The editor's own plain text turns no-break spaces into blanks and line and paragraph
 // separators into line feeds. Its raw text keeps every character, but holds a paragraph
-// separator typed or pasted as the break between two of its blocks: those are line feeds here.
+// separator, a CR or a CR LF as the break between two of its blocks: those are line feeds here.
 // Text the window put in and the user left alone goes out as it was given.
 QString QuillvaneWindow::promptText() const
 {
-    if (!m_promptEdit->document()->isModified())
-        return m_promptSource;
-    return m_promptEdit->document()->toRawText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    const QString held = m_promptEdit->document()->toRawText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    QString source = m_promptSource;
+    source.replace(QLatin1String("\r\n"), QLatin1String("\n"))
+        .replace(QLatin1Char('\r'), QLatin1Char('\n'))
+        .replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return held == source ? m_promptSource : held;
 }
 
 void QuillvaneWindow::setPromptSource(const QString &text)
 {
     m_promptSource = text;
-    m_promptEdit->document()->setModified(false);
 }
 
 // A hidden window has no loader to show; its animation would only keep the timer busy.
@@ -405,7 +412,6 @@ void QuillvaneWindow::insertPrompt(const QString &prompt)
     const bool atEnd = m_promptEdit->textCursor().atEnd();
     const QString before = promptText();
     m_promptEdit->insertPlainText(prompt);
-    m_promptEdit->document()->setModified(true);
     setPromptSource(atEnd ? before + prompt : promptText());
 }
 
