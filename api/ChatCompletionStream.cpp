@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QStringList>
 
 #include <utility>
 
@@ -106,8 +107,7 @@ QString ChatCompletionStream::readEvent(const QByteArray &data)
     if (chunk.value(QLatin1String("id")).isString())
         m_completionId = chunk.value(QLatin1String("id")).toString();
     const QJsonObject choice = firstChoice(chunk);
-    if (!choice.value(QLatin1String("finish_reason")).toString().isEmpty())
-        m_complete = true;
+    noteFinishReason(choice);
     // A role announcement, a usage report or a keep-alive of some other shape carries no text.
     return takeText(choice.value(QLatin1String("delta")).toObject().value(QLatin1String("content")).toString());
 }
@@ -121,12 +121,45 @@ QString ChatCompletionStream::readJsonBody()
         return {};
     }
     m_completionId = body.value(QLatin1String("id")).toString();
-    const QJsonValue content
-        = firstChoice(body).value(QLatin1String("message")).toObject().value(QLatin1String("content"));
+    const QJsonObject choice = firstChoice(body);
+    const QJsonValue content = choice.value(QLatin1String("message")).toObject().value(QLatin1String("content"));
     if (!content.isString())
         return {};
     m_complete = true;
+    noteFinishReason(choice);
     return takeText(content.toString());
+}
+
+void ChatCompletionStream::noteFinishReason(const QJsonObject &choice)
+{
+    const QString reason = choice.value(QLatin1String("finish_reason")).toString();
+    if (reason.isEmpty())
+        return;
+    m_finishReason = reason;
+    m_complete = true;
+}
+
+// Services name their endings differently: OpenAI and the servers that copy it say "stop",
+// "length" and "content_filter"; Hugging Face's TGI "eos_token" and "stop_sequence"; gateways
+// passing on Anthropic's or Google's words "end_turn", "max_tokens" or "safety".
+ChatCompletionStream::Ending ChatCompletionStream::ending() const
+{
+    if (!m_complete)
+        return Ending::Open;
+    if (m_finishReason.isEmpty())
+        return Ending::Unsaid;
+    const QString reason = m_finishReason.toLower();
+    static const QStringList whole{QStringLiteral("stop"), QStringLiteral("eos"), QStringLiteral("eos_token"),
+        QStringLiteral("end_turn"), QStringLiteral("stop_sequence")};
+    static const QStringList length{QStringLiteral("length"), QStringLiteral("max_tokens")};
+    static const QStringList filtered{QStringLiteral("content_filter"), QStringLiteral("safety")};
+    if (whole.contains(reason))
+        return Ending::Whole;
+    if (length.contains(reason))
+        return Ending::Length;
+    if (filtered.contains(reason))
+        return Ending::ContentFilter;
+    return Ending::Other;
 }
 
 QString ChatCompletionStream::takeText(const QString &text)

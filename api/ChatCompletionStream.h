@@ -7,6 +7,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+class QJsonObject;
+
 // Reads the body of a chat-completions reply as it arrives, cut wherever the transport cuts
 // it: the Server-Sent Events stream that streaming servers send (each chunk's
 // choices[0].delta.content is the next piece of the answer, "[DONE]" or a finish reason says
@@ -22,8 +24,21 @@ public:
     QString finish();
     void reset();
 
-    // "[DONE]" or a finish reason came: nothing of the answer is missing.
+    // How the service ended the answer: only a whole one ends as it meant to.
+    enum class Ending {
+        Open, // no finish reason and no "[DONE]" yet
+        Whole, // "stop" or a service's word for it
+        Length, // the service's length limit
+        ContentFilter, // the service's content filter
+        Unsaid, // "[DONE]" with no finish reason before it
+        Other, // a finish reason of another kind (finishReason() says which)
+    };
+
+    // "[DONE]" or a finish reason came: the service has ended the answer, whole or not.
     bool isComplete() const { return m_complete; }
+    Ending ending() const;
+    // The newest finish reason the service gave, as it spelled it; empty when none.
+    QString finishReason() const { return m_finishReason; }
     // "[DONE]" or an error came, or the body ended: nothing more is read.
     bool isClosed() const { return m_done; }
     // An error object came, in the stream or as the whole body; nothing is read after it.
@@ -43,6 +58,7 @@ private:
     QString readEvents(const QList<QByteArray> &events);
     QString readEvent(const QByteArray &data);
     QString readJsonBody();
+    void noteFinishReason(const QJsonObject &choice);
     QString takeText(const QString &text);
 
     Form m_form = Form::Unknown;
@@ -57,4 +73,5 @@ private:
     bool m_failed = false;
     QString m_errorMessage;
     QString m_completionId;
+    QString m_finishReason;
 };

@@ -25,6 +25,8 @@ constexpr qint64 kMaxBodyBytes = 16 * 1024 * 1024;
 const QLatin1String kTooLongText("The answer passed 16 MiB, so the rest was not read.");
 // The body of a failed status is read only for the message in it, which comes first.
 constexpr qint64 kMaxErrorBodyBytes = 64 * 1024;
+// A finish reason is a word or two; more is shown only this far.
+constexpr qsizetype kLongestReason = 40;
 
 QString roleName(ChatMessage::Role role)
 {
@@ -50,6 +52,27 @@ OpenAiApi::~OpenAiApi()
 QString OpenAiApi::cutShortText()
 {
     return QStringLiteral("The answer was cut short: the connection ended before it was complete.");
+}
+
+// The reason is the service's own word: shown as it came, but never a whole page of it.
+QString OpenAiApi::endingNote(const ChatCompletionStream &stream)
+{
+    switch (stream.ending()) {
+    case ChatCompletionStream::Ending::Whole:
+        return {};
+    case ChatCompletionStream::Ending::Length:
+        return QStringLiteral("The answer was cut short by the service's length limit.");
+    case ChatCompletionStream::Ending::ContentFilter:
+        return QStringLiteral("The answer was cut short by the service's content filter.");
+    case ChatCompletionStream::Ending::Other:
+        return QStringLiteral("The answer may be incomplete: the service ended it with the reason \"%1\".")
+            .arg(stream.finishReason().left(kLongestReason));
+    case ChatCompletionStream::Ending::Unsaid:
+        return QStringLiteral("The answer may be incomplete: the service ended it without saying it was finished.");
+    case ChatCompletionStream::Ending::Open:
+        break;
+    }
+    return cutShortText();
 }
 
 QByteArray OpenAiApi::requestBody(const QString &model, const QList<ChatMessage> &conversation)
@@ -197,9 +220,17 @@ void OpenAiApi::refuseRedirect()
     emit errorResponse(ServiceRequest::redirectRefusedText());
 }
 
-// Released before the signal: a receiver may well start the next request from its slot.
+// Only a whole answer is an answer; the text of one the service ended otherwise stays with the
+// receiver, with a word on why it is not whole. Released before the signal: a receiver may well
+// start the next request from its slot.
 void OpenAiApi::endWithAnswer()
 {
+    const QString note = endingNote(m_stream);
+    if (!note.isEmpty()) {
+        qDebug() << "OpenAiApi => the answer ended with reason" << m_stream.finishReason().left(kLongestReason);
+        endWithError(note);
+        return;
+    }
     releaseReply();
     emit streamingResponseFinished(m_stream.completionId());
 }

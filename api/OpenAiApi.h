@@ -13,8 +13,9 @@ class QNetworkReply;
 
 // Client of any service that speaks the OpenAI chat-completions API (OpenAI itself, Ollama,
 // LM Studio, llama.cpp's server, vLLM, hosted gateways): posts the conversation and streams
-// the answer. A stream that ends before the service says the answer is whole ends with an
-// error that says so; the text that came stays with the receiver.
+// the answer. Only an answer the service ends as whole ("stop") finishes; one that ends
+// otherwise (its length limit, its content filter, the connection) ends with an error that says
+// so, and the text that came stays with the receiver.
 class OpenAiApi final : public ServiceClient
 {
     Q_OBJECT
@@ -30,6 +31,9 @@ public:
     // {"model", "stream": true, "messages": [{"role", "content"}, ...]} as compact JSON.
     static QByteArray requestBody(const QString &model, const QList<ChatMessage> &conversation);
     static QString cutShortText();
+    // What the window says under an answer the service ended without its being whole ("length",
+    // "content_filter", no finish reason); empty for a whole one.
+    static QString endingNote(const ChatCompletionStream &stream);
 
 private:
     void readPiece();

@@ -28,7 +28,8 @@ constexpr qsizetype kShortErrorTextLength = 200;
 constexpr qint64 kMaxBodyBytes = 4 * 1024 * 1024;
 const QLatin1String kTooLongText("The answer passed 4 MiB, so the rest was not read.");
 // A body that is not shown (a JSON object, the page of an error status) is kept only to find
-// a message in, and any message worth showing is in its first 64 KiB.
+// a message in, and any message worth showing is in its first 64 KiB. A body that may yet
+// turn out to be a JSON error is held back this long too.
 constexpr qsizetype kMaxKeptCharacters = 64 * 1024;
 
 QString invalidTextText()
@@ -36,13 +37,36 @@ QString invalidTextText()
     return QStringLiteral("Part of the answer was not UTF-8 text; those bytes are shown as \uFFFD.");
 }
 
+bool hasMediaType(const QNetworkReply *reply, QByteArrayView mediaType)
+{
+    const QByteArray contentType = reply->rawHeader("Content-Type");
+    return contentType.split(';').constFirst().trimmed().compare(mediaType, Qt::CaseInsensitive) == 0;
+}
+
 bool isPlainText(const QNetworkReply *reply)
 {
-    const QString contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
-    return contentType.section(QLatin1Char(';'), 0, 0)
-               .trimmed()
-               .compare(QLatin1String("text/plain"), Qt::CaseInsensitive)
-        == 0;
+    return hasMediaType(reply, "text/plain");
+}
+
+bool isJsonWhiteSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// Where the first byte that is not white space is, or -1 when there is none.
+qsizetype firstVisibleByte(QByteArrayView bytes)
+{
+    for (qsizetype at = 0; at < bytes.size(); ++at) {
+        if (!isJsonWhiteSpace(bytes.at(at)))
+            return at;
+    }
+    return -1;
+}
+
+bool isErrorObject(const QString &text)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+    return document.isObject() && document.object().contains(QLatin1String("error"));
 }
 
 } // namespace
@@ -79,7 +103,7 @@ void QuillvaneApi::runApiCall(const QString &text, const QString &token)
     const QUrl url = ServiceRequest::quillvaneEndpoint();
     m_currentResponseText.clear();
     m_currentConversationId.clear();
-    m_isJsonResponse = false;
+    m_body = Body::Unknown;
     m_bodyBytes = 0;
     m_decoder.reset();
 
@@ -129,27 +153,91 @@ void QuillvaneApi::networkReadStreamingResponse()
     QByteArray piece = m_reply->readAll();
     qDebug() << "responseData:" << piece.size() << "bytes";
 
-    // Only the opening bytes decide; an answer that later holds "{" stays an answer.
-    if (piece.startsWith('{') && m_bodyBytes == 0)
-        m_isJsonResponse = true;
-
     const bool tooLong = m_bodyBytes + piece.size() > kMaxBodyBytes;
     if (tooLong)
         piece.truncate(kMaxBodyBytes - m_bodyBytes);
     m_bodyBytes += piece.size();
 
-    // A JSON body is judged once, when the reply has ended: a piece ending in "}" may be
-    // anywhere inside it. The body of an error status (a proxy's page, a trace) is no answer:
-    // it is kept only to find the error text in.
     const QString text = m_decoder.decode(piece);
-    if (!m_isJsonResponse && ServiceRequest::httpStatus(*m_reply) < 400) {
-        m_currentResponseText += text;
-        emit streamingResponse(text);
-    } else if (m_currentResponseText.size() < kMaxKeptCharacters) {
-        m_currentResponseText += QStringView(text).left(kMaxKeptCharacters - m_currentResponseText.size());
+    // The body of an error status (a proxy's page, a trace) is no answer: it is kept only to
+    // find the error text in.
+    if (ServiceRequest::httpStatus(*m_reply) >= 400) {
+        keepForMessage(text);
+    } else {
+        if (m_body == Body::Unknown)
+            decideBody(piece);
+        takeText(text);
     }
     if (tooLong)
         abandonLongReply();
+}
+
+// Only the opening bytes decide; an answer that later holds "{" stays an answer. A body that
+// opens with "{" is the service's JSON when it says so; otherwise it may be an answer about
+// JSON or code, and what it holds decides once it has ended.
+QuillvaneApi::Body QuillvaneApi::bodyFrom(QByteArrayView piece) const
+{
+    const qsizetype first = firstVisibleByte(piece);
+    if (first < 0)
+        return Body::Unknown;
+    if (piece.at(first) != '{')
+        return Body::Answer;
+    return hasMediaType(m_reply, "application/json") ? Body::Json : Body::Held;
+}
+
+// White space held so far goes ahead of an answer.
+void QuillvaneApi::decideBody(QByteArrayView piece)
+{
+    const Body body = bodyFrom(piece);
+    if (body == Body::Answer)
+        showHeldText();
+    else
+        m_body = body;
+}
+
+void QuillvaneApi::takeText(const QString &text)
+{
+    switch (m_body) {
+    case Body::Answer:
+        m_currentResponseText += text;
+        emit streamingResponse(text);
+        return;
+    case Body::Json:
+        keepForMessage(text);
+        return;
+    case Body::Unknown:
+    case Body::Held:
+        // An error object is a few lines: a body this long is an answer, shown from here on.
+        m_currentResponseText += text;
+        if (m_currentResponseText.size() > kMaxKeptCharacters)
+            showHeldText();
+        return;
+    }
+}
+
+void QuillvaneApi::keepForMessage(const QString &text)
+{
+    if (m_currentResponseText.size() < kMaxKeptCharacters)
+        m_currentResponseText += QStringView(text).left(kMaxKeptCharacters - m_currentResponseText.size());
+}
+
+void QuillvaneApi::showHeldText()
+{
+    m_body = Body::Answer;
+    if (!m_currentResponseText.isEmpty())
+        emit streamingResponse(m_currentResponseText);
+}
+
+// A held body that turns out to be a JSON object with an "error" member is the service's
+// error; anything else is the answer.
+void QuillvaneApi::settleHeldBody()
+{
+    if (m_body != Body::Unknown && m_body != Body::Held)
+        return;
+    if (m_body == Body::Held && isErrorObject(m_currentResponseText))
+        m_body = Body::Json;
+    else
+        showHeldText();
 }
 
 // The part already shown stays; a character cut at the limit is left out rather than shown
@@ -164,7 +252,7 @@ void QuillvaneApi::abandonLongReply()
         error = tokenErrorText();
     else if (status >= 400)
         error = errorStatusText();
-    else if (m_isJsonResponse)
+    else if (m_body == Body::Json)
         error = kFailureText;
     abandoned->disconnect(this);
     abandoned->abort();
@@ -180,11 +268,10 @@ void QuillvaneApi::networkReplyFinished()
     qDebug() << "statusCode:" << statusCode;
 
     const QString tail = m_decoder.finish();
-    if (!tail.isEmpty()) {
-        m_currentResponseText += tail;
-        if (!m_isJsonResponse && statusCode < 400)
-            emit streamingResponse(tail);
-    }
+    if (statusCode >= 400)
+        keepForMessage(tail);
+    else if (!tail.isEmpty())
+        takeText(tail);
     // From this reply alone: a reply without the header has no conversation, whatever the one
     // before had.
     m_currentConversationId = QString::fromUtf8(m_reply->rawHeader(kConversationHeader));
@@ -198,6 +285,7 @@ void QuillvaneApi::networkReplyFinished()
         sendResponse(QString(), errorStatusText(), QString());
         return;
     }
+    settleHeldBody();
     // Our own aborts disconnect first, so a cancelled reply that still reports here was ended
     // by the transfer timeout; Qt's "Operation canceled" would not tell the user why.
     if (m_reply->error() == QNetworkReply::OperationCanceledError) {
@@ -205,7 +293,7 @@ void QuillvaneApi::networkReplyFinished()
         return;
     }
     const bool transferFailed = m_reply->error() != QNetworkReply::NoError;
-    if (m_isJsonResponse) {
+    if (m_body == Body::Json) {
         finishJsonResponse(transferFailed);
         return;
     }

@@ -4,6 +4,7 @@
 #include "api/ServiceClient.h"
 #include "api/Utf8StreamDecoder.h"
 
+#include <QByteArrayView>
 #include <QString>
 
 class QNetworkAccessManager;
@@ -30,6 +31,20 @@ private slots:
     void networkReadStreamingResponse();
 
 private:
+    // What the body of a reply with a successful status is, as far as its bytes so far tell.
+    enum class Body {
+        Unknown, // nothing but white space yet: held
+        Answer, // shown as it comes
+        Held, // opens with "{" but is not sent as JSON: an answer, or the service's JSON error
+        Json, // the service's JSON, sent as application/json: read for its "error" at the end
+    };
+
+    Body bodyFrom(QByteArrayView piece) const;
+    void decideBody(QByteArrayView piece);
+    void takeText(const QString &text);
+    void keepForMessage(const QString &text);
+    void showHeldText();
+    void settleHeldBody();
     void refuseRedirect();
     void sendResponse(QString response, QString error, QString conversationId);
     void releaseReply();
@@ -42,7 +57,7 @@ private:
     QNetworkReply *m_reply = nullptr;
     QString m_currentResponseText;
     QString m_currentConversationId;
-    bool m_isJsonResponse = false;
+    Body m_body = Body::Unknown;
     qint64 m_bodyBytes = 0;
     Utf8StreamDecoder m_decoder;
     // Counts runApiCall calls, so an error queued for a call that has since been replaced

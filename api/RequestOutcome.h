@@ -4,6 +4,6 @@
 // How one request to a service ended, as the one who asked for it sees it.
 enum class RequestOutcome {
     Answered, // a whole answer with some text in it
-    Failed, // an error, or a reply without any answer
+    Failed, // an error, a reply without any answer, or an answer cut short
     Abandoned, // given up before its end: its window closed while it ran
 };

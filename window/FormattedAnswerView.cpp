@@ -69,7 +69,9 @@ void FormattedAnswerView::renderAnswer()
     cost.start();
     m_renderTimer.stop();
     m_stale = false;
-    const QString markdown = m_source->toPlainText();
+    // The raw text keeps no-break spaces and line separators, which the plain text turns into
+    // blanks and line feeds; a paragraph separator is the break between two of its blocks.
+    const QString markdown = m_source->toRawText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     const QTextCursor oldCursor = textCursor();
 
     QTextDocument *old = document();

@@ -122,6 +122,11 @@ QIcon logoIcon()
     return QGuiApplication::windowIcon();
 }
 
+QString escapeWarningText()
+{
+    return QMainWindow::tr("Press Escape again to discard what you typed.");
+}
+
 QLabel *titleLabel(const char *html)
 {
     return new QLabel(QString::fromLatin1(html));
@@ -319,20 +324,68 @@ void QuillvaneWindow::connectSignals()
     connect(m_clipboardLabel, &CustomQLabel::clicked, this, &QuillvaneWindow::clickedClipboardLabel);
     connect(m_formattedToggle, &QAbstractButton::clicked, this, &QuillvaneWindow::clickedFormattedToggle);
     connect(m_responseEdit->document(), &QTextDocument::contentsChanged, this, &QuillvaneWindow::responseChanged);
+    connect(m_promptEdit->document(), &QTextDocument::contentsChanged, this, &QuillvaneWindow::promptChanged);
     connect(m_sendPromptButton, &QAbstractButton::clicked, this, &QuillvaneWindow::clickedSendPromptButton);
     connect(m_continueConversationButton, &QAbstractButton::clicked, this,
         &QuillvaneWindow::clickedContinueConversationButton);
     connect(m_closeButton, &QAbstractButton::clicked, this, &QuillvaneWindow::clickedCloseButton);
 }
 
-// The editors ignore Escape, so it reaches the window from anywhere inside it.
+// The editors ignore Escape, so it reaches the window from anywhere inside it. What the user
+// typed is not thrown away by a single stray press.
 void QuillvaneWindow::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape) {
+    if (event->key() != Qt::Key_Escape) {
+        QMainWindow::keyPressEvent(event);
+        return;
+    }
+    if (m_escapeWarned || !holdsTyping()) {
         close();
         return;
     }
-    QMainWindow::keyPressEvent(event);
+    m_escapeWarned = true;
+    m_statusBeforeWarning = {m_statusLabel->text(), m_statusLabel->styleSheet(), m_statusLabel->isHidden()};
+    m_statusLabel->setStyleSheet(kNormalStatusStyle);
+    m_statusLabel->setText(escapeWarningText());
+    m_statusLabel->setHidden(false);
+}
+
+// Typing on after the warning takes it back: the next Escape warns again.
+void QuillvaneWindow::promptChanged()
+{
+    if (!m_escapeWarned)
+        return;
+    m_escapeWarned = false;
+    if (m_statusLabel->text() != escapeWarningText())
+        return;
+    m_statusLabel->setText(m_statusBeforeWarning.text);
+    m_statusLabel->setStyleSheet(m_statusBeforeWarning.styleSheet);
+    m_statusLabel->setHidden(m_statusBeforeWarning.hidden);
+}
+
+// Text the user typed into the prompt box and has not sent.
+bool QuillvaneWindow::holdsTyping() const
+{
+    return !m_promptEdit->isReadOnly() && promptText() != m_promptSource;
+}
+
+// The editor's own plain text turns no-break spaces into blanks and line and paragraph
+// separators into line feeds. Its raw text keeps every character, but holds a paragraph
+// separator, a CR or a CR LF as the break between two of its blocks: those are line feeds here.
+// Text the window put in and the user left alone goes out as it was given.
+QString QuillvaneWindow::promptText() const
+{
+    const QString held = m_promptEdit->document()->toRawText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    QString source = m_promptSource;
+    source.replace(QLatin1String("\r\n"), QLatin1String("\n"))
+        .replace(QLatin1Char('\r'), QLatin1Char('\n'))
+        .replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return held == source ? m_promptSource : held;
+}
+
+void QuillvaneWindow::setPromptSource(const QString &text)
+{
+    m_promptSource = text;
 }
 
 // A hidden window has no loader to show; its animation would only keep the timer busy.
@@ -352,7 +405,16 @@ void QuillvaneWindow::showEvent(QShowEvent *event)
 void QuillvaneWindow::setPrompt(QString prompt)
 {
     qDebug() << Q_FUNC_INFO;
+    insertPrompt(prompt);
+}
+
+// Added at the end, as a capture adds it, the text is kept exactly as given.
+void QuillvaneWindow::insertPrompt(const QString &prompt)
+{
+    const bool atEnd = m_promptEdit->textCursor().atEnd();
+    const QString before = promptText();
     m_promptEdit->insertPlainText(prompt);
+    setPromptSource(atEnd ? before + prompt : promptText());
 }
 
 void QuillvaneWindow::setPromptWithoutSelection(QString prompt)
@@ -372,7 +434,7 @@ void QuillvaneWindow::setPromptToCheck(QString prompt)
 // Open for editing with the caret at the end, where the text goes or ends.
 void QuillvaneWindow::holdUnsent(const QString &prompt, const QString &note)
 {
-    m_promptEdit->insertPlainText(prompt);
+    insertPrompt(prompt);
     m_promptEdit->setReadOnly(false);
     m_promptEdit->moveCursor(QTextCursor::End, QTextCursor::MoveAnchor);
     m_promptEdit->setFocus(Qt::OtherFocusReason);
@@ -432,7 +494,8 @@ void QuillvaneWindow::runApiCall(const ServiceSettings &settings)
         m_loaderMovie->start();
 
     m_service = settings.service;
-    m_sentPrompt = m_promptEdit->toPlainText();
+    m_sentPrompt = promptText();
+    setPromptSource(m_sentPrompt);
     m_answer.clear();
     // Continuing here takes the answer into the conversation: not before it is whole.
     if (m_service != ServiceSettings::Service::Quillvane)
@@ -460,9 +523,10 @@ void QuillvaneWindow::clickedSendPromptButton()
     runApiCall(m_settingsProvider());
 }
 
+// The answer as it came: the editor's plain text would turn its no-break spaces into blanks.
 void QuillvaneWindow::clickedClipboardLabel()
 {
-    QGuiApplication::clipboard()->setText(m_responseEdit->toPlainText(), QClipboard::Clipboard);
+    QGuiApplication::clipboard()->setText(m_answer, QClipboard::Clipboard);
     m_statusLabel->setText(tr("Response copied to clipboard!"));
     m_statusLabel->setHidden(false);
 }
@@ -511,6 +575,7 @@ void QuillvaneWindow::continueInWindow()
     m_conversation.append({ChatMessage::Role::Assistant, m_answer});
     m_continueConversationButton->setHidden(true);
     m_promptEdit->clear();
+    setPromptSource(QString());
     m_promptEdit->setReadOnly(false);
     m_sendPromptButton->setHidden(false);
     m_promptEdit->setFocus(Qt::OtherFocusReason);

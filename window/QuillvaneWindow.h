@@ -107,6 +107,13 @@ private:
     void continueInWindow();
     void showFormatted(bool formatted);
     void responseChanged();
+    void promptChanged();
+    void insertPrompt(const QString &prompt);
+    bool holdsTyping() const;
+    // What the prompt box holds, every character kept (line ends as line feeds).
+    QString promptText() const;
+    // The window has put text into the prompt box, or sent it: nothing of it is the user's typing.
+    void setPromptSource(const QString &text);
 
     void clickedSendPromptButton();
     void clickedClipboardLabel();
@@ -146,4 +153,15 @@ private:
     RequestStarted m_requestStarted;
     RequestFinished m_requestFinished;
     bool m_requestRunning = false;
+    // The prompt box's text as the window last put it there or sent it.
+    QString m_promptSource;
+    // Escape was pressed once with typing in the prompt box; the next one closes.
+    bool m_escapeWarned = false;
+    struct StatusLine
+    {
+        QString text;
+        QString styleSheet;
+        bool hidden = true;
+    };
+    StatusLine m_statusBeforeWarning;
 };

@@ -78,6 +78,8 @@ private slots:
     void textComesAsSoonAsItsEvent();
     void surrogatePairComesWhole();
     void nothingIsReadAfterAnError();
+    void endings_data();
+    void endings();
 };
 
 void TestChatCompletionStream::body_data()
@@ -223,6 +225,65 @@ void TestChatCompletionStream::nothingIsReadAfterAnError()
     QCOMPARE(stream.finish(), QString());
     QVERIFY(!stream.isComplete());
     QCOMPARE(stream.errorMessage(), QStringLiteral("Rate limit reached."));
+}
+
+QByteArray finish(const QByteArray &reason)
+{
+    return sseEvent(R"({"choices":[{"index":0,"delta":{},"finish_reason":")" + reason + R"("}]})");
+}
+
+void TestChatCompletionStream::endings_data()
+{
+    QTest::addColumn<QList<QByteArray>>("pieces");
+    QTest::addColumn<int>("ending");
+    QTest::addColumn<QString>("reason");
+
+    using Ending = ChatCompletionStream::Ending;
+    QTest::newRow("stop, [DONE]") << QList<QByteArray>{delta("x"), kStop, kDone} << int(Ending::Whole) << "stop";
+    QTest::newRow("stop without [DONE]") << QList<QByteArray>{delta("x"), kStop} << int(Ending::Whole) << "stop";
+    QTest::newRow("TGI's eos_token") << QList<QByteArray>{delta("x"), finish("eos_token"), kDone} << int(Ending::Whole)
+                                     << "eos_token";
+    QTest::newRow("Anthropic's end_turn")
+        << QList<QByteArray>{delta("x"), finish("end_turn"), kDone} << int(Ending::Whole) << "end_turn";
+    QTest::newRow("STOP in capitals") << QList<QByteArray>{delta("x"), finish("STOP"), kDone} << int(Ending::Whole)
+                                      << "STOP";
+    QTest::newRow("length") << QList<QByteArray>{delta("x"), finish("length"), kDone} << int(Ending::Length)
+                            << "length";
+    QTest::newRow("max_tokens") << QList<QByteArray>{delta("x"), finish("max_tokens"), kDone} << int(Ending::Length)
+                                << "max_tokens";
+    QTest::newRow("content_filter") << QList<QByteArray>{delta("x"), finish("content_filter"), kDone}
+                                    << int(Ending::ContentFilter) << "content_filter";
+    QTest::newRow("length in the chunk with the last text")
+        << QList<QByteArray>{sseEvent(R"({"choices":[{"delta":{"content":"x"},"finish_reason":"length"}]})"), kDone}
+        << int(Ending::Length) << "length";
+    QTest::newRow("tool_calls") << QList<QByteArray>{delta("x"), finish("tool_calls"), kDone} << int(Ending::Other)
+                                << "tool_calls";
+    QTest::newRow("[DONE] without a finish reason")
+        << QList<QByteArray>{delta("x"), kDone} << int(Ending::Unsaid) << "";
+    QTest::newRow("neither") << QList<QByteArray>{delta("x")} << int(Ending::Open) << "";
+    QTest::newRow("whole JSON answer, stop")
+        << QList<QByteArray>{R"({"choices":[{"message":{"content":"All."},"finish_reason":"stop"}]})"}
+        << int(Ending::Whole) << "stop";
+    QTest::newRow("whole JSON answer, length")
+        << QList<QByteArray>{R"({"choices":[{"message":{"content":"Al"},"finish_reason":"length"}]})"}
+        << int(Ending::Length) << "length";
+    QTest::newRow("whole JSON answer without a reason")
+        << QList<QByteArray>{R"({"choices":[{"message":{"content":"All."}}]})"} << int(Ending::Unsaid) << "";
+}
+
+// Only "stop" and the words other services use for it end a whole answer.
+void TestChatCompletionStream::endings()
+{
+    QFETCH(QList<QByteArray>, pieces);
+    QFETCH(int, ending);
+    QFETCH(QString, reason);
+
+    ChatCompletionStream stream;
+    for (const QByteArray &piece : pieces)
+        stream.feed(piece);
+    stream.finish();
+    QCOMPARE(int(stream.ending()), ending);
+    QCOMPARE(stream.finishReason(), reason);
 }
 
 QTEST_GUILESS_MAIN(TestChatCompletionStream)

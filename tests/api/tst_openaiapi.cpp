@@ -268,6 +268,14 @@ void TestOpenAiApi::replies_data()
         << QStringLiteral("error:") + kCutShort;
     QTest::newRow("body ends without a finish reason or [DONE]")
         << int(OpenAiMode::Unfinished) << kKey << 0 << kAnswer << QStringLiteral("error:") + kCutShort;
+    // Only "stop" makes a whole answer: the text of any other ending stays, with a word on why.
+    QTest::newRow("finish reason length") << int(OpenAiMode::Length) << kKey << 0 << kAnswer
+                                          << "error:The answer was cut short by the service's length limit.";
+    QTest::newRow("finish reason content_filter") << int(OpenAiMode::ContentFilter) << kKey << 0 << kAnswer
+                                                  << "error:The answer was cut short by the service's content filter.";
+    QTest::newRow("[DONE] without a finish reason")
+        << int(OpenAiMode::WithoutReason) << kKey << 0 << kAnswer
+        << "error:The answer may be incomplete: the service ended it without saying it was finished.";
 }
 
 void TestOpenAiApi::replies()

@@ -309,8 +309,16 @@ void TestQuillvaneApi::replies_data()
                                          << QStringList{"success:|"};
     QTest::newRow("JSON without error") << service << int(Mode::JsonWithoutError) << false << false
                                         << QStringList{failure};
-    QTest::newRow("answer beginning with a brace")
-        << service << int(Mode::BraceAnswer) << false << false << QStringList{failure};
+    // A body that opens with "{" is the service's error only when sent as JSON or holding an
+    // "error" member; anything else is an answer about code or JSON, shown once it has ended.
+    QTest::newRow("answer beginning with a brace, not JSON")
+        << service << int(Mode::BraceAnswer) << false << false
+        << QStringList{"stream:{ int x = 1; } is a block of C.", "finished:{id}"};
+    QTest::newRow("text/plain answer that is a JSON object")
+        << service << int(Mode::BraceJson) << false << false << QStringList{R"(stream:{"name": "x"})", "finished:{id}"};
+    QTest::newRow("JSON error sent as text/plain")
+        << service << int(Mode::PlainJsonError) << false << false
+        << QStringList{"error:Daily limit reached, please wait until tomorrow."};
     QTest::newRow("later piece beginning with a brace")
         << service << int(Mode::BraceLater) << true << false
         << QStringList{

@@ -83,6 +83,16 @@ void TestReplyPieces::everyCut_data()
         << "error:" + kInvalidText;
     QTest::newRow("JSON error object") << 200 << QByteArray(R"({"error":"Daily limit {5} reached"})") << QString()
                                        << QStringLiteral("error:Daily limit {5} reached");
+    // A text/plain body that opens with "{" is the answer unless it is an object with "error".
+    QTest::newRow("JSON object as the answer")
+        << 200 << QByteArray(R"({"name": "x"})") << QStringLiteral(R"({"name": "x"})") << finished;
+    QTest::newRow("brace, not JSON") << 200 << QByteArray("{ not json") << QStringLiteral("{ not json") << finished;
+    QTest::newRow("white space, then a JSON error object")
+        << 200 << QByteArray("\r\n {\"error\":\"Daily limit\"}") << QString() << QStringLiteral("error:Daily limit");
+    QTest::newRow("white space, then text")
+        << 200 << QByteArray("\n \tHello") << QStringLiteral("\n \tHello") << finished;
+    QTest::newRow("NUL bytes, then text")
+        << 200 << QByteArray("\0\0Hi", 4) << QString::fromUtf8("\0\0Hi", 4) << finished;
     QTest::newRow("error status body") << 503 << QByteArray("Down for maintenance.\nBack soon.") << QString()
                                        << QStringLiteral("error:Down for maintenance.");
 }

@@ -12,6 +12,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QJsonObject>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
@@ -48,7 +49,10 @@ private slots:
     void answerWaitsForTheTarget();
     void quitMidPasteGivesTheClipboardBack_data();
     void quitMidPasteGivesTheClipboardBack();
+    void everyCharacterIsCapturedAndPasted_data();
+    void everyCharacterIsCapturedAndPasted();
     void focusMovedOpensTheWindow();
+    void failureOpensTheFailedWindow_data();
     void failureOpensTheFailedWindow();
     void nothingSelectedSendsNothing();
 
@@ -231,6 +235,37 @@ void TestReplaceSelectionX11::quitMidPasteGivesTheClipboardBack()
     QCOMPARE(m_session.editor().text(), kBefore + kSelection + kAfter);
 }
 
+void TestReplaceSelectionX11::everyCharacterIsCapturedAndPasted_data()
+{
+    QTest::addColumn<QString>("selection");
+
+    QTest::newRow("no-break space") << QStringLiteral("10\u00A0000\u00A0km");
+    QTest::newRow("narrow no-break space") << QStringLiteral("\u00AB\u202Foui\u202F\u00BB");
+    QTest::newRow("line separator") << QStringLiteral("one\u2028two");
+    QTest::newRow("ZWJ emoji") << QStringLiteral("\U0001F469\u200D\U0001F4BB");
+    QTest::newRow("combining mark") << QStringLiteral("cafe\u0301");
+    QTest::newRow("right-to-left with marks") << QStringLiteral("\u200F\u0645\u0631\u062D\u0628\u0627\u200E 42");
+    QTest::newRow("tab") << QStringLiteral("name\tvalue");
+}
+
+// Copied by the chord, sent, answered (the service answers with the prompt itself) and pasted
+// back, the text keeps every character.
+void TestReplaceSelectionX11::everyCharacterIsCapturedAndPasted()
+{
+    QFETCH(QString, selection);
+    m_session.service().setMode(LocalAssistantService::Mode::Echo);
+    QSignalSpy requests(&m_session.service(), &LocalAssistantService::requestReceived);
+    QVERIFY(m_session.editor().select(kBefore + selection + kAfter, int(kBefore.size()), int(selection.size())));
+    QVERIFY(startPlugin());
+    press();
+
+    QVERIFY(requests.wait(20000));
+    const QString prompt = kPrompt + "\n\n" + selection;
+    QCOMPARE(m_session.service().lastRequest().prompt(), prompt);
+    QTRY_COMPARE_WITH_TIMEOUT(m_session.editor().text(), kBefore + prompt + kAfter, 20000);
+    QVERIFY(m_session.endSession());
+}
+
 // The user went on to another window before the answer came: nothing is pasted there, and the
 // answer opens in the window.
 void TestReplaceSelectionX11::focusMovedOpensTheWindow()
@@ -262,18 +297,54 @@ void TestReplaceSelectionX11::focusMovedOpensTheWindow()
     QVERIFY(m_session.endSession());
 }
 
+void TestReplaceSelectionX11::failureOpensTheFailedWindow_data()
+{
+    QTest::addColumn<int>("mode"); // of the Quillvane service, or -1
+    QTest::addColumn<int>("openAiMode"); // of the OpenAI-compatible service, or -1
+    QTest::addColumn<QString>("shot");
+
+    using Mode = LocalAssistantService::Mode;
+    using OpenAiMode = LocalAssistantService::OpenAiMode;
+    QTest::newRow("service error") << int(Mode::ServerErrorJson) << -1 << "replace-failed-window.png";
+    QTest::newRow("answer cut at 4 MiB") << int(Mode::HugeAnswer) << -1 << "";
+    QTest::newRow("length limit") << -1 << int(OpenAiMode::Length) << "replace-cut-by-length-window.png";
+    QTest::newRow("content filter") << -1 << int(OpenAiMode::ContentFilter) << "";
+    QTest::newRow("no finish reason") << -1 << int(OpenAiMode::WithoutReason) << "";
+}
+
 // A request that fails opens the window with its error, so the user sees why; nothing is pasted.
+// An answer that is not whole (cut by the service's limit or filter, or by the reader's) is no
+// answer to paste either: the window opens with it and the note.
 void TestReplaceSelectionX11::failureOpensTheFailedWindow()
 {
-    m_session.service().setMode(LocalAssistantService::Mode::ServerErrorJson);
+    QFETCH(int, mode);
+    QFETCH(int, openAiMode);
+    QFETCH(QString, shot);
+
+    if (mode >= 0)
+        m_session.service().setMode(LocalAssistantService::Mode(mode));
+    if (openAiMode >= 0)
+        m_session.service().setOpenAiMode(LocalAssistantService::OpenAiMode(openAiMode));
+    QSignalSpy requests(&m_session.service(), &LocalAssistantService::requestReceived);
     QVERIFY(selectText());
     QVERIFY(startPlugin());
+    if (openAiMode >= 0) {
+        m_session.host().send({{"event", "didReceiveGlobalSettings"},
+            {"payload",
+                QJsonObject{{"settings",
+                    QJsonObject{{"quillvane_api_token", kToken}, {"service", "openai"},
+                        {"openai_base_url", m_session.service().openAiBaseUrl()}, {"openai_model", "local-small"}}}}}});
+    }
     press();
 
-    QVERIFY(QTest::qWaitFor([] { return XWindows::mappedWindowCount(kWindowTitle) == 1; }, 20000));
-    QTRY_COMPARE(keyStory(), (QStringList{"reset", "busy", "reset", "alert"}));
+    QVERIFY(requests.wait(20000));
+    QCOMPARE(m_session.service().lastRequest().path(),
+        QByteArray(openAiMode >= 0 ? "/v1/chat/completions" : "/api/v2/search"));
+    QVERIFY(QTest::qWaitFor([] { return XWindows::mappedWindowCount(kWindowTitle) == 1; }, 30000));
+    QTRY_COMPARE_WITH_TIMEOUT(keyStory(), (QStringList{"reset", "busy", "reset", "alert"}), 10000);
     QTest::qWait(500);
-    saveWindowShot("replace-failed-window.png");
+    if (!shot.isEmpty())
+        saveWindowShot(shot);
     QCOMPARE(m_session.editor().text(), kBefore + kSelection + kAfter);
     QVERIFY(!m_session.hostLog().contains(kReplaced));
     QVERIFY(m_session.endSession());

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: MIT
 // The service's reply through the client's own slots: a fuzzed status, headers and a body cut
 // into pieces at fuzzed places, played out on a scripted reply, with or without a redirect first
-// and a transfer error at the end. Whatever comes, exactly one final signal; a streamed answer
-// shows exactly what a decode of the whole body shows; nothing shows the token.
+// and a transfer error at the end. Whatever comes, exactly one final signal; an answer shows
+// exactly what a decode of the whole body shows, also one that opens with "{"; nothing shows the
+// token.
 #include "FuzzCheck.h"
 #include "ScriptedNetwork.h"
 #include "api/QuillvaneApi.h"
 
 #include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <cstdint>
 
@@ -137,7 +140,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     FuzzCheck::require(seen.finals == 1, "exactly one final signal");
     FuzzCheck::require(!seen.error.contains(kToken), "no error text shows the token");
-    const bool streamed = whole && status < 400 && !body.startsWith('{');
+    // A body that opens with "{" is the service's own JSON when it is sent as JSON or is an
+    // object with an "error" member; any other body of a successful reply is the answer.
+    const QByteArray mediaType = contentType.split(';').constFirst().trimmed().toLower();
+    const bool sentAsJson = (flags & 8) && mediaType == "application/json";
+    const QJsonDocument document = QJsonDocument::fromJson(QString::fromUtf8(body).toUtf8());
+    const bool errorObject = document.isObject() && document.object().contains(QLatin1String("error"));
+    qsizetype opening = 0;
+    while (opening < body.size() && QByteArray(" \t\r\n").contains(body.at(opening)))
+        ++opening;
+    const bool serviceJson = opening < body.size() && body.at(opening) == '{' && (sentAsJson || errorObject);
+    const bool streamed = whole && status < 400 && !serviceJson;
     FuzzCheck::requireEqual(seen.shown, streamed ? QString::fromUtf8(body) : QString(),
         "a streamed answer shows the whole body as one decode reads it, anything else shows nothing");
     if (seen.finished)

@@ -36,6 +36,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSocketNotifier>
+#include <QTextDocumentFragment>
 #include <QTimer>
 #include <QWindow>
 
@@ -76,6 +77,8 @@ protected:
 private:
     void readCommands();
     void handle(const QByteArrayList &words);
+    void copySelection();
+    static QString rawText(QString text);
     void answerWhenFocused(const QByteArray &answer);
     void flushAnswers();
     static void print(const QByteArray &line);
@@ -121,10 +124,12 @@ bool SelectionClient::eventFilter(QObject *watched, QEvent *event)
         return false;
     ++m_chords;
     QTimer::singleShot(m_copyDelayMs, this, [this] {
-        if (m_edit.textCursor().hasSelection())
+        const bool selected = m_edit.textCursor().hasSelection();
+        if (selected)
             ++m_copies;
         if (m_copyAs.isEmpty()) {
-            m_edit.copy();
+            if (selected)
+                copySelection();
             return;
         }
         auto *data = new QMimeData;
@@ -172,7 +177,7 @@ void SelectionClient::handle(const QByteArrayList &words)
         m_edit.activateWindow();
         answerWhenFocused("OK");
     } else if (command == "text") {
-        print("TEXT " + m_edit.toPlainText().toUtf8().toPercentEncoding());
+        print("TEXT " + rawText(m_edit.document()->toRawText()).toUtf8().toPercentEncoding());
     } else if (command == "offer" || command == "offer-files") {
         m_requests.clear();
         auto *data = new CountingMimeData(m_requests);
@@ -227,6 +232,23 @@ void SelectionClient::handle(const QByteArrayList &words)
     } else {
         print("ERROR unknown command " + command);
     }
+}
+
+// The editor's own copy and plain text turn no-break spaces into blanks and line separators into
+// line feeds; an editor that keeps every character copies and reports its raw text, in which a
+// paragraph separator is the break between two lines.
+QString SelectionClient::rawText(QString text)
+{
+    return text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+}
+
+void SelectionClient::copySelection()
+{
+    const QTextDocumentFragment selection = m_edit.textCursor().selection();
+    auto *data = new QMimeData;
+    data->setHtml(selection.toHtml());
+    data->setText(rawText(selection.toRawText()));
+    QGuiApplication::clipboard()->setMimeData(data);
 }
 
 void SelectionClient::answerWhenFocused(const QByteArray &answer)

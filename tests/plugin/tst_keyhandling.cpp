@@ -5,6 +5,7 @@
 #include "app/WindowUi.h"
 #include "plugin/CopyChord.h"
 #include "plugin/QuillvanePlugin.h"
+#include "window/CustomQLabel.h"
 #include "window/CustomQPushButton.h"
 #include "window/QuillvaneWindow.h"
 
@@ -13,7 +14,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QMessageBox>
 #include <QNetworkReply>
 #include <QPlainTextEdit>
@@ -74,6 +77,8 @@ private slots:
     void keyDownWarmsTheConnection();
     void keyDownBuildsTheWindowItOpens_data();
     void keyDownBuildsTheWindowItOpens();
+    void selectionKeepsEveryCharacter_data();
+    void selectionKeepsEveryCharacter();
 
 private:
     void press(const QString &context, const QString &action);
@@ -114,6 +119,8 @@ void TestKeyHandling::cleanup()
     qDeleteAll(messageBoxes());
     m_plugin.reset();
     m_service.setKeepAlive(false);
+    m_service.setMode(LocalAssistantService::Mode::Answer);
+    m_service.setOpenAiMode(LocalAssistantService::OpenAiMode::Answer);
 }
 
 void TestKeyHandling::appear(const QString &context, const QString &action, const QString &prompt)
@@ -489,6 +496,71 @@ void TestKeyHandling::keyDownBuildsTheWindowItOpens()
     } else {
         QVERIFY(!PromptWindows::promptEditor(*prepared)->isReadOnly());
     }
+}
+
+void TestKeyHandling::selectionKeepsEveryCharacter_data()
+{
+    QTest::addColumn<bool>("openAi");
+    QTest::addColumn<QString>("selection");
+
+    const struct
+    {
+        const char *name;
+        QString text;
+    } selections[] = {
+        {"no-break space", QStringLiteral("10\u00A0000\u00A0km, M.\u00A0Dupont")},
+        {"narrow no-break space", QStringLiteral("\u00AB\u202FBonjour\u202F\u00BB")},
+        {"line separator", QStringLiteral("one\u2028two")},
+        {"paragraph separator", QStringLiteral("one\u2029two")},
+        {"ZWJ emoji", QStringLiteral("\U0001F469\u200D\U0001F4BB \U0001F468\u200D\U0001F469\u200D\U0001F467")},
+        {"combining mark", QStringLiteral("cafe\u0301 nai\u0308ve")},
+        {"right-to-left with marks",
+            QStringLiteral("\u202B\u05E9\u05DC\u05D5\u05DD\u202C \u200F\u0645\u0631\u062D\u0628\u0627\u200E 42")},
+        {"tab", QStringLiteral("name\tvalue")},
+    };
+    for (const auto &selection : selections) {
+        QTest::addRow("Quillvane, %s", selection.name) << false << selection.text;
+        QTest::addRow("OpenAI-compatible, %s", selection.name) << true << selection.text;
+    }
+}
+
+// A selection goes out as it was captured, through either service's request encoding, and the
+// answer (the local service answers with the prompt itself) comes back to the clipboard intact.
+void TestKeyHandling::selectionKeepsEveryCharacter()
+{
+    QFETCH(bool, openAi);
+    QFETCH(QString, selection);
+    m_service.setMode(LocalAssistantService::Mode::Echo);
+    m_service.setOpenAiMode(LocalAssistantService::OpenAiMode::Echo);
+    if (openAi) {
+        QJsonObject global{{"settings",
+            QJsonObject{{"quillvane_api_token", kToken}, {"service", "openai"},
+                {"openai_base_url", m_service.openAiBaseUrl()}, {"openai_model", "local-small"},
+                {"without_copy", "send"}}}};
+        m_plugin->didReceiveGlobalSettings(global);
+    }
+    const qsizetype before = m_service.requests().size();
+    appear(QStringLiteral("CHARACTERS"), kPrompt, QStringLiteral("Translate:"));
+    // Offscreen nothing can be copied, so the capture returns what the clipboard holds.
+    QGuiApplication::clipboard()->setText(selection);
+    press(QStringLiteral("CHARACTERS"), kPrompt);
+    QVERIFY(waitForRequests(int(before) + 1));
+
+    const QString prompt = QStringLiteral("Translate:\n\n") + selection;
+    const LocalServiceRequest request = m_service.lastRequest();
+    if (openAi)
+        QCOMPARE(request.json().value("messages").toArray().last().toObject().value("content").toString(), prompt);
+    else
+        QCOMPARE(request.prompt(), prompt);
+    QVERIFY(QTest::qWaitFor([] { return !PromptWindows::visible().isEmpty(); }, 5000));
+    QuillvaneWindow *window = PromptWindows::visible().constFirst();
+    auto *copy = window->findChild<CustomQLabel *>();
+    QVERIFY(copy);
+    // The copy icon appears once the answer is whole.
+    QVERIFY(QTest::qWaitFor([copy] { return copy->isVisible(); }, 15000));
+    QCOMPARE(window->answer(), prompt);
+    QTest::mouseClick(copy, Qt::LeftButton);
+    QCOMPARE(QGuiApplication::clipboard()->text(), prompt);
 }
 
 QTEST_MAIN(TestKeyHandling)

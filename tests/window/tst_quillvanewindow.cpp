@@ -252,6 +252,10 @@ private slots:
     void formattedScrollFollowsTheEndOrKeepsThePlace();
     void formattedSelectionSurvivesNewPieces();
     void escapeInFormattedViewCloses();
+    void escapeWithTypingAsksAgain_data();
+    void escapeWithTypingAsksAgain();
+    void everyCharacterGoesOutAndComesBack_data();
+    void everyCharacterGoesOutAndComesBack();
 
 private:
     OpenWindow openWindow();
@@ -1324,6 +1328,116 @@ void TestQuillvaneWindow::escapeInFormattedViewCloses()
     view->setFocus();
     QTest::keyClick(view, Qt::Key_Escape);
     QVERIFY(!window->isVisible());
+}
+
+void TestQuillvaneWindow::escapeWithTypingAsksAgain_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<int>("escapesToClose");
+
+    const QString free = QStringLiteral("free");
+    QTest::newRow("free prompt, nothing typed") << QStringList{free} << 1;
+    QTest::newRow("free prompt, typed") << QStringList{free, QStringLiteral("type:Draft")} << 2;
+    QTest::newRow("nothing selected, nothing typed") << QStringList{QStringLiteral("unsent:Shorten:\n\n")} << 1;
+    QTest::newRow("nothing selected, typed")
+        << QStringList{QStringLiteral("unsent:Shorten:\n\n"), QStringLiteral("type:a long sentence")} << 2;
+    QTest::newRow("typed, then sent") << QStringList{free, QStringLiteral("type:Draft"), QStringLiteral("send")} << 1;
+    QTest::newRow("typed again after sending") << QStringList{free, QStringLiteral("type:Draft"),
+        QStringLiteral("send"), QStringLiteral("stream:Answer"), QStringLiteral("finish:c-1"),
+        QStringLiteral("type: more")} << 2;
+    QTest::newRow("a prompt key's prompt") << QStringList{QStringLiteral("prompt:Fix"), QStringLiteral("run")} << 1;
+}
+
+// A stray Escape does not throw away what the user typed: the first says so in the status
+// line, the second closes.
+void TestQuillvaneWindow::escapeWithTypingAsksAgain()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(int, escapesToClose);
+    auto window = openWindow();
+    QVERIFY(window);
+    Parts parts(*window);
+    QPointer<QuillvaneWindow> guard(window.get());
+    apply(*window, steps);
+    parts.prompt->setFocus();
+
+    if (escapesToClose == 2) {
+        QTest::keyClick(parts.prompt, Qt::Key_Escape);
+        QVERIFY(window->isVisible());
+        QVERIFY(parts.status->isVisible());
+        QCOMPARE(parts.status->text(), QStringLiteral("Press Escape again to discard what you typed."));
+        QCOMPARE(textColour(parts.status), kLightGrey);
+        // Typing on takes the warning back; the next Escape warns again.
+        QTest::keyClicks(parts.prompt, QStringLiteral("!"));
+        QVERIFY(parts.status->text() != QStringLiteral("Press Escape again to discard what you typed."));
+        QTest::keyClick(parts.prompt, Qt::Key_Escape);
+        QVERIFY(window->isVisible());
+        QCOMPARE(parts.status->text(), QStringLiteral("Press Escape again to discard what you typed."));
+    }
+    QTest::keyClick(parts.prompt, Qt::Key_Escape);
+    QVERIFY(guard && !guard->isVisible());
+    QTRY_VERIFY(guard.isNull());
+}
+
+void TestQuillvaneWindow::everyCharacterGoesOutAndComesBack_data()
+{
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("no-break space") << QStringLiteral("10\u00A0000\u00A0km, M.\u00A0Dupont");
+    QTest::newRow("narrow no-break space") << QStringLiteral("\u00AB\u202FBonjour\u202F\u00BB\u202F!");
+    QTest::newRow("line separator") << QStringLiteral("one\u2028two");
+    QTest::newRow("paragraph separator") << QStringLiteral("one\u2029two");
+    QTest::newRow("ZWJ emoji") << QStringLiteral(
+        "\U0001F469\u200D\U0001F4BB and \U0001F468\u200D\U0001F469\u200D\U0001F467");
+    QTest::newRow("combining mark") << QStringLiteral("cafe\u0301 nai\u0308ve");
+    QTest::newRow("right-to-left with marks")
+        << QStringLiteral("\u202B\u05E9\u05DC\u05D5\u05DD\u202C \u200F\u0645\u0631\u062D\u0628\u0627\u200E 42");
+    QTest::newRow("tab") << QStringLiteral("name\tvalue\n\tindented");
+    QTest::newRow("CR LF") << QStringLiteral("one\r\ntwo");
+}
+
+// What a prompt key's window sends is the text it was given, and what it copies is the answer as
+// it came, against the real service (which answers with the prompt itself). Typed or pasted into
+// the prompt box, the text keeps every character but line ends, which become line feeds.
+void TestQuillvaneWindow::everyCharacterGoesOutAndComesBack()
+{
+    QFETCH(QString, text);
+    qputenv("QUILLVANE_SERVICE_DOMAIN", m_service.serviceDomain().toUtf8());
+    m_service.setMode(LocalAssistantService::Mode::Echo);
+    auto window = openWindow();
+    QVERIFY(window);
+    Parts parts(*window);
+
+    const QString prompt = QStringLiteral("Translate:\n\n") + text;
+    window->setPrompt(prompt);
+    window->runApiCall(m_token);
+    QVERIFY(QTest::qWaitFor([&parts] { return parts.copy->isVisible(); }, 30000));
+    QCOMPARE(m_service.lastRequest().prompt(), prompt);
+    QCOMPARE(window->answer(), prompt);
+    QTest::mouseClick(parts.copy, Qt::LeftButton);
+    QCOMPARE(QGuiApplication::clipboard()->text(), prompt);
+    QTextBrowser *view = formattedView(*window);
+    QTest::mouseClick(formattedToggle(*window), Qt::LeftButton);
+    for (const QChar c : text) {
+        if (c != u'\r' && c != u'\n' && c != QChar::ParagraphSeparator && c != QChar::LineSeparator)
+            QVERIFY2(view->document()->toRawText().contains(c), qPrintable(QString::number(c.unicode(), 16)));
+    }
+    QTest::mouseClick(formattedToggle(*window), Qt::LeftButton);
+
+    // Pasted into a free prompt: the editor holds a paragraph separator, a CR or a CR LF as the
+    // break between two of its lines.
+    auto typed = openWindow();
+    QVERIFY(typed);
+    Parts typedParts(*typed);
+    typed->setFreePrompt();
+    QGuiApplication::clipboard()->setText(text);
+    typedParts.prompt->setFocus();
+    QTest::keyClick(typedParts.prompt, Qt::Key_V, Qt::ControlModifier);
+    QTest::mouseClick(typedParts.send, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&typedParts] { return typedParts.copy->isVisible(); }, 30000));
+    QString lineEnds = text;
+    lineEnds.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QChar::ParagraphSeparator, u'\n');
+    QCOMPARE(m_service.lastRequest().prompt(), lineEnds);
 }
 
 QTEST_MAIN(TestQuillvaneWindow)

@@ -67,6 +67,7 @@ private slots:
 
     void followUpsCarryTheConversation();
     void freePromptConversation();
+    void cutShortAnswerStaysWithAGoldNote_data();
     void cutShortAnswerStaysWithAGoldNote();
     void keyOverPlainHttpIsNotSent();
 
@@ -207,23 +208,57 @@ void TestWindowConversation::freePromptConversation()
             message("user", QStringLiteral("Two"))}));
 }
 
+void TestWindowConversation::cutShortAnswerStaysWithAGoldNote_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<QString>("look"); // screenshot name, or empty
+
+    const QString whole = answerTo(QStringLiteral("Tell me more"), 1);
+    QTest::newRow("connection cut") << int(OpenAiMode::Cut)
+                                    << QStringLiteral("Local development answer, not a real model.\nYou sent: "
+                                                      "\u201CTell me more\u201D\n")
+                                    << "The answer was cut short: the connection ended before it was complete."
+                                    << "cut-short";
+    QTest::newRow("length") << int(OpenAiMode::Length) << whole
+                            << "The answer was cut short by the service's length limit."
+                            << "cut-by-length";
+    QTest::newRow("content filter") << int(OpenAiMode::ContentFilter) << whole
+                                    << "The answer was cut short by the service's content filter."
+                                    << "";
+    QTest::newRow("[DONE] without a reason")
+        << int(OpenAiMode::WithoutReason) << whole
+        << "The answer may be incomplete: the service ended it without saying it was finished."
+        << "";
+}
+
+// Only an answer the service ends with "stop" is whole; any other stays in view with a gold
+// note, and the request counts as failed.
 void TestWindowConversation::cutShortAnswerStaysWithAGoldNote()
 {
-    m_service.setOpenAiMode(OpenAiMode::Cut);
+    QFETCH(int, mode);
+    QFETCH(QString, answer);
+    QFETCH(QString, note);
+    QFETCH(QString, look);
+
+    m_service.setOpenAiMode(OpenAiMode(mode));
     auto window = openWindow();
     QVERIFY(window);
+    QList<RequestOutcome> outcomes;
+    window->setRequestHooks({}, [&outcomes](RequestOutcome outcome) { outcomes.append(outcome); });
     window->setPrompt(QStringLiteral("Tell me more"));
     window->runApiCall(m_settings);
     QLabel *status = statusLabel(*window);
-    QVERIFY(QTest::qWaitFor(
-        [status] { return status->text().startsWith(QLatin1String("The answer was cut short")); }, 30000));
-    QCOMPARE(status->text(), QStringLiteral("The answer was cut short: the connection ended before it was complete."));
+    QVERIFY(QTest::qWaitFor([&outcomes] { return !outcomes.isEmpty(); }, 30000));
+    QCOMPARE(outcomes, QList<RequestOutcome>{RequestOutcome::Failed});
+    QCOMPARE(status->text(), note);
     QVERIFY(status->isVisible());
     QCOMPARE(textColour(status), kGold);
-    QCOMPARE(editors(*window).at(1)->toPlainText(),
-        QStringLiteral("Local development answer, not a real model.\nYou sent: \u201CTell me more\u201D\n"));
+    QCOMPARE(editors(*window).at(1)->toPlainText(), answer);
     QVERIFY(button(*window, kContinue)->isHidden());
-    saveLook(*window, "cut-short");
+    if (!look.isEmpty())
+        saveLook(*window, look);
 }
 
 void TestWindowConversation::keyOverPlainHttpIsNotSent()

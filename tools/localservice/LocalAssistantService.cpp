@@ -156,14 +156,25 @@ QByteArray sseEvent(const QJsonObject &data, const char *lineEnd = "\n")
 }
 
 // Role first, then the text delta by delta, a finish reason, and [DONE], as hosted services send it.
-QList<QByteArray> answerEvents(const QJsonObject &request, const QStringList &pieces, const char *lineEnd = "\n")
+QList<QByteArray> answerEvents(const QJsonObject &request, const QStringList &pieces, const char *lineEnd = "\n",
+    const QJsonValue &finishReason = QStringLiteral("stop"))
 {
     QList<QByteArray> events{sseEvent(chunk(request, {{"role", "assistant"}, {"content", ""}}, QJsonValue()), lineEnd)};
     for (const QString &piece : pieces)
         events.append(sseEvent(chunk(request, {{"content", piece}}, QJsonValue()), lineEnd));
-    events.append(sseEvent(chunk(request, {}, QStringLiteral("stop")), lineEnd));
+    if (!finishReason.isNull())
+        events.append(sseEvent(chunk(request, {}, finishReason), lineEnd));
     events.append(QByteArray("data: [DONE]") + lineEnd + lineEnd);
     return events;
+}
+
+// The bytes in two pieces cut in the middle, inside a character as often as not. No piece is
+// empty: an empty chunk would end the body.
+QList<QByteArray> halves(const QByteArray &bytes)
+{
+    QList<QByteArray> pieces{bytes.first(bytes.size() / 2), bytes.sliced(bytes.size() / 2)};
+    pieces.removeAll(QByteArray());
+    return pieces;
 }
 
 // The same events over and over, some 64 KiB of them in each piece: the list holds one copy of
@@ -208,6 +219,9 @@ const QList<LocalAssistantService::ModeInfo> &LocalAssistantService::modes()
         {Mode::AnswerWithoutId, "answer-without-id", "as answer, without X-Conversation-ID"},
         {Mode::BraceAnswer, "brace-answer", "200, a text answer whose first byte is \"{\""},
         {Mode::BraceLater, "brace-later", "200, a text answer with a later piece beginning with \"{\""},
+        {Mode::BraceJson, "brace-json", "200, a text/plain answer that is a JSON object: {\"name\": \"x\"}"},
+        {Mode::PlainJsonError, "plain-json-error", "200, JSON {\"error\": \"...\"} sent as text/plain"},
+        {Mode::Echo, "echo", "200, the prompt itself as the answer, its bytes cut in the middle"},
         {Mode::SplitUtf8, "split-utf8", "200, multi-byte characters split across pieces"},
         {Mode::TruncatedUtf8, "truncated-utf8", "200, an answer whose last character is cut short"},
         {Mode::Cut, "cut", "two pieces of the answer, then the connection closes mid-body"},
@@ -258,6 +272,11 @@ const QList<LocalAssistantService::OpenAiModeInfo> &LocalAssistantService::openA
         {OpenAiMode::ErrorEvent, "error-event", "the first piece of the answer, then an error object as an event"},
         {OpenAiMode::Cut, "cut", "the first pieces of the answer, then the connection closes mid-body"},
         {OpenAiMode::Unfinished, "unfinished", "the answer, then the body ends without a finish reason or [DONE]"},
+        {OpenAiMode::Length, "length", "the answer, then the finish reason \"length\" and [DONE]"},
+        {OpenAiMode::ContentFilter, "content-filter",
+            "the answer, then the finish reason \"content_filter\" and [DONE]"},
+        {OpenAiMode::WithoutReason, "without-reason", "the answer, then [DONE] with no finish reason before it"},
+        {OpenAiMode::Echo, "echo", "as answer, the text being the last user message itself"},
         {OpenAiMode::HugeAnswer, "huge-answer",
             "64 MiB of events of 1 KiB of text each (and a 64 MiB list of models), as fast as the client reads"},
         {OpenAiMode::HugeEvent, "huge-event", "one event of 64 MiB that never ends its line"},
@@ -554,6 +573,15 @@ LocalServiceReply LocalAssistantService::replyForMode(Mode mode, const QString &
     case Mode::BraceLater:
         reply.pieces = {"Here is the code: ", "{ return 0; }", " and nothing else."};
         break;
+    case Mode::BraceJson:
+        reply.pieces = {"{\"name\": ", "\"x\"}"};
+        break;
+    case Mode::PlainJsonError:
+        reply.pieces = {"{\"error\": \"Daily limit reached", ", please wait until tomorrow.\"}"};
+        break;
+    case Mode::Echo:
+        reply.pieces = halves(prompt.toUtf8());
+        break;
     case Mode::SplitUtf8:
         // "Café au lait 🍵 ready." with "é" cut after its first byte and "🍵" spread over three pieces.
         reply.pieces = {"Caf\xC3", "\xA9 au lait \xF0\x9F", "\x8D", "\xB5 ready."};
@@ -715,6 +743,18 @@ LocalServiceReply LocalAssistantService::chatCompletions(const LocalServiceReque
         break;
     case OpenAiMode::Unfinished:
         reply.pieces = reply.pieces.mid(0, 1 + pieces.size());
+        break;
+    case OpenAiMode::Length:
+        reply.pieces = answerEvents(body, pieces, "\n", QStringLiteral("length"));
+        break;
+    case OpenAiMode::ContentFilter:
+        reply.pieces = answerEvents(body, pieces, "\n", QStringLiteral("content_filter"));
+        break;
+    case OpenAiMode::WithoutReason:
+        reply.pieces = answerEvents(body, pieces, "\n", QJsonValue());
+        break;
+    case OpenAiMode::Echo:
+        reply.pieces = answerEvents(body, {lastUserText(body.value("messages").toArray())});
         break;
     case OpenAiMode::HugeAnswer:
         reply.pieces = hugeEvents(body);

@@ -39,6 +39,9 @@ public:
         AnswerWithoutId, // as Answer, without X-Conversation-ID
         BraceAnswer, // 200 text answer whose first byte is "{"
         BraceLater, // 200 text answer with a later piece beginning with "{"
+        BraceJson, // 200 text answer that is a JSON object without "error": {"name": "x"}
+        PlainJsonError, // 200 JSON {"error": "..."} sent as text/plain
+        Echo, // 200, the prompt itself as the answer, its bytes cut in the middle
         SplitUtf8, // 200 answer with multi-byte characters split across pieces
         TruncatedUtf8, // 200 answer whose last character is cut short
         Cut, // two pieces of the answer, then the connection closes mid-body
@@ -84,6 +87,10 @@ public:
         ErrorEvent, // the first piece of the answer, then an error object as an event
         Cut, // the first pieces of the answer, then the connection closes mid-body
         Unfinished, // the answer, then the body ends cleanly without a finish reason or [DONE]
+        Length, // the answer, finish reason "length", [DONE]
+        ContentFilter, // the answer, finish reason "content_filter", [DONE]
+        WithoutReason, // the answer, then [DONE] with no finish reason before it
+        Echo, // as Answer, the text being the last user message itself
         HugeAnswer, // 64 MiB of events of 1 KiB of text each (and a 64 MiB list of models), as fast as read
         HugeEvent, // one event of 64 MiB that never ends its line
         HugeError, // 500 with a 64 MiB body
