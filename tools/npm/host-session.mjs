@@ -3,7 +3,8 @@
 // application and OpenDeck start and drive it. tools/check-portable.sh uses it to run the
 // self-contained plugin folder where Qt is not installed.
 //
-//   node host-session.mjs [--service-log <file>] [--libraries <file>] -- <command> [arguments...]
+//   node host-session.mjs [--service-log <file>] [--libraries <file>] [--screenshot <file.png>]
+//                         -- <command> [arguments...]
 //
 // It listens on 127.0.0.1, starts the command with the host's launch parameters appended
 // (-port -pluginUUID -registerEvent -info), and expects the plugin to register, ask for the
@@ -12,7 +13,10 @@
 // With --service-log it also presses a prompt key and waits until the assistant service's
 // log (the local service's stderr) shows the request arrive over HTTPS. With --libraries it
 // writes the shared objects the plugin process has loaded by then (from /proc), one a line.
-import { spawn } from 'node:child_process';
+// With --screenshot it waits until the free-prompt window is shown on $DISPLAY and takes a
+// picture of the screen (xwininfo, and ImageMagick from /usr/bin: a convert earlier on PATH may
+// be another program) before the session goes on.
+import { execFile, spawn } from 'node:child_process';
 import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { WebSocketServer } from 'ws';
 
@@ -29,11 +33,12 @@ const info = {
 };
 
 function parseArguments(argv) {
-    const usage = 'usage: host-session.mjs [--service-log <file>] [--libraries <file>] -- <command> [arguments...]';
+    const usage = 'usage: host-session.mjs [--service-log <file>] [--libraries <file>] [--screenshot <file.png>] ' +
+        '-- <command> [arguments...]';
     const separator = argv.indexOf('--');
     if (separator < 0 || separator === argv.length - 1)
         throw new Error(usage);
-    const names = { '--service-log': 'serviceLog', '--libraries': 'libraries' };
+    const names = { '--service-log': 'serviceLog', '--libraries': 'libraries', '--screenshot': 'screenshot' };
     const options = {};
     const given = argv.slice(0, separator);
     for (let i = 0; i < given.length; i += 2) {
@@ -97,6 +102,32 @@ async function waitForServiceRequest(file) {
     throw new Error(`the assistant service saw no request within ${stepTimeoutMs / 1000} s`);
 }
 
+function run(command, args) {
+    return new Promise((resolve, reject) => execFile(command, args, { maxBuffer: 16 << 20 },
+        (error, stdout) => (error ? reject(error) : resolve(stdout))));
+}
+
+// A window is drawn some time after it is mapped, and a fresh X server's first picture can be all
+// black: the picture is taken once the window is viewable, and again until it shows something.
+async function takeScreenshot(file, title) {
+    const deadline = Date.now() + stepTimeoutMs;
+    const pause = () => new Promise((resolve) => setTimeout(resolve, 200));
+    while (!(await run('xwininfo', ['-root', '-tree'])).includes(`"${title}"`)) {
+        if (Date.now() > deadline)
+            throw new Error(`no window "${title}" on the display within ${stepTimeoutMs / 1000} s`);
+        await pause();
+    }
+    for (;;) {
+        await run('/usr/bin/import', ['-window', 'root', file]);
+        const brightest = Number(await run('/usr/bin/convert', [file, '-format', '%[fx:maxima]', 'info:']));
+        if (brightest > 0)
+            return;
+        if (Date.now() > deadline)
+            throw new Error(`the screen stayed black for ${stepTimeoutMs / 1000} s`);
+        await pause();
+    }
+}
+
 // The command may start the plugin through wrappers (a chroot here): the plugin is the command
 // or the descendant process named after its binary.
 function descendants(pid) {
@@ -126,7 +157,7 @@ function writeLoadedLibraries(commandPid, file) {
     writeFileSync(file, [...new Set(paths)].sort().join('\n') + '\n');
 }
 
-async function session({ serviceLog, libraries, command, commandArguments }) {
+async function session({ serviceLog, libraries, screenshot, command, commandArguments }) {
     const server = new WebSocketServer({ host: '127.0.0.1', port: 0 });
     await new Promise((resolve) => server.once('listening', resolve));
     const port = server.address().port;
@@ -171,6 +202,10 @@ async function session({ serviceLog, libraries, command, commandArguments }) {
         await within(inbox.next('logMessage of the keyUp', logMessage(`KEY-FREE ${freeAction}`)), 'the keyUp');
         await within(inbox.next('logMessage of the window', logMessage('Opening Quillvane free prompt window')), 'the window');
         step('free-prompt keyUp answered, window opening');
+        if (screenshot) {
+            await within(takeScreenshot(screenshot, 'AI Quillvane'), 'the screenshot');
+            step(`window shown, screenshot in ${screenshot}`);
+        }
 
         if (serviceLog) {
             keyUp('KEY-PROMPT', promptAction);
