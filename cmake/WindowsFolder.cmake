@@ -34,6 +34,8 @@ set(system_dlls [[^(api-ms-win-|ext-ms-win-)]]
 
 file(REMOVE_RECURSE "${OUTPUT_DIR}")
 file(COPY "${PLUGIN_DIR}/" DESTINATION "${OUTPUT_DIR}")
+# The Linux manifest names a binary this folder does not hold: the package is for Windows.
+file(REMOVE "${OUTPUT_DIR}/manifest.linux.json")
 set(binary "${OUTPUT_DIR}/quillvane.exe")
 if(NOT EXISTS "${binary}")
     message(FATAL_ERROR "${binary} is missing: this is not a Windows build's plugin folder")
@@ -126,11 +128,14 @@ foreach(library IN LISTS carried)
         execute_process(COMMAND "${dpkg_query}" --search "${real_library}"
             OUTPUT_VARIABLE owner RESULT_VARIABLE result ERROR_QUIET)
     endif()
-    if(owner MATCHES "^([^:,]+)" AND EXISTS "/usr/share/doc/${CMAKE_MATCH_1}/copyright")
-        file(COPY_FILE "/usr/share/doc/${CMAKE_MATCH_1}/copyright" "${OUTPUT_DIR}/licenses/${CMAKE_MATCH_1}.txt")
-    else()
+    set(package "")
+    if(owner MATCHES "^([^:,]+)")
+        set(package "${CMAKE_MATCH_1}")
+    endif()
+    if(NOT package OR NOT EXISTS "/usr/share/doc/${package}/copyright")
         message(FATAL_ERROR "No licence found for ${real_library}")
     endif()
+    file(COPY_FILE "/usr/share/doc/${package}/copyright" "${OUTPUT_DIR}/licenses/${package}.txt")
 endforeach()
 
 file(GLOB_RECURSE files "${OUTPUT_DIR}/*")
