@@ -43,10 +43,26 @@ done
 [ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$(cat "$work/display")"
 
+# Wine adds every font of fontconfig's folders. Its GetOutlineTextMetrics gives a bitmap-only
+# colour font (Noto Color Emoji) a name offset that points outside the structure, and Qt's GDI
+# font engine crashes reading it when it falls back to that font for an emoji. Windows' own
+# emoji font has outlines; here Wine sees DejaVu only (emoji show as boxes).
+mkdir -p "$work/fontcache"
+cat >"$work/fonts.conf" <<FONTS
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <dir>/usr/share/fonts/truetype/dejavu</dir>
+  <cachedir>$work/fontcache</cachedir>
+</fontconfig>
+FONTS
+export FONTCONFIG_FILE="$work/fonts.conf"
+
 # A new prefix per run. Wine would offer to download Mono and Gecko, which it cannot here:
-# the overrides turn both off.
+# the overrides turn both off. A crash ends the program at once rather than in a dialog.
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 wine wineboot --init >/dev/null 2>&1
+wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
 wineserver --wait
 
 shots="$build/wine-check"

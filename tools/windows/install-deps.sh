@@ -11,7 +11,7 @@ packages=(
     cmake ninja-build ccache dpkg-dev xz-utils perl patch qt6-base-dev qt6-base-dev-tools
     # The Windows plugin run on a private X server. Debian 12's command is wine; wine64 holds
     # the 64-bit loader.
-    wine wine64 xvfb xauth x11-apps imagemagick
+    wine wine64 xvfb xauth x11-apps x11-utils imagemagick fonts-dejavu-core unzip
 )
 
 missing=()
