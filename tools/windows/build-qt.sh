@@ -124,22 +124,6 @@ if [ -f "$marker" ]; then
     exit 0
 fi
 
-install_packages() {
-    local packages=(cmake ninja-build ccache dpkg-dev xz-utils perl patch
-        g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-        qt6-base-dev qt6-base-dev-tools)
-    local missing=() p
-    for p in "${packages[@]}"; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-    done
-    ((${#missing[@]})) || return 0
-    local sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo=sudo
-    echo "Installing: ${missing[*]}" >&2
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-}
-
 # Debian's source package through a private apt configuration, so the machine's own sources
 # list (which has no deb-src entry) stays as it is.
 download_qtbase() {
@@ -201,7 +185,7 @@ unpack_websockets() {
     tar -xJf "$archive" -C "$source" --strip-components=1
 }
 
-install_packages
+"$repo/tools/windows/install-deps.sh"
 download_qtbase
 
 work="$cache/qt-build"
