@@ -5,6 +5,7 @@
 // run the build's folder as OpenDeck's Flatpak does on a Wayland session.
 //
 //   node host-session.mjs [--profile stream-deck|opendeck] [--service-log <file>] [--libraries <file>]
+//                         [--screenshot <file.png>]
 //                         -- <command> [arguments...]
 //
 // It listens on 127.0.0.1, starts the command with the host's launch parameters appended
@@ -14,7 +15,9 @@
 // status 0 when the host closes the connection. With --service-log it also presses a prompt key
 // and waits until the assistant service's log (the local service's stderr) shows the request
 // arrive over HTTPS. With --libraries it writes the shared objects the plugin process has loaded
-// by then (from /proc), one a line.
+// by then (from /proc), one a line. With --screenshot it waits until the free-prompt window is
+// shown on $DISPLAY and takes a picture of the screen (xwininfo, and ImageMagick from /usr/bin: a
+// convert earlier on PATH may be another program) before the session goes on.
 //
 // The opendeck profile plays OpenDeck where it differs from the Stream Deck application: -info
 // with devicePixelRatio 0 and no devices (its device search runs beside the plugin's start; the
@@ -22,7 +25,7 @@
 // that writes the global settings and connects again, getting every message ever queued for it
 // replayed before the plugin's new ones, and SIGTERM to the plugin's process to end the session.
 // A pressed key's busy frames must then be 144 pixels wide.
-import { spawn } from 'node:child_process';
+import { execFile, spawn } from 'node:child_process';
 import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { WebSocketServer } from 'ws';
 
@@ -55,11 +58,12 @@ const profiles = {
 
 function parseArguments(argv) {
     const usage = 'usage: host-session.mjs [--profile stream-deck|opendeck] [--service-log <file>] '
-        + '[--libraries <file>] -- <command> [arguments...]';
+        + '[--libraries <file>] [--screenshot <file.png>] -- <command> [arguments...]';
     const separator = argv.indexOf('--');
     if (separator < 0 || separator === argv.length - 1)
         throw new Error(usage);
-    const names = { '--profile': 'profile', '--service-log': 'serviceLog', '--libraries': 'libraries' };
+    const names = { '--profile': 'profile', '--service-log': 'serviceLog', '--libraries': 'libraries',
+        '--screenshot': 'screenshot' };
     const options = { profile: 'stream-deck' };
     const given = argv.slice(0, separator);
     for (let i = 0; i < given.length; i += 2) {
@@ -138,6 +142,32 @@ async function waitForServiceRequest(file) {
     throw new Error(`the assistant service saw no request within ${stepTimeoutMs / 1000} s`);
 }
 
+function run(command, args) {
+    return new Promise((resolve, reject) => execFile(command, args, { maxBuffer: 16 << 20 },
+        (error, stdout) => (error ? reject(error) : resolve(stdout))));
+}
+
+// A window is drawn some time after it is mapped, and a fresh X server's first picture can be all
+// black: the picture is taken once the window is viewable, and again until it shows something.
+async function takeScreenshot(file, title) {
+    const deadline = Date.now() + stepTimeoutMs;
+    const pause = () => new Promise((resolve) => setTimeout(resolve, 200));
+    while (!(await run('xwininfo', ['-root', '-tree'])).includes(`"${title}"`)) {
+        if (Date.now() > deadline)
+            throw new Error(`no window "${title}" on the display within ${stepTimeoutMs / 1000} s`);
+        await pause();
+    }
+    for (;;) {
+        await run('/usr/bin/import', ['-window', 'root', file]);
+        const brightest = Number(await run('/usr/bin/convert', [file, '-format', '%[fx:maxima]', 'info:']));
+        if (brightest > 0)
+            return;
+        if (Date.now() > deadline)
+            throw new Error(`the screen stayed black for ${stepTimeoutMs / 1000} s`);
+        await pause();
+    }
+}
+
 // The command may start the plugin through wrappers (a chroot here): the plugin is the command
 // or the descendant process named after its binary.
 function descendants(pid) {
@@ -172,7 +202,7 @@ function writeLoadedLibraries(commandPid, file) {
     writeFileSync(file, [...new Set(paths)].sort().join('\n') + '\n');
 }
 
-async function session({ profile, serviceLog, libraries, command, commandArguments }) {
+async function session({ profile, serviceLog, libraries, screenshot, command, commandArguments }) {
     const { info, keySize } = profiles[profile];
     const opendeck = profile === 'opendeck';
     const server = new WebSocketServer({ host: '127.0.0.1', port: 0 });
@@ -232,6 +262,10 @@ async function session({ profile, serviceLog, libraries, command, commandArgumen
         await within(inbox.next('logMessage of the keyUp', logMessage(`KEY-FREE ${freeAction}`)), 'the keyUp');
         await within(inbox.next('logMessage of the window', logMessage('Opening Quillvane free prompt window')), 'the window');
         step('free-prompt keyUp answered, window opening');
+        if (screenshot) {
+            await within(takeScreenshot(screenshot, 'AI Quillvane'), 'the screenshot');
+            step(`window shown, screenshot in ${screenshot}`);
+        }
 
         if (serviceLog) {
             keyUp('KEY-PROMPT', promptAction);
