@@ -5,8 +5,7 @@
 #include "LocalAssistantService.h"
 #include "PromptWindows.h"
 #include "SelectionClientProcess.h"
-#include "app/WindowUi.h"
-#include "plugin/QuillvanePlugin.h"
+#include "WindowedPlugin.h"
 #include "window/QuillvaneWindow.h"
 
 #include <QClipboard>
@@ -16,7 +15,6 @@
 
 namespace {
 
-const QString kAction = QStringLiteral("io.quillvane.plugin.prompt");
 const QString kToken = QStringLiteral("not-pasted-token");
 const QString kPrompt = QStringLiteral("Proofread:");
 const QString kText = QStringLiteral("the text that stays as it was");
@@ -56,30 +54,18 @@ void TestAnswerNotPastedX11::answerOpensInTheWindow()
     QVERIFY(m_editor.offer({{"text/plain", kClipboard}}));
     QVERIFY(m_editor.setPasteDelay(-1));
 
-    WindowUi ui;
-    QuillvanePlugin plugin(ui, ui.network());
-    QStringList hostLog;
-    QStringList keyShows;
-    connect(&plugin, &QuillvanePlugin::sendLogMessage, this, [&hostLog](QString line) { hostLog.append(line); });
-    connect(&plugin, &QuillvanePlugin::showOk, this, [&keyShows] { keyShows.append("ok"); });
-    connect(&plugin, &QuillvanePlugin::showAlert, this, [&keyShows] { keyShows.append("alert"); });
-    QJsonObject global{{"settings", QJsonObject{{"quillvane_api_token", kToken}}}};
-    plugin.didReceiveGlobalSettings(global);
-    QString context = QStringLiteral("K1");
-    QString action = kAction;
-    QJsonObject placed{{"settings", QJsonObject{{"prompt", kPrompt}, {"after_answer", "replace"}}}};
-    plugin.willAppear(context, action, placed);
+    WindowedPlugin wired({{"quillvane_api_token", kToken}});
+    wired.place("K1", {{"prompt", kPrompt}, {"after_answer", "replace"}});
 
     QSignalSpy requests(&m_service, &LocalAssistantService::requestReceived);
-    plugin.keyDown(context, action, placed);
-    plugin.keyUp(context, action, placed);
+    wired.press("K1");
     QVERIFY(requests.wait(20000));
     const QString answer = LocalAssistantService::answerFor(m_service.lastRequest().prompt());
 
     QTRY_COMPARE_WITH_TIMEOUT(PromptWindows::visible().size(), 1, 20000);
     QCOMPARE(PromptWindows::visible().first()->answer(), answer);
-    QCOMPARE(keyShows, QStringList{"alert"});
-    QVERIFY(hostLog.contains(kNotPasted));
+    QCOMPARE(wired.marks, QStringList{"alert"});
+    QVERIFY(wired.hostLog.contains(kNotPasted));
     QCOMPARE(m_editor.text(), kText);
     QTRY_COMPARE(QGuiApplication::clipboard()->text().toUtf8(), kClipboard);
 }

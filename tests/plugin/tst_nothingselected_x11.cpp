@@ -7,9 +7,8 @@
 #include "MessageCapture.h"
 #include "PromptWindows.h"
 #include "SelectionClientProcess.h"
+#include "WindowedPlugin.h"
 #include "XWindows.h"
-#include "app/WindowUi.h"
-#include "plugin/QuillvanePlugin.h"
 #include "window/CustomQPushButton.h"
 #include "window/QuillvaneWindow.h"
 
@@ -88,20 +87,10 @@ void TestNothingSelectedX11::nothingSelectedSendsNothing()
     QVERIFY(QTest::qWaitFor([] { return QGuiApplication::clipboard()->text().toUtf8() == kSecret; }, 10000));
 
     MessageCapture log;
-    WindowUi ui;
-    QuillvanePlugin plugin(ui, ui.network());
-    QStringList hostLog;
-    connect(&plugin, &QuillvanePlugin::sendLogMessage, this, [&hostLog](QString line) { hostLog.append(line); });
-    QJsonObject global{{"settings", QJsonObject{{"quillvane_api_token", kToken}}}};
-    plugin.didReceiveGlobalSettings(global);
-    QString context = QStringLiteral("K1");
-    QString action = kAction;
-    QJsonObject placed{{"settings", QJsonObject{{"prompt", kPrompt}}}};
-    plugin.willAppear(context, action, placed);
+    WindowedPlugin wired({{"quillvane_api_token", kToken}});
+    wired.place("K1", {{"prompt", kPrompt}});
 
-    QJsonObject pressed;
-    plugin.keyDown(context, action, pressed);
-    plugin.keyUp(context, action, pressed);
+    wired.press("K1");
     QTRY_COMPARE_WITH_TIMEOUT(PromptWindows::visible().size(), 1, 15000);
     QuillvaneWindow *window = PromptWindows::visible().first();
     QPlainTextEdit *prompt = PromptWindows::promptEditor(*window);
@@ -112,7 +101,7 @@ void TestNothingSelectedX11::nothingSelectedSendsNothing()
     QVERIFY(!prompt->isReadOnly());
     QCOMPARE(prompt->textCursor().position(), prompt->toPlainText().size());
     QVERIFY(shownTexts().contains(kNothingSelected));
-    QCOMPARE(hostLog,
+    QCOMPARE(wired.hostLog,
         (QStringList{
             "K1 " + kAction, "Opening Quillvane custom prompt window", "Captured selected text: 0 characters"}));
     QTest::qWait(1000);
@@ -126,7 +115,7 @@ void TestNothingSelectedX11::nothingSelectedSendsNothing()
         QVERIFY2(!text.contains(QString::fromUtf8(kSecret)), qPrintable(text));
     for (const MessageCapture::Entry &entry : log.entries())
         QVERIFY2(!entry.text.contains(QString::fromUtf8(kSecret)), qPrintable(entry.text));
-    for (const QString &line : std::as_const(hostLog))
+    for (const QString &line : std::as_const(wired.hostLog))
         QVERIFY(!line.contains(QString::fromUtf8(kSecret)));
     // The clipboard is as it was, still the editor's.
     QCOMPARE(QGuiApplication::clipboard()->text().toUtf8(), kSecret);
@@ -168,25 +157,16 @@ void TestNothingSelectedX11::copyWithoutTextIsNothingSelected()
     const int copiesBefore = m_editor.copyCount();
     const qsizetype requestsBefore = m_service.requests().size();
 
-    WindowUi ui;
-    QuillvanePlugin plugin(ui, ui.network());
-    QStringList hostLog;
-    connect(&plugin, &QuillvanePlugin::sendLogMessage, this, [&hostLog](QString line) { hostLog.append(line); });
-    QJsonObject global{{"settings", QJsonObject{{"quillvane_api_token", kToken}}}};
-    plugin.didReceiveGlobalSettings(global);
-    QString context = QStringLiteral("K1");
-    QString action = kAction;
-    QJsonObject placed{{"settings", QJsonObject{{"prompt", kPrompt}}}};
-    plugin.willAppear(context, action, placed);
-    QJsonObject pressed;
-    plugin.keyUp(context, action, pressed);
+    WindowedPlugin wired({{"quillvane_api_token", kToken}});
+    wired.place("K1", {{"prompt", kPrompt}});
+    wired.release("K1");
 
     QTRY_COMPARE_WITH_TIMEOUT(PromptWindows::visible().size(), 1, 15000);
     QuillvaneWindow *window = PromptWindows::visible().first();
     QCOMPARE(PromptWindows::promptEditor(*window)->toPlainText(), kPrompt + "\n\n");
     QVERIFY(!PromptWindows::promptEditor(*window)->isReadOnly());
     QVERIFY(shownTexts().contains(kNothingSelected));
-    QCOMPARE(hostLog.value(2), QStringLiteral("Captured selected text: 0 characters"));
+    QCOMPARE(wired.hostLog.value(2), QStringLiteral("Captured selected text: 0 characters"));
     QTest::qWait(1000);
     QCOMPARE(m_service.requests().size(), requestsBefore);
     // What the clipboard held is back, in place of what the editor copied.

@@ -6,9 +6,8 @@
 #include "LocalAssistantService.h"
 #include "PromptWindows.h"
 #include "SelectionClientProcess.h"
+#include "WindowedPlugin.h"
 #include "XWindows.h"
-#include "app/WindowUi.h"
-#include "plugin/QuillvanePlugin.h"
 #include "plugin/QuillvaneUtils.h"
 #include "window/QuillvaneWindow.h"
 
@@ -26,7 +25,6 @@
 
 namespace {
 
-const QString kAction = QStringLiteral("io.quillvane.plugin.prompt");
 const QString kToken = QStringLiteral("own-window-token");
 const QString kPrompt = QStringLiteral("Explain:");
 const QByteArray kClipboard = "on the clipboard before the keys";
@@ -113,21 +111,12 @@ void TestOwnWindowX11::selectionInOwnWindow()
     QVERIFY(m_editor.offer({{"text/plain", kClipboard}}));
     QVERIFY(QTest::qWaitFor([] { return clipboard()->text().toUtf8() == kClipboard; }, 10000));
 
-    WindowUi ui;
-    QuillvanePlugin plugin(ui, ui.network());
-    QStringList hostLog;
-    connect(&plugin, &QuillvanePlugin::sendLogMessage, this, [&hostLog](QString line) { hostLog.append(line); });
-    QJsonObject global{{"settings", QJsonObject{{"quillvane_api_token", kToken}}}};
-    plugin.didReceiveGlobalSettings(global);
-    QString context = QStringLiteral("K1");
-    QString action = kAction;
-    QJsonObject placed{{"settings", QJsonObject{{"prompt", kPrompt}}}};
-    plugin.willAppear(context, action, placed);
-    QJsonObject pressed;
+    WindowedPlugin wired({{"quillvane_api_token", kToken}});
+    wired.place("K1", {{"prompt", kPrompt}});
     const int requestsBefore = int(m_service.requests().size());
 
     // The first key copies from the other client; its window shows the answer and takes the focus.
-    plugin.keyUp(context, action, pressed);
+    wired.release("K1");
     QTRY_COMPARE_WITH_TIMEOUT(PromptWindows::visible().size(), 1, 15000);
     QuillvaneWindow *window = PromptWindows::visible().first();
     QSignalSpy answered(window->api(), &QuillvaneApi::streamingResponseFinished);
@@ -161,8 +150,8 @@ void TestOwnWindowX11::selectionInOwnWindow()
 
     // The second key, with the window in front: its selection goes, and the clipboard stays.
     QSignalSpy clipboardChanges(clipboard(), &QClipboard::dataChanged);
-    hostLog.clear();
-    plugin.keyUp(context, action, pressed);
+    wired.hostLog.clear();
+    wired.release("K1");
     QTRY_COMPARE_WITH_TIMEOUT(PromptWindows::visible().size(), 2, 15000);
     if (part.isEmpty()) {
         QTest::qWait(1000);
@@ -175,7 +164,7 @@ void TestOwnWindowX11::selectionInOwnWindow()
         QTRY_COMPARE_WITH_TIMEOUT(m_service.requests().size(), requestsBefore + 2, 15000);
         QCOMPARE(m_service.lastRequest().prompt(), kPrompt + "\n\n" + part);
     }
-    QCOMPARE(hostLog.value(2), QStringLiteral("Captured selected text: %1 characters").arg(part.size()));
+    QCOMPARE(wired.hostLog.value(2), QStringLiteral("Captured selected text: %1 characters").arg(part.size()));
 
     // A copy held back until the capture gave up would land now, or up to a second later.
     QTest::qWait(QuillvaneUtils::kLateCopyMs + 200);

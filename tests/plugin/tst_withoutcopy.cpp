@@ -7,9 +7,8 @@
 #include "LocalAssistantService.h"
 #include "MessageCapture.h"
 #include "PromptWindows.h"
+#include "WindowedPlugin.h"
 #include "XWindows.h"
-#include "app/WindowUi.h"
-#include "plugin/QuillvanePlugin.h"
 #include "window/CustomQPushButton.h"
 #include "window/QuillvaneWindow.h"
 
@@ -24,7 +23,6 @@
 
 namespace {
 
-const QString kAction = QStringLiteral("io.quillvane.plugin.prompt");
 const QString kToken = QStringLiteral("without-copy-token");
 const QString kPrompt = QStringLiteral("Summarise:");
 const QString kClipboard = QStringLiteral("hunter2, copied an hour ago\nand a second line");
@@ -33,43 +31,14 @@ const QString kCheckNote = QStringLiteral(
     "Send Prompt.");
 const QString kCannotCopy = QStringLiteral("Quillvane cannot copy the selection on this system (");
 
-// The plugin as the program wires it to its windows, with what it tells the host.
-struct WiredPlugin
+// A prompt key with the prompt, set to replace the selection or not.
+QJsonObject keySettings(bool replace)
 {
-    explicit WiredPlugin(const QJsonObject &globalSettings)
-    {
-        QObject::connect(
-            &plugin, &QuillvanePlugin::sendLogMessage, &plugin, [this](QString line) { hostLog.append(line); });
-        QObject::connect(&plugin, &QuillvanePlugin::showAlert, &plugin, [this](QString &key) { alerts.append(key); });
-        QJsonObject payload{{"settings", globalSettings}};
-        plugin.didReceiveGlobalSettings(payload);
-    }
-
-    void place(const QString &key, bool replace)
-    {
-        QJsonObject settings{{"prompt", kPrompt}};
-        if (replace)
-            settings.insert("after_answer", "replace");
-        QString context = key;
-        QString action = kAction;
-        QJsonObject payload{{"settings", settings}};
-        plugin.willAppear(context, action, payload);
-    }
-
-    void press(const QString &key)
-    {
-        QString context = key;
-        QString action = kAction;
-        QJsonObject payload;
-        plugin.keyDown(context, action, payload);
-        plugin.keyUp(context, action, payload);
-    }
-
-    WindowUi ui;
-    QuillvanePlugin plugin{ui, ui.network()};
-    QStringList hostLog;
-    QStringList alerts;
-};
+    QJsonObject settings{{"prompt", kPrompt}};
+    if (replace)
+        settings.insert("after_answer", "replace");
+    return settings;
+}
 
 } // namespace
 
@@ -133,8 +102,8 @@ void TestWithoutCopy::promptKey()
     QJsonObject global{{"quillvane_api_token", kToken}};
     if (!withoutCopy.isUndefined())
         global.insert("without_copy", withoutCopy);
-    WiredPlugin wired(global);
-    wired.place("K1", replace);
+    WindowedPlugin wired(global);
+    wired.place("K1", keySettings(replace));
     const qsizetype requestsBefore = m_service.requests().size();
 
     wired.press("K1");
@@ -187,8 +156,8 @@ void TestWithoutCopy::reasonIsLoggedOncePerRun()
 {
     MessageCapture log;
     {
-        WiredPlugin wired({{"quillvane_api_token", kToken}, {"without_copy", "send"}});
-        wired.place("K1", false);
+        WindowedPlugin wired({{"quillvane_api_token", kToken}, {"without_copy", "send"}});
+        wired.place("K1", keySettings(false));
         wired.press("K1");
         wired.press("K1");
         QTRY_COMPARE_WITH_TIMEOUT(PromptWindows::visible().size(), 2, 15000);

@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "app/WindowUi.h"
+#include "plugin/QuillvanePlugin.h"
+
+#include <QJsonObject>
+#include <QStringList>
+
+// The plugin as the program wires it to its windows, with prompt keys placed and pressed as the
+// host does, and what it tells the host: its log lines and the marks its keys show.
+class WindowedPlugin final
+{
+public:
+    explicit WindowedPlugin(const QJsonObject &globalSettings);
+
+    // A prompt key with these settings ("prompt", "after_answer") appears.
+    void place(const QString &context, const QJsonObject &keySettings);
+    // The key goes down and up, as a person presses it.
+    void press(const QString &context);
+    // Only the key's release reaches the plugin.
+    void release(const QString &context);
+
+    QuillvanePlugin &plugin() { return m_plugin; }
+
+    QStringList hostLog;
+    // "ok" or "alert", in the order the keys showed them.
+    QStringList marks;
+    // The keys that showed the alert.
+    QStringList alerts;
+
+private:
+    WindowUi m_ui;
+    QuillvanePlugin m_plugin{m_ui, m_ui.network()};
+};
