@@ -664,6 +664,8 @@ test('the plugin\'s word that it wrote the global settings, or an old message re
     async (t) => {
         tokensSeen.push('tok-one', 'tok-moved', 'tok-replayed');
         const { page, host } = await openPage(t, 'freePrompt.html', FREE_ACTION, {});
+        // The page has connected once it asks for the global settings.
+        await host.frame((frame) => frame.event === 'getGlobalSettings');
         sendGlobalSettings(host, { quillvane_api_token: 'tok-one' });
         await waitForValue(page, 'api_token', 'tok-one');
 
