@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/WindowUi.h"
+#include "plugin/FocusedWindow.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -77,6 +78,11 @@ std::optional<QString> WindowUi::focusedWindowSelection()
 {
     QWidget *active = QApplication::activeWindow();
     if (!active)
+        return std::nullopt;
+    // Qt can miss that another application took the focus (under Wine a window stays active once
+    // another process brings its own to the front); the system's word decides where it has one.
+    const std::uint64_t focused = FocusedWindow::current();
+    if (focused != 0 && focused != active->winId())
         return std::nullopt;
     if (auto *window = dynamic_cast<QuillvaneWindow *>(active))
         return window->selectedText();

@@ -2,6 +2,7 @@
 #include "api/QuillvaneConfig.h"
 #include "app/ConsoleIcon.h"
 #include "app/DisplaySession.h"
+#include "app/WindowActivation.h"
 #include "app/LogMessageHandler.h"
 #include "app/MemoryRelease.h"
 #include "app/PluginWiring.h"
@@ -35,6 +36,7 @@ int main(int argc, char *argv[])
     qInstallMessageHandler(logMessageHandler);
 
     setConsoleIcon();
+    letWindowsTakeTheFocus();
 
     QCommandLineParser parser;
     parser.addHelpOption();

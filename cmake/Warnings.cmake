@@ -1,5 +1,5 @@
 # Warnings are set per target so nothing leaks into Qt's generated code or other projects.
-# The GCC/Clang set is also what the Windows sources are checked with (tools/check-windows.sh).
+# The GCC/Clang set serves the MinGW build of the Windows package as well.
 set(QUILLVANE_GCC_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor)
 
 function(quillvane_enable_warnings target)

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "plugin/ClipboardSnapshot.h"
+#include "plugin/ClipboardImages.h"
 
 #include <QClipboard>
 #include <QColor>
@@ -43,6 +44,19 @@ std::unique_ptr<QMimeData> bytesOf(const QMimeData &source)
     return copy;
 }
 
+// Another application's image where the system hands it to Qt only decoded: the image itself,
+// and none of the image/* bytes Qt would encode from it, one whole encoding per format.
+std::unique_ptr<QMimeData> decodedCopyOf(const QMimeData &source)
+{
+    auto copy = std::make_unique<QMimeData>();
+    for (const QString &format : source.formats()) {
+        if (carriesContent(format) && format != kQtImageFormat && !format.startsWith(QLatin1String("image/")))
+            copy->setData(format, source.data(format));
+    }
+    copy->setImageData(source.imageData());
+    return copy;
+}
+
 // This process's own content: an image or colour put there as an object is held as one, and
 // taking it costs nothing (the object is shared, not copied).
 std::unique_ptr<QMimeData> ownCopyOf(const QMimeData &source)
@@ -73,6 +87,8 @@ ClipboardSnapshot ClipboardSnapshot::take()
         snapshot.m_data = std::make_unique<QMimeData>();
     else if (clipboard->ownsClipboard())
         snapshot.m_data = ownCopyOf(*source);
+    else if (ClipboardImages::onlyDecoded() && source->formats().contains(kQtImageFormat))
+        snapshot.m_data = decodedCopyOf(*source);
     else
         snapshot.m_data = bytesOf(*source);
     return snapshot;

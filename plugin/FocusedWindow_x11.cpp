@@ -48,7 +48,8 @@ std::uint64_t current()
     Window focus = 0;
     int revertTo = 0;
     XGetInputFocus(display, &focus, &revertTo);
-    return focus;
+    // PointerRoot: keys go to whichever window is under the pointer, none in particular.
+    return focus == PointerRoot ? 0 : focus;
 }
 
 } // namespace FocusedWindow

@@ -18,8 +18,6 @@ packages=(
     fonts-noto-color-emoji
     # The settings pages are tested in a real browser; the package is a zip.
     chromium unzip
-    # The Windows sources are compiled with MinGW-w64 (tools/check-windows.sh, test windows_sources).
-    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     # The self-contained Linux plugin folder also carries Qt's Wayland platform; mmdebstrap builds
     # the Debian root without Qt that tools/check-portable.sh runs that folder in, on Xvfb and on
     # a headless weston.

@@ -4,8 +4,8 @@
 // self-contained plugin folder where Qt is not installed, and tests/e2e/opendeck-session.sh to
 // run the build's folder as OpenDeck's Flatpak does on a Wayland session.
 //
-//   node host-session.mjs [--profile stream-deck|opendeck] [--service-log <file>] [--libraries <file>]
-//                         [--screenshot <file.png>]
+//   node host-session.mjs [--profile stream-deck|windows|opendeck] [--service-log <file>] [--libraries <file>]
+//                         [--screenshot <file.png>] [--pad <quillvane-testpad.exe>]
 //                         -- <command> [arguments...]
 //
 // It listens on 127.0.0.1, starts the command with the host's launch parameters appended
@@ -25,8 +25,17 @@
 // that writes the global settings and connects again, getting every message ever queued for it
 // replayed before the plugin's new ones, and SIGTERM to the plugin's process to end the session.
 // A pressed key's busy frames must then be 144 pixels wide.
+//
+// With --pad (and --service-log) the plugin runs where it can send the copy and paste chords, as
+// on Windows, and works on the text of the test pad (tests/windows/testpad, started under Wine),
+// which holds a selected paragraph and the keyboard focus and a text on the clipboard: the prompt
+// key copies the paragraph, the answer streams into the window, which takes the focus, and the
+// pad's clipboard is given back; then, with a bitmap-only clipboard, a key set to replace the
+// selection pastes its answer over the paragraph and the bitmap comes back. Each step's window is
+// kept beside the --screenshot picture (<name>-prompt.png, <name>-replaced.png).
 import { execFile, spawn } from 'node:child_process';
 import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { createInterface } from 'node:readline';
 import { WebSocketServer } from 'ws';
 
 const uuid = 'io.quillvane.plugin';
@@ -45,6 +54,16 @@ const profiles = {
         },
         keySize: 72,
     },
+    // The Stream Deck application on Windows, as check-wine.sh runs the Windows package.
+    windows: {
+        info: {
+            application: { font: '', language: 'en', platform: 'windows', platformVersion: '10.0.19045', version: '6.6.0' },
+            devicePixelRatio: 1,
+            devices: [device],
+            plugin: { uuid, version: '2.0.0.0' },
+        },
+        keySize: 72,
+    },
     opendeck: {
         info: {
             application: { font: 'ui-sans-serif', language: 'en', platform: 'linux', platformVersion: '6.1', version: '7.1.0' },
@@ -57,13 +76,13 @@ const profiles = {
 };
 
 function parseArguments(argv) {
-    const usage = 'usage: host-session.mjs [--profile stream-deck|opendeck] [--service-log <file>] '
-        + '[--libraries <file>] [--screenshot <file.png>] -- <command> [arguments...]';
+    const usage = 'usage: host-session.mjs [--profile stream-deck|windows|opendeck] [--service-log <file>] '
+        + '[--libraries <file>] [--screenshot <file.png>] [--pad <quillvane-testpad.exe>] -- <command> [arguments...]';
     const separator = argv.indexOf('--');
     if (separator < 0 || separator === argv.length - 1)
         throw new Error(usage);
     const names = { '--profile': 'profile', '--service-log': 'serviceLog', '--libraries': 'libraries',
-        '--screenshot': 'screenshot' };
+        '--screenshot': 'screenshot', '--pad': 'pad' };
     const options = { profile: 'stream-deck' };
     const given = argv.slice(0, separator);
     for (let i = 0; i < given.length; i += 2) {
@@ -71,7 +90,7 @@ function parseArguments(argv) {
             throw new Error(usage);
         options[names[given[i]]] = given[i + 1];
     }
-    if (!(options.profile in profiles))
+    if (!(options.profile in profiles) || (options.pad && !options.serviceLog))
         throw new Error(usage);
     return { ...options, command: argv[separator + 1], commandArguments: argv.slice(separator + 2) };
 }
@@ -132,10 +151,10 @@ function pngSize(url) {
     return header.length >= 24 ? [header.readUInt32BE(16), header.readUInt32BE(20)] : null;
 }
 
-async function waitForServiceRequest(file) {
+async function waitForServiceRequest(file, count = 1) {
     const deadline = Date.now() + stepTimeoutMs;
     while (Date.now() < deadline) {
-        if (readFileSync(file, 'utf8').includes('POST /api/v2/search'))
+        if (readFileSync(file, 'utf8').split('POST /api/v2/search').length > count)
             return;
         await new Promise((resolve) => setTimeout(resolve, 100));
     }
@@ -152,7 +171,9 @@ function run(command, args) {
 async function takeScreenshot(file, title) {
     const deadline = Date.now() + stepTimeoutMs;
     const pause = () => new Promise((resolve) => setTimeout(resolve, 200));
-    while (!(await run('xwininfo', ['-root', '-tree'])).includes(`"${title}"`)) {
+    // xwininfo fails now and then when a window goes away while it walks the tree.
+    const tree = () => run('xwininfo', ['-root', '-tree']).catch(() => '');
+    while (!(await tree()).includes(`"${title}"`)) {
         if (Date.now() > deadline)
             throw new Error(`no window "${title}" on the display within ${stepTimeoutMs / 1000} s`);
         await pause();
@@ -202,7 +223,110 @@ function writeLoadedLibraries(commandPid, file) {
     writeFileSync(file, [...new Set(paths)].sort().join('\n') + '\n');
 }
 
-async function session({ profile, serviceLog, libraries, screenshot, command, commandArguments }) {
+// The test pad under Wine: a line of command in, a line of answer out.
+class Pad {
+    constructor(path) {
+        this.process = spawn('wine', [path, '--clipboard', 'text'], { stdio: ['pipe', 'pipe', 'inherit'] });
+        this.lines = new Inbox();
+        createInterface({ input: this.process.stdout }).on('line', (line) => this.lines.push(line.trim()));
+        this.ready = this.lines.next('READY from the test pad', (line) => line === 'READY');
+    }
+
+    async ask(command, answered = () => true) {
+        this.process.stdin.write(`${command}\n`);
+        return this.lines.next(`the test pad's answer to ${command}`, answered);
+    }
+
+    async report() {
+        return JSON.parse(await this.ask('report', (line) => line.startsWith('{')));
+    }
+
+    // The plugin pastes and gives the clipboard back after the key's work has ended.
+    async reportWhen(description, holds) {
+        const deadline = Date.now() + stepTimeoutMs;
+        for (;;) {
+            const report = await this.report();
+            if (holds(report))
+                return report;
+            if (Date.now() > deadline)
+                throw new Error(`the test pad never had ${description}: ${JSON.stringify(report)}`);
+            await new Promise((resolve) => setTimeout(resolve, 200));
+        }
+    }
+
+    close() {
+        this.process.stdin.end();
+        this.process.kill();
+    }
+}
+
+function sibling(file, suffix) {
+    return file.replace(/(\.png)?$/, `-${suffix}.png`);
+}
+
+const padText = ['Notes from the Tuesday meeting.\r\n',
+    'the budget are approved but the timeline it slip two week because of vendor', '\r\nNext meeting on Friday.'];
+const padClipboard = 'What the user copied before: \u00e9t\u00e9 \u2603';
+const padBitmap = '64x48 2080c0';
+
+
+// The pad in front with its paragraph selected, as the user leaves it before pressing a key.
+async function selectOnPad(pad) {
+    await pad.ask('select', (line) => line === 'selected');
+    const report = await pad.report();
+    if (report.foreground !== 'Quillvane Test Pad' || !report.focusInEdit || report.selected !== padText[1])
+        throw new Error(`the test pad is not ready for a key: ${JSON.stringify(report)}`);
+}
+
+// The prompt key on the pad's selected paragraph: the answer in the window, which has the focus,
+// and the pad's own clipboard text back where it was.
+async function promptOnPad(pad, within, inbox, keyUp, serviceLog, screenshot) {
+    await selectOnPad(pad);
+    keyUp('KEY-PROMPT', promptAction);
+    await within(inbox.next('logMessage of the prompt window', logMessage('Opening Quillvane custom prompt window')),
+        'the prompt window');
+    await within(waitForServiceRequest(serviceLog, 1), 'the request');
+    await within(inbox.next('the key\'s check mark', (frame) => frame.event === 'showOk' && frame.context === 'KEY-PROMPT'),
+        'the answer');
+    step('the prompt key copied the pad\'s paragraph and the answer came over HTTPS');
+    if (screenshot)
+        await within(takeScreenshot(sibling(screenshot, 'prompt'), 'AI Quillvane'), 'the screenshot');
+    const report = await pad.reportWhen('its clipboard back', (r) => r.clipboard?.text === padClipboard);
+    if (report.text !== padText.join(''))
+        throw new Error(`the pad's text changed in window mode: ${JSON.stringify(report.text)}`);
+    if (report.foreground !== 'AI Quillvane')
+        throw new Error(`the foreground window is "${report.foreground}", not the prompt window`);
+    step('the window took the focus; the pad kept its text and got its clipboard back');
+}
+
+// A key set to replace: the answer pasted over the selected paragraph, and the bitmap-only
+// clipboard (as Print Screen leaves it) back afterwards.
+async function replaceOnPad(pad, within, inbox, keyUp, serviceLog, screenshot) {
+    await pad.ask('close AI Quillvane', (line) => line === 'closing');
+    await pad.ask('clipboard bitmap', (line) => line === 'filled');
+    await selectOnPad(pad);
+    keyUp('KEY-REPLACE', promptAction);
+    await within(waitForServiceRequest(serviceLog, 2), 'the second request');
+    await within(inbox.next('the key\'s check mark', (frame) => frame.event === 'showOk' && frame.context === 'KEY-REPLACE'),
+        'the replacement');
+    const replaced = await pad.reportWhen('the answer in place of the paragraph',
+        (r) => r.text.includes('You sent:') && !r.text.includes(padText[1]));
+    if (!replaced.text.startsWith(padText[0]) || !replaced.text.endsWith(padText[2]))
+        throw new Error(`the paste went beyond the selection: ${JSON.stringify(replaced.text)}`);
+    step('the replace key pasted its answer over the selected paragraph only');
+    // Qt under Wine reads another application's DIB as an empty image (a plain Qt program shows the
+    // same), so there the image formats come back without their pixels; on Windows the image is
+    // kept whole.
+    const report = await pad.reportWhen('its image formats back', (r) => r.clipboard?.formats.split(' ').includes('8'));
+    if (report.clipboard.text !== null)
+        throw new Error(`text left on the clipboard: ${JSON.stringify(report.clipboard.text)}`);
+    step(report.clipboard.bitmap === padBitmap ? 'the image-only clipboard came back whole'
+        : `the image-only clipboard came back as formats only (${report.clipboard.bitmap}): Qt under Wine cannot read its pixels`);
+    if (screenshot)
+        await within(takeScreenshot(sibling(screenshot, 'replaced'), 'Quillvane Test Pad'), 'the screenshot');
+}
+
+async function session({ profile, serviceLog, libraries, screenshot, pad: padPath, command, commandArguments }) {
     const { info, keySize } = profiles[profile];
     const opendeck = profile === 'opendeck';
     const server = new WebSocketServer({ host: '127.0.0.1', port: 0 });
@@ -218,6 +342,11 @@ async function session({ profile, serviceLog, libraries, screenshot, command, co
     }));
     const send = (message) => socket.send(JSON.stringify(message));
 
+    const pad = padPath ? new Pad(padPath) : null;
+    if (pad) {
+        await pad.ready;
+        step('the test pad holds a selected paragraph and the focus');
+    }
     const plugin = spawn(command, [...commandArguments, '-port', String(port), '-pluginUUID', uuid,
         '-registerEvent', 'registerPlugin', '-info', JSON.stringify(info)], { stdio: ['ignore', 'inherit', 'inherit'] });
     const exited = new Promise((resolve) => plugin.once('exit', (code, signal) => resolve({ code, signal })));
@@ -235,14 +364,17 @@ async function session({ profile, serviceLog, libraries, screenshot, command, co
             throw new Error(`registered as ${JSON.stringify(registration)}`);
         step(`registered as ${uuid} on port ${port} (${profile})`);
         await within(inbox.next('getGlobalSettings', (frame) => frame.event === 'getGlobalSettings'), 'asking for settings');
-        // No session here can send the copy chord (offscreen, X without XTest, Wayland): the prompt
-        // key sends the clipboard's text only where the user chose so.
-        const globalSettings = { quillvane_api_token: token, without_copy: 'send' };
+        // No session here but Wine's can send the copy chord (offscreen, X without XTest, Wayland):
+        // the prompt key sends the clipboard's text only where the user chose so.
+        const globalSettings = padPath ? { quillvane_api_token: token }
+            : { quillvane_api_token: token, without_copy: 'send' };
         send({ event: 'didReceiveGlobalSettings', payload: { settings: globalSettings } });
         if (opendeck)
             send({ event: 'deviceDidConnect', device: device.id, deviceInfo: { name: device.name, size: device.size, type: device.type } });
 
         const keys = [['KEY-FREE', freeAction, {}], ['KEY-PROMPT', promptAction, { prompt: 'Check the portable folder' }]];
+        if (padPath)
+            keys.push(['KEY-REPLACE', promptAction, { prompt: 'Fix the grammar', after_answer: 'replace' }]);
         for (const [context, action, settings] of keys) {
             const payload = { settings, coordinates: { column: 0, row: 0 }, controller: 'Keypad', isInMultiAction: false, state: 0 };
             send({ event: 'willAppear', action, context, device: 'DEV1', payload });
@@ -267,7 +399,18 @@ async function session({ profile, serviceLog, libraries, screenshot, command, co
             step(`window shown, screenshot in ${screenshot}`);
         }
 
-        if (serviceLog) {
+        if (pad) {
+            // The window is on screen before the plugin has done with it (under Wine it fills in its
+            // prompt seconds later, and takes the focus again): a frame answered after that says
+            // it has.
+            send({ event: 'propertyInspectorDidAppear', action: promptAction, context: 'KEY-PROMPT', device: 'DEV1' });
+            await within(inbox.next('sendToPropertyInspector', (frame) => frame.event === 'sendToPropertyInspector'),
+                'answering the settings page');
+            await pad.reportWhen('the free-prompt window in front', (r) => r.foreground === 'AI Quillvane');
+            step('the free-prompt window took the focus');
+            await promptOnPad(pad, within, inbox, keyUp, serviceLog, screenshot);
+            await replaceOnPad(pad, within, inbox, keyUp, serviceLog, screenshot);
+        } else if (serviceLog) {
             keyUp('KEY-PROMPT', promptAction);
             await within(inbox.next('logMessage of the prompt window', logMessage('Opening Quillvane custom prompt window')),
                 'the prompt window');
@@ -307,8 +450,12 @@ async function session({ profile, serviceLog, libraries, screenshot, command, co
             throw new Error(`the plugin exited with ${end.signal ?? end.code} after ${how}`);
         step(`plugin exited with status 0 after ${how}`);
     } catch (error) {
+        // What the screen showed when a step failed tells more than the step's name.
+        if (screenshot)
+            await run('/usr/bin/import', ['-window', 'root', sibling(screenshot, 'failed')]).catch(() => {});
         fail(error);
     } finally {
+        pad?.close();
         server.close();
     }
 }

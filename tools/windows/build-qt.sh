@@ -39,6 +39,10 @@ qtbase_options=(
     # The plugin ships Qt as DLLs beside quillvane.exe (LGPL), optimised and without debug info.
     -DBUILD_SHARED_LIBS=ON
     -DCMAKE_BUILD_TYPE=Release
+    # -Os throughout (Core and Gui would otherwise take -O3): the plugin spends its time waiting
+    # for the network and the user, and on CI's two cores a smaller optimisation builds faster and
+    # ships smaller DLLs.
+    -DFEATURE_optimize_size=ON
     # Nothing of Qt's own examples, tests or benchmarks is needed to build against it.
     -DQT_BUILD_EXAMPLES=OFF
     -DQT_BUILD_TESTS=OFF
@@ -81,11 +85,13 @@ qtbase_options=(
     -DFEATURE_direct2d=OFF
     -DFEATURE_directwrite3=OFF
     -DFEATURE_tabletevent=OFF
+    # Windows draws text with its own font engines (DirectWrite, GDI); FreeType would only serve
+    # the optional fontengine=freetype.
+    -DFEATURE_freetype=OFF
     # Third-party code Qt carries, built in, since MinGW has no system copies of it.
     -DFEATURE_system_zlib=OFF
     -DFEATURE_system_pcre2=OFF
     -DFEATURE_system_png=OFF
-    -DFEATURE_system_freetype=OFF
     -DFEATURE_system_harfbuzz=OFF
     -DFEATURE_system_doubleconversion=OFF
 )
@@ -212,7 +218,7 @@ cmake -S "$work/src/qtbase" -B "$work/qtbase" -G Ninja -Wno-dev \
 cmake --build "$work/qtbase" --parallel "$jobs"
 cmake --install "$work/qtbase"
 # The licences travel with the DLLs: Qt's own, and Debian's copyright file, which also covers
-# the third-party code built in (zlib, pcre2, libpng, freetype, harfbuzz, double-conversion).
+# the third-party code built in (zlib, pcre2, libpng, harfbuzz, double-conversion).
 mkdir -p "$prefix/licenses/qtbase"
 cp -r "$work/src/qtbase/LICENSES/." "$prefix/licenses/qtbase/"
 cp "$work/src/qtbase/debian/copyright" "$prefix/licenses/qtbase/debian-copyright"

@@ -18,5 +18,5 @@ if [ -f build-windows/CMakeCache.txt ] && ! grep -q "$QUILLVANE_QT_MINGW" build-
     rm -rf build-windows
 fi
 cmake --preset windows "${launcher[@]}"
-cmake --build build-windows --target package-plugin
+cmake --build build-windows --target package-plugin quillvane-testpad
 ls -l build-windows/io.quillvane.plugin.streamDeckPlugin

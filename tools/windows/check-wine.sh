@@ -2,29 +2,48 @@
 # Runs the Windows package under Wine on a private X server, as the Stream Deck application
 # would start it: unpacks build-windows/io.quillvane.plugin.streamDeckPlugin (made by
 # tools/windows/build.sh) into a scratch folder with a new Wine prefix, and lets the scripted
-# host (tools/npm/host-session.mjs) start quillvane.exe with the four launch parameters. The
-# plugin must register, answer willAppear and keyUp, show its window (a screenshot is kept in
-# build-windows/wine-check/), write its log into %LOCALAPPDATA%\quillvane\quillvane.log inside
-# the prefix, and exit with status 0 when the host closes the connection.
-#   tools/windows/check-wine.sh [build-dir]
+# host (tools/npm/host-session.mjs --profile windows) start quillvane.exe with the four launch
+# parameters. The plugin must register and answer willAppear and keyUp. Against the local
+# assistant service (the Linux build's, its certificate trusted through QUILLVANE_CA_CERTIFICATES,
+# so schannel verifies it) and the test pad (tests/windows/testpad, a Win32 EDIT control with a
+# selected paragraph) it must copy the selection with its keys, stream the answer into a window
+# that takes the focus, paste over the selection with a replace key, and give the pad's clipboard
+# back each time (a text, then a bitmap). Its log must land in
+# %LOCALAPPDATA%\quillvane\quillvane.log inside the prefix, and it must exit with status 0 when
+# the host closes the connection. The screenshots and the log are kept in build-windows/wine-check/.
+#   tools/windows/check-wine.sh [windows-build-dir] [linux-build-dir]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build-windows}
+linux_build=${2:-build}
 uuid=io.quillvane.plugin
 package="$build/$uuid.streamDeckPlugin"
 
 tools/windows/install-deps.sh
-if [ ! -f "$package" ] || [ ! -f "$build/npm/node_modules/ws/package.json" ]; then
-    echo "$package or the host's npm tools are missing: run tools/windows/build.sh first" >&2
+pad="$build/quillvane-testpad.exe"
+if [ ! -f "$package" ] || [ ! -f "$pad" ] || [ ! -f "$build/npm/node_modules/ws/package.json" ]; then
+    echo "$package, the test pad or the host's npm tools are missing: run tools/windows/build.sh first" >&2
     exit 1
 fi
+if [ ! -f "$linux_build/CMakeCache.txt" ]; then
+    echo "$linux_build is not a configured Linux build: the local assistant service comes from there" >&2
+    exit 1
+fi
+cmake --build "$linux_build" --target quillvane-local-service >/dev/null
+service_binary="$linux_build/tools/localservice/quillvane-local-service"
 
 work=$(mktemp -d)
 xvfb_pid=""
+service_pid=""
+shots="$build/wine-check"
 cleanup() {
+    # What the plugin and the service wrote stays for a look, above all after a failure.
+    cp "$work/service.log" "$shots/service.log" 2>/dev/null || true
+    cp "$work"/prefix/drive_c/users/*/AppData/Local/quillvane/quillvane.log "$shots/" 2>/dev/null || true
     # wineserver -k ends only the processes of this run's prefix.
     [ ! -d "$work/prefix" ] || WINEPREFIX="$work/prefix" wineserver -k 2>/dev/null || true
     [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+    [ -z "$service_pid" ] || kill "$service_pid" 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -65,10 +84,22 @@ wine wineboot --init >/dev/null 2>&1
 wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
 wineserver --wait
 
-shots="$build/wine-check"
+# The service's certificate reaches the plugin by the path Windows programs see (Wine's Z: drive).
+mkdir -p "$work/service"
+token=portable-check-token
+TMPDIR="$work/service" "$service_binary" --token "$token" >"$work/service.out" 2>"$work/service.log" &
+service_pid=$!
+for _ in $(seq 100); do grep -q '^READY' "$work/service.out" && break; sleep 0.1; done
+ready=$(grep '^READY' "$work/service.out") || { cat "$work/service.log" >&2; exit 1; }
+service_port=$(sed -E 's/.*port=([0-9]+).*/\1/' <<<"$ready")
+service_ca=$(sed -E 's/.*ca=(.*)$/\1/' <<<"$ready")
+export QUILLVANE_SERVICE_DOMAIN="127.0.0.1:$service_port" QUILLVANE_CHAT_URL="https://127.0.0.1:$service_port/"
+export QUILLVANE_CA_CERTIFICATES="Z:${service_ca//\//\\}"
+
 rm -rf "$shots"
 mkdir -p "$shots"
-node "$build/npm/host-session.mjs" --screenshot "$shots/window.png" -- wine "$folder/quillvane.exe"
+node "$build/npm/host-session.mjs" --profile windows --service-log "$work/service.log" --pad "$pad" \
+    --screenshot "$shots/window.png" -- wine "$folder/quillvane.exe"
 
 log="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/quillvane/quillvane.log"
 if ! grep -q "Quillvane plugin run with" "$log" 2>/dev/null; then
@@ -76,5 +107,8 @@ if ! grep -q "Quillvane plugin run with" "$log" 2>/dev/null; then
     find "$WINEPREFIX/drive_c/users" -name 'quillvane*' >&2 || true
     exit 1
 fi
-cp "$log" "$shots/quillvane.log"
-echo "Windows package ran under Wine: window in $shots/window.png, log in $shots/quillvane.log"
+if grep -q "$token" "$log"; then
+    echo "the API token is in the plugin's log" >&2
+    exit 1
+fi
+echo "Windows package ran under Wine: screenshots in $shots/*.png, log in $shots/quillvane.log"

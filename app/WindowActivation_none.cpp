@@ -1,0 +1,4 @@
+// SPDX-License-Identifier: MIT
+#include "app/WindowActivation.h"
+
+void letWindowsTakeTheFocus() { }
