@@ -17,7 +17,9 @@ void watch(std::uint64_t target);
 void stop();
 
 // Asked while this process hands out the content of its clipboard: whether the application
-// reading it is the target. Where the system does not say who reads, every reader is.
-bool targetIsReading();
+// reading it is the target. inProcess says that a widget of this process reads it, as pasting
+// into one of the plugin's own windows does. Where the system does not say who reads, every
+// reader is.
+bool targetIsReading(bool inProcess);
 
 } // namespace PasteReader

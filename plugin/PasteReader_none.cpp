@@ -7,7 +7,7 @@ void watch(std::uint64_t) { }
 
 void stop() { }
 
-bool targetIsReading()
+bool targetIsReading(bool)
 {
     return true;
 }

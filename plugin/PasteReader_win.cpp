@@ -32,9 +32,9 @@ void stop()
 
 // Content is handed out while the reader holds the clipboard open (a delayed rendering): the
 // window it opened the clipboard with names its process. One opened without a window says nothing.
-bool targetIsReading()
+bool targetIsReading(bool inProcess)
 {
-    const DWORD reader = processOf(GetOpenClipboardWindow());
+    const DWORD reader = inProcess ? GetCurrentProcessId() : processOf(GetOpenClipboardWindow());
     return s_target == 0 || reader == 0 || reader == s_target;
 }
 

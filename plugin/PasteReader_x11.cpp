@@ -51,11 +51,13 @@ public:
     }
 
     // A window of the server itself (none, the pointer root) names no application: then anyone
-    // reading is taken for the target. A read with no request is this process's own, which Qt
-    // answers without the server: it counts when the target is one of this process's windows.
-    bool targetIsReading() const
+    // reading is taken for the target. This process's own reads, which Qt answers without the
+    // server, count when the target is one of this process's windows. The requestor noted last may
+    // be stale then: Qt delivers a key event after every X event that came with it, so a
+    // clipboard manager's request can come between the paste chord and the paste it causes.
+    bool targetIsReading(bool inProcess) const
     {
-        const std::uint64_t reader = m_requestor != XCB_NONE ? clientOf(m_requestor) : m_ownClient;
+        const std::uint64_t reader = !inProcess && m_requestor != XCB_NONE ? clientOf(m_requestor) : m_ownClient;
         return m_targetClient == 0 || reader == m_targetClient;
     }
 
@@ -120,9 +122,9 @@ void stop()
 }
 
 // Without an X connection (another platform plugin) no one is told apart.
-bool targetIsReading()
+bool targetIsReading(bool inProcess)
 {
-    return !s_requests || s_requests->targetIsReading();
+    return !s_requests || s_requests->targetIsReading(inProcess);
 }
 
 } // namespace PasteReader

@@ -110,11 +110,13 @@ SelectedText clipboardAsItIs(QClipboard *clipboard)
     return result;
 }
 
-// The text of a paste, noting each time an application takes it.
+// The text of a paste, noting each time an application takes it. Qt renders it for other
+// applications as bytes (QMimeData::data); a text widget of this process pasting asks for the text
+// itself (QMimeData::text).
 class PasteMimeData final : public QMimeData
 {
 public:
-    explicit PasteMimeData(std::function<void()> taken)
+    explicit PasteMimeData(std::function<void(bool inProcess)> taken)
         : m_taken(std::move(taken))
     {
     }
@@ -122,12 +124,12 @@ public:
 protected:
     QVariant retrieveData(const QString &format, QMetaType type) const override
     {
-        m_taken();
+        m_taken(type.id() == QMetaType::QString);
         return QMimeData::retrieveData(format, type);
     }
 
 private:
-    std::function<void()> m_taken;
+    std::function<void(bool inProcess)> m_taken;
 };
 
 // One paste under way: the clipboard holds the text until the target application has taken it.
@@ -156,7 +158,7 @@ public:
 
     QMimeData *makeData(const QString &text)
     {
-        auto *data = new PasteMimeData([this] { taken(); });
+        auto *data = new PasteMimeData([this](bool inProcess) { taken(inProcess); });
         data->setText(text);
         m_data = data;
         return data;
@@ -182,9 +184,9 @@ private:
 
     // Once past the limit, reads no longer put the end off: a target that keeps reading gets a
     // last kPasteSettleMs.
-    void taken()
+    void taken(bool inProcess)
     {
-        if (!m_chordSent || !PasteReader::targetIsReading())
+        if (!m_chordSent || !PasteReader::targetIsReading(inProcess))
             return;
         m_targetRead = true;
         if (!m_limitReached)

@@ -13,6 +13,8 @@ packages=(
     # The test clipboard manager hears of each new clipboard owner through XFixes.
     libxfixes-dev
     xvfb xauth xdotool x11-utils x11-apps
+    # A clipboard manager nobody here wrote, watching the clipboard in tst_pastetext_copyq.
+    copyq
     openssl imagemagick librsvg2-bin
     # The window's texts carry emoji (sparkles, a sad face) that DejaVu lacks.
     fonts-noto-color-emoji

@@ -44,25 +44,22 @@ const promptAction = `${uuid}.prompt`;
 const token = 'portable-check-token';
 const stepTimeoutMs = 30000;
 const device = { id: 'DEV1', name: 'Stream Deck', size: { columns: 5, rows: 3 }, type: 0 };
-const profiles = {
-    'stream-deck': {
-        info: {
-            application: { font: '', language: 'en', platform: 'linux', platformVersion: '6.1', version: '6.6.0' },
-            devicePixelRatio: 1,
-            devices: [device],
-            plugin: { uuid, version: '2.0.0.0' },
-        },
-        keySize: 72,
+const streamDeck = {
+    info: {
+        application: { font: '', language: 'en', platform: 'linux', platformVersion: '6.1', version: '6.6.0' },
+        devicePixelRatio: 1,
+        devices: [device],
+        plugin: { uuid, version: '2.0.0.0' },
     },
+    keySize: 72,
+};
+const profiles = {
+    'stream-deck': streamDeck,
     // The Stream Deck application on Windows, as check-wine.sh runs the Windows package.
     windows: {
-        info: {
-            application: { font: '', language: 'en', platform: 'windows', platformVersion: '10.0.19045', version: '6.6.0' },
-            devicePixelRatio: 1,
-            devices: [device],
-            plugin: { uuid, version: '2.0.0.0' },
-        },
-        keySize: 72,
+        ...streamDeck,
+        info: { ...streamDeck.info,
+            application: { ...streamDeck.info.application, platform: 'windows', platformVersion: '10.0.19045' } },
     },
     opendeck: {
         info: {
