@@ -11,7 +11,7 @@
 #   tools/windows/build-qt.sh                  builds when needed, then prints the Qt folder
 #   tools/windows/build-qt.sh --print-prefix   prints the folder it would use, builds nothing
 #
-# From an empty cache it takes about 35 minutes of two cores. The build folders keep fixed
+# From an empty cache it takes about 33 minutes of two cores (908 compile steps). The build folders keep fixed
 # paths under the cache so ccache (with its own folder there) makes a rebuild a few minutes.
 # Environment: QUILLVANE_CACHE (default ~/.cache/quillvane), QUILLVANE_THIRD_PARTY (the folder
 # holding qtwebsockets-6.4.2-min.tar.xz), QUILLVANE_JOBS (default: the number of cores).

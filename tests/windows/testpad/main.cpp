@@ -288,6 +288,10 @@ bool createWindow(HINSTANCE instance)
                              0, s_window, nullptr, instance, nullptr);
     if (!s_window || !s_edit)
         return false;
+    // A readable size for the screenshots; the check's Wine sees the DejaVu fonts only.
+    HFONT font = CreateFontW(-15, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"DejaVu Sans");
+    SendMessageW(s_edit, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     SetWindowTextW(s_edit, (std::wstring(kFirst) + kMiddle + kLast).c_str());
     return true;
 }
