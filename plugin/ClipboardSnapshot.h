@@ -8,8 +8,9 @@ class QMimeData;
 // What the clipboard held at one moment, kept to be put back after the clipboard has served
 // something else (the copy of a capture, a paste). Another application's content is kept as
 // the bytes of each format it offers, each fetched once and never decoded: a screenshot costs
-// its own size and no more. What this process put there itself is kept as it is (an image as
-// the image object).
+// its own size and no more. Only where the system hands an image to Qt decoded and in no format
+// of its own (a bitmap on Windows) is the image kept decoded. What this process put there itself
+// is kept as it is (an image as the image object).
 class ClipboardSnapshot final
 {
 public:
