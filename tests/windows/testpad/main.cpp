@@ -139,7 +139,7 @@ bool fillClipboard(const std::string &kind)
 std::string clipboardBitmap()
 {
     auto *bitmap = static_cast<HBITMAP>(GetClipboardData(CF_BITMAP));
-    BITMAP info {};
+    BITMAP info{};
     if (!bitmap || !GetObjectW(bitmap, sizeof info, &info))
         return "null";
     HDC paint = CreateCompatibleDC(nullptr);
@@ -149,7 +149,7 @@ std::string clipboardBitmap()
     DeleteDC(paint);
     char text[48];
     std::snprintf(text, sizeof text, "\"%ldx%ld %02x%02x%02x\"", info.bmWidth, info.bmHeight,
-                  unsigned(GetRValue(pixel)), unsigned(GetGValue(pixel)), unsigned(GetBValue(pixel)));
+        unsigned(GetRValue(pixel)), unsigned(GetGValue(pixel)), unsigned(GetBValue(pixel)));
     return text;
 }
 
@@ -160,7 +160,8 @@ std::wstring clipboardFormats()
     for (UINT format = EnumClipboardFormats(0); format != 0; format = EnumClipboardFormats(format)) {
         wchar_t name[128];
         const int length = GetClipboardFormatNameW(format, name, 128);
-        formats += (formats.empty() ? L"" : L" ") + (length > 0 ? std::wstring(name, size_t(length)) : std::to_wstring(format));
+        formats += (formats.empty() ? L"" : L" ")
+            + (length > 0 ? std::wstring(name, size_t(length)) : std::to_wstring(format));
     }
     return formats;
 }
@@ -188,20 +189,21 @@ std::string report()
     const std::wstring text = windowText(s_edit);
     const std::wstring selected = text.substr(start, end - start);
     HWND foreground = GetForegroundWindow();
-    GUITHREADINFO focus {};
+    GUITHREADINFO focus{};
     focus.cbSize = sizeof focus;
     GetGUIThreadInfo(0, &focus);
-    return "{\"text\":" + jsonString(text) + ",\"selected\":" + jsonString(selected) + ",\"foreground\":"
-        + jsonString(foreground ? windowText(foreground) : std::wstring()) + ",\"focusInEdit\":"
+    return "{\"text\":" + jsonString(text) + ",\"selected\":" + jsonString(selected)
+        + ",\"foreground\":" + jsonString(foreground ? windowText(foreground) : std::wstring()) + ",\"focusInEdit\":"
         + (focus.hwndFocus == s_edit ? "true" : "false") + ",\"clipboard\":" + clipboardReport() + "}";
 }
 
 bool closeWindows(const std::string &title)
 {
-    struct Search {
+    struct Search
+    {
         std::wstring title;
         bool found = false;
-    } search {std::wstring(title.begin(), title.end())};
+    } search{std::wstring(title.begin(), title.end())};
     EnumWindows(
         [](HWND window, LPARAM data) -> BOOL {
             auto *wanted = reinterpret_cast<Search *>(data);
@@ -273,7 +275,7 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
 
 bool createWindow(HINSTANCE instance)
 {
-    WNDCLASSW windowClass {};
+    WNDCLASSW windowClass{};
     windowClass.lpfnWndProc = windowProcedure;
     windowClass.hInstance = instance;
     windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
@@ -282,15 +284,15 @@ bool createWindow(HINSTANCE instance)
     if (!RegisterClassW(&windowClass))
         return false;
     s_window = CreateWindowExW(0, windowClass.lpszClassName, kTitle, WS_OVERLAPPEDWINDOW, 40, 40, 640, 360, nullptr,
-                               nullptr, instance, nullptr);
+        nullptr, instance, nullptr);
     s_edit = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", nullptr,
-                             WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_NOHIDESEL, 0, 0, 0,
-                             0, s_window, nullptr, instance, nullptr);
+        WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_NOHIDESEL, 0, 0, 0, 0, s_window,
+        nullptr, instance, nullptr);
     if (!s_window || !s_edit)
         return false;
     // A readable size for the screenshots; the check's Wine sees the DejaVu fonts only.
     HFONT font = CreateFontW(-15, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"DejaVu Sans");
+        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"DejaVu Sans");
     SendMessageW(s_edit, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     SetWindowTextW(s_edit, (std::wstring(kFirst) + kMiddle + kLast).c_str());
     return true;
