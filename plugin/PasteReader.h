@@ -17,9 +17,10 @@ void watch(std::uint64_t target);
 void stop();
 
 // Asked while this process hands out the content of its clipboard: whether the application
-// reading it is the target. inProcess says that a widget of this process reads it, as pasting
-// into one of the plugin's own windows does. Where the system does not say who reads, every
-// reader is.
+// reading it is the target. inProcess says that the text was asked for as a text widget of this
+// process asks for it, as pasting into one of the plugin's own windows does; where that also
+// serves other applications (Windows) the system's word decides. Where the system does not say
+// who reads, every reader is.
 bool targetIsReading(bool inProcess);
 
 } // namespace PasteReader

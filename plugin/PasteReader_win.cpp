@@ -31,10 +31,12 @@ void stop()
 }
 
 // Content is handed out while the reader holds the clipboard open (a delayed rendering): the
-// window it opened the clipboard with names its process. One opened without a window says nothing.
-bool targetIsReading(bool inProcess)
+// window it opened the clipboard with names its process. One opened without a window says nothing,
+// nor does a read of this process's own, which opens nothing. Qt renders text for other processes
+// through QMimeData::text() too, so how it is asked says nothing here.
+bool targetIsReading(bool)
 {
-    const DWORD reader = inProcess ? GetCurrentProcessId() : processOf(GetOpenClipboardWindow());
+    const DWORD reader = processOf(GetOpenClipboardWindow());
     return s_target == 0 || reader == 0 || reader == s_target;
 }
 

@@ -110,7 +110,7 @@ SelectedText clipboardAsItIs(QClipboard *clipboard)
     return result;
 }
 
-// The text of a paste, noting each time an application takes it. Qt renders it for other
+// The text of a paste, noting each time an application takes it. On X11 Qt renders it for other
 // applications as bytes (QMimeData::data); a text widget of this process pasting asks for the text
 // itself (QMimeData::text).
 class PasteMimeData final : public QMimeData
