@@ -34,7 +34,7 @@ void WindowedPlugin::press(const QString &context)
     QString action = kPromptAction;
     QJsonObject payload;
     m_plugin.keyDown(key, action, payload);
-    m_plugin.keyUp(key, action, payload);
+    release(context);
 }
 
 void WindowedPlugin::release(const QString &context)
