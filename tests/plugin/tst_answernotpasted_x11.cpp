@@ -50,9 +50,10 @@ void TestAnswerNotPastedX11::initTestCase()
 void TestAnswerNotPastedX11::answerOpensInTheWindow_data()
 {
     QTest::addColumn<bool>("inMultiAction");
-    QTest::newRow("a key") << false;
     // The multi-action's later steps may be typing into the application: the window opens behind.
+    // First: the key's window takes the focus from the editor, which no window manager gives back.
     QTest::newRow("a step of a multi-action") << true;
+    QTest::newRow("a key") << false;
 }
 
 // Nothing is lost: the window holds the whole answer, the key shows the alert rather than the
