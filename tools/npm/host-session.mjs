@@ -471,9 +471,9 @@ async function dialSession(inbox, send, within, serviceLog) {
         (frame) => frame.event === 'setFeedback' && frame.context === context && matches(frame.payload ?? {})),
     description);
     dialEvent('willAppear', { isInMultiAction: false });
-    const shown = await strip('the dial\'s strip', (payload) => typeof payload.name === 'string');
+    const { payload: shown } = await strip('the dial\'s strip', (payload) => typeof payload.name === 'string');
     dialEvent('dialRotate', { ticks: 1, pressed: false });
-    const turned = await strip('the strip after a turn',
+    const { payload: turned } = await strip('the strip after a turn',
         (payload) => typeof payload.name === 'string' && payload.name !== shown.name);
     step(`the dial turned from "${shown.name}" to "${turned.name}" (${turned.detail})`);
     if (!serviceLog)
