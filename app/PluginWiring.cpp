@@ -39,6 +39,8 @@ void wirePlugin(ESDPluginBase &connection, QuillvanePlugin &plugin)
     QObject::connect(&plugin, &QuillvanePlugin::showOk, &connection, &ESDPluginBase::ShowOk);
     QObject::connect(&plugin, &QuillvanePlugin::showAlert, &connection, &ESDPluginBase::ShowAlert);
     QObject::connect(&plugin, &QuillvanePlugin::setFeedback, &connection, &ESDPluginBase::SetFeedback);
+    QObject::connect(
+        &plugin, &QuillvanePlugin::setTriggerDescription, &connection, &ESDPluginBase::SetTriggerDescription);
 }
 
 void wireTermination(TerminationSignals &termination, QuillvanePlugin &plugin)

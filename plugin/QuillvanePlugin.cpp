@@ -260,6 +260,7 @@ void QuillvanePlugin::dialRotate(QString &context, QString &action, QJsonObject 
     const int count = int(choices.size());
     const int ticks = payload.value(kTicks).toInt() % count;
     record.dialChoice = choices.at((dialPosition(record, choices) + ticks + count) % count).id;
+    m_dialChoices.insert(context, record.dialChoice);
     showDial(context);
 }
 
@@ -320,6 +321,16 @@ void QuillvanePlugin::showDial(const QString &context, const QString &detail)
         feedback.insert(kFeedbackIcon, dialIcon(record.action));
     QString key = context;
     emit setFeedback(feedback, key);
+}
+
+// Pressing runs the prompt as the action's settings say: the host tells which.
+void QuillvanePlugin::describeDial(const QString &context)
+{
+    QJsonObject descriptions{{QLatin1String("push"),
+        button(context).replaceSelection ? tr("Replace the selection with the answer")
+                                         : tr("Answer the selection in a window")}};
+    QString key = context;
+    emit setTriggerDescription(descriptions, key);
 }
 
 QString QuillvanePlugin::dialIcon(const QString &action)
@@ -525,7 +536,10 @@ void QuillvanePlugin::willAppear(QString &context, QString &action, QJsonObject 
                            .arg(context, action, record.prompt);
         }
     }
+    record.dialChoice = m_dialChoices.value(context);
     m_buttonCache.insert(context, record);
+    if (record.dial)
+        describeDial(context);
     m_feedback.show(context);
     takeTokenFromKey(context, payload.value(kSettings).toObject(), SharedToken::FillIfEmpty);
 
@@ -597,9 +611,12 @@ void QuillvanePlugin::didReceiveSettings(QString &context, QString &action, QJso
             << QStringLiteral("Changing prompt for context %1, action %2 to: %3").arg(context, action, record.prompt);
     }
 
-    // A dial shows the prompt it now starts from, or the new name of its own.
-    if (button(context).dial && !m_feedback.isBusy(context))
-        showDial(context);
+    // A dial shows the prompt it now starts from, and what its press now does.
+    if (button(context).dial) {
+        describeDial(context);
+        if (!m_feedback.isBusy(context))
+            showDial(context);
+    }
     takeTokenFromKey(context, settings, SharedToken::Replace);
 }
 

@@ -93,6 +93,8 @@ signals:
     void showAlert(QString &context);
     // What a dial's part of the touch strip shows, by the items of layouts/prompt.json.
     void setFeedback(QJsonObject &feedback, QString &context);
+    // What the host says a dial's triggers do.
+    void setTriggerDescription(QJsonObject &descriptions, QString &context);
 
 private:
     // Whether a token found on a key replaces the one all keys share, or only fills its absence.
@@ -136,6 +138,7 @@ private:
     void runPrompt(const QString &context, const ButtonRecord &record, bool inMultiAction);
     void openFreePrompt(const QString &context, const QString &action);
     void showDial(const QString &context, const QString &detail = QString());
+    void describeDial(const QString &context);
     QList<Preset> dialChoices(const ButtonRecord &record) const;
     int dialPosition(const ButtonRecord &record, const QList<Preset> &choices) const;
     QString dialIcon(const QString &action);
@@ -165,6 +168,8 @@ private:
     KeyFeedback m_feedback;
     // The dials' icon for the touch strip, by action: the key's artwork.
     QHash<QString, QString> m_dialIcons;
+    // The prompt each dial was turned to, kept while it is off the screen (another page).
+    QHash<QString, QString> m_dialChoices;
     CaptureQueue m_captures;
     // Captures and pastes both borrow the clipboard, so they take turns: a paste waits for the
     // capture under way, a capture for the paste under way.

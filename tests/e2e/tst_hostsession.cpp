@@ -77,6 +77,7 @@ private slots:
     void dialRunsThePromptItIsTurnedTo_data();
     void dialRunsThePromptItIsTurnedTo();
     void touchingTheStripOpensAFreePrompt();
+    void dialKeepsItsPlaceAndTellsWhatItsPressDoes();
     void multiActionStepSendsAsALoneKey();
 
 private:
@@ -364,6 +365,48 @@ void TestHostSession::touchingTheStripOpensAFreePrompt()
     host.closeClient();
     QVERIFY(plugin.waitForExit());
     QCOMPARE(plugin.exitCode(), 0);
+}
+
+// Another page and back: the dial shows the prompt it was turned to. The host's description of
+// a press follows the action's "after_answer".
+void TestHostSession::dialKeepsItsPlaceAndTellsWhatItsPressDoes()
+{
+    LocalAssistantService service;
+    TestHost host;
+    PluginProcess plugin;
+    startSession(service, host, plugin);
+    QJsonObject settings{{"prompt", "Summarise"}};
+    const QJsonObject encoder{{"controller", "Encoder"}};
+    const auto pushDescription = [&host] {
+        const QJsonObject frame = host.waitForEvent("setTriggerDescription");
+        return frame.value("context").toString() + ": " + frame.value("payload").toObject().value("push").toString();
+    };
+    host.sendActionEvent("willAppear", kPrompt, kDial, settings, encoder);
+    QCOMPARE(pushDescription(), kDial + ": Answer the selection in a window");
+    host.turnDial(kPrompt, kDial, settings, -2);
+    QTRY_COMPARE(stripFrames(host).size(), 2);
+    const QJsonObject turned = stripFrames(host).constLast().value("payload").toObject();
+    QCOMPARE(turned.value("name").toString(), preset("translate_english").value("name").toString());
+
+    host.sendActionEvent("willDisappear", kPrompt, kDial, settings, encoder);
+    host.sendActionEvent("willAppear", kPrompt, kDial, settings, encoder);
+    QCOMPARE(pushDescription(), kDial + ": Answer the selection in a window");
+    QTRY_COMPARE(stripFrames(host).size(), 3);
+    QCOMPARE(stripFrames(host).constLast().value("payload").toObject().value("name"), turned.value("name"));
+    QCOMPARE(stripFrames(host).constLast().value("payload").toObject().value("detail"), turned.value("detail"));
+
+    settings.insert("after_answer", "replace");
+    host.sendActionEvent("didReceiveSettings", kPrompt, kDial, settings, encoder);
+    QCOMPARE(pushDescription(), kDial + ": Replace the selection with the answer");
+    // Only dials are described: a key has no triggers to tell of. The plugin reads every frame
+    // before the close that follows them.
+    host.sendActionEvent("willAppear", kPrompt, "KEY-1", settings);
+    host.sendActionEvent("didReceiveSettings", kPrompt, "KEY-1", settings);
+
+    host.closeClient();
+    QVERIFY(plugin.waitForExit());
+    QCOMPARE(plugin.exitCode(), 0);
+    QCOMPARE(host.framesWithEvent("setTriggerDescription").size(), 3);
 }
 
 // A step of a multi-action: the host sends the press and the release at once, with
