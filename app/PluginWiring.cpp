@@ -13,6 +13,10 @@ void wirePlugin(ESDPluginBase &connection, QuillvanePlugin &plugin)
     QObject::connect(&connection, &ESDPluginBase::WillDisappear, &plugin, &QuillvanePlugin::willDisappear);
     QObject::connect(&connection, &ESDPluginBase::KeyDown, &plugin, &QuillvanePlugin::keyDown);
     QObject::connect(&connection, &ESDPluginBase::KeyUp, &plugin, &QuillvanePlugin::keyUp);
+    QObject::connect(&connection, &ESDPluginBase::DialRotate, &plugin, &QuillvanePlugin::dialRotate);
+    QObject::connect(&connection, &ESDPluginBase::DialDown, &plugin, &QuillvanePlugin::dialDown);
+    QObject::connect(&connection, &ESDPluginBase::DialUp, &plugin, &QuillvanePlugin::dialUp);
+    QObject::connect(&connection, &ESDPluginBase::TouchTap, &plugin, &QuillvanePlugin::touchTap);
     QObject::connect(
         &connection, &ESDPluginBase::DidReceiveGlobalSettings, &plugin, &QuillvanePlugin::didReceiveGlobalSettings);
     QObject::connect(
@@ -34,6 +38,9 @@ void wirePlugin(ESDPluginBase &connection, QuillvanePlugin &plugin)
     QObject::connect(&plugin, &QuillvanePlugin::setImage, &connection, &ESDPluginBase::SetImage);
     QObject::connect(&plugin, &QuillvanePlugin::showOk, &connection, &ESDPluginBase::ShowOk);
     QObject::connect(&plugin, &QuillvanePlugin::showAlert, &connection, &ESDPluginBase::ShowAlert);
+    QObject::connect(&plugin, &QuillvanePlugin::setFeedback, &connection, &ESDPluginBase::SetFeedback);
+    QObject::connect(
+        &plugin, &QuillvanePlugin::setTriggerDescription, &connection, &ESDPluginBase::SetTriggerDescription);
 }
 
 void wireTermination(TerminationSignals &termination, QuillvanePlugin &plugin)

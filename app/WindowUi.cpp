@@ -90,25 +90,34 @@ std::optional<QString> WindowUi::focusedWindowSelection()
 }
 
 // Only the first request goes to the handler: once on screen, the window is like any other.
+// Left without the focus, it stays out of bringForward too.
 void WindowUi::sendWithoutWindow(const QString &promptText, const SettingsProvider &settings,
-    const AnswerHandler &answered, const RequestObserver &requests)
+    const AnswerHandler &answered, const RequestObserver &requests, WindowFocus focus)
 {
     QuillvaneWindow *window = newWindow(settings, {});
+    if (focus == WindowFocus::Leave)
+        m_inBackground.removeAll(window);
     QPointer<QuillvaneWindow> guard(window);
     auto offScreen = std::make_shared<bool>(true);
-    window->setRequestHooks(requests.started, [guard, offScreen, answered, requests](RequestOutcome outcome) {
+    const auto open = [guard, focus] {
+        if (focus == WindowFocus::Take)
+            guard->present();
+        else
+            guard->showInBackground();
+    };
+    window->setRequestHooks(requests.started, [guard, offScreen, answered, requests, open](RequestOutcome outcome) {
         if (guard && std::exchange(*offScreen, false)) {
             if (outcome == RequestOutcome::Answered) {
-                answered(guard->answer(), [guard](bool placed) {
+                answered(guard->answer(), [guard, open](bool placed) {
                     if (!guard)
                         return;
                     if (placed)
                         guard->deleteLater();
                     else
-                        guard->present();
+                        open();
                 });
             } else if (outcome == RequestOutcome::Failed) {
-                guard->present();
+                open();
             }
         }
         if (requests.finished)

@@ -32,7 +32,7 @@ public:
     void openPromptToCheck(
         const QString &promptText, const SettingsProvider &settings, const RequestObserver &requests) override;
     void sendWithoutWindow(const QString &promptText, const SettingsProvider &settings, const AnswerHandler &answered,
-        const RequestObserver &requests) override;
+        const RequestObserver &requests, WindowFocus focus) override;
     void bringForward() override;
     void prepareWindow() override;
     std::optional<QString> focusedWindowSelection() override;

@@ -53,11 +53,18 @@ public:
     virtual void openPromptToCheck(
         const QString &promptText, const SettingsProvider &settings, const RequestObserver &requests)
         = 0;
+    // Whether a window that opens after all takes the keyboard focus: not while a multi-action's
+    // later steps may be typing into another application.
+    enum class WindowFocus {
+        Take,
+        Leave,
+    };
+
     // Sends promptText with nothing on screen, so the application the user works in keeps the
     // keyboard focus. A whole answer goes to answered. When the request fails, or the answer is
     // not placed, the window opens as the request left it: with the error, or with the answer.
     virtual void sendWithoutWindow(const QString &promptText, const SettingsProvider &settings,
-        const AnswerHandler &answered, const RequestObserver &requests)
+        const AnswerHandler &answered, const RequestObserver &requests, WindowFocus focus)
         = 0;
     // Raises the windows opened since the last call and gives the newest the keyboard focus.
     virtual void bringForward() = 0;

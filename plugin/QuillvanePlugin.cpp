@@ -3,6 +3,7 @@
 
 #include "plugin/CopyChord.h"
 #include "plugin/FocusedWindow.h"
+#include "plugin/KeyImages.h"
 #include "plugin/QuillvaneUtils.h"
 
 #include "api/OpenAiModelsCheck.h"
@@ -45,6 +46,14 @@ const QLatin1String kCheckResult("openai_check");
 const QLatin1String kGlobalSettingsChanged("global_settings_changed");
 const QLatin1String kFreePromptAction("io.quillvane.plugin.bringup");
 const QLatin1String kPromptAction("io.quillvane.plugin.prompt");
+const QLatin1String kController("controller");
+const QLatin1String kEncoder("Encoder");
+const QLatin1String kInMultiAction("isInMultiAction");
+const QLatin1String kTicks("ticks");
+// The items of the dial's layout (bundle/layouts/prompt.json).
+const QLatin1String kFeedbackIcon("icon");
+const QLatin1String kFeedbackName("name");
+const QLatin1String kFeedbackDetail("detail");
 
 // Leading and trailing white space is never part of a token: a token pasted with a line
 // feed would otherwise fail every request.
@@ -78,19 +87,37 @@ QuillvanePlugin::QuillvanePlugin(PluginUi &ui, QNetworkAccessManager &network, Q
 // The host's commands take non-const references: each goes out with copies.
 void QuillvanePlugin::connectFeedback()
 {
-    connect(&m_feedback, &KeyFeedback::imageChanged, this, [this](const QString &context, const QString &image) {
-        QString key = context;
+    connect(&m_feedback, &KeyFeedback::imageChanged, this, &QuillvanePlugin::imageChanged);
+    connect(&m_feedback, &KeyFeedback::okShown, this, [this](const QString &context) { resultShown(context, true); });
+    connect(
+        &m_feedback, &KeyFeedback::alertShown, this, [this](const QString &context) { resultShown(context, false); });
+}
+
+// A dial shows on the touch strip what a key shows on itself: the busy animation in its icon.
+void QuillvanePlugin::imageChanged(const QString &context, const QString &image)
+{
+    QString key = context;
+    if (!button(context).dial) {
         QString picture = image;
         emit setImage(picture, key, kESDSDKTarget_HardwareAndSoftware);
-    });
-    connect(&m_feedback, &KeyFeedback::okShown, this, [this](const QString &context) {
-        QString key = context;
+    } else if (image.isEmpty()) {
+        showDial(context);
+    } else {
+        QJsonObject feedback{{kFeedbackIcon, image}, {kFeedbackDetail, tr("Working\u2026")}};
+        emit setFeedback(feedback, key);
+    }
+}
+
+// The host has no check mark for a dial: its strip says so instead. The alert it has.
+void QuillvanePlugin::resultShown(const QString &context, bool ok)
+{
+    QString key = context;
+    if (ok && button(context).dial)
+        showDial(context, tr("Done"));
+    else if (ok)
         emit showOk(key);
-    });
-    connect(&m_feedback, &KeyFeedback::alertShown, this, [this](const QString &context) {
-        QString key = context;
+    else
         emit showAlert(key);
-    });
 }
 
 // Checks still running go before the manager their requests run through.
@@ -139,28 +166,49 @@ void QuillvanePlugin::keyUp(QString &context, QString &action, QJsonObject &payl
     qDebug() << Q_FUNC_INFO << context << action << payload.toVariantMap();
     emit sendLogMessage(QStringLiteral("%1 %2").arg(context, action));
 
-    if (!hasButton(context)) {
+    // A step of a multi-action carries its settings: the host need not have shown it as a key.
+    const bool inMultiAction = payload.value(kInMultiAction).toBool();
+    if (!hasButton(context) && !(inMultiAction && payload.contains(kSettings))) {
         qInfo() << "Received keyUp for button that doesn't exist? (context:" << context << ", action:" << action << ")";
         return;
     }
 
     if (action == kFreePromptAction) {
-        emit sendLogMessage(QStringLiteral("Opening Quillvane free prompt window"));
-        // The key stays as it is while the window waits for the user to type; each prompt sent
-        // from the window shows on the key until its answer.
-        m_ui.openFreePrompt(settingsProvider(context), requestObserver(context, action));
-        // A capture still under way needs the focus where it is; the queue hands it over when done.
-        if (!m_captures.isBusy())
-            m_ui.bringForward();
+        openFreePrompt(context, action);
         return;
     }
-
     if (action != kPromptAction)
         return;
 
-    const ButtonRecord record = button(context);
+    ButtonRecord record = hasButton(context) ? button(context) : ButtonRecord{action, {}, {}, false, false, {}};
+    if (inMultiAction) {
+        const QJsonObject settings = payload.value(kSettings).toObject();
+        readKeySettings(record, settings);
+        record.prompt = settings.value(kPrompt).toString();
+    }
+    runPrompt(context, record, inMultiAction);
+}
+
+// The key stays as it is while the window waits for the user to type; each prompt sent from the
+// window shows on the key until its answer.
+void QuillvanePlugin::openFreePrompt(const QString &context, const QString &action)
+{
+    emit sendLogMessage(QStringLiteral("Opening Quillvane free prompt window"));
+    m_ui.openFreePrompt(settingsProvider(context), requestObserver(context, action));
+    // A capture still under way needs the focus where it is; the queue hands it over when done.
+    if (!m_captures.isBusy())
+        m_ui.bringForward();
+}
+
+// Within a multi-action its later steps go on meanwhile: nothing of this key takes the keyboard
+// focus from them, neither a message box nor a window with an answer that was not pasted.
+void QuillvanePlugin::runPrompt(const QString &context, const ButtonRecord &record, bool inMultiAction)
+{
     if (record.prompt.isEmpty()) {
-        m_ui.showMessage(tr("No prompt configured, please add one in the Stream Deck settings."));
+        if (inMultiAction)
+            emit sendLogMessage(QStringLiteral("A step of a multi-action has no prompt"));
+        else
+            m_ui.showMessage(tr("No prompt configured, please add one in the Stream Deck settings."));
         m_feedback.alert(context);
         return;
     }
@@ -169,21 +217,23 @@ void QuillvanePlugin::keyUp(QString &context, QString &action, QJsonObject &payl
     emit sendLogMessage(replace ? QStringLiteral("Sending the selection to replace it with the answer")
                                 : QStringLiteral("Opening Quillvane custom prompt window"));
     // Busy from the press on: the capture and the request both take their time.
-    const KeyFeedback::Ticket ticket = m_feedback.begin(context, action);
+    const KeyFeedback::Ticket ticket = m_feedback.begin(context, record.action);
     // The window the copy chord is about to reach, where the answer is to be pasted.
     const std::uint64_t focus = replace ? FocusedWindow::current() : 0;
     // The capture waits for the copy, which must not hold back the host's next events, so it
     // runs once this handler has returned. Its window opens, and its request goes out, as soon as
     // it is made; the window takes the focus only once no further capture follows (settled): the
     // copy chord of a key tapped again must reach the application the user was working in.
-    m_captures.enqueue([this, prompt = record.prompt, context, replace, ticket, focus](const SelectedText &captured) {
+    m_captures.enqueue([this, prompt = record.prompt, context, replace, ticket, focus, inMultiAction](
+                           const SelectedText &captured) {
         if (m_hostGone)
             return;
         emit sendLogMessage(QStringLiteral("Captured selected text: %1 characters").arg(captured.text.size()));
         const QString text = QString(captured.text).insert(0, QStringLiteral("%1\n\n").arg(prompt));
         // The answer view of a window of ours is read-only: nothing to paste over there.
         if (replace && captured.origin != SelectedText::Origin::OwnWindow) {
-            sendToReplace(context, text, captured, requestObserver(context, kPromptAction, ticket), ticket, focus);
+            sendToReplace(
+                context, text, captured, requestObserver(context, kPromptAction, ticket), ticket, focus, inMultiAction);
         } else if (captured.nothingSelected()) {
             // Nothing goes out: the window waits for the text, and the key for what it sends then.
             m_feedback.end(ticket, RequestOutcome::Abandoned);
@@ -197,9 +247,103 @@ void QuillvanePlugin::keyUp(QString &context, QString &action, QJsonObject &payl
     });
 }
 
+void QuillvanePlugin::dialRotate(QString &context, QString &action, QJsonObject &payload)
+{
+    qDebug() << Q_FUNC_INFO << context << action << payload.toVariantMap();
+    if (!hasButton(context) || !button(context).dial)
+        return;
+    ButtonRecord &record = m_buttonCache[context];
+    const QList<Preset> choices = dialChoices(record);
+    if (choices.isEmpty())
+        return;
+    // Turning past either end goes round to the other.
+    const int count = int(choices.size());
+    const int ticks = payload.value(kTicks).toInt() % count;
+    record.dialChoice = choices.at((dialPosition(record, choices) + ticks + count) % count).id;
+    m_dialChoices.insert(context, record.dialChoice);
+    showDial(context);
+}
+
+// As a key's press: the connection and the window are made ready for the release.
+void QuillvanePlugin::dialDown(QString &context, QString &action, QJsonObject &payload)
+{
+    qDebug() << Q_FUNC_INFO << context << action << payload.toVariantMap();
+    if (!hasButton(context) || action != kPromptAction)
+        return;
+    ServiceRequest::warmUp(m_network, ServiceRequest::endpoint(serviceSettings(context)));
+    m_ui.prepareWindow();
+}
+
+void QuillvanePlugin::dialUp(QString &context, QString &action, QJsonObject &payload)
+{
+    qDebug() << Q_FUNC_INFO << context << action << payload.toVariantMap();
+    if (!hasButton(context) || action != kPromptAction)
+        return;
+    ButtonRecord record = button(context);
+    const QList<Preset> choices = dialChoices(record);
+    const int at = dialPosition(record, choices);
+    if (at >= 0)
+        record.prompt = choices.at(at).prompt;
+    emit sendLogMessage(QStringLiteral("Dial %1 pressed").arg(context));
+    runPrompt(context, record, false);
+}
+
+void QuillvanePlugin::touchTap(QString &context, QString &action, QJsonObject &payload)
+{
+    qDebug() << Q_FUNC_INFO << context << action << payload.toVariantMap();
+    if (hasButton(context) && action == kPromptAction)
+        openFreePrompt(context, action);
+}
+
+QList<Preset> QuillvanePlugin::dialChoices(const ButtonRecord &record) const
+{
+    return Presets::dialChoices(record.prompt, tr("This key's prompt"));
+}
+
+// A choice that is gone (the key's prompt changed) gives way to where a dial starts.
+int QuillvanePlugin::dialPosition(const ButtonRecord &record, const QList<Preset> &choices) const
+{
+    const int at = Presets::indexOf(choices, record.dialChoice);
+    return at >= 0 ? at : Presets::startIndex(choices, record.prompt);
+}
+
+// The strip shows the name of the prompt the dial is turned to and where it is in the list, or
+// detail in place of the latter. Its icon is the key's picture, unless the animation runs there.
+void QuillvanePlugin::showDial(const QString &context, const QString &detail)
+{
+    const ButtonRecord record = button(context);
+    const QList<Preset> choices = dialChoices(record);
+    const int at = dialPosition(record, choices);
+    QJsonObject feedback;
+    feedback.insert(kFeedbackName, at >= 0 ? choices.at(at).name : tr("No prompt"));
+    feedback.insert(kFeedbackDetail, !detail.isEmpty() ? detail : tr("%1 of %2").arg(at + 1).arg(choices.size()));
+    if (!m_feedback.isBusy(context))
+        feedback.insert(kFeedbackIcon, dialIcon(record.action));
+    QString key = context;
+    emit setFeedback(feedback, key);
+}
+
+// Pressing runs the prompt as the action's settings say: the host tells which.
+void QuillvanePlugin::describeDial(const QString &context)
+{
+    QJsonObject descriptions{{QLatin1String("push"),
+        button(context).replaceSelection ? tr("Replace the selection with the answer")
+                                         : tr("Answer the selection in a window")}};
+    QString key = context;
+    emit setTriggerDescription(descriptions, key);
+}
+
+QString QuillvanePlugin::dialIcon(const QString &action)
+{
+    auto icon = m_dialIcons.find(action);
+    if (icon == m_dialIcons.end())
+        icon = m_dialIcons.insert(action, KeyImages::pngDataUrl(KeyImages::artwork(action, 144)));
+    return icon.value();
+}
+
 // Nothing selected, nothing to replace: nothing is sent, and the key says so.
 void QuillvanePlugin::sendToReplace(const QString &context, const QString &text, const SelectedText &captured,
-    const PluginUi::RequestObserver &requests, KeyFeedback::Ticket ticket, std::uint64_t focus)
+    const PluginUi::RequestObserver &requests, KeyFeedback::Ticket ticket, std::uint64_t focus, bool inMultiAction)
 {
     if (needsCheck(captured)) {
         emit sendLogMessage(QStringLiteral("Cannot copy the selection here: the clipboard's text opens in the window"));
@@ -236,7 +380,8 @@ void QuillvanePlugin::sendToReplace(const QString &context, const QString &text,
         guard->m_pastes.append({answer, focus, shown});
         guard->runPastes();
     };
-    m_ui.sendWithoutWindow(text, settingsProvider(context), answered, observer);
+    const auto focusRule = inMultiAction ? PluginUi::WindowFocus::Leave : PluginUi::WindowFocus::Take;
+    m_ui.sendWithoutWindow(text, settingsProvider(context), answered, observer, focusRule);
 }
 
 PluginUi::RequestObserver QuillvanePlugin::requestObserver(
@@ -380,7 +525,8 @@ void QuillvanePlugin::willAppear(QString &context, QString &action, QJsonObject 
 {
     qInfo() << "Adding button to cache, action" << action << ", context:" << context;
 
-    ButtonRecord record{action, QString(), QString(), false};
+    ButtonRecord record{action, QString(), QString(), false, false, {}};
+    record.dial = payload.value(kController).toString() == kEncoder;
     if (payload.contains(kSettings)) {
         const QJsonObject settings = payload.value(kSettings).toObject();
         readKeySettings(record, settings);
@@ -390,7 +536,10 @@ void QuillvanePlugin::willAppear(QString &context, QString &action, QJsonObject 
                            .arg(context, action, record.prompt);
         }
     }
+    record.dialChoice = m_dialChoices.value(context);
     m_buttonCache.insert(context, record);
+    if (record.dial)
+        describeDial(context);
     m_feedback.show(context);
     takeTokenFromKey(context, payload.value(kSettings).toObject(), SharedToken::FillIfEmpty);
 
@@ -462,6 +611,12 @@ void QuillvanePlugin::didReceiveSettings(QString &context, QString &action, QJso
             << QStringLiteral("Changing prompt for context %1, action %2 to: %3").arg(context, action, record.prompt);
     }
 
+    // A dial shows the prompt it now starts from, and what its press now does.
+    if (button(context).dial) {
+        describeDial(context);
+        if (!m_feedback.isBusy(context))
+            showDial(context);
+    }
     takeTokenFromKey(context, settings, SharedToken::Replace);
 }
 

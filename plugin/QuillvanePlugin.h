@@ -4,9 +4,11 @@
 #include "plugin/CaptureQueue.h"
 #include "plugin/KeyFeedback.h"
 #include "plugin/PluginUi.h"
+#include "plugin/Presets.h"
 #include "plugin/QuillvaneUtils.h"
 #include "streamdeck/ESDSDKTarget.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -28,6 +30,10 @@ struct ButtonRecord
     QString model;
     // The answer goes in place of the selection instead of into a window ("after_answer").
     bool replaceSelection = false;
+    // Placed on a dial of a Stream Deck + ("controller": "Encoder") rather than on a key.
+    bool dial = false;
+    // The id of the preset the dial is turned to; empty: the key's own prompt.
+    QString dialChoice;
 };
 
 // The plugin's own logic: the registry of visible keys, the API token and the reaction to
@@ -60,6 +66,12 @@ public slots:
     void streamDeckDisconnected();
     void keyDown(QString &context, QString &action, QJsonObject &payload);
     void keyUp(QString &context, QString &action, QJsonObject &payload);
+    // A dial steps through its prompts when turned and runs the one it shows when pressed; a
+    // touch of its part of the strip opens a free-prompt window.
+    void dialRotate(QString &context, QString &action, QJsonObject &payload);
+    void dialDown(QString &context, QString &action, QJsonObject &payload);
+    void dialUp(QString &context, QString &action, QJsonObject &payload);
+    void touchTap(QString &context, QString &action, QJsonObject &payload);
     void willAppear(QString &context, QString &action, QJsonObject &payload);
     void willDisappear(QString &context, QString &action, QJsonObject &payload);
     void didReceiveGlobalSettings(QJsonObject &payload);
@@ -79,6 +91,10 @@ signals:
     void setImage(QString &image, QString &context, ESDSDKTarget target);
     void showOk(QString &context);
     void showAlert(QString &context);
+    // What a dial's part of the touch strip shows, by the items of layouts/prompt.json.
+    void setFeedback(QJsonObject &feedback, QString &context);
+    // What the host says a dial's triggers do.
+    void setTriggerDescription(QJsonObject &descriptions, QString &context);
 
 private:
     // Whether a token found on a key replaces the one all keys share, or only fills its absence.
@@ -115,8 +131,17 @@ private:
     PluginUi::RequestObserver requestObserver(
         const QString &context, const QString &action, KeyFeedback::Ticket pressTicket = 0);
     void sendToReplace(const QString &context, const QString &text, const SelectedText &captured,
-        const PluginUi::RequestObserver &requests, KeyFeedback::Ticket ticket, std::uint64_t focus);
+        const PluginUi::RequestObserver &requests, KeyFeedback::Ticket ticket, std::uint64_t focus, bool inMultiAction);
     void connectFeedback();
+    void imageChanged(const QString &context, const QString &image);
+    void resultShown(const QString &context, bool ok);
+    void runPrompt(const QString &context, const ButtonRecord &record, bool inMultiAction);
+    void openFreePrompt(const QString &context, const QString &action);
+    void showDial(const QString &context, const QString &detail = QString());
+    void describeDial(const QString &context);
+    QList<Preset> dialChoices(const ButtonRecord &record) const;
+    int dialPosition(const ButtonRecord &record, const QList<Preset> &choices) const;
+    QString dialIcon(const QString &action);
     void readKeySettings(ButtonRecord &record, const QJsonObject &settings);
     SelectedText captureSelection();
     void leave();
@@ -141,6 +166,10 @@ private:
     // The settings pages on screen, by key context, with their action.
     QMap<QString, QString> m_openPages;
     KeyFeedback m_feedback;
+    // The dials' icon for the touch strip, by action: the key's artwork.
+    QHash<QString, QString> m_dialIcons;
+    // The prompt each dial was turned to, kept while it is off the screen (another page).
+    QHash<QString, QString> m_dialChoices;
     CaptureQueue m_captures;
     // Captures and pastes both borrow the clipboard, so they take turns: a paste waits for the
     // capture under way, a capture for the paste under way.

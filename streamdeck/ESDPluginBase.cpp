@@ -151,6 +151,10 @@ bool ESDPluginBase::parseMessage(QJsonObject &message)
             {QLatin1String("propertyInspectorDidDisappear"), &ESDPluginBase::PropertyInspectorDidDisappear},
             {QLatin1String("sendToPlugin"), &ESDPluginBase::SendToPlugin},
             {QLatin1String("didReceiveSettings"), &ESDPluginBase::DidReceiveSettings},
+            {QLatin1String("dialRotate"), &ESDPluginBase::DialRotate},
+            {QLatin1String("dialDown"), &ESDPluginBase::DialDown},
+            {QLatin1String("dialUp"), &ESDPluginBase::DialUp},
+            {QLatin1String("touchTap"), &ESDPluginBase::TouchTap},
         };
         for (const auto &[name, signal] : actionEvents) {
             if (model.event == name) {
@@ -259,6 +263,29 @@ void ESDPluginBase::SwitchProfile(QString &deviceId, QString &profileName)
 {
     WriteJSON({{kEvent, QStringLiteral("switchToProfile")}, {kContext, m_pluginModel.pluginUUID},
         {QStringLiteral("device"), deviceId}, {kPayload, QJsonObject{{QStringLiteral("profile"), profileName}}}});
+}
+
+void ESDPluginBase::SetFeedback(QJsonObject &feedback, QString &context)
+{
+    WriteJSON({{kEvent, QStringLiteral("setFeedback")}, {kContext, context}, {kPayload, feedback}});
+}
+
+void ESDPluginBase::SetFeedbackLayout(QString &layout, QString &context)
+{
+    WriteJSON({{kEvent, QStringLiteral("setFeedbackLayout")}, {kContext, context},
+        {kPayload, QJsonObject{{QStringLiteral("layout"), layout}}}});
+}
+
+// Only the four triggers the host knows go out, and only as text.
+void ESDPluginBase::SetTriggerDescription(QJsonObject &descriptions, QString &context)
+{
+    QJsonObject payload;
+    for (const char *trigger : {"longTouch", "push", "rotate", "touch"}) {
+        const QJsonValue text = descriptions.value(QLatin1String(trigger));
+        if (text.isString())
+            payload.insert(QLatin1String(trigger), text);
+    }
+    WriteJSON({{kEvent, QStringLiteral("setTriggerDescription")}, {kContext, context}, {kPayload, payload}});
 }
 
 void ESDPluginBase::LogMessage(QString message)

@@ -40,6 +40,11 @@ signals:
     void PropertyInspectorDidDisappear(QString &context, QString &action, QJsonObject &payload);
     void SendToPlugin(QString &context, QString &action, QJsonObject &payload);
     void DidReceiveSettings(QString &context, QString &action, QJsonObject &payload);
+    // A dial of a Stream Deck + and its part of the touch strip (the "Encoder" controller).
+    void DialRotate(QString &context, QString &action, QJsonObject &payload);
+    void DialDown(QString &context, QString &action, QJsonObject &payload);
+    void DialUp(QString &context, QString &action, QJsonObject &payload);
+    void TouchTap(QString &context, QString &action, QJsonObject &payload);
     void DidReceiveGlobalSettings(QJsonObject &payload);
     void SystemDidWakeUp();
     void StreamDeckConnected();
@@ -60,6 +65,13 @@ public slots:
     void ShowOk(QString &context);
     void SendToPropertyInspector(QString &action, QString &context, QJsonObject &payload);
     void SwitchProfile(QString &deviceId, QString &profileName);
+    // What a dial's part of the touch strip shows: values by the keys of its layout's items.
+    void SetFeedback(QJsonObject &feedback, QString &context);
+    // A built-in layout ("$B1") or the plugin-relative path of a layout file.
+    void SetFeedbackLayout(QString &layout, QString &context);
+    // The texts the host shows for the dial's triggers ("rotate", "push", "touch", "longTouch");
+    // an empty object brings back the manifest's.
+    void SetTriggerDescription(QJsonObject &descriptions, QString &context);
     void LogMessage(QString message);
 
 private slots:

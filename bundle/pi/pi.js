@@ -9,58 +9,10 @@
   // Typing is batched into one write per pause.
   const SAVE_DELAY_MS = 400;
 
-  // The plugin sends a prompt with the selected text after a blank line, so each one speaks of
-  // "the text below". Each asks for the result alone: the answer is meant to be pasted back.
-  const PRESETS = [
-    {
-      id: 'proofread',
-      label: 'Proofread',
-      prompt: 'Proofread the text below. Fix spelling, grammar and punctuation, but keep the wording, '
-        + 'the tone and the language as they are. Reply with the corrected text only.',
-    },
-    {
-      id: 'friendlier',
-      label: 'Rewrite in a friendlier tone',
-      prompt: 'Rewrite the text below in a warmer, friendlier tone. Keep its meaning, its facts and its '
-        + 'language. Reply with the rewritten text only.',
-    },
-    {
-      id: 'professional',
-      label: 'Make it more professional',
-      prompt: 'Rewrite the text below so that it reads clear, polite and professional, fit for work. Keep '
-        + 'its meaning, its facts and its language. Reply with the rewritten text only.',
-    },
-    {
-      id: 'shorter',
-      label: 'Make it shorter',
-      prompt: 'Make the text below shorter: cut repetition and filler, keep every important point, the tone '
-        + 'and the language. Reply with the shortened text only.',
-    },
-    {
-      id: 'summarize',
-      label: 'Summarize',
-      prompt: 'Summarize the text below in a few sentences, in the language of the text. Keep the main '
-        + 'points and leave out the details.',
-    },
-    {
-      id: 'key_points',
-      label: 'Key points as a list',
-      prompt: 'List the key points of the text below as a short bulleted list, one point per line, in the '
-        + 'language of the text.',
-    },
-    {
-      id: 'translate_english',
-      label: 'Translate to English',
-      prompt: 'Translate the text below into natural, fluent English. Keep its meaning, its tone and its '
-        + 'formatting. Reply with the translation only.',
-    },
-    {
-      id: 'explain',
-      label: 'Explain in simple words',
-      prompt: 'Explain the text below in simple words, for someone new to the subject. Use short sentences, '
-        + 'and give an example where it helps.',
-    },
-  ];
+  // The presets, from presets.json, which the plugin reads too (a dial steps through them): the
+  // build puts the file's list in place of the marker. The plugin sends a prompt with the selected
+  // text after a blank line, so each one speaks of "the text below".
+  const PRESETS = /* @presets.json */ [];
   const CUSTOM = 'custom';
   const NEW_KEY_PRESET = 'proofread';
   const TOKEN_KEY = 'quillvane_api_token';
@@ -386,7 +338,7 @@
 
   if (presetList !== null) {
     for (const preset of PRESETS)
-      presetList.add(new Option(preset.label, preset.id));
+      presetList.add(new Option(preset.name, preset.id));
     presetList.add(new Option('Custom', CUSTOM));
     presetList.addEventListener('change', choosePreset);
   }

@@ -36,6 +36,8 @@ function imageRefs() {
         refs.push({ path: action.Icon, size: 20, transparent: true });
         for (const state of action.States)
             refs.push({ path: state.Image, size: 72 });
+        if (action.Encoder?.Icon)
+            refs.push({ path: action.Encoder.Icon, size: 72 });
     }
     return refs;
 }
@@ -57,9 +59,39 @@ test('the manifest declares the plugin and the two actions the program dispatche
     assert.equal(manifest.CodePathWin, 'quillvane.exe');
     assert.deepEqual(manifest.Actions.map((action) => action.UUID).sort(),
         ['io.quillvane.plugin.bringup', 'io.quillvane.plugin.prompt']);
-    for (const action of manifest.Actions) {
+    for (const action of manifest.Actions)
         assert.ok(action.Name && action.Tooltip, `${action.UUID} needs a name and a tooltip`);
-        assert.deepEqual(action.Controllers, ['Keypad']);
+});
+
+// The prompt key also runs on a dial of a Stream Deck + and as a step of a multi-action; the free
+// prompt key opens a window that waits for typing, which would take the keys of later steps.
+test('what each action runs on', () => {
+    const byId = Object.fromEntries(manifest.Actions.map((action) => [action.UUID, action]));
+    const prompt = byId['io.quillvane.plugin.prompt'];
+    const free = byId['io.quillvane.plugin.bringup'];
+    assert.deepEqual(prompt.Controllers, ['Keypad', 'Encoder']);
+    assert.equal(prompt.SupportedInMultiActions, true);
+    assert.deepEqual(Object.keys(prompt.Encoder.TriggerDescription).sort(), ['Push', 'Rotate', 'Touch']);
+    assert.deepEqual(free.Controllers, ['Keypad']);
+    assert.equal(free.SupportedInMultiActions, false);
+    assert.equal(free.Encoder, undefined);
+});
+
+test('the dial\'s layout is valid for Elgato\'s layout schema and has the items the plugin fills', async () => {
+    const { default: Ajv } = await import(pathToFileURL(join(npmDir, 'node_modules', 'ajv', 'dist', 'ajv.js')).href);
+    const schema = JSON.parse(await readFile(
+        join(npmDir, 'node_modules', '@elgato', 'schemas', 'streamdeck', 'plugins', 'layout.json'), 'utf8'));
+    const layoutPath = manifest.Actions.find((action) => action.Encoder).Encoder.layout;
+    const layout = JSON.parse(await readFile(join(pluginDir, layoutPath), 'utf8'));
+    // The schema's own annotations for editors are no keywords of JSON Schema.
+    const ajv = new Ajv({ allErrors: true, strict: false });
+    const valid = ajv.validate(schema, layout);
+    assert.ok(valid, JSON.stringify(ajv.errors, null, 2));
+    const items = Object.fromEntries(layout.items.map((item) => [item.key, item.type]));
+    assert.deepEqual(items, { icon: 'pixmap', name: 'text', detail: 'text' });
+    for (const item of layout.items) {
+        const [x, y, width, height] = item.rect;
+        assert.ok(x >= 0 && y >= 0 && x + width <= 200 && y + height <= 100, `${item.key} leaves the strip`);
     }
 });
 

@@ -3,12 +3,65 @@
 #include "PluginProcess.h"
 #include "TestHost.h"
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTest>
 
 namespace {
 
 const QString kUUID = QStringLiteral("io.quillvane.plugin");
 const QString kPrompt = QStringLiteral("io.quillvane.plugin.prompt");
+const QString kDial = QStringLiteral("DIAL-CTX-1");
+const QString kPngDataUrl = QStringLiteral("data:image/png;base64,");
+
+QJsonDocument bundleFile(const QString &path)
+{
+    QFile file(qEnvironmentVariable("QUILLVANE_BUNDLE_SOURCE") + '/' + path);
+    return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()) : QJsonDocument();
+}
+
+// The presets as the settings pages list them, by id.
+QJsonObject preset(const QString &id)
+{
+    const QJsonArray presets = bundleFile("pi/presets.json").array();
+    for (const QJsonValue &entry : presets) {
+        if (entry.toObject().value("id").toString() == id)
+            return entry.toObject();
+    }
+    return {};
+}
+
+// What is wrong with a setFeedback frame for the dial's layout: a key that is no item of it, or a
+// value that its item cannot show (text for a text item, a PNG data URL for a pixmap).
+QStringList feedbackProblems(const QJsonObject &frame)
+{
+    QHash<QString, QString> itemTypes;
+    const QJsonArray items = bundleFile("layouts/prompt.json").object().value("items").toArray();
+    for (const QJsonValue &item : items)
+        itemTypes.insert(item.toObject().value("key").toString(), item.toObject().value("type").toString());
+    QStringList problems;
+    const QJsonObject payload = frame.value("payload").toObject();
+    for (auto value = payload.constBegin(); value != payload.constEnd(); ++value) {
+        const QString type = itemTypes.value(value.key());
+        const bool fits
+            = (type == "text" && value->isString()) || (type == "pixmap" && value->toString().startsWith(kPngDataUrl));
+        if (!fits)
+            problems.append(value.key() + ": " + value->toVariant().toString().left(40));
+    }
+    return problems;
+}
+
+// The setFeedback frames for the dial after the first skip frames.
+QList<QJsonObject> stripFrames(const TestHost &host, qsizetype skip = 0)
+{
+    QList<QJsonObject> frames;
+    for (const QJsonObject &frame : host.framesWithEvent("setFeedback")) {
+        if (frame.value("context").toString() == kDial)
+            frames.append(frame);
+    }
+    return frames.mid(skip);
+}
 
 } // namespace
 
@@ -21,7 +74,31 @@ private slots:
     void tokenRoundTripAndShutdown();
     void keyTokenMovesToGlobalSettings();
     void keyDownOpensTheConnectionBeforeTheRelease();
+    void dialRunsThePromptItIsTurnedTo_data();
+    void dialRunsThePromptItIsTurnedTo();
+    void touchingTheStripOpensAFreePrompt();
+    void dialKeepsItsPlaceAndTellsWhatItsPressDoes();
+    void multiActionStepSendsAsALoneKey();
+
+private:
+    // The real binary pointed at the local service, with the token and the clipboard's text sent
+    // where no chord can be sent (offscreen).
+    void startSession(LocalAssistantService &service, TestHost &host, PluginProcess &plugin);
 };
+
+void TestHostSession::startSession(LocalAssistantService &service, TestHost &host, PluginProcess &plugin)
+{
+    const QString token = QStringLiteral("dial-token-8d21");
+    service.setToken(token);
+    QVERIFY2(service.start(), qPrintable(service.errorString()));
+    QVERIFY(host.listen());
+    plugin.environment().insert("QUILLVANE_SERVICE_DOMAIN", service.serviceDomain());
+    plugin.environment().insert("QUILLVANE_CA_CERTIFICATES", service.certificatePath());
+    plugin.start(PluginProcess::hostArguments(host.port(), kUUID));
+    QVERIFY(!host.waitForEvent("getGlobalSettings").isEmpty());
+    host.send({{"event", "didReceiveGlobalSettings"},
+        {"payload", QJsonObject{{"settings", QJsonObject{{"quillvane_api_token", token}, {"without_copy", "send"}}}}}});
+}
 
 void TestHostSession::tokenRoundTripAndShutdown()
 {
@@ -181,6 +258,182 @@ void TestHostSession::keyTokenMovesToGlobalSettings()
             QVERIFY2(!line.value("payload").toObject().value("message").toString().contains(secret),
                 qPrintable(line.value("payload").toObject().value("message").toString()));
     }
+}
+
+// The key's own prompt comes first unless it is a preset ("@id" below); turning goes round.
+void TestHostSession::dialRunsThePromptItIsTurnedTo_data()
+{
+    QTest::addColumn<QString>("ownPrompt");
+    QTest::addColumn<QList<int>>("turns");
+    // The preset the dial ends on; empty: the key's own prompt.
+    QTest::addColumn<QString>("presetId");
+    QTest::addColumn<QString>("position");
+
+    QTest::newRow("untouched") << "Summarise" << QList<int>{} << ""
+                               << "1 of 9";
+    QTest::newRow("two clicks on") << "Summarise" << QList<int>{2} << "friendlier"
+                                   << "3 of 9";
+    QTest::newRow("back past the start") << "Summarise" << QList<int>{-1} << "explain"
+                                         << "9 of 9";
+    QTest::newRow("there and back") << "Summarise" << QList<int>{3, -3} << ""
+                                    << "1 of 9";
+    QTest::newRow("a fast turn goes round") << "Summarise" << QList<int>{1, 12} << "shorter"
+                                            << "5 of 9";
+    QTest::newRow("a preset key starts at its preset") << "@proofread" << QList<int>{1} << "friendlier"
+                                                       << "2 of 8";
+}
+
+void TestHostSession::dialRunsThePromptItIsTurnedTo()
+{
+    QFETCH(QString, ownPrompt);
+    QFETCH(QList<int>, turns);
+    QFETCH(QString, presetId);
+    QFETCH(QString, position);
+    if (ownPrompt.startsWith('@'))
+        ownPrompt = preset(ownPrompt.mid(1)).value("prompt").toString();
+    QVERIFY(!ownPrompt.isEmpty());
+    const QString name = presetId.isEmpty() ? QStringLiteral("This key's prompt") : preset(presetId)["name"].toString();
+    const QString prompt = presetId.isEmpty() ? ownPrompt : preset(presetId)["prompt"].toString();
+    QVERIFY(!name.isEmpty());
+
+    LocalAssistantService service;
+    TestHost host;
+    PluginProcess plugin;
+    startSession(service, host, plugin);
+    const QJsonObject settings{{"prompt", ownPrompt}};
+    host.sendActionEvent("willAppear", kPrompt, kDial, settings, {{"controller", "Encoder"}});
+    QTRY_COMPARE(stripFrames(host).size(), 1);
+    for (int ticks : turns)
+        host.turnDial(kPrompt, kDial, settings, ticks);
+    QTRY_COMPARE(stripFrames(host).size(), turns.size() + 1);
+    const QJsonObject shown = stripFrames(host).constLast().value("payload").toObject();
+    QCOMPARE(shown.value("name").toString(), name);
+    QCOMPARE(shown.value("detail").toString(), position);
+
+    const qsizetype beforePress = stripFrames(host).size();
+    host.pressDial(kPrompt, kDial, settings);
+    QTRY_COMPARE_WITH_TIMEOUT(service.requests().size(), 1, 15000);
+    QVERIFY2(service.lastRequest().prompt().startsWith(prompt + "\n\n"), qPrintable(service.lastRequest().prompt()));
+
+    // The strip animates while the request runs, then shows the prompt again and that it is done.
+    QTRY_COMPARE_WITH_TIMEOUT(stripFrames(host).constLast().value("payload").toObject().value("detail").toString(),
+        QStringLiteral("Done"), 15000);
+    const QList<QJsonObject> afterPress = stripFrames(host, beforePress);
+    QCOMPARE(
+        afterPress.first().value("payload").toObject().value("detail").toString(), QStringLiteral("Working\u2026"));
+    QVERIFY(afterPress.constLast().value("payload").toObject().value("icon").toString().startsWith(kPngDataUrl));
+    QCOMPARE(afterPress.constLast().value("payload").toObject().value("name").toString(), name);
+    for (const QJsonObject &frame : stripFrames(host))
+        QVERIFY2(feedbackProblems(frame).isEmpty(), qPrintable(feedbackProblems(frame).join("; ")));
+    // A dial has no key image and no check mark of the host.
+    for (const char *keyCommand : {"setImage", "showOk", "showAlert"}) {
+        for (const QJsonObject &frame : host.framesWithEvent(keyCommand))
+            QVERIFY2(frame.value("context").toString() != kDial, keyCommand);
+    }
+
+    host.closeClient();
+    QVERIFY(plugin.waitForExit());
+    QCOMPARE(plugin.exitCode(), 0);
+}
+
+void TestHostSession::touchingTheStripOpensAFreePrompt()
+{
+    LocalAssistantService service;
+    TestHost host;
+    PluginProcess plugin;
+    startSession(service, host, plugin);
+    const QJsonObject settings{{"prompt", "Summarise"}};
+    host.sendActionEvent("willAppear", kPrompt, kDial, settings, {{"controller", "Encoder"}});
+    host.touchStrip(kPrompt, kDial, settings);
+    host.touchStrip(kPrompt, kDial, settings, true);
+
+    QStringList lines;
+    QTRY_COMPARE((lines =
+                         [&host] {
+                             QStringList found;
+                             for (const QJsonObject &frame : host.framesWithEvent("logMessage"))
+                                 found.append(frame.value("payload").toObject().value("message").toString());
+                             return found.filter("free prompt");
+                         }())
+                     .size(),
+        2);
+    QCOMPARE(lines.first(), QStringLiteral("Opening Quillvane free prompt window"));
+    // The window waits for the user to type: nothing is sent, the strip stays as it was.
+    QVERIFY(service.requests().isEmpty());
+    QCOMPARE(stripFrames(host).size(), 1);
+
+    host.closeClient();
+    QVERIFY(plugin.waitForExit());
+    QCOMPARE(plugin.exitCode(), 0);
+}
+
+// Another page and back: the dial shows the prompt it was turned to. The host's description of
+// a press follows the action's "after_answer".
+void TestHostSession::dialKeepsItsPlaceAndTellsWhatItsPressDoes()
+{
+    LocalAssistantService service;
+    TestHost host;
+    PluginProcess plugin;
+    startSession(service, host, plugin);
+    QJsonObject settings{{"prompt", "Summarise"}};
+    const QJsonObject encoder{{"controller", "Encoder"}};
+    const auto pushDescription = [&host] {
+        const QJsonObject frame = host.waitForEvent("setTriggerDescription");
+        return frame.value("context").toString() + ": " + frame.value("payload").toObject().value("push").toString();
+    };
+    host.sendActionEvent("willAppear", kPrompt, kDial, settings, encoder);
+    QCOMPARE(pushDescription(), kDial + ": Answer the selection in a window");
+    host.turnDial(kPrompt, kDial, settings, -2);
+    QTRY_COMPARE(stripFrames(host).size(), 2);
+    const QJsonObject turned = stripFrames(host).constLast().value("payload").toObject();
+    QCOMPARE(turned.value("name").toString(), preset("translate_english").value("name").toString());
+
+    host.sendActionEvent("willDisappear", kPrompt, kDial, settings, encoder);
+    host.sendActionEvent("willAppear", kPrompt, kDial, settings, encoder);
+    QCOMPARE(pushDescription(), kDial + ": Answer the selection in a window");
+    QTRY_COMPARE(stripFrames(host).size(), 3);
+    QCOMPARE(stripFrames(host).constLast().value("payload").toObject().value("name"), turned.value("name"));
+    QCOMPARE(stripFrames(host).constLast().value("payload").toObject().value("detail"), turned.value("detail"));
+
+    settings.insert("after_answer", "replace");
+    host.sendActionEvent("didReceiveSettings", kPrompt, kDial, settings, encoder);
+    QCOMPARE(pushDescription(), kDial + ": Replace the selection with the answer");
+    // Only dials are described: a key has no triggers to tell of. The plugin reads every frame
+    // before the close that follows them.
+    host.sendActionEvent("willAppear", kPrompt, "KEY-1", settings);
+    host.sendActionEvent("didReceiveSettings", kPrompt, "KEY-1", settings);
+
+    host.closeClient();
+    QVERIFY(plugin.waitForExit());
+    QCOMPARE(plugin.exitCode(), 0);
+    QCOMPARE(host.framesWithEvent("setTriggerDescription").size(), 3);
+}
+
+// A step of a multi-action: the host sends the press and the release at once, with
+// "isInMultiAction" and the step's settings, for a context it need not have shown as a key.
+void TestHostSession::multiActionStepSendsAsALoneKey()
+{
+    LocalAssistantService service;
+    TestHost host;
+    PluginProcess plugin;
+    startSession(service, host, plugin);
+    const QJsonObject settings{{"prompt", "Translate into French"}};
+    const QJsonObject inMultiAction{{"isInMultiAction", true}};
+    host.sendActionEvent("keyDown", kPrompt, "STEP-1", settings, inMultiAction);
+    host.sendActionEvent("keyUp", kPrompt, "STEP-1", settings, inMultiAction);
+    QTRY_COMPARE_WITH_TIMEOUT(service.requests().size(), 1, 15000);
+    QVERIFY2(service.lastRequest().prompt().startsWith("Translate into French\n\n"),
+        qPrintable(service.lastRequest().prompt()));
+
+    // A release for a context that is neither shown nor in a multi-action is still ignored.
+    host.sendActionEvent("keyUp", kPrompt, "NOWHERE", settings);
+    host.sendActionEvent("keyUp", kPrompt, "STEP-1", settings, inMultiAction);
+    QTRY_COMPARE_WITH_TIMEOUT(service.requests().size(), 2, 15000);
+
+    host.closeClient();
+    QVERIFY(plugin.waitForExit());
+    QCOMPARE(plugin.exitCode(), 0);
+    QVERIFY(plugin.logText().contains("Received keyUp for button that doesn't exist? (context: \"NOWHERE\""));
 }
 
 QTEST_GUILESS_MAIN(TestHostSession)

@@ -44,3 +44,12 @@ void WindowedPlugin::release(const QString &context)
     QJsonObject payload;
     m_plugin.keyUp(key, action, payload);
 }
+
+void WindowedPlugin::pressInMultiAction(const QString &context, const QJsonObject &keySettings)
+{
+    QString key = context;
+    QString action = kPromptAction;
+    QJsonObject payload{{"settings", keySettings}, {"isInMultiAction", true}};
+    m_plugin.keyDown(key, action, payload);
+    m_plugin.keyUp(key, action, payload);
+}

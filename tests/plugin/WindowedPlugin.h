@@ -20,6 +20,9 @@ public:
     void press(const QString &context);
     // Only the key's release reaches the plugin.
     void release(const QString &context);
+    // The key is a step of a multi-action: the host sends its press and release at once, each with
+    // "isInMultiAction" and the step's settings, for a context it has not shown as a key.
+    void pressInMultiAction(const QString &context, const QJsonObject &keySettings);
 
     QuillvanePlugin &plugin() { return m_plugin; }
 

@@ -29,6 +29,7 @@ class TestAnswerNotPastedX11 final : public QObject
 
 private slots:
     void initTestCase();
+    void answerOpensInTheWindow_data();
     void answerOpensInTheWindow();
 
 private:
@@ -46,19 +47,33 @@ void TestAnswerNotPastedX11::initTestCase()
     QVERIFY2(m_editor.start(), "the selection client did not get the keyboard focus");
 }
 
+void TestAnswerNotPastedX11::answerOpensInTheWindow_data()
+{
+    QTest::addColumn<bool>("inMultiAction");
+    // The multi-action's later steps may be typing into the application: the window opens behind.
+    // First: the key's window takes the focus from the editor, which no window manager gives back.
+    QTest::newRow("a step of a multi-action") << true;
+    QTest::newRow("a key") << false;
+}
+
 // Nothing is lost: the window holds the whole answer, the key shows the alert rather than the
 // check mark, the text is untouched, and the clipboard is the user's again.
 void TestAnswerNotPastedX11::answerOpensInTheWindow()
 {
+    QFETCH(bool, inMultiAction);
     QVERIFY(m_editor.select(kText));
     QVERIFY(m_editor.offer({{"text/plain", kClipboard}}));
     QVERIFY(m_editor.setPasteDelay(-1));
 
     WindowedPlugin wired({{"quillvane_api_token", kToken}});
-    wired.place("K1", {{"prompt", kPrompt}, {"after_answer", "replace"}});
-
+    const QJsonObject settings{{"prompt", kPrompt}, {"after_answer", "replace"}};
     QSignalSpy requests(&m_service, &LocalAssistantService::requestReceived);
-    wired.press("K1");
+    if (inMultiAction) {
+        wired.pressInMultiAction("K1", settings);
+    } else {
+        wired.place("K1", settings);
+        wired.press("K1");
+    }
     QVERIFY(requests.wait(20000));
     const QString answer = LocalAssistantService::answerFor(m_service.lastRequest().prompt());
 
@@ -68,6 +83,15 @@ void TestAnswerNotPastedX11::answerOpensInTheWindow()
     QVERIFY(wired.hostLog.contains(kNotPasted));
     QCOMPARE(m_editor.text(), kText);
     QTRY_COMPARE(QGuiApplication::clipboard()->text().toUtf8(), kClipboard);
+    QuillvaneWindow *window = PromptWindows::visible().first();
+    if (!inMultiAction) {
+        QTRY_VERIFY_WITH_TIMEOUT(window->isActiveWindow(), 10000);
+    } else {
+        // Settled: any activation Qt was asked for has been handled by now.
+        QTest::qWait(500);
+        QVERIFY(!window->isActiveWindow());
+    }
+    delete window;
 }
 
 QTEST_MAIN(TestAnswerNotPastedX11)

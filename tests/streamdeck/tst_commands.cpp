@@ -152,6 +152,51 @@ void TestCommands::command_data()
            })
         << object(
                R"({"event":"switchToProfile","context":"io.quillvane.plugin","device":"D1","payload":{"profile":"P"}})");
+    // The touch strip's commands, shaped as @elgato/streamdeck declares them (api/command.d.ts).
+    QTest::newRow("SetFeedback by item key")
+        << Command([](ESDPluginBase &b) {
+               QJsonObject f{{"name", "Proofread"}, {"detail", "1 of 9"}, {"icon", "data:image/png;base64,iVBO"}};
+               QString c = "dial1";
+               b.SetFeedback(f, c);
+           })
+        << object(
+               R"({"event":"setFeedback","context":"dial1","payload":{"name":"Proofread","detail":"1 of 9","icon":"data:image/png;base64,iVBO"}})");
+    QTest::newRow("SetFeedback item object")
+        << Command([](ESDPluginBase &b) {
+               QJsonObject f{{"detail", QJsonObject{{"value", "Failed"}, {"color", "#e5534b"}}}};
+               QString c = "dial1";
+               b.SetFeedback(f, c);
+           })
+        << object(
+               R"({"event":"setFeedback","context":"dial1","payload":{"detail":{"value":"Failed","color":"#e5534b"}}})");
+    QTest::newRow("SetFeedbackLayout built-in") << Command([](ESDPluginBase &b) {
+        QString l = "$B1";
+        QString c = "dial1";
+        b.SetFeedbackLayout(l, c);
+    }) << object(R"({"event":"setFeedbackLayout","context":"dial1","payload":{"layout":"$B1"}})");
+    QTest::newRow("SetFeedbackLayout file") << Command([](ESDPluginBase &b) {
+        QString l = "layouts/prompt.json";
+        QString c = "dial1";
+        b.SetFeedbackLayout(l, c);
+    }) << object(R"({"event":"setFeedbackLayout","context":"dial1","payload":{"layout":"layouts/prompt.json"}})");
+    QTest::newRow("SetTriggerDescription")
+        << Command([](ESDPluginBase &b) {
+               QJsonObject d{{"rotate", "Choose"}, {"push", "Run"}, {"touch", "Free prompt"}, {"longTouch", "More"}};
+               QString c = "dial1";
+               b.SetTriggerDescription(d, c);
+           })
+        << object(
+               R"({"event":"setTriggerDescription","context":"dial1","payload":{"rotate":"Choose","push":"Run","touch":"Free prompt","longTouch":"More"}})");
+    QTest::newRow("SetTriggerDescription drops what the host does not know") << Command([](ESDPluginBase &b) {
+        QJsonObject d{{"rotate", "Choose"}, {"push", 3}, {"press", "Run"}};
+        QString c = "dial1";
+        b.SetTriggerDescription(d, c);
+    }) << object(R"({"event":"setTriggerDescription","context":"dial1","payload":{"rotate":"Choose"}})");
+    QTest::newRow("SetTriggerDescription empty resets") << Command([](ESDPluginBase &b) {
+        QJsonObject d;
+        QString c = "dial1";
+        b.SetTriggerDescription(d, c);
+    }) << object(R"({"event":"setTriggerDescription","context":"dial1","payload":{}})");
     QTest::newRow("LogMessage has no context")
         << Command([](ESDPluginBase &b) { b.LogMessage(QStringLiteral("line \"quoted\"\nnext")); })
         << object(R"({"event":"logMessage","payload":{"message":"line \"quoted\"\nnext"}})");

@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QTest>
 
+#include <tuple>
+
 namespace {
 
 struct Emission
@@ -29,6 +31,10 @@ public:
             {"PropertyInspectorDidDisappear", &ESDPluginBase::PropertyInspectorDidDisappear},
             {"SendToPlugin", &ESDPluginBase::SendToPlugin},
             {"DidReceiveSettings", &ESDPluginBase::DidReceiveSettings},
+            {"DialRotate", &ESDPluginBase::DialRotate},
+            {"DialDown", &ESDPluginBase::DialDown},
+            {"DialUp", &ESDPluginBase::DialUp},
+            {"TouchTap", &ESDPluginBase::TouchTap},
         };
         for (const auto &[name, signal] : actionSignals) {
             QObject::connect(
@@ -104,6 +110,25 @@ void TestParseMessage::parseMessage_data()
     for (const auto &[event, signal] : actionEvents)
         QTest::newRow(event) << actionEvent(event) << true << signal << actionArguments;
 
+    // The dial events as the host sends them, each with its own payload.
+    const std::tuple<const char *, const char *, const char *> encoderEvents[] = {
+        {"dialRotate", "DialRotate", R"("ticks":-3,"pressed":false)"},
+        {"dialDown", "DialDown", nullptr},
+        {"dialUp", "DialUp", nullptr},
+        {"touchTap", "TouchTap", R"("tapPos":[37,50],"hold":true)"},
+    };
+    for (const auto &[event, signal, extra] : encoderEvents) {
+        QByteArray encoderPayload = R"({"controller":"Encoder","coordinates":{"column":2,"row":0},"settings":{}})";
+        if (extra)
+            encoderPayload.insert(1, QByteArray(extra) + ',');
+        QTest::newRow(event) << QByteArray(R"({"event":")") + event
+                + R"(","action":"io.quillvane.plugin.prompt","context":"DIAL","device":"DEV","payload":)"
+                + encoderPayload + '}'
+                             << true << signal
+                             << QVariantList{QString("DIAL"), QString("io.quillvane.plugin.prompt"),
+                                    QJsonDocument::fromJson(encoderPayload).object()};
+    }
+
     QTest::newRow("willAppear without payload")
         << QByteArray(R"({"event":"willAppear","action":"A","context":"C"})") << true << "WillAppear"
         << QVariantList{QString("C"), QString("A"), QJsonObject()};
@@ -148,6 +173,10 @@ void TestParseMessage::parseMessage_data()
         << QByteArray(R"({"event":"somethingElse","device":"D1"})") << false << "" << QVariantList{};
     QTest::newRow("unknown event") << QByteArray(R"({"event":"dialRotate","payload":{}})") << false << ""
                                    << QVariantList{};
+    // The first SDK's single dial event, which hosts of SDK 2 no longer send.
+    QTest::newRow("dialPress is not a dial event")
+        << QByteArray(R"({"event":"dialPress","action":"A","context":"C","payload":{"pressed":true}})") << false << ""
+        << QVariantList{};
     QTest::newRow("empty object") << QByteArray("{}") << false << "" << QVariantList{};
     QTest::newRow("event not a string") << QByteArray(R"({"event":5})") << false << "" << QVariantList{};
 }

@@ -27,9 +27,10 @@ public:
         lastObserver = observer;
     }
     void sendWithoutWindow(const QString &promptText, const SettingsProvider &settings, const AnswerHandler &answered,
-        const RequestObserver &observer) override
+        const RequestObserver &observer, WindowFocus focus) override
     {
         requests.append(QStringLiteral("replace:") + promptText);
+        lastWindowFocus = focus;
         lastSettings = settings;
         lastObserver = observer;
         lastAnswerHandler = answered;
@@ -61,4 +62,5 @@ public:
     SettingsProvider lastSettings;
     RequestObserver lastObserver;
     AnswerHandler lastAnswerHandler;
+    WindowFocus lastWindowFocus = WindowFocus::Take;
 };

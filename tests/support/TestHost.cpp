@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "TestHost.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
 
@@ -99,6 +100,34 @@ bool TestHost::isClientConnected() const
 void TestHost::send(const QJsonObject &message)
 {
     sendText(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+}
+
+void TestHost::sendActionEvent(const QString &event, const QString &action, const QString &context,
+    const QJsonObject &settings, const QJsonObject &extra)
+{
+    static const QStringList dialEvents{"dialRotate", "dialDown", "dialUp", "touchTap"};
+    QJsonObject payload = extra;
+    payload.insert(QLatin1String("settings"), settings);
+    payload.insert(QLatin1String("coordinates"), QJsonObject{{"column", 0}, {"row", 0}});
+    if (!payload.contains(QLatin1String("controller")))
+        payload.insert(QLatin1String("controller"), dialEvents.contains(event) ? "Encoder" : "Keypad");
+    send({{"event", event}, {"action", action}, {"context", context}, {"device", "DEVICE-PLUS"}, {"payload", payload}});
+}
+
+void TestHost::turnDial(const QString &action, const QString &context, const QJsonObject &settings, int ticks)
+{
+    sendActionEvent("dialRotate", action, context, settings, {{"ticks", ticks}, {"pressed", false}});
+}
+
+void TestHost::pressDial(const QString &action, const QString &context, const QJsonObject &settings)
+{
+    sendActionEvent("dialDown", action, context, settings);
+    sendActionEvent("dialUp", action, context, settings);
+}
+
+void TestHost::touchStrip(const QString &action, const QString &context, const QJsonObject &settings, bool hold)
+{
+    sendActionEvent("touchTap", action, context, settings, {{"tapPos", QJsonArray{100, 50}}, {"hold", hold}});
 }
 
 void TestHost::sendText(const QString &text)

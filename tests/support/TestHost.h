@@ -36,6 +36,15 @@ public:
     bool isClientConnected() const;
 
     void send(const QJsonObject &message);
+    // An event of one placed action as the Stream Deck application sends it: the payload holds the
+    // settings, the coordinates and the controller, and extra (a dial's "ticks", a touch's
+    // "tapPos", a key's "isInMultiAction") beside them. A dial's events name the "Encoder".
+    void sendActionEvent(const QString &event, const QString &action, const QString &context,
+        const QJsonObject &settings, const QJsonObject &extra = {});
+    // A dial turned by ticks (negative: anticlockwise), pressed and released, its strip touched.
+    void turnDial(const QString &action, const QString &context, const QJsonObject &settings, int ticks);
+    void pressDial(const QString &action, const QString &context, const QJsonObject &settings);
+    void touchStrip(const QString &action, const QString &context, const QJsonObject &settings, bool hold = false);
     void sendText(const QString &text);
     void closeClient(
         QWebSocketProtocol::CloseCode code = QWebSocketProtocol::CloseCodeNormal, const QString &reason = QString());

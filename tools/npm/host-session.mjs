@@ -12,9 +12,10 @@
 // (-port -pluginUUID -registerEvent -info), and expects the plugin to register, ask for the
 // global settings, give each key that appears its own picture back, answer a free-prompt keyUp
 // with its logMessage frames, still answer the host after the window opened, and exit with
-// status 0 when the host closes the connection. With --service-log it also presses a prompt key
-// and waits until the assistant service's log (the local service's stderr) shows the request
-// arrive over HTTPS. With --libraries it writes the shared objects the plugin process has loaded
+// status 0 when the host closes the connection. It turns a prompt action on a dial of a Stream
+// Deck + and expects its touch strip to follow. With --service-log it also presses a prompt key,
+// then the dial, and waits until the assistant service's log (the local service's stderr) shows
+// each request arrive over HTTPS. With --libraries it writes the shared objects the plugin process has loaded
 // by then (from /proc), one a line. With --screenshot it waits until the free-prompt window is
 // shown on $DISPLAY and takes a picture of the screen (xwininfo, and ImageMagick from /usr/bin: a
 // convert earlier on PATH may be another program) before the session goes on.
@@ -420,6 +421,8 @@ async function session({ profile, serviceLog, libraries, screenshot, pad: padPat
             step(`the key shows busy in ${keySize}-pixel frames`);
         }
 
+        await dialSession(inbox, send, within, pad ? null : serviceLog);
+
         if (libraries)
             writeLoadedLibraries(plugin.pid, libraries);
 
@@ -455,6 +458,31 @@ async function session({ profile, serviceLog, libraries, screenshot, pad: padPat
         pad?.close();
         server.close();
     }
+}
+
+// A prompt action on a dial of a Stream Deck +: its part of the touch strip shows the prompt it is
+// turned to, a turn shows the next one, and with serviceLog a press sends the selection with it.
+async function dialSession(inbox, send, within, serviceLog) {
+    const context = 'DIAL-PROMPT';
+    const settings = { prompt: 'Check the portable folder' };
+    const dialEvent = (event, extra = {}) => send({ event, action: promptAction, context, device: 'DEV1',
+        payload: { ...extra, settings, coordinates: { column: 0, row: 0 }, controller: 'Encoder' } });
+    const strip = (description, matches) => within(inbox.next(description,
+        (frame) => frame.event === 'setFeedback' && frame.context === context && matches(frame.payload ?? {})),
+    description);
+    dialEvent('willAppear', { isInMultiAction: false });
+    const { payload: shown } = await strip('the dial\'s strip', (payload) => typeof payload.name === 'string');
+    dialEvent('dialRotate', { ticks: 1, pressed: false });
+    const { payload: turned } = await strip('the strip after a turn',
+        (payload) => typeof payload.name === 'string' && payload.name !== shown.name);
+    step(`the dial turned from "${shown.name}" to "${turned.name}" (${turned.detail})`);
+    if (!serviceLog)
+        return;
+    dialEvent('dialDown');
+    dialEvent('dialUp');
+    await within(waitForServiceRequest(serviceLog, 2), 'the dial\'s request');
+    await strip('the strip showing busy', (payload) => pngSize(payload.icon) !== null && payload.name === undefined);
+    step('the dial\'s press sent its request, and its strip shows busy');
 }
 
 // OpenDeck keeps every message for a page that has no connection and hands the page all of them,
