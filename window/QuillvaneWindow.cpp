@@ -636,12 +636,26 @@ void QuillvaneWindow::continueInWindow()
     m_conversation.append({ChatMessage::Role::User, m_sentPrompt});
     m_conversation.append({ChatMessage::Role::Assistant, m_answer});
     m_continueConversationButton->setHidden(true);
-    m_tryAgainButton->setHidden(true);
+    // The answer in view is part of the conversation now, the others are not: nothing to step to
+    // or to ask again until the follow-up is sent.
+    m_answers.clear();
+    m_shownAnswer = -1;
+    updateAnswerControls();
     m_promptEdit->clear();
     setPromptSource(QString());
     m_promptEdit->setReadOnly(false);
     m_sendPromptButton->setHidden(false);
     m_promptEdit->setFocus(Qt::OtherFocusReason);
+}
+
+// A try that brought nothing leaves the answers as they were, the newest on show.
+bool QuillvaneWindow::dropEmptyTry()
+{
+    if (m_answers.size() < 2 || !m_answers.last().text.isEmpty())
+        return false;
+    m_answers.removeLast();
+    showAnswer(int(m_answers.size()) - 1);
+    return true;
 }
 
 void QuillvaneWindow::showAnswer(int index)
@@ -653,8 +667,8 @@ void QuillvaneWindow::showAnswer(int index)
     m_answer = shown.text;
     m_conversationId = shown.conversationId;
     m_responseEdit->setPlainText(m_answer);
-    if (m_service == ServiceSettings::Service::Quillvane)
-        m_continueConversationButton->setHidden(m_conversationId.isEmpty());
+    m_continueConversationButton->setHidden(
+        m_service == ServiceSettings::Service::Quillvane ? m_conversationId.isEmpty() : m_answer.isEmpty());
     updateAnswerControls();
     shownAnswerChanged();
 }
@@ -780,12 +794,14 @@ void QuillvaneWindow::showReplyEnd(const QString &conversationId)
         showAnswered();
     else
         showError(QString());
-    m_conversationId = conversationId;
-    if (!m_answers.isEmpty())
-        m_answers.last().conversationId = conversationId;
-    const bool canContinue
-        = m_service == ServiceSettings::Service::Quillvane ? !conversationId.isEmpty() : !m_answer.isEmpty();
-    m_continueConversationButton->setHidden(!canContinue);
+    if (answered || !dropEmptyTry()) {
+        m_conversationId = conversationId;
+        if (!m_answers.isEmpty())
+            m_answers.last().conversationId = conversationId;
+        const bool canContinue
+            = m_service == ServiceSettings::Service::Quillvane ? !conversationId.isEmpty() : !m_answer.isEmpty();
+        m_continueConversationButton->setHidden(!canContinue);
+    }
     endRequest(answered ? RequestOutcome::Answered : RequestOutcome::Failed);
 }
 
@@ -808,11 +824,7 @@ void QuillvaneWindow::apiErrorResponse(QString error)
     const QByteArray context
         = QStringLiteral("Error while contacting %1:").arg(QuillvaneConfig::serviceDomain()).toUtf8();
     qDebug() << Q_FUNC_INFO << context.constData() << error;
-    // A try that brought nothing leaves the answers as they were.
-    if (m_answers.size() > 1 && m_answers.last().text.isEmpty()) {
-        m_answers.removeLast();
-        showAnswer(int(m_answers.size()) - 1);
-    }
+    dropEmptyTry();
     showError(error);
     endRequest(RequestOutcome::Failed);
 }

@@ -129,6 +129,7 @@ private:
     void shownAnswerChanged();
     void sendRequest(const ServiceSettings &settings);
     void showAnswer(int index);
+    bool dropEmptyTry();
     void updateAnswerControls();
     void place(Placement placement);
     void responseChanged();

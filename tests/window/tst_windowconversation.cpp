@@ -354,6 +354,10 @@ void TestWindowConversation::tryAgainKeepsEveryAnswer()
     // The conversation goes on from the answer shown.
     m_service.setOpenAiMode(OpenAiMode::Answer);
     button(*window, kContinue)->click();
+    // The answer shown has joined the conversation: no other to step to, nothing to ask again.
+    QVERIFY(tryAgain->isHidden());
+    QCOMPARE(answerPosition(*window), QString());
+    QCOMPARE(response->toPlainText(), first);
     QTest::keyClicks(editors(*window).at(0), QStringLiteral("Shorter."));
     button(*window, QStringLiteral("Send Prompt"))->click();
     QVERIFY(waitForContinue(*window));
