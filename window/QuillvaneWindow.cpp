@@ -707,6 +707,7 @@ void QuillvaneWindow::setAnswerPlacer(AnswerPlacer placer, bool replaceIsDefault
         m_bottomRow->removeItem(m_statusGroup);
         auto *column = static_cast<QBoxLayout *>(centralWidget()->layout());
         column->insertLayout(column->indexOf(m_bottomRow), m_statusGroup);
+        m_statusGroup->setStretchFactor(m_statusLabel, kSpacerStretch);
     }
     updateAnswerControls();
 }

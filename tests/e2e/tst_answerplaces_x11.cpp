@@ -19,6 +19,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <memory>
+
 namespace {
 
 const QString kToken = QStringLiteral("places-session-token-51d7");
@@ -50,7 +52,8 @@ private slots:
     void cleanup();
     void answerLandsInTheEditor_data();
     void answerLandsInTheEditor();
-    void applicationGoneKeepsTheWindow();
+    void placingFailsKeepsTheWindow_data();
+    void placingFailsKeepsTheWindow();
     void copyKeepsTheAnswerOnTheClipboard();
 
 private:
@@ -146,27 +149,50 @@ void TestAnswerPlacesX11::answerLandsInTheEditor()
     QVERIFY(m_session.endSession());
 }
 
-// The application the text came from has gone when Replace selection is pressed: nothing is
-// pasted anywhere, and the window stays with the answer and says why.
-void TestAnswerPlacesX11::applicationGoneKeepsTheWindow()
+void TestAnswerPlacesX11::placingFailsKeepsTheWindow_data()
 {
+    QTest::addColumn<bool>("sourceGone");
+    QTest::addColumn<QString>("logLine");
+    QTest::addColumn<QString>("shot");
+
+    QTest::newRow("application gone") << true << "The window the text came from has closed: nothing was pasted"
+                                      << "review-source-gone-window.png";
+    QTest::newRow("paste not taken") << false << "The application did not paste the answer: it stays in the window"
+                                     << "review-not-pasted-window.png";
+}
+
+// The application the text came from has gone when Replace selection is pressed, or never takes
+// the paste: nothing is pasted anywhere, the window stays with the answer and says why, and the
+// clipboard is the user's again.
+void TestAnswerPlacesX11::placingFailsKeepsTheWindow()
+{
+    QFETCH(bool, sourceGone);
+    QFETCH(QString, logLine);
+    QFETCH(QString, shot);
+
     QSignalSpy requests(&m_session.service(), &LocalAssistantService::requestReceived);
     auto source = std::make_unique<SelectionClientProcess>();
     QVERIFY(source->start());
     QVERIFY(source->select(kBefore + kSelection + kAfter, int(kBefore.size()), int(kSelection.size())));
+    QVERIFY(source->offer(kClipboard));
+    QVERIFY(source->setPasteDelay(-1));
     placeKey("review");
     press("review");
     QVERIFY(requests.wait(20000));
     QTRY_COMPARE_WITH_TIMEOUT(keyStory(), (QStringList{"reset", "busy", "reset", "ok"}), 20000);
-    source.reset();
+    if (sourceGone)
+        source.reset();
 
     QVERIFY(XWindows::focus(kWindowTitle));
     QVERIFY(typeKeys("Return"));
-    const QString gone = QStringLiteral("The window the text came from has closed: nothing was pasted");
-    QTRY_VERIFY_WITH_TIMEOUT(m_session.hostLog().contains(gone), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_session.hostLog().contains(logLine), 20000);
     QTest::qWait(500);
     QCOMPARE(XWindows::mappedWindowCount(kWindowTitle), 1);
-    QVERIFY(XWindows::saveScreenshot(XWindows::mappedWindowGeometry(kWindowTitle), "review-source-gone-window.png"));
+    QVERIFY(XWindows::saveScreenshot(XWindows::mappedWindowGeometry(kWindowTitle), shot));
+    if (!sourceGone) {
+        QCOMPARE(source->text(), kBefore + kSelection + kAfter);
+        QTRY_COMPARE(QGuiApplication::clipboard()->mimeData()->data("text/plain"), kClipboard.value("text/plain"));
+    }
     QCOMPARE(m_session.editor().text(), QString());
     QVERIFY(!m_session.hostLog().contains(QStringLiteral("Replaced the selection with the answer")));
     QVERIFY(m_session.endSession());
