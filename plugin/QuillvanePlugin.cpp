@@ -218,7 +218,7 @@ void QuillvanePlugin::keyUp(QString &context, QString &action, QJsonObject &payl
         if (choice == AfterAnswer::Copy || (pastes && captured.origin != SelectedText::Origin::OwnWindow)) {
             const PasteKind kind = choice == AfterAnswer::Copy ? PasteKind::Copy
                 : choice == AfterAnswer::Insert                ? PasteKind::InsertAfter
-                                                              : PasteKind::Replace;
+                                                               : PasteKind::Replace;
             sendToPlace(context, text, captured, kind, requestObserver(context, kPromptAction, ticket), ticket, focus);
         } else if (captured.nothingSelected()) {
             // Nothing goes out: the window waits for the text, and the key for what it sends then.
