@@ -49,10 +49,23 @@ void WindowUi::openFreePrompt(const SettingsProvider &settings, const RequestObs
 
 // The request goes first: Qt starts it once control is back in the event loop, and a window
 // shown before would have it wait for the window's first layout and paint. Shown right after.
-void WindowUi::openPrompt(const QString &promptText, const SettingsProvider &settings, const RequestObserver &requests)
+void WindowUi::openPrompt(const QString &promptText, const SettingsProvider &settings, const RequestObserver &requests,
+    const SelectionSource &source)
 {
     QuillvaneWindow *window = newWindow(settings, requests);
     window->setPrompt(promptText);
+    window->setCapturedSelection(source.text);
+    if (source.place) {
+        const auto placer = [place = source.place](const QString &answer, QuillvaneWindow::Placement placement,
+                                const std::function<void(const QString &)> &done) {
+            place(answer,
+                placement == QuillvaneWindow::Placement::InsertAfter ? Placement::InsertAfter : Placement::Replace,
+                done);
+        };
+        window->setAnswerPlacer(placer, source.reviewFirst);
+    }
+    if (source.changesFirst)
+        window->setChangesFirst();
     window->runApiCall(settings());
     QMetaObject::invokeMethod(window, &QuillvaneWindow::showInBackground, Qt::QueuedConnection);
 }

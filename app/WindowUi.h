@@ -25,8 +25,8 @@ public:
     WindowUi &operator=(const WindowUi &) = delete;
 
     void openFreePrompt(const SettingsProvider &settings, const RequestObserver &requests) override;
-    void openPrompt(
-        const QString &promptText, const SettingsProvider &settings, const RequestObserver &requests) override;
+    void openPrompt(const QString &promptText, const SettingsProvider &settings, const RequestObserver &requests,
+        const SelectionSource &source) override;
     void openPromptWithoutSelection(
         const QString &promptText, const SettingsProvider &settings, const RequestObserver &requests) override;
     void openPromptToCheck(

@@ -20,6 +20,10 @@ bool inject();
 // The same with V: the focused window pastes what the clipboard holds.
 bool injectPaste();
 
+// One press of the Right arrow: text fields of every toolkit (and browsers, word processors)
+// collapse a selection to its end with it, where End would jump to the end of the line.
+bool injectSelectionEnd();
+
 // Brings in every notice the system has sent this process so far (a clipboard change among them),
 // so that the event loop delivers it now, before a chord, and it cannot pass for the chord's copy.
 void catchUpWithNotices();

@@ -23,6 +23,11 @@ bool injectPaste()
     return false;
 }
 
+bool injectSelectionEnd()
+{
+    return false;
+}
+
 void catchUpWithNotices() { }
 
 } // namespace CopyChord

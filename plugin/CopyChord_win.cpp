@@ -42,6 +42,14 @@ bool injectPaste()
     return true;
 }
 
+// An arrow key is an extended key: without the flag it would be the keypad's 6 with Num Lock on.
+bool injectSelectionEnd()
+{
+    keybd_event(VK_RIGHT, 0, KEYEVENTF_EXTENDEDKEY, 0);
+    keybd_event(VK_RIGHT, 0, KEYEVENTF_EXTENDEDKEY | KEYEVENTF_KEYUP, 0);
+    return true;
+}
+
 // WM_CLIPBOARDUPDATE is posted to the thread's queue as the change happens: it is in already.
 void catchUpWithNotices() { }
 

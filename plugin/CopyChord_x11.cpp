@@ -69,6 +69,20 @@ bool injectPaste()
     return injectControlChord(XK_v);
 }
 
+bool injectSelectionEnd()
+{
+    Display *display = X11Display::ofQt();
+    if (!hasXTest(display))
+        return false;
+    const KeyCode right = XKeysymToKeycode(display, XK_Right);
+    if (right == 0)
+        return false;
+    XTestFakeKeyEvent(display, right, True, CurrentTime);
+    XTestFakeKeyEvent(display, right, False, CurrentTime);
+    XFlush(display);
+    return true;
+}
+
 // The server sends events before the reply to a request made after them: once the reply is in,
 // so are they, and Qt's next round of event processing handles them.
 void catchUpWithNotices()

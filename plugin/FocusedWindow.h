@@ -11,4 +11,9 @@ namespace FocusedWindow {
 // the session does not say (offscreen, Wayland).
 std::uint64_t current();
 
+// Asks the system to bring window (as current gave it) to the front with the keyboard focus. The
+// system may take a moment, or refuse: the caller watches current. False when the window is gone,
+// or where this session cannot say (then nothing was asked).
+bool activate(std::uint64_t window);
+
 } // namespace FocusedWindow

@@ -8,4 +8,9 @@ std::uint64_t current()
     return 0;
 }
 
+bool activate(std::uint64_t)
+{
+    return false;
+}
+
 } // namespace FocusedWindow

@@ -34,6 +34,37 @@ Window activeWindow(Display *display)
     return window;
 }
 
+int ignoreErrors(Display *, XErrorEvent *)
+{
+    return 0;
+}
+
+// Asked with errors held back: a window that has gone answers BadWindow.
+bool exists(Display *display, Window window)
+{
+    XSync(display, False);
+    const auto previous = XSetErrorHandler(ignoreErrors);
+    XWindowAttributes attributes;
+    const bool found = XGetWindowAttributes(display, window, &attributes) != 0;
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    return found;
+}
+
+// As a pager asks (source 2): window managers let pagers activate any window, where an
+// application asking is held to their focus-stealing rules.
+void askWindowManager(Display *display, Window window)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 2;
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+}
+
 } // namespace
 
 // A window manager moves the input focus among its frames and an application's inner windows,
@@ -50,6 +81,22 @@ std::uint64_t current()
     XGetInputFocus(display, &focus, &revertTo);
     // PointerRoot: keys go to whichever window is under the pointer, none in particular.
     return focus == PointerRoot ? 0 : focus;
+}
+
+// Without a window manager (none keeps _NET_ACTIVE_WINDOW) the focus is set directly.
+bool activate(std::uint64_t window)
+{
+    Display *display = X11Display::ofQt();
+    if (!display || window == 0 || !exists(display, window))
+        return false;
+    if (activeWindow(display) != 0) {
+        askWindowManager(display, window);
+    } else {
+        XRaiseWindow(display, window);
+        XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    }
+    XFlush(display);
+    return true;
 }
 
 } // namespace FocusedWindow

@@ -32,6 +32,27 @@ public:
     // Receives the whole answer of a request sent without a window, and says where it went.
     using AnswerHandler = std::function<void(const QString &answer, const AnswerPlaced &placed)>;
 
+    // Where a window puts its answer in the application the selection was copied from.
+    enum class Placement {
+        Replace, // over the selection
+        InsertAfter, // after it, on a line of its own
+    };
+    // Hears an empty text once the answer is in place, else why it is not, for the user.
+    using PlacementDone = std::function<void(const QString &whyNot)>;
+    using AnswerPlacer = std::function<void(const QString &answer, Placement placement, const PlacementDone &done)>;
+
+    // What a window opened on a selection copied from another application knows of it. Without
+    // a placer (the text came from elsewhere) the window offers no way back.
+    struct SelectionSource
+    {
+        QString text;
+        AnswerPlacer place;
+        // "Review, then replace": Replace selection is the default button.
+        bool reviewFirst = false;
+        // The answer opens as changes against the selection (a review, a proofread).
+        bool changesFirst = false;
+    };
+
     virtual ~PluginUi() = default;
 
     // The windows open without taking the keyboard focus, which a capture may still need for
@@ -39,9 +60,9 @@ public:
 
     // A window in which the user types a prompt and sends it.
     virtual void openFreePrompt(const SettingsProvider &settings, const RequestObserver &requests) = 0;
-    // A window holding promptText that sends it at once.
-    virtual void openPrompt(
-        const QString &promptText, const SettingsProvider &settings, const RequestObserver &requests)
+    // A window holding promptText that sends it at once; source tells of the selection it holds.
+    virtual void openPrompt(const QString &promptText, const SettingsProvider &settings,
+        const RequestObserver &requests, const SelectionSource &source)
         = 0;
     // A window holding promptText, not sent: nothing was selected, so the user types or pastes
     // the text after it and sends it.

@@ -11,10 +11,12 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QJsonValue>
 #include <QNetworkAccessManager>
 #include <QPointer>
+#include <QTimer>
 #include <QVariantMap>
 
 #include <memory>
@@ -24,6 +26,20 @@ namespace {
 
 // How long after a capture no further key must ask for one before a window may take the focus.
 constexpr int kCaptureSettleMs = 100;
+// How long the window a selection came from may take to come to the front when a window of ours
+// asks for it (a window manager animating, a busy application), and how often it is looked at.
+constexpr int kBringForwardMs = 2000;
+constexpr int kFocusPollMs = 20;
+
+using AfterAnswer = ButtonRecord::AfterAnswer;
+
+AfterAnswer afterAnswerFrom(const QString &word)
+{
+    static const QMap<QString, AfterAnswer> words{{QStringLiteral("replace"), AfterAnswer::Replace},
+        {QStringLiteral("insert"), AfterAnswer::Insert}, {QStringLiteral("copy"), AfterAnswer::Copy},
+        {QStringLiteral("review"), AfterAnswer::Review}};
+    return words.value(word, AfterAnswer::Window);
+}
 
 const QLatin1String kSettings("settings");
 const QLatin1String kPrompt("prompt");
@@ -31,7 +47,12 @@ const QLatin1String kButtonToken("api_token");
 const QLatin1String kGlobalToken("quillvane_api_token");
 const QLatin1String kModel("model");
 const QLatin1String kAfterAnswer("after_answer");
-const QLatin1String kReplaceSelection("replace");
+const QLatin1String kPreset("preset");
+const QLatin1String kProofreadPreset("proofread");
+// The Proofread preset's prompt as the settings page wrote it before it stored the preset's id.
+const QLatin1String kProofreadPrompt(
+    "Proofread the text below. Fix spelling, grammar and punctuation, but keep the wording, the tone and the "
+    "language as they are. Reply with the corrected text only.");
 // Where no copy chord can be sent: "show" the clipboard's text in a window, unsent (also when
 // missing), or "send" it as the selection, for users who copy before pressing the key.
 const QLatin1String kWithoutCopy("without_copy");
@@ -71,6 +92,11 @@ struct WindowTickets
 };
 
 } // namespace
+
+bool ButtonRecord::proofreads() const
+{
+    return preset.isEmpty() ? prompt == kProofreadPrompt : preset == kProofreadPreset;
+}
 
 QuillvanePlugin::QuillvanePlugin(PluginUi &ui, QNetworkAccessManager &network, QObject *parent)
     : QObject(parent)
@@ -180,7 +206,8 @@ void QuillvanePlugin::keyUp(QString &context, QString &action, QJsonObject &payl
     if (action != kPromptAction)
         return;
 
-    ButtonRecord record = hasButton(context) ? button(context) : ButtonRecord{action, {}, {}, false, false, {}};
+    ButtonRecord record = button(context);
+    record.action = action;
     if (inMultiAction) {
         const QJsonObject settings = payload.value(kSettings).toObject();
         readKeySettings(record, settings);
@@ -213,27 +240,36 @@ void QuillvanePlugin::runPrompt(const QString &context, const ButtonRecord &reco
         return;
     }
 
-    const bool replace = record.replaceSelection;
-    emit sendLogMessage(replace ? QStringLiteral("Sending the selection to replace it with the answer")
-                                : QStringLiteral("Opening Quillvane custom prompt window"));
+    const AfterAnswer after = record.afterAnswer;
+    const QMap<AfterAnswer, QString> starts{
+        {AfterAnswer::Replace, QStringLiteral("Sending the selection to replace it with the answer")},
+        {AfterAnswer::Insert, QStringLiteral("Sending the selection to insert the answer after it")},
+        {AfterAnswer::Copy, QStringLiteral("Sending the selection to copy the answer to the clipboard")},
+    };
+    emit sendLogMessage(starts.value(after, QStringLiteral("Opening Quillvane custom prompt window")));
     // Busy from the press on: the capture and the request both take their time.
     const KeyFeedback::Ticket ticket = m_feedback.begin(context, record.action);
-    // The window the copy chord is about to reach, where the answer is to be pasted.
-    const std::uint64_t focus = replace ? FocusedWindow::current() : 0;
+    // The window the copy chord is about to reach, where the answer may be pasted.
+    const std::uint64_t focus = FocusedWindow::current();
     // The capture waits for the copy, which must not hold back the host's next events, so it
     // runs once this handler has returned. Its window opens, and its request goes out, as soon as
     // it is made; the window takes the focus only once no further capture follows (settled): the
     // copy chord of a key tapped again must reach the application the user was working in.
-    m_captures.enqueue([this, prompt = record.prompt, context, replace, ticket, focus, inMultiAction](
-                           const SelectedText &captured) {
+    m_captures.enqueue([this, record, context, ticket, focus, inMultiAction](const SelectedText &captured) {
         if (m_hostGone)
             return;
         emit sendLogMessage(QStringLiteral("Captured selected text: %1 characters").arg(captured.text.size()));
-        const QString text = QString(captured.text).insert(0, QStringLiteral("%1\n\n").arg(prompt));
-        // The answer view of a window of ours is read-only: nothing to paste over there.
-        if (replace && captured.origin != SelectedText::Origin::OwnWindow) {
-            sendToReplace(
-                context, text, captured, requestObserver(context, kPromptAction, ticket), ticket, focus, inMultiAction);
+        const QString text = QString(captured.text).insert(0, QStringLiteral("%1\n\n").arg(record.prompt));
+        const AfterAnswer choice = record.afterAnswer;
+        // The answer view of a window of ours is read-only: nothing to paste into there, but an
+        // answer can be copied from anywhere.
+        const bool pastes = choice == AfterAnswer::Replace || choice == AfterAnswer::Insert;
+        if (choice == AfterAnswer::Copy || (pastes && captured.origin != SelectedText::Origin::OwnWindow)) {
+            const PasteKind kind = choice == AfterAnswer::Copy ? PasteKind::Copy
+                : choice == AfterAnswer::Insert                ? PasteKind::InsertAfter
+                                                               : PasteKind::Replace;
+            sendToPlace(context, text, captured, kind, requestObserver(context, kPromptAction, ticket), ticket, focus,
+                inMultiAction);
         } else if (captured.nothingSelected()) {
             // Nothing goes out: the window waits for the text, and the key for what it sends then.
             m_feedback.end(ticket, RequestOutcome::Abandoned);
@@ -242,7 +278,8 @@ void QuillvanePlugin::runPrompt(const QString &context, const ButtonRecord &reco
             m_feedback.end(ticket, RequestOutcome::Abandoned);
             m_ui.openPromptToCheck(text, settingsProvider(context), requestObserver(context, kPromptAction));
         } else {
-            m_ui.openPrompt(text, settingsProvider(context), requestObserver(context, kPromptAction, ticket));
+            m_ui.openPrompt(text, settingsProvider(context), requestObserver(context, kPromptAction, ticket),
+                selectionSource(captured, record, focus));
         }
     });
 }
@@ -326,9 +363,23 @@ void QuillvanePlugin::showDial(const QString &context, const QString &detail)
 // Pressing runs the prompt as the action's settings say: the host tells which.
 void QuillvanePlugin::describeDial(const QString &context)
 {
-    QJsonObject descriptions{{QLatin1String("push"),
-        button(context).replaceSelection ? tr("Replace the selection with the answer")
-                                         : tr("Answer the selection in a window")}};
+    QString push;
+    switch (button(context).afterAnswer) {
+    case ButtonRecord::AfterAnswer::Replace:
+        push = tr("Replace the selection with the answer");
+        break;
+    case ButtonRecord::AfterAnswer::Insert:
+        push = tr("Insert the answer after the selection");
+        break;
+    case ButtonRecord::AfterAnswer::Copy:
+        push = tr("Copy the answer to the clipboard");
+        break;
+    case ButtonRecord::AfterAnswer::Window:
+    case ButtonRecord::AfterAnswer::Review:
+        push = tr("Answer the selection in a window");
+        break;
+    }
+    QJsonObject descriptions{{QLatin1String("push"), push}};
     QString key = context;
     emit setTriggerDescription(descriptions, key);
 }
@@ -341,9 +392,60 @@ QString QuillvanePlugin::dialIcon(const QString &action)
     return icon.value();
 }
 
-// Nothing selected, nothing to replace: nothing is sent, and the key says so.
-void QuillvanePlugin::sendToReplace(const QString &context, const QString &text, const SelectedText &captured,
-    const PluginUi::RequestObserver &requests, KeyFeedback::Ticket ticket, std::uint64_t focus, bool inMultiAction)
+// Only a selection copied from another application by the chord can be put back: the window it
+// came from is known, and keys can be sent to it.
+PluginUi::SelectionSource QuillvanePlugin::selectionSource(
+    const SelectedText &captured, const ButtonRecord &record, std::uint64_t focus)
+{
+    PluginUi::SelectionSource source;
+    source.text = captured.text;
+    if (captured.origin == SelectedText::Origin::Copied && focus != 0)
+        source.place = placer(focus);
+    source.reviewFirst = source.place && record.afterAnswer == AfterAnswer::Review;
+    source.changesFirst = record.afterAnswer == AfterAnswer::Review || record.proofreads();
+    return source;
+}
+
+// The window asks once the user has read the answer; the paste takes its turn with the others.
+PluginUi::AnswerPlacer QuillvanePlugin::placer(std::uint64_t focus)
+{
+    QPointer<QuillvanePlugin> guard(this);
+    return [guard, focus](const QString &answer, PluginUi::Placement placement, const PluginUi::PlacementDone &done) {
+        if (!guard) {
+            done(whyNotPlaced(PasteResult::SourceGone));
+            return;
+        }
+        const bool after = placement == PluginUi::Placement::InsertAfter;
+        const auto heard = [done](PasteResult result) { done(whyNotPlaced(result)); };
+        guard->m_pastes.append({after ? QLatin1Char('\n') + answer : answer, focus,
+            after ? PasteKind::InsertAfter : PasteKind::Replace, true, heard});
+        guard->runPastes();
+    };
+}
+
+// For the window's status line; empty once the answer is in place.
+QString QuillvanePlugin::whyNotPlaced(PasteResult result)
+{
+    switch (result) {
+    case PasteResult::Pasted:
+        return QString();
+    case PasteResult::NotTaken:
+        return tr("The application did not take the answer: nothing was pasted. Copy it instead.");
+    case PasteResult::NoChord:
+        return tr("Keys cannot be sent on this system: nothing was pasted. Copy the answer instead.");
+    case PasteResult::FocusMoved:
+    case PasteResult::SourceNotForward:
+        return tr("The window the text came from did not come to the front: nothing was pasted.");
+    case PasteResult::SourceGone:
+        break;
+    }
+    return tr("The window the text came from has closed: nothing was pasted.");
+}
+
+// Nothing selected, nothing to put the answer beside: nothing is sent, and the key says so.
+void QuillvanePlugin::sendToPlace(const QString &context, const QString &text, const SelectedText &captured,
+    PasteKind kind, const PluginUi::RequestObserver &requests, KeyFeedback::Ticket ticket, std::uint64_t focus,
+    bool inMultiAction)
 {
     if (needsCheck(captured)) {
         emit sendLogMessage(QStringLiteral("Cannot copy the selection here: the clipboard's text opens in the window"));
@@ -352,7 +454,8 @@ void QuillvanePlugin::sendToReplace(const QString &context, const QString &text,
         return;
     }
     if (captured.nothingSelected() || captured.text.isEmpty()) {
-        emit sendLogMessage(QStringLiteral("Nothing selected: nothing to replace"));
+        emit sendLogMessage(kind == PasteKind::Replace ? QStringLiteral("Nothing selected: nothing to replace")
+                                                       : QStringLiteral("Nothing selected: nothing sent"));
         m_feedback.end(ticket, RequestOutcome::Failed);
         return;
     }
@@ -365,7 +468,7 @@ void QuillvanePlugin::sendToReplace(const QString &context, const QString &text,
             finished(outcome);
     };
     QPointer<QuillvanePlugin> guard(this);
-    const auto answered = [guard, focus, finished = requests.finished, placing](
+    const auto answered = [guard, focus, kind, finished = requests.finished, placing](
                               const QString &answer, const PluginUi::AnswerPlaced &placed) {
         *placing = true;
         const PluginUi::AnswerPlaced shown = [placed, finished](bool done) {
@@ -377,7 +480,9 @@ void QuillvanePlugin::sendToReplace(const QString &context, const QString &text,
             shown(false);
             return;
         }
-        guard->m_pastes.append({answer, focus, shown});
+        const QString pasted = kind == PasteKind::InsertAfter ? QLatin1Char('\n') + answer : answer;
+        guard->m_pastes.append(
+            {pasted, focus, kind, false, [shown](PasteResult result) { shown(result == PasteResult::Pasted); }});
         guard->runPastes();
     };
     const auto focusRule = inMultiAction ? PluginUi::WindowFocus::Leave : PluginUi::WindowFocus::Take;
@@ -460,44 +565,105 @@ bool QuillvanePlugin::needsCheck(const SelectedText &captured) const
 }
 
 // The answer goes where the selection was only if the user is still there: in another window
-// it would land in the wrong place, so it opens in the prompt window instead.
+// it would land in the wrong place, so it opens in the prompt window instead. Asked for from a
+// window of ours, the window the selection came from is brought back first.
 void QuillvanePlugin::runPastes()
 {
     while (!m_pasting && !m_capturing && !m_waitForPaste && !m_hostGone && !m_pastes.isEmpty()) {
         const Paste paste = m_pastes.takeFirst();
-        if (FocusedWindow::current() != paste.focus) {
+        if (paste.kind == PasteKind::Copy) {
+            QuillvaneUtils::copyText(paste.text);
+            emit sendLogMessage(QStringLiteral("Copied the answer to the clipboard"));
+            paste.done(PasteResult::Pasted);
+        } else if (paste.fromWindow) {
+            if (FocusedWindow::activate(paste.focus)) {
+                waitForSource(paste);
+            } else {
+                emit sendLogMessage(QStringLiteral("The window the text came from has closed: nothing was pasted"));
+                paste.done(PasteResult::SourceGone);
+            }
+        } else if (FocusedWindow::current() != paste.focus) {
             emit sendLogMessage(
                 QStringLiteral("The focus moved since the key was pressed: the answer opens in the window"));
-            paste.placed(false);
-            continue;
+            paste.done(PasteResult::FocusMoved);
+        } else {
+            startPaste(paste);
         }
-        m_pasting = true;
-        QPointer<QuillvanePlugin> guard(this);
-        QuillvaneUtils::pasteText(
-            paste.answer, paste.focus, [guard, placed = paste.placed](QuillvaneUtils::PasteOutcome outcome) {
-                if (guard)
-                    guard->pasteFinished(outcome);
-                placed(outcome == QuillvaneUtils::PasteOutcome::Pasted);
-                if (guard && !guard->m_waitForPaste)
-                    guard->runPastes();
-            });
     }
 }
 
-void QuillvanePlugin::pasteFinished(QuillvaneUtils::PasteOutcome outcome)
+// The system (a window manager) may take a moment to hand the focus over, or refuse: the paste
+// goes out once the window has it, never into whatever has it meanwhile.
+void QuillvanePlugin::waitForSource(const Paste &paste)
 {
-    m_pasting = false;
+    m_pasting = true;
+    auto *poll = new QTimer(this);
+    QElapsedTimer since;
+    since.start();
+    connect(poll, &QTimer::timeout, this, [this, poll, since, paste] {
+        const bool arrived = FocusedWindow::current() == paste.focus;
+        if (!arrived && since.elapsed() < kBringForwardMs && !m_hostGone)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        if (arrived && !m_hostGone) {
+            startPaste(paste);
+            return;
+        }
+        emit sendLogMessage(QStringLiteral("The window the text came from did not come to the front"));
+        pasteDone();
+        paste.done(PasteResult::SourceNotForward);
+        if (!m_waitForPaste)
+            runPastes();
+    });
+    poll->start(kFocusPollMs);
+}
+
+void QuillvanePlugin::startPaste(const Paste &paste)
+{
+    m_pasting = true;
+    QPointer<QuillvanePlugin> guard(this);
+    const auto place = paste.kind == PasteKind::InsertAfter ? QuillvaneUtils::PastePlace::AfterSelection
+                                                            : QuillvaneUtils::PastePlace::OverSelection;
+    QuillvaneUtils::pasteText(
+        paste.text, paste.focus,
+        [guard, paste](QuillvaneUtils::PasteOutcome outcome) {
+            if (guard)
+                guard->pasteFinished(paste, outcome);
+            const QMap<QuillvaneUtils::PasteOutcome, PasteResult> results{
+                {QuillvaneUtils::PasteOutcome::Pasted, PasteResult::Pasted},
+                {QuillvaneUtils::PasteOutcome::NotTaken, PasteResult::NotTaken},
+                {QuillvaneUtils::PasteOutcome::NoChord, PasteResult::NoChord}};
+            paste.done(results.value(outcome));
+            if (guard && !guard->m_waitForPaste)
+                guard->runPastes();
+        },
+        place);
+}
+
+void QuillvanePlugin::pasteFinished(const Paste &paste, QuillvaneUtils::PasteOutcome outcome)
+{
+    pasteDone();
+    const QString where
+        = paste.fromWindow ? QStringLiteral("stays in the window") : QStringLiteral("opens in the window");
     switch (outcome) {
     case QuillvaneUtils::PasteOutcome::Pasted:
-        emit sendLogMessage(QStringLiteral("Replaced the selection with the answer"));
+        emit sendLogMessage(paste.kind == PasteKind::InsertAfter
+                ? QStringLiteral("Inserted the answer after the selection")
+                : QStringLiteral("Replaced the selection with the answer"));
         break;
     case QuillvaneUtils::PasteOutcome::NotTaken:
-        emit sendLogMessage(QStringLiteral("The application did not paste the answer: it opens in the window"));
+        emit sendLogMessage(QStringLiteral("The application did not paste the answer: it ") + where);
         break;
     case QuillvaneUtils::PasteOutcome::NoChord:
-        emit sendLogMessage(QStringLiteral("Keys cannot be sent here: the answer opens in the window"));
+        emit sendLogMessage(QStringLiteral("Keys cannot be sent here: the answer ") + where);
         break;
     }
+}
+
+void QuillvanePlugin::pasteDone()
+{
+    m_pasting = false;
     if (m_waitForPaste)
         m_waitForPaste->quit();
 }
@@ -525,7 +691,8 @@ void QuillvanePlugin::willAppear(QString &context, QString &action, QJsonObject 
 {
     qInfo() << "Adding button to cache, action" << action << ", context:" << context;
 
-    ButtonRecord record{action, QString(), QString(), false, false, {}};
+    ButtonRecord record;
+    record.action = action;
     record.dial = payload.value(kController).toString() == kEncoder;
     if (payload.contains(kSettings)) {
         const QJsonObject settings = payload.value(kSettings).toObject();
@@ -561,7 +728,8 @@ void QuillvanePlugin::willDisappear(QString &context, QString &action, QJsonObje
 void QuillvanePlugin::readKeySettings(ButtonRecord &record, const QJsonObject &settings)
 {
     record.model = tokenFrom(settings, kModel);
-    record.replaceSelection = settings.value(kAfterAnswer).toString() == kReplaceSelection;
+    record.afterAnswer = afterAnswerFrom(settings.value(kAfterAnswer).toString());
+    record.preset = settings.value(kPreset).toString();
 }
 
 void QuillvanePlugin::didReceiveGlobalSettings(QJsonObject &payload)

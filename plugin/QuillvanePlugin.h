@@ -17,6 +17,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 class QEventLoop;
 class QNetworkAccessManager;
@@ -28,8 +29,20 @@ struct ButtonRecord
     QString prompt;
     // The key's own model for an OpenAI-compatible service; empty: the shared one.
     QString model;
-    // The answer goes in place of the selection instead of into a window ("after_answer").
-    bool replaceSelection = false;
+    // What the key does with a whole answer ("after_answer").
+    enum class AfterAnswer {
+        Window, // "window" (or none): shows it in the window
+        Replace, // "replace": pastes it over the selection, no window
+        Insert, // "insert": pastes a line break and it after the selection, no window
+        Copy, // "copy": puts it on the clipboard, no window
+        Review, // "review": shows it in the window, Replace selection ready
+    };
+    AfterAnswer afterAnswer = AfterAnswer::Window;
+    // The settings page's preset the prompt came from ("preset"), by its id; empty: none said.
+    QString preset;
+
+    // Keys set up before the page stored the preset hold the English Proofread prompt.
+    bool proofreads() const;
     // Placed on a dial of a Stream Deck + ("controller": "Encoder") rather than on a key.
     bool dial = false;
     // The id of the preset the dial is turned to; empty: the key's own prompt.
@@ -115,13 +128,31 @@ private:
         SharedToken policy = SharedToken::Replace;
     };
 
-    // An answer waiting to go in place of the selection it was asked about.
+    enum class PasteKind {
+        Replace,
+        InsertAfter,
+        Copy,
+    };
+    enum class PasteResult {
+        Pasted,
+        NotTaken,
+        NoChord,
+        FocusMoved,
+        SourceGone,
+        SourceNotForward,
+    };
+
+    // An answer waiting to go where the selection it was asked about is (or to the clipboard).
     struct Paste
     {
-        QString answer;
+        QString text;
         // The window that had the focus at the key's press.
         std::uint64_t focus = 0;
-        PluginUi::AnswerPlaced placed;
+        PasteKind kind = PasteKind::Replace;
+        // Asked for from a window of ours, which has the focus now: the window the selection came
+        // from is brought to the front first.
+        bool fromWindow = false;
+        std::function<void(PasteResult)> done;
     };
 
     // Windows read the settings when the user sends, not when they open: they may change meanwhile.
@@ -130,8 +161,12 @@ private:
     // the press already shows.
     PluginUi::RequestObserver requestObserver(
         const QString &context, const QString &action, KeyFeedback::Ticket pressTicket = 0);
-    void sendToReplace(const QString &context, const QString &text, const SelectedText &captured,
+    void sendToPlace(const QString &context, const QString &text, const SelectedText &captured, PasteKind kind,
         const PluginUi::RequestObserver &requests, KeyFeedback::Ticket ticket, std::uint64_t focus, bool inMultiAction);
+    PluginUi::SelectionSource selectionSource(
+        const SelectedText &captured, const ButtonRecord &record, std::uint64_t focus);
+    PluginUi::AnswerPlacer placer(std::uint64_t focus);
+    static QString whyNotPlaced(PasteResult result);
     void connectFeedback();
     void imageChanged(const QString &context, const QString &image);
     void resultShown(const QString &context, bool ok);
@@ -149,7 +184,10 @@ private:
     void logCannotCopy();
     bool needsCheck(const SelectedText &captured) const;
     void runPastes();
-    void pasteFinished(QuillvaneUtils::PasteOutcome outcome);
+    void waitForSource(const Paste &paste);
+    void startPaste(const Paste &paste);
+    void pasteFinished(const Paste &paste, QuillvaneUtils::PasteOutcome outcome);
+    void pasteDone();
     void checkService(const QString &context, const QString &action, const QJsonObject &request);
     void takeTokenFromKey(const QString &context, const QJsonObject &settings, SharedToken policy);
     void applyTokenMoves();

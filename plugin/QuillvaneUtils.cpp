@@ -281,17 +281,25 @@ void afterLateCopies(QObject *context, std::function<void()> then)
         then();
 }
 
-void pasteText(const QString &text, std::uint64_t target, std::function<void(PasteOutcome)> done)
+void pasteText(const QString &text, std::uint64_t target, std::function<void(PasteOutcome)> done, PastePlace place)
 {
     QClipboard *clipboard = QGuiApplication::clipboard();
     LateCopyWatch::stop();
     auto *paste = new PasteUnderWay(ClipboardSnapshot::take(), std::move(done));
     PasteReader::watch(target);
     clipboard->setMimeData(paste->makeData(text), QClipboard::Clipboard);
-    if (CopyChord::injectPaste())
+    const bool atPlace = place == PastePlace::OverSelection || CopyChord::injectSelectionEnd();
+    if (atPlace && CopyChord::injectPaste())
         paste->waitForPaste();
     else
         paste->finish(PasteOutcome::NoChord);
+}
+
+// A late copy of the last capture must not land over it.
+void copyText(const QString &text)
+{
+    LateCopyWatch::stop();
+    QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
 }
 
 } // namespace QuillvaneUtils

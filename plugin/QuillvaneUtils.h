@@ -48,11 +48,22 @@ enum class PasteOutcome {
     NoChord, // this session cannot send keys: no chord went out
 };
 
+// Where a paste puts its text: in place of the selection, or after it (the selection is collapsed
+// to its end first, and stays).
+enum class PastePlace {
+    OverSelection,
+    AfterSelection,
+};
+
 // Makes the foreground application paste text (Ctrl+V) through the clipboard, then puts back
 // whatever the clipboard held before, as the capture does. target names the window the chord
 // goes to (FocusedWindow::current): only a read by its application counts as the paste, not one
 // by a clipboard manager. It returns at once; the clipboard holds the text until that
 // application has taken it, or until it clearly will not, and done hears which.
-void pasteText(const QString &text, std::uint64_t target, std::function<void(PasteOutcome)> done);
+void pasteText(const QString &text, std::uint64_t target, std::function<void(PasteOutcome)> done,
+    PastePlace place = PastePlace::OverSelection);
+
+// Puts text on the clipboard for good, as the user's own copy: it stays there.
+void copyText(const QString &text);
 
 } // namespace QuillvaneUtils

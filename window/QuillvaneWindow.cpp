@@ -25,9 +25,11 @@
 #include <QPair>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QStackedLayout>
 #include <QStringList>
 #include <QTextCursor>
+#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -51,7 +53,9 @@ const QLatin1String kToggleStyle(
     " border: 1px solid #9DA9B5; border-radius: 3px; background-color: #19232D; }"
     "\r\nQCheckBox#formattedToggle::indicator:checked { background-color: #259AE9; border-color: #E0E1E3; }"
     "\r\nQCheckBox#formattedToggle::indicator:hover, QCheckBox#formattedToggle::indicator:focus"
-    " { border-color: #1A72BB; }\r\n");
+    " { border-color: #1A72BB; }\r\n"
+    // The button Enter presses (Replace selection when reviewing) stands out.
+    "\r\nQPushButton:default { background-color: #1A72BB; }\r\n");
 
 // The view chosen last in any window; new windows open with it.
 bool g_answersFormatted = false;
@@ -202,6 +206,7 @@ void QuillvaneWindow::endRequest(RequestOutcome outcome)
     if (!m_requestRunning)
         return;
     m_requestRunning = false;
+    updateAnswerControls();
     if (m_requestFinished)
         m_requestFinished(outcome);
 }
@@ -270,6 +275,24 @@ void QuillvaneWindow::buildWidgets()
     m_formattedToggle->setHidden(true);
     responseHeader->addWidget(m_formattedToggle);
     responseHeader->addStretch(kSpacerStretch);
+    // Earlier answers to the same prompt, one at a time: "‹ 2 of 3 ›".
+    m_previousAnswerButton = new QToolButton;
+    m_previousAnswerButton->setText(QStringLiteral("‹"));
+    m_previousAnswerButton->setToolTip(tr("Show the previous answer"));
+    m_answerPosition = new QLabel;
+    m_answerPosition->setObjectName(QStringLiteral("answerPosition"));
+    m_nextAnswerButton = new QToolButton;
+    m_nextAnswerButton->setText(QStringLiteral("›"));
+    m_nextAnswerButton->setToolTip(tr("Show the next answer"));
+    for (QWidget *widget : {static_cast<QWidget *>(m_previousAnswerButton), static_cast<QWidget *>(m_answerPosition),
+             static_cast<QWidget *>(m_nextAnswerButton)}) {
+        widget->setHidden(true);
+        responseHeader->addWidget(widget);
+    }
+    m_tryAgainButton = new CustomQPushButton(tr("&Try again"));
+    m_tryAgainButton->setToolTip(tr("Ask again for another answer; this one is kept"));
+    m_tryAgainButton->setHidden(true);
+    responseHeader->addWidget(m_tryAgainButton);
     mainColumn->addLayout(responseHeader);
 
     // The plain editor holds the answer as received; the formatted view renders what it holds.
@@ -286,6 +309,8 @@ void QuillvaneWindow::buildWidgets()
 
     auto *bottomRow = new QHBoxLayout;
     auto *statusGroup = new QHBoxLayout;
+    m_statusGroup = statusGroup;
+    m_bottomRow = bottomRow;
     m_loaderLabel = new QLabel;
     m_loaderMovie = new QMovie(QStringLiteral(":/resources/loader.gif"));
     m_loaderMovie->setScaledSize(QSize(kLoaderSize, kLoaderSize));
@@ -311,6 +336,14 @@ void QuillvaneWindow::buildWidgets()
     m_continueConversationButton = new CustomQPushButton(tr("  ✨ Continue Conversation  "));
     m_continueConversationButton->setHidden(true);
     buttonGroup->addWidget(m_continueConversationButton);
+    m_insertButton = new CustomQPushButton(tr("&Insert after selection"));
+    m_insertButton->setToolTip(tr("Put the answer on a new line after the text it was asked about"));
+    m_insertButton->setHidden(true);
+    buttonGroup->addWidget(m_insertButton);
+    m_replaceButton = new CustomQPushButton(tr("&Replace selection"));
+    m_replaceButton->setToolTip(tr("Put the answer in place of the text it was asked about"));
+    m_replaceButton->setHidden(true);
+    buttonGroup->addWidget(m_replaceButton);
     m_closeButton = new CustomQPushButton(tr("Close"));
     buttonGroup->addWidget(m_closeButton);
     bottomRow->addLayout(buttonGroup, kHalfStretch);
@@ -329,12 +362,23 @@ void QuillvaneWindow::connectSignals()
     connect(m_continueConversationButton, &QAbstractButton::clicked, this,
         &QuillvaneWindow::clickedContinueConversationButton);
     connect(m_closeButton, &QAbstractButton::clicked, this, &QuillvaneWindow::clickedCloseButton);
+    connect(m_tryAgainButton, &QAbstractButton::clicked, this, &QuillvaneWindow::clickedTryAgainButton);
+    connect(m_previousAnswerButton, &QAbstractButton::clicked, this, [this] { showAnswer(m_shownAnswer - 1); });
+    connect(m_nextAnswerButton, &QAbstractButton::clicked, this, [this] { showAnswer(m_shownAnswer + 1); });
+    connect(m_replaceButton, &QAbstractButton::clicked, this, [this] { place(Placement::Replace); });
+    connect(m_insertButton, &QAbstractButton::clicked, this, [this] { place(Placement::InsertAfter); });
 }
 
 // The editors ignore Escape, so it reaches the window from anywhere inside it. What the user
 // typed is not thrown away by a single stray press.
 void QuillvaneWindow::keyPressEvent(QKeyEvent *event)
 {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && event->modifiers() == Qt::NoModifier && m_replaceIsDefault && m_replaceButton->isVisible()
+        && m_replaceButton->isEnabled()) {
+        m_replaceButton->click();
+        return;
+    }
     if (event->key() != Qt::Key_Escape) {
         QMainWindow::keyPressEvent(event);
         return;
@@ -480,9 +524,25 @@ void QuillvaneWindow::runApiCall(QString token)
     runApiCall(settings);
 }
 
+// A new prompt: the answers to the one before go.
 void QuillvaneWindow::runApiCall(const ServiceSettings &settings)
 {
     qDebug() << Q_FUNC_INFO;
+    m_sentPrompt = promptText();
+    setPromptSource(m_sentPrompt);
+    m_answers.clear();
+    sendRequest(settings);
+}
+
+// The prompt sent last goes again, with the same conversation before it: the same request.
+void QuillvaneWindow::clickedTryAgainButton()
+{
+    qDebug() << Q_FUNC_INFO;
+    sendRequest(m_settingsProvider());
+}
+
+void QuillvaneWindow::sendRequest(const ServiceSettings &settings)
+{
     m_responseEdit->clear();
 
     m_statusLabel->setText(pickLoadingPhrase());
@@ -494,9 +554,10 @@ void QuillvaneWindow::runApiCall(const ServiceSettings &settings)
         m_loaderMovie->start();
 
     m_service = settings.service;
-    m_sentPrompt = promptText();
-    setPromptSource(m_sentPrompt);
     m_answer.clear();
+    m_answers.append(Answer());
+    m_shownAnswer = int(m_answers.size()) - 1;
+    shownAnswerChanged();
     // Continuing here takes the answer into the conversation: not before it is whole.
     if (m_service != ServiceSettings::Service::Quillvane)
         m_continueConversationButton->setHidden(true);
@@ -506,6 +567,7 @@ void QuillvaneWindow::runApiCall(const ServiceSettings &settings)
     // The client gives up a request still running; nothing more will come of it.
     endRequest(RequestOutcome::Abandoned);
     m_requestRunning = true;
+    updateAnswerControls();
     if (m_requestStarted)
         m_requestStarted();
     client(m_service)->send(settings, messages);
@@ -574,11 +636,119 @@ void QuillvaneWindow::continueInWindow()
     m_conversation.append({ChatMessage::Role::User, m_sentPrompt});
     m_conversation.append({ChatMessage::Role::Assistant, m_answer});
     m_continueConversationButton->setHidden(true);
+    // The answer in view is part of the conversation now, the others are not: nothing to step to
+    // or to ask again until the follow-up is sent.
+    m_answers.clear();
+    m_shownAnswer = -1;
+    updateAnswerControls();
     m_promptEdit->clear();
     setPromptSource(QString());
     m_promptEdit->setReadOnly(false);
     m_sendPromptButton->setHidden(false);
     m_promptEdit->setFocus(Qt::OtherFocusReason);
+}
+
+// A try that brought nothing leaves the answers as they were, the newest on show.
+bool QuillvaneWindow::dropEmptyTry()
+{
+    if (m_answers.size() < 2 || !m_answers.last().text.isEmpty())
+        return false;
+    m_answers.removeLast();
+    showAnswer(int(m_answers.size()) - 1);
+    return true;
+}
+
+void QuillvaneWindow::showAnswer(int index)
+{
+    if (index < 0 || index >= m_answers.size())
+        return;
+    m_shownAnswer = index;
+    const Answer &shown = m_answers.at(index);
+    m_answer = shown.text;
+    m_conversationId = shown.conversationId;
+    m_responseEdit->setPlainText(m_answer);
+    m_continueConversationButton->setHidden(
+        m_service == ServiceSettings::Service::Quillvane ? m_conversationId.isEmpty() : m_answer.isEmpty());
+    updateAnswerControls();
+    shownAnswerChanged();
+}
+
+// Stepping, trying again and placing wait for the answer under way.
+void QuillvaneWindow::updateAnswerControls()
+{
+    const bool several = m_answers.size() > 1;
+    m_previousAnswerButton->setHidden(!several);
+    m_answerPosition->setHidden(!several);
+    m_nextAnswerButton->setHidden(!several);
+    m_answerPosition->setText(tr("%1 of %2").arg(m_shownAnswer + 1).arg(m_answers.size()));
+    m_previousAnswerButton->setEnabled(!m_requestRunning && m_shownAnswer > 0);
+    m_nextAnswerButton->setEnabled(!m_requestRunning && m_shownAnswer + 1 < m_answers.size());
+    m_tryAgainButton->setHidden(m_answers.isEmpty() || (m_requestRunning && m_answers.size() == 1));
+    m_tryAgainButton->setEnabled(!m_requestRunning);
+    const bool canPlace = !m_requestRunning && !m_placing && !m_answer.isEmpty();
+    m_replaceButton->setEnabled(canPlace);
+    m_insertButton->setEnabled(canPlace);
+}
+
+void QuillvaneWindow::setCapturedSelection(const QString &selection)
+{
+    m_capturedSelection = selection;
+}
+
+void QuillvaneWindow::setAnswerPlacer(AnswerPlacer placer, bool replaceIsDefault)
+{
+    m_placer = std::move(placer);
+    m_replaceIsDefault = replaceIsDefault && m_placer;
+    m_replaceButton->setHidden(!m_placer);
+    m_insertButton->setHidden(!m_placer);
+    m_replaceButton->setDefault(m_replaceIsDefault);
+    // Four buttons leave the status line no room beside them: it gets a line of its own above.
+    if (m_placer && m_bottomRow->indexOf(m_statusGroup) >= 0) {
+        m_bottomRow->removeItem(m_statusGroup);
+        auto *column = static_cast<QBoxLayout *>(centralWidget()->layout());
+        column->insertLayout(column->indexOf(m_bottomRow), m_statusGroup);
+        m_statusGroup->setStretchFactor(m_statusLabel, kSpacerStretch);
+    }
+    updateAnswerControls();
+}
+
+void QuillvaneWindow::setChangesFirst()
+{
+    openInChanges();
+}
+
+// Wired to the changes view where the window has one.
+void QuillvaneWindow::openInChanges() { }
+
+// Wired to the changes view where the window has one.
+void QuillvaneWindow::shownAnswerChanged() { }
+
+// The application the text came from comes to the front and takes the answer; the window goes
+// once it has. If it does not, the window comes back and says why.
+void QuillvaneWindow::place(Placement placement)
+{
+    if (!m_placer || m_answer.isEmpty() || m_requestRunning || m_placing)
+        return;
+    m_placing = true;
+    updateAnswerControls();
+    m_statusLabel->setStyleSheet(kNormalStatusStyle);
+    m_statusLabel->setText(tr("Pasting the answer…"));
+    m_statusLabel->setHidden(false);
+    QPointer<QuillvaneWindow> guard(this);
+    m_placer(m_answer, placement, [guard](const QString &whyNot) {
+        if (!guard)
+            return;
+        guard->m_placing = false;
+        if (whyNot.isEmpty()) {
+            guard->close();
+            return;
+        }
+        guard->m_statusLabel->setStyleSheet(kErrorStatusStyle);
+        guard->m_statusLabel->setWordWrap(true);
+        guard->m_statusLabel->setText(whyNot);
+        guard->updateAnswerControls();
+        guard->present();
+    });
 }
 
 void QuillvaneWindow::clickedCloseButton()
@@ -595,6 +765,8 @@ void QuillvaneWindow::apiStreamingResponse(QString additionalText)
     m_responseEdit->insertPlainText(additionalText);
     m_responseEdit->moveCursor(QTextCursor::End, QTextCursor::MoveAnchor);
     m_answer += additionalText;
+    if (!m_answers.isEmpty())
+        m_answers.last().text = m_answer;
 }
 
 void QuillvaneWindow::apiStreamingResponseFinished(QString conversationId)
@@ -608,6 +780,8 @@ void QuillvaneWindow::apiSuccessResponse(QString response, QString conversationI
     qDebug() << Q_FUNC_INFO << "response:" << response << "conversationId:" << conversationId;
     m_responseEdit->setPlainText(response);
     m_answer = response;
+    if (!m_answers.isEmpty())
+        m_answers.last().text = m_answer;
     showReplyEnd(conversationId);
 }
 
@@ -621,10 +795,14 @@ void QuillvaneWindow::showReplyEnd(const QString &conversationId)
         showAnswered();
     else
         showError(QString());
-    m_conversationId = conversationId;
-    const bool canContinue
-        = m_service == ServiceSettings::Service::Quillvane ? !conversationId.isEmpty() : !m_answer.isEmpty();
-    m_continueConversationButton->setHidden(!canContinue);
+    if (answered || !dropEmptyTry()) {
+        m_conversationId = conversationId;
+        if (!m_answers.isEmpty())
+            m_answers.last().conversationId = conversationId;
+        const bool canContinue
+            = m_service == ServiceSettings::Service::Quillvane ? !conversationId.isEmpty() : !m_answer.isEmpty();
+        m_continueConversationButton->setHidden(!canContinue);
+    }
     endRequest(answered ? RequestOutcome::Answered : RequestOutcome::Failed);
 }
 
@@ -647,6 +825,7 @@ void QuillvaneWindow::apiErrorResponse(QString error)
     const QByteArray context
         = QStringLiteral("Error while contacting %1:").arg(QuillvaneConfig::serviceDomain()).toUtf8();
     qDebug() << Q_FUNC_INFO << context.constData() << error;
+    dropEmptyTry();
     showError(error);
     endRequest(RequestOutcome::Failed);
 }

@@ -13,6 +13,7 @@
 #include <memory>
 
 class CustomQLabel;
+class QBoxLayout;
 class CustomQPushButton;
 class FormattedAnswerView;
 class QCheckBox;
@@ -21,6 +22,7 @@ class QMovie;
 class QNetworkAccessManager;
 class QPlainTextEdit;
 class QStackedLayout;
+class QToolButton;
 class QuillvaneApi;
 class ServiceClient;
 
@@ -38,6 +40,14 @@ public:
     // Told of each request the window sends: when it goes out, and once when it has ended.
     using RequestStarted = std::function<void()>;
     using RequestFinished = std::function<void(RequestOutcome)>;
+    // Where the answer goes in the application the selection was copied from.
+    enum class Placement {
+        Replace,
+        InsertAfter,
+    };
+    // Puts the answer there; done hears an empty text once it is, else why not.
+    using AnswerPlacer = std::function<void(
+        const QString &answer, Placement placement, const std::function<void(const QString &whyNot)> &done)>;
 
     // Hidden: off screen until present() or showInBackground(), which leaves the keyboard focus
     // where it is (the copy chord of a capture may still need the application that has it).
@@ -76,8 +86,15 @@ public:
     void present();
 
     void setRequestHooks(RequestStarted started, RequestFinished finished);
-    // The whole answer of the newest request, as it came.
+    // The answer shown, as it came: the newest unless the user stepped back to an earlier one.
     QString answer() const { return m_answer; }
+
+    // The text the prompt was asked about, as the capture copied it.
+    void setCapturedSelection(const QString &selection);
+    // Offers Replace selection and Insert after selection; with replaceIsDefault, Enter replaces.
+    void setAnswerPlacer(AnswerPlacer placer, bool replaceIsDefault);
+    // The answer opens as its changes against the captured selection.
+    void setChangesFirst();
 
     // The window's own service clients, for driving the conversation in tests. The one of an
     // OpenAI-compatible service is made when first needed.
@@ -106,6 +123,15 @@ private:
     void endRequest(RequestOutcome outcome);
     void continueInWindow();
     void showFormatted(bool formatted);
+    // Shows the changes view (a review, a proofread key) once the window has one.
+    void openInChanges();
+    // The answer on show is another one now: the changes view follows it once there is one.
+    void shownAnswerChanged();
+    void sendRequest(const ServiceSettings &settings);
+    void showAnswer(int index);
+    bool dropEmptyTry();
+    void updateAnswerControls();
+    void place(Placement placement);
     void responseChanged();
     void promptChanged();
     void insertPrompt(const QString &prompt);
@@ -120,6 +146,7 @@ private:
     void clickedFormattedToggle(bool checked);
     void clickedContinueConversationButton();
     void clickedCloseButton();
+    void clickedTryAgainButton();
 
     void apiErrorResponse(QString error);
     void apiSuccessResponse(QString response, QString conversationId);
@@ -131,6 +158,14 @@ private:
     CustomQPushButton *m_closeButton = nullptr;
     CustomQPushButton *m_sendPromptButton = nullptr;
     CustomQPushButton *m_continueConversationButton = nullptr;
+    CustomQPushButton *m_tryAgainButton = nullptr;
+    CustomQPushButton *m_replaceButton = nullptr;
+    CustomQPushButton *m_insertButton = nullptr;
+    QToolButton *m_previousAnswerButton = nullptr;
+    QToolButton *m_nextAnswerButton = nullptr;
+    QLabel *m_answerPosition = nullptr;
+    QBoxLayout *m_bottomRow = nullptr;
+    QBoxLayout *m_statusGroup = nullptr;
     QuillvaneApi *m_api = nullptr;
     QNetworkAccessManager &m_network;
     ServiceClient *m_openAiApi = nullptr;
@@ -149,7 +184,20 @@ private:
     // the earlier exchanges, then the prompt and answer of the newest request.
     QList<ChatMessage> m_conversation;
     QString m_sentPrompt;
+    // Every answer to the prompt sent last (Try again asks for another), each with the conversation
+    // it began; one is on show.
+    struct Answer
+    {
+        QString text;
+        QString conversationId;
+    };
+    QList<Answer> m_answers;
+    int m_shownAnswer = -1;
     QString m_answer;
+    QString m_capturedSelection;
+    AnswerPlacer m_placer;
+    bool m_replaceIsDefault = false;
+    bool m_placing = false;
     RequestStarted m_requestStarted;
     RequestFinished m_requestFinished;
     bool m_requestRunning = false;

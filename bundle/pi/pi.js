@@ -27,10 +27,14 @@
   // Where no copy chord can be sent: "show" the clipboard's text first (also when missing) or "send" it.
   const WITHOUT_COPY_KEY = 'without_copy';
   const SEND_CLIPBOARD = 'send';
-  // What a prompt key does with its answer: "window" (also when missing) or "replace".
+  // What a prompt key does with its answer: "window" (also when missing or unknown), "review",
+  // "replace", "insert" or "copy".
   const AFTER_ANSWER_KEY = 'after_answer';
-  const REPLACE = 'replace';
   const WINDOW = 'window';
+  const AFTER_ANSWER_CHOICES = [WINDOW, 'review', 'replace', 'insert', 'copy'];
+  // The preset the prompt is, by id: the plugin opens a proofread's answer as its changes, whatever
+  // language the page speaks.
+  const PRESET_KEY = 'preset';
 
   const promptField = document.getElementById('prompt');
   const presetList = document.getElementById('preset');
@@ -132,6 +136,13 @@
     settings = withoutToken(settings);
     if (promptField)
       settings.prompt = promptField.value;
+    if (presetList) {
+      const preset = presetById(presetList.value);
+      if (preset && preset.prompt === settings.prompt)
+        settings[PRESET_KEY] = preset.id;
+      else
+        delete settings[PRESET_KEY];
+    }
     if (modelField) {
       const model = modelField.value.trim();
       if (model !== '')
@@ -223,7 +234,7 @@
     if (modelField && !isEditing(modelField))
       modelField.value = asText(settings.model);
     if (afterAnswerList)
-      afterAnswerList.value = settings[AFTER_ANSWER_KEY] === REPLACE ? REPLACE : WINDOW;
+      afterAnswerList.value = AFTER_ANSWER_CHOICES.includes(settings[AFTER_ANSWER_KEY]) ? settings[AFTER_ANSWER_KEY] : WINDOW;
   }
 
   // The choice is written at once, with the rest of the key's settings.

@@ -341,7 +341,8 @@ test('each preset fills the prompt and saves the whole settings once', async (t)
         await page.selectOption('#preset', value);
         const saved = await host.frame((frame) => frame.event === 'setSettings', prompts.length + 1);
         const prompt = await page.inputValue('#prompt');
-        assert.deepEqual(saved, { event: 'setSettings', context: uuid, payload: { prompt, model: 'small' } });
+        // The preset's id goes with its prompt: the plugin knows a proofread key by it in any language.
+        assert.deepEqual(saved, { event: 'setSettings', context: uuid, payload: { prompt, model: 'small', preset: value } });
         assert.match(prompt, /the text below/);
         prompts.push(prompt);
     }
@@ -375,7 +376,8 @@ test('a page opened for a key without a prompt saves Proofread at once', async (
             tokensSeen.push('tok-left-on-key');
             const { page, host, uuid } = await openPage(st, 'prompt.html', PROMPT_ACTION, settings);
             const saved = await host.frame((frame) => frame.event === 'setSettings');
-            const expected = Object.assign({}, settings, { prompt: await page.inputValue('#prompt') });
+            const expected = Object.assign({}, settings,
+                { prompt: await page.inputValue('#prompt'), preset: 'proofread' });
             delete expected.api_token;
             assert.deepEqual(host.frames, [
                 { event: 'registerPropertyInspector', uuid },
@@ -570,7 +572,9 @@ test('"After the answer" is written at once with the rest of the key\'s settings
     // A key without the setting shows the window, as it always did.
     assert.equal(await page.inputValue('#after_answer'), 'window');
     const options = await page.$$eval('#after_answer option', (all) => all.map((option) => [option.value, option.text]));
-    assert.deepEqual(options, [['window', 'Show it in the window'], ['replace', 'Replace the selection']]);
+    assert.deepEqual(options, [['window', 'Show it in the window'], ['review', 'Review, then replace'],
+        ['replace', 'Replace the selection'], ['insert', 'Insert it after the selection'],
+        ['copy', 'Copy it to the clipboard']]);
 
     await page.selectOption('#after_answer', 'replace');
     const chosen = await host.frame((frame) => frame.event === 'setSettings');
@@ -608,6 +612,16 @@ test('a key saved with "Replace the selection" opens with it; the free prompt pa
             { prompt: 'Fix:', after_answer: 'replace' });
         await host.frame((frame) => frame.event === 'getGlobalSettings');
         assert.equal(await page.inputValue('#after_answer'), 'replace');
+        await page.clock.runFor(LATER_MS);
+        assert.equal(await pageWrites(page), 0);
+
+        // Every choice is shown as saved, and one the page does not know (a newer plugin's) as the window.
+        for (const [saved, shown] of [['review', 'review'], ['insert', 'insert'], ['copy', 'copy'],
+            ['later', 'window']]) {
+            host.send({ event: 'didReceiveSettings', action: PROMPT_ACTION, context: KEY_CONTEXT, device: 'DEV1',
+                payload: { settings: { prompt: 'Fix:', after_answer: saved } } });
+            await waitForValue(page, 'after_answer', shown);
+        }
         await page.clock.runFor(LATER_MS);
         assert.equal(await pageWrites(page), 0);
 

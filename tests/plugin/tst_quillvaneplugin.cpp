@@ -111,6 +111,8 @@ private slots:
     void openPagesHearOfTheGlobalWrites_data();
     void openPagesHearOfTheGlobalWrites();
     void tokenNeverReachesInfoLevel();
+    void afterAnswerAndPreset_data();
+    void afterAnswerAndPreset();
 };
 
 void TestQuillvanePlugin::registry_data()
@@ -435,6 +437,59 @@ void TestQuillvanePlugin::tokenNeverReachesInfoLevel()
     for (const MessageCapture::Entry &entry : capture.entries()) {
         if (entry.type != QtDebugMsg)
             QVERIFY2(!entry.text.contains(secret), qPrintable(entry.text));
+    }
+}
+
+void TestQuillvanePlugin::afterAnswerAndPreset_data()
+{
+    QTest::addColumn<QString>("settings");
+    QTest::addColumn<int>("afterAnswer");
+    QTest::addColumn<bool>("proofreads");
+
+    using After = ButtonRecord::AfterAnswer;
+    const QString proofread = QStringLiteral(
+        "Proofread the text below. Fix spelling, grammar and punctuation, but keep the wording, the tone and the "
+        "language as they are. Reply with the corrected text only.");
+    QTest::newRow("none") << R"({"prompt":"Fix:"})" << int(After::Window) << false;
+    QTest::newRow("window") << R"({"prompt":"Fix:","after_answer":"window"})" << int(After::Window) << false;
+    QTest::newRow("review") << R"({"prompt":"Fix:","after_answer":"review"})" << int(After::Review) << false;
+    QTest::newRow("replace") << R"({"prompt":"Fix:","after_answer":"replace"})" << int(After::Replace) << false;
+    QTest::newRow("insert") << R"({"prompt":"Fix:","after_answer":"insert"})" << int(After::Insert) << false;
+    QTest::newRow("copy") << R"({"prompt":"Fix:","after_answer":"copy"})" << int(After::Copy) << false;
+    QTest::newRow("unknown word") << R"({"prompt":"Fix:","after_answer":"print"})" << int(After::Window) << false;
+    QTest::newRow("not text") << R"({"prompt":"Fix:","after_answer":3})" << int(After::Window) << false;
+    QTest::newRow("case counts") << R"({"prompt":"Fix:","after_answer":"Copy"})" << int(After::Window) << false;
+    // The page stores the preset's id; its prompt may be in any language.
+    QTest::newRow("proofread preset, translated prompt")
+        << R"({"prompt":"Corrige le texte ci-dessous.","preset":"proofread"})" << int(After::Window) << true;
+    QTest::newRow("another preset") << R"({"prompt":"Summarise","preset":"summarize"})" << int(After::Window) << false;
+    // Keys saved before the page stored the id: the English Proofread prompt.
+    QTest::newRow("old proofread key") << QStringLiteral(R"({"prompt":"%1"})").arg(proofread) << int(After::Window)
+                                       << true;
+    QTest::newRow("old key, prompt edited")
+        << QStringLiteral(R"({"prompt":"%1 Be brief."})").arg(proofread) << int(After::Window) << false;
+    QTest::newRow("id says otherwise") << QStringLiteral(R"({"prompt":"%1","preset":"summarize"})").arg(proofread)
+                                       << int(After::Window) << false;
+}
+
+// What a key does with its answer, and whether it proofreads, come from its settings as the host
+// last sent them, whichever event brought them.
+void TestQuillvanePlugin::afterAnswerAndPreset()
+{
+    QFETCH(QString, settings);
+    QFETCH(int, afterAnswer);
+    QFETCH(bool, proofreads);
+
+    PluginHarness appeared;
+    appeared.run({"willAppear|K1|" + kPrompt + "|{\"settings\":" + settings + "}"});
+    PluginHarness changed;
+    changed.run(
+        {"willAppear|K1|" + kPrompt + R"(|{"settings":{"prompt":"x","after_answer":"copy","preset":"proofread"}})",
+            "didReceiveSettings|K1|" + kPrompt + "|{\"settings\":" + settings + "}"});
+    for (PluginHarness *harness : {&appeared, &changed}) {
+        const ButtonRecord record = harness->plugin.button("K1");
+        QCOMPARE(int(record.afterAnswer), afterAnswer);
+        QCOMPARE(record.proofreads(), proofreads);
     }
 }
 

@@ -53,6 +53,8 @@ private slots:
     void promptKey_data();
     void promptKey();
     void reasonIsLoggedOncePerRun();
+    void copyKey_data();
+    void copyKey();
 
 private:
     LocalAssistantService m_service;
@@ -169,6 +171,45 @@ void TestWithoutCopy::reasonIsLoggedOncePerRun()
                                                                      : QStringLiteral("not on X11");
     QVERIFY2(reasons.first().contains(lacking), qPrintable(reasons.first()));
     QVERIFY2(reasons.first().endsWith("): prompt keys take the clipboard's text"), qPrintable(reasons.first()));
+}
+
+void TestWithoutCopy::copyKey_data()
+{
+    QTest::addColumn<QJsonValue>("withoutCopy");
+    QTest::addColumn<bool>("sent");
+
+    QTest::newRow("not chosen: shown to check") << QJsonValue(QJsonValue::Undefined) << false;
+    QTest::newRow("send: the answer copied") << QJsonValue("send") << true;
+}
+
+// A key that copies its answer needs no chord for that: with the clipboard's text sent as the
+// user chose, the answer replaces it on the clipboard, no window opens and the key shows the
+// check mark. Unchosen, the clipboard's text waits in the window to be checked, as for any key.
+void TestWithoutCopy::copyKey()
+{
+    QFETCH(QJsonValue, withoutCopy);
+    QFETCH(bool, sent);
+
+    QJsonObject global{{"quillvane_api_token", kToken}};
+    if (!withoutCopy.isUndefined())
+        global.insert("without_copy", withoutCopy);
+    WindowedPlugin wired(global);
+    wired.place("K1", {{"prompt", kPrompt}, {"after_answer", "copy"}});
+    const qsizetype requestsBefore = m_service.requests().size();
+    wired.press("K1");
+
+    if (!sent) {
+        QTRY_COMPARE_WITH_TIMEOUT(PromptWindows::visible().size(), 1, 15000);
+        QCOMPARE(PromptWindows::statusLabel(*PromptWindows::visible().first())->text(), kCheckNote);
+        QCOMPARE(m_service.requests().size(), requestsBefore);
+        QCOMPARE(QGuiApplication::clipboard()->text(), kClipboard);
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(wired.marks, QStringList{"ok"}, 15000);
+    QCOMPARE(m_service.lastRequest().prompt(), kPrompt + "\n\n" + kClipboard);
+    QCOMPARE(QGuiApplication::clipboard()->text(), LocalAssistantService::answerFor(kPrompt + "\n\n" + kClipboard));
+    QVERIFY(wired.hostLog.contains("Copied the answer to the clipboard"));
+    QVERIFY(PromptWindows::visible().isEmpty());
 }
 
 QTEST_MAIN(TestWithoutCopy)

@@ -67,7 +67,8 @@ QLabel *statusLabel(QuillvaneWindow &window)
 {
     const auto labels = window.findChildren<QLabel *>();
     for (QLabel *label : labels) {
-        if (!qobject_cast<CustomQLabel *>(label) && !label->movie() && !label->text().startsWith(QLatin1String("<h1>")))
+        if (!qobject_cast<CustomQLabel *>(label) && !label->movie() && !label->text().startsWith(QLatin1String("<h1>"))
+            && label->objectName() != QLatin1String("answerPosition"))
             return label;
     }
     return nullptr;

@@ -31,7 +31,8 @@ QPlainTextEdit *promptEditor(QuillvaneWindow &window);
 // The lower of the two editors.
 QPlainTextEdit *answerEditor(QuillvaneWindow &window);
 
-// The status line under the answer: neither the heading, nor the loader, nor a CustomQLabel.
+// The status line under the answer: neither the heading, nor the loader, nor a CustomQLabel, nor
+// the answer's place among the answers ("2 of 3").
 QLabel *statusLabel(QuillvaneWindow &window);
 
 } // namespace PromptWindows

@@ -19,12 +19,13 @@ public:
         lastSettings = settings;
         lastObserver = observer;
     }
-    void openPrompt(
-        const QString &promptText, const SettingsProvider &settings, const RequestObserver &observer) override
+    void openPrompt(const QString &promptText, const SettingsProvider &settings, const RequestObserver &observer,
+        const SelectionSource &source) override
     {
         requests.append(QStringLiteral("prompt:") + promptText);
         lastSettings = settings;
         lastObserver = observer;
+        lastSource = source;
     }
     void sendWithoutWindow(const QString &promptText, const SettingsProvider &settings, const AnswerHandler &answered,
         const RequestObserver &observer, WindowFocus focus) override
@@ -63,4 +64,5 @@ public:
     RequestObserver lastObserver;
     AnswerHandler lastAnswerHandler;
     WindowFocus lastWindowFocus = WindowFocus::Take;
+    SelectionSource lastSource;
 };

@@ -2,20 +2,25 @@
 // A window talking to an OpenAI-compatible service (the local service's /v1 API over real
 // HTTPS): the conversation stays in the window, and every way a reply can end shows.
 #include "api/ServiceClient.h"
+#include "window/CustomQLabel.h"
 #include "window/CustomQPushButton.h"
 #include "window/QuillvaneWindow.h"
 
 #include "LocalAssistantService.h"
 #include "PromptWindows.h"
 
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
 #include <QMovie>
 #include <QNetworkAccessManager>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTest>
+#include <QToolButton>
 
 #include <memory>
 
@@ -30,6 +35,25 @@ using OpenAiMode = LocalAssistantService::OpenAiMode;
 const QString kKey = QStringLiteral("sk-window-5e6f");
 const QString kContinue = QStringLiteral("  ✨ Continue Conversation  ");
 const QString kGold = QStringLiteral("#ffd700");
+const QString kTryAgain = QStringLiteral("&Try again");
+const QString kReplace = QStringLiteral("&Replace selection");
+const QString kInsert = QStringLiteral("&Insert after selection");
+
+// The "‹ 2 of 3 ›" steps: the label between the two arrows.
+QString answerPosition(QuillvaneWindow &window)
+{
+    const auto *label = window.findChild<QLabel *>(QStringLiteral("answerPosition"));
+    return label && label->isVisible() ? label->text() : QString();
+}
+
+QToolButton *arrow(QuillvaneWindow &window, const QString &text)
+{
+    for (QToolButton *candidate : window.findChildren<QToolButton *>()) {
+        if (candidate->text() == text)
+            return candidate;
+    }
+    return nullptr;
+}
 
 QString answerTo(const QString &prompt, int messages)
 {
@@ -70,6 +94,9 @@ private slots:
     void cutShortAnswerStaysWithAGoldNote_data();
     void cutShortAnswerStaysWithAGoldNote();
     void keyOverPlainHttpIsNotSent();
+    void tryAgainKeepsEveryAnswer();
+    void answerGoesBackToTheSelection_data();
+    void answerGoesBackToTheSelection();
 
 private:
     std::unique_ptr<QuillvaneWindow> openWindow();
@@ -277,6 +304,145 @@ void TestWindowConversation::keyOverPlainHttpIsNotSent()
     QCOMPARE(textColour(status), kGold);
     QVERIFY(button(*window, QStringLiteral("Send Prompt"))->isEnabled());
     saveLook(*window, "http-key-refused");
+}
+
+// Try again sends the very same request; every answer stays, one is shown at a time, and Copy and
+// Continue Conversation take the one shown. A try that fails leaves the answers as they were.
+void TestWindowConversation::tryAgainKeepsEveryAnswer()
+{
+    auto window = openWindow();
+    QVERIFY(window);
+    QPlainTextEdit *response = editors(*window).at(1);
+    CustomQPushButton *tryAgain = button(*window, kTryAgain);
+    const QString prompt = QStringLiteral("Fix this:\n\nteh cat");
+    const QString first = answerTo(QStringLiteral("Fix this: teh cat"), 1);
+    window->setPrompt(prompt);
+    window->runApiCall(m_settings);
+    QVERIFY(waitForContinue(*window));
+    QVERIFY(tryAgain->isVisible() && tryAgain->isEnabled());
+    QCOMPARE(answerPosition(*window), QString());
+    const QJsonObject firstRequest = m_service.lastRequest().json();
+
+    // Echoed, the second answer differs from the first.
+    m_service.setOpenAiMode(OpenAiMode::Echo);
+    tryAgain->click();
+    QVERIFY(!tryAgain->isEnabled());
+    QVERIFY(waitForContinue(*window));
+    QCOMPARE(m_service.lastRequest().json(), firstRequest);
+    QCOMPARE(response->toPlainText(), prompt);
+    QCOMPARE(answerPosition(*window), QStringLiteral("2 of 2"));
+    QVERIFY(!arrow(*window, QStringLiteral("›"))->isEnabled());
+    saveLook(*window, "try-again");
+
+    arrow(*window, QStringLiteral("‹"))->click();
+    QCOMPARE(answerPosition(*window), QStringLiteral("1 of 2"));
+    QCOMPARE(response->toPlainText(), first);
+    QCOMPARE(window->answer(), first);
+    QVERIFY(!arrow(*window, QStringLiteral("‹"))->isEnabled());
+    window->findChild<CustomQLabel *>()->clicked();
+    QCOMPARE(QGuiApplication::clipboard()->text(), first);
+
+    m_service.setOpenAiMode(OpenAiMode::ServerError);
+    tryAgain->click();
+    QLabel *status = statusLabel(*window);
+    QVERIFY(QTest::qWaitFor(
+        [status] { return status->text() == QLatin1String("The local model failed on purpose."); }, 30000));
+    QCOMPARE(answerPosition(*window), QStringLiteral("2 of 2"));
+    arrow(*window, QStringLiteral("‹"))->click();
+    QCOMPARE(response->toPlainText(), first);
+
+    // The conversation goes on from the answer shown.
+    m_service.setOpenAiMode(OpenAiMode::Answer);
+    button(*window, kContinue)->click();
+    // The answer shown has joined the conversation: no other to step to, nothing to ask again.
+    QVERIFY(tryAgain->isHidden());
+    QCOMPARE(answerPosition(*window), QString());
+    QCOMPARE(response->toPlainText(), first);
+    QTest::keyClicks(editors(*window).at(0), QStringLiteral("Shorter."));
+    button(*window, QStringLiteral("Send Prompt"))->click();
+    QVERIFY(waitForContinue(*window));
+    QCOMPARE(messagesOf(m_service.lastRequest()),
+        (QJsonArray{
+            message("user", prompt), message("assistant", first), message("user", QStringLiteral("Shorter."))}));
+    // A new prompt starts its own answers.
+    QCOMPARE(answerPosition(*window), QString());
+}
+
+void TestWindowConversation::answerGoesBackToTheSelection_data()
+{
+    QTest::addColumn<QString>("how"); // a button's text, or "Enter"
+    QTest::addColumn<bool>("review");
+    QTest::addColumn<QString>("whyNot");
+    QTest::addColumn<int>("placement");
+    QTest::addColumn<QString>("look");
+
+    const QString gone = QStringLiteral("The window the text came from has closed: nothing was pasted.");
+    const int replace = int(QuillvaneWindow::Placement::Replace);
+    QTest::newRow("Replace selection") << kReplace << false << QString() << replace << "";
+    QTest::newRow("Insert after selection")
+        << kInsert << false << QString() << int(QuillvaneWindow::Placement::InsertAfter) << "";
+    QTest::newRow("Enter, reviewing") << "Enter" << true << QString() << replace << "review";
+    QTest::newRow("Enter, not reviewing") << "Enter" << false << QString() << -1 << "";
+    QTest::newRow("application gone") << kReplace << true << gone << replace << "review-source-gone";
+}
+
+// Replace selection and Insert after selection hand the answer shown to whoever put the
+// selection there; the window goes once it is placed, and stays saying why when it is not.
+// Enter replaces only where the key reviews first.
+void TestWindowConversation::answerGoesBackToTheSelection()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, review);
+    QFETCH(QString, whyNot);
+    QFETCH(int, placement);
+    QFETCH(QString, look);
+
+    auto window = openWindow();
+    QVERIFY(window);
+    QList<QPair<QString, int>> asked;
+    window->setCapturedSelection(QStringLiteral("teh cat"));
+    window->setAnswerPlacer(
+        [&asked, whyNot](
+            const QString &answer, QuillvaneWindow::Placement where, const std::function<void(const QString &)> &done) {
+            asked.append({answer, int(where)});
+            done(whyNot);
+        },
+        review);
+    CustomQPushButton *replace = button(*window, kReplace);
+    QVERIFY(replace->isVisible() && !replace->isEnabled());
+    window->setPrompt(QStringLiteral("Fix this:\n\nteh cat"));
+    window->runApiCall(m_settings);
+    QVERIFY(waitForContinue(*window));
+    QVERIFY(replace->isEnabled() && button(*window, kInsert)->isEnabled());
+    if (!look.isEmpty() && whyNot.isEmpty())
+        saveLook(*window, look);
+
+    QPointer<QuillvaneWindow> open(window.release());
+    if (how == QLatin1String("Enter"))
+        QTest::keyClick(open.data(), Qt::Key_Return);
+    else
+        button(*open, how)->click();
+
+    const QString answer = answerTo(QStringLiteral("Fix this: teh cat"), 1);
+    if (placement < 0) {
+        QVERIFY(asked.isEmpty());
+    } else {
+        QCOMPARE(asked, (QList<QPair<QString, int>>{{answer, placement}}));
+    }
+    if (placement >= 0 && whyNot.isEmpty()) {
+        QTRY_VERIFY(open.isNull());
+        return;
+    }
+    QTest::qWait(0);
+    QVERIFY(!open.isNull());
+    if (!whyNot.isEmpty()) {
+        QLabel *status = statusLabel(*open);
+        QCOMPARE(status->text(), whyNot);
+        QCOMPARE(textColour(status), kGold);
+        QVERIFY(replace->isEnabled());
+        saveLook(*open, look);
+    }
+    delete open.data();
 }
 
 QTEST_MAIN(TestWindowConversation)
