@@ -297,6 +297,9 @@ void QuillvaneWindow::buildWidgets()
     // Its texts come from outside (the service, Qt's error strings): markup in them is shown
     // as it stands, and a link in them is nothing to click.
     m_statusLabel->setTextFormat(Qt::PlainText);
+    // A note of two sentences, an error, or a text in a longer language would be cut off beside
+    // the buttons: it takes a second line instead.
+    m_statusLabel->setWordWrap(true);
     m_statusLabel->setHidden(true);
     statusGroup->addWidget(m_statusLabel);
     statusGroup->addStretch(kSpacerStretch);
@@ -440,8 +443,6 @@ void QuillvaneWindow::holdUnsent(const QString &prompt, const QString &note)
     m_sendPromptButton->setHidden(false);
     m_sendPromptButton->setDisabled(false);
     m_statusLabel->setStyleSheet(kNormalStatusStyle);
-    // A note of two sentences: beside the buttons it would be cut at the window's edge.
-    m_statusLabel->setWordWrap(true);
     m_statusLabel->setText(note);
     m_statusLabel->setHidden(false);
 }
