@@ -39,7 +39,7 @@ QString invalidTextText()
 {
     return QCoreApplication::translate(
         "QuillvaneApi", "Part of the answer was not UTF-8 text; those bytes are shown as %1.")
-        .arg(QChar::ReplacementCharacter);
+        .arg(QChar(QChar::ReplacementCharacter));
 }
 
 bool hasMediaType(const QNetworkReply *reply, QByteArrayView mediaType)
