@@ -4,6 +4,7 @@
 #include "api/OpenAiEndpoint.h"
 #include "api/ServiceRequest.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -17,12 +18,13 @@
 
 namespace {
 
-const QLatin1String kSilentErrorText("The service reported an error without saying what went wrong.");
+const char *const kSilentErrorText
+    = QT_TRANSLATE_NOOP("OpenAiApi", "The service reported an error without saying what went wrong.");
 // A streamed answer sends every few characters as an event of its own, some 150 bytes: 16 MiB
 // of events is several times the longest answer a model gives. Past it the rest is not read,
 // so a runaway service fills neither the memory nor the window.
 constexpr qint64 kMaxBodyBytes = 16 * 1024 * 1024;
-const QLatin1String kTooLongText("The answer passed 16 MiB, so the rest was not read.");
+const char *const kTooLongText = QT_TRANSLATE_NOOP("OpenAiApi", "The answer passed 16 MiB, so the rest was not read.");
 // The body of a failed status is read only for the message in it, which comes first.
 constexpr qint64 kMaxErrorBodyBytes = 64 * 1024;
 // A finish reason is a word or two; more is shown only this far.
@@ -51,7 +53,7 @@ OpenAiApi::~OpenAiApi()
 
 QString OpenAiApi::cutShortText()
 {
-    return QStringLiteral("The answer was cut short: the connection ended before it was complete.");
+    return tr("The answer was cut short: the connection ended before it was complete.");
 }
 
 // The reason is the service's own word: shown as it came, but never a whole page of it.
@@ -61,14 +63,14 @@ QString OpenAiApi::endingNote(const ChatCompletionStream &stream)
     case ChatCompletionStream::Ending::Whole:
         return {};
     case ChatCompletionStream::Ending::Length:
-        return QStringLiteral("The answer was cut short by the service's length limit.");
+        return tr("The answer was cut short by the service's length limit.");
     case ChatCompletionStream::Ending::ContentFilter:
-        return QStringLiteral("The answer was cut short by the service's content filter.");
+        return tr("The answer was cut short by the service's content filter.");
     case ChatCompletionStream::Ending::Other:
-        return QStringLiteral("The answer may be incomplete: the service ended it with the reason \"%1\".")
+        return tr("The answer may be incomplete: the service ended it with the reason \"%1\".")
             .arg(stream.finishReason().left(kLongestReason));
     case ChatCompletionStream::Ending::Unsaid:
-        return QStringLiteral("The answer may be incomplete: the service ended it without saying it was finished.");
+        return tr("The answer may be incomplete: the service ended it without saying it was finished.");
     case ChatCompletionStream::Ending::Open:
         break;
     }
@@ -148,7 +150,7 @@ void OpenAiApi::readPiece()
     }
     // Ended at once, without waiting for the body to end: the service has said all it will.
     if (m_stream.hasFailed())
-        endWithError(m_stream.errorMessage().isEmpty() ? QString(kSilentErrorText) : m_stream.errorMessage());
+        endWithError(m_stream.errorMessage().isEmpty() ? tr(kSilentErrorText) : m_stream.errorMessage());
     else if (m_stream.isClosed())
         endWithAnswer();
     else if (tooLong)
@@ -160,7 +162,7 @@ void OpenAiApi::abandonLongReply()
 {
     qDebug() << "OpenAiApi => reply passed its limit, not read further";
     const int status = ServiceRequest::httpStatus(*m_reply);
-    QString error = kTooLongText;
+    QString error = tr(kTooLongText);
     if (status == 401 || status == 403) {
         error = OpenAiEndpoint::keyErrorText(m_endpoint);
     } else if (status >= 400) {
@@ -191,7 +193,7 @@ void OpenAiApi::replyFinished()
         emit streamingResponse(tail);
     }
     if (m_stream.hasFailed()) {
-        endWithError(m_stream.errorMessage().isEmpty() ? QString(kSilentErrorText) : m_stream.errorMessage());
+        endWithError(m_stream.errorMessage().isEmpty() ? tr(kSilentErrorText) : m_stream.errorMessage());
         return;
     }
     if (m_stream.isComplete()) {

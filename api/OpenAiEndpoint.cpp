@@ -3,6 +3,7 @@
 
 #include "api/ServiceRequest.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -51,14 +52,16 @@ QString refusal(const QUrl &url, const QString &key)
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty()
         || (scheme != QLatin1String("https") && scheme != QLatin1String("http"))) {
-        return QStringLiteral("The service address must begin with https:// or http://, for example %1.")
+        return QCoreApplication::translate(
+            "OpenAiEndpoint", "The service address must begin with https:// or http://, for example %1.")
             .arg(defaultBaseUrl());
     }
     if (ServiceRequest::holdsControlCharacter(key))
         return keyErrorText(url);
     if (scheme == QLatin1String("http") && !key.isEmpty() && !isLoopback(url)) {
         // Short enough for the window's status line; the README says why.
-        return QStringLiteral("The API key is not sent over plain http to %1. Use https://, or no key.")
+        return QCoreApplication::translate(
+            "OpenAiEndpoint", "The API key is not sent over plain http to %1. Use https://, or no key.")
             .arg(hostAndPort(url));
     }
     return {};
@@ -66,7 +69,8 @@ QString refusal(const QUrl &url, const QString &key)
 
 QString keyErrorText(const QUrl &url)
 {
-    return QStringLiteral("Invalid API key, please check it against %1.").arg(hostAndPort(url));
+    return QCoreApplication::translate("OpenAiEndpoint", "Invalid API key, please check it against %1.")
+        .arg(hostAndPort(url));
 }
 
 QString errorMessage(QByteArrayView json)

@@ -4,6 +4,7 @@
 #include "api/OpenAiEndpoint.h"
 #include "api/ServiceRequest.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -60,7 +61,7 @@ void OpenAiModelsCheck::start(const QString &baseUrl, const QString &key)
         if (received <= kMaxListBytes)
             return;
         QNetworkReply *abandoned = m_reply;
-        end(-1, QStringLiteral("The answer passed 4 MiB, so the rest was not read."));
+        end(-1, tr("The answer passed 4 MiB, so the rest was not read."));
         abandoned->abort();
     });
     ServiceRequest::keepWithinOrigin(m_reply, m_endpoint, this, [this] {
@@ -94,8 +95,8 @@ void OpenAiModelsCheck::replyFinished()
     const QJsonValue models = QJsonDocument::fromJson(body).object().value(QLatin1String("data"));
     if (!models.isArray()) {
         end(-1,
-            QStringLiteral("%1 answered, but not with a list of models. Is it the address of an OpenAI-compatible "
-                           "API (often ending in /v1)?")
+            tr("%1 answered, but not with a list of models. Is it the address of an OpenAI-compatible API (often "
+               "ending in /v1)?")
                 .arg(m_endpoint.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery)));
         return;
     }

@@ -5,6 +5,7 @@
 #include "api/QuillvaneConfig.h"
 #include "api/ServiceRequest.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,7 +19,8 @@
 
 namespace {
 
-const QLatin1String kFailureText("Possible AI failure, please try again or contact us.");
+const char *const kFailureText
+    = QT_TRANSLATE_NOOP("QuillvaneApi", "Possible AI failure, please try again or contact us.");
 const QByteArray kConversationHeader("X-Conversation-ID");
 // A plain-text error body up to this many characters is a message for people; longer ones
 // are pages or traces.
@@ -26,7 +28,8 @@ constexpr qsizetype kShortErrorTextLength = 200;
 // No answer for people comes near 4 MiB. Past it the rest is not read, so a runaway service
 // fills neither the memory nor the window.
 constexpr qint64 kMaxBodyBytes = 4 * 1024 * 1024;
-const QLatin1String kTooLongText("The answer passed 4 MiB, so the rest was not read.");
+const char *const kTooLongText
+    = QT_TRANSLATE_NOOP("QuillvaneApi", "The answer passed 4 MiB, so the rest was not read.");
 // A body that is not shown (a JSON object, the page of an error status) is kept only to find
 // a message in, and any message worth showing is in its first 64 KiB. A body that may yet
 // turn out to be a JSON error is held back this long too.
@@ -34,7 +37,9 @@ constexpr qsizetype kMaxKeptCharacters = 64 * 1024;
 
 QString invalidTextText()
 {
-    return QStringLiteral("Part of the answer was not UTF-8 text; those bytes are shown as \uFFFD.");
+    return QCoreApplication::translate(
+        "QuillvaneApi", "Part of the answer was not UTF-8 text; those bytes are shown as %1.")
+        .arg(QChar(QChar::ReplacementCharacter));
 }
 
 bool hasMediaType(const QNetworkReply *reply, QByteArrayView mediaType)
@@ -247,13 +252,13 @@ void QuillvaneApi::abandonLongReply()
     qDebug() << "QuillvaneApi => reply passed" << kMaxBodyBytes << "bytes, not read further";
     QNetworkReply *abandoned = m_reply;
     const int status = ServiceRequest::httpStatus(*abandoned);
-    QString error = kTooLongText;
+    QString error = QuillvaneApi::tr(kTooLongText);
     if (status == 401)
         error = tokenErrorText();
     else if (status >= 400)
         error = errorStatusText();
     else if (m_body == Body::Json)
-        error = kFailureText;
+        error = QuillvaneApi::tr(kFailureText);
     abandoned->disconnect(this);
     abandoned->abort();
     sendResponse(QString(), error, QString());
@@ -324,7 +329,7 @@ void QuillvaneApi::finishJsonResponse(bool transferFailed)
     else if (object.contains(QLatin1String("error")))
         sendResponse(QString(), QString(), QString());
     else
-        sendResponse(QString(), kFailureText, QString());
+        sendResponse(QString(), tr(kFailureText), QString());
 }
 
 // The service's own words when it has any a person can read: a JSON "error" string, else the
@@ -368,6 +373,5 @@ void QuillvaneApi::releaseReply()
 
 QString QuillvaneApi::tokenErrorText() const
 {
-    return QStringLiteral("Invalid API token, please check it against ") + QuillvaneConfig::serviceDomain()
-        + QLatin1Char('.');
+    return tr("Invalid API token, please check it against %1.").arg(QuillvaneConfig::serviceDomain());
 }

@@ -4,6 +4,7 @@
 #include "api/OpenAiEndpoint.h"
 #include "api/QuillvaneConfig.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -133,12 +134,14 @@ bool holdsControlCharacter(const QString &text)
 
 QString redirectRefusedText()
 {
-    return QStringLiteral("The service redirected to another address; the request was not repeated there.");
+    return QCoreApplication::translate(
+        "ServiceRequest", "The service redirected to another address; the request was not repeated there.");
 }
 
 QString stalledText()
 {
-    return QStringLiteral("The service stopped answering, so the request was ended. Please try again.");
+    return QCoreApplication::translate(
+        "ServiceRequest", "The service stopped answering, so the request was ended. Please try again.");
 }
 
 int httpStatus(const QNetworkReply &reply)
@@ -151,7 +154,7 @@ QString statusWording(const QNetworkReply &reply)
 {
     if (reply.isFinished())
         return reply.errorString();
-    return QStringLiteral("Error transferring %1 - server replied: %2")
+    return QCoreApplication::translate("ServiceRequest", "Error transferring %1 - server replied: %2")
         .arg(reply.url().toString(), reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
 }
 

@@ -10,6 +10,7 @@
 #include "app/WindowUi.h"
 #include "plugin/KeyImages.h"
 #include "plugin/QuillvanePlugin.h"
+#include "resources/Translations.h"
 #include "streamdeck/ESDPluginBase.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QStandardPaths>
 
 int main(int argc, char *argv[])
@@ -58,6 +60,10 @@ int main(int argc, char *argv[])
     const QString pluginUUID = parser.value(uuidOption);
     const QString registerEvent = parser.value(registerOption);
     const QString info = parser.value(infoOption);
+    const QJsonObject hostInfo = QJsonDocument::fromJson(info.toUtf8()).object();
+    // The windows, the message box and the texts for the settings pages speak the host's language.
+    const Translations translations(
+        hostInfo.value(QLatin1String("application")).toObject().value(QLatin1String("language")).toString());
 
     ESDPluginBase connection(port, pluginUUID, registerEvent, info);
     if (!connection.ConnectToStreamDeck()) {
@@ -73,7 +79,7 @@ int main(int argc, char *argv[])
     WindowUi ui;
     QuillvanePlugin plugin(ui, ui.network());
     plugin.m_pluginUUID = pluginUUID;
-    plugin.setKeyImageSize(KeyImages::sizeForHost(QJsonDocument::fromJson(info.toUtf8()).object()));
+    plugin.setKeyImageSize(KeyImages::sizeForHost(hostInfo));
     wirePlugin(connection, plugin);
     wireTermination(termination, plugin);
 

@@ -9,6 +9,9 @@ packages=(
     # runtimes are in libclang-rt-14-dev.
     clang-14 libclang-rt-14-dev
     qt6-base-dev qt6-websockets-dev
+    # lupdate and lrelease with their CMake package (qt_add_translations), and Qt's own
+    # translations, compiled into the program beside ours.
+    qt6-l10n-tools qt6-tools-dev qt6-translations-l10n
     libx11-dev libxtst-dev libxcb1-dev
     # The test clipboard manager hears of each new clipboard owner through XFixes.
     libxfixes-dev
@@ -18,6 +21,8 @@ packages=(
     openssl imagemagick librsvg2-bin
     # The window's texts carry emoji (sparkles, a sad face) that DejaVu lacks.
     fonts-noto-color-emoji
+    # The window and the settings pages are looked at in Japanese and Chinese too.
+    fonts-noto-cjk
     # The settings pages are tested in a real browser; the package is a zip.
     chromium unzip
     # The self-contained Linux plugin folder also carries Qt's Wayland platform; mmdebstrap builds

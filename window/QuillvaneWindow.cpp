@@ -34,6 +34,7 @@
 #include <QVBoxLayout>
 
 #include <cstdlib>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -60,36 +61,32 @@ const QLatin1String kToggleStyle(
 // The view chosen last in any window; new windows open with it.
 bool g_answersFormatted = false;
 
-const QStringList &loadingPhrases()
-{
-    static const QStringList phrases{
-        QStringLiteral("Loading..."),
-        QStringLiteral("Building neural pathways..."),
-        QStringLiteral("Commencing brain boost..."),
-        QStringLiteral("Syncing the synapses..."),
-        QStringLiteral("Warming up the brain cells..."),
-        QStringLiteral("Activating the gray matter..."),
-        QStringLiteral("Sparking the cognitive engine..."),
-        QStringLiteral("Launching the knowledge rockets..."),
-        QStringLiteral("Preparing the mental playground..."),
-        QStringLiteral("Initializing the AI algorithms..."),
-        QStringLiteral("Preparing the neural network..."),
-        QStringLiteral("Activating the machine learning models..."),
-        QStringLiteral("Syncing the AI matrices..."),
-        QStringLiteral("Charging the artificial intelligence engine..."),
-        QStringLiteral("Bootstrapping the AI core systems..."),
-        QStringLiteral("Calibrating the deep learning algorithms..."),
-        QStringLiteral("Engaging the cognitive computing systems..."),
-    };
-    return phrases;
-}
+// Translated when shown, in the language the program speaks then.
+const char *const kLoadingPhrases[] = {
+    QT_TRANSLATE_NOOP("QuillvaneWindow", "Loading..."),
+    QT_TRANSLATE_NOOP("QuillvaneWindow", "Building neural pathways..."),
+    QT_TRANSLATE_NOOP("QuillvaneWindow", "Commencing brain boost..."),
+    QT_TRANSLATE_NOOP("QuillvaneWindow", "Syncing the synapses..."),
+    QT_TRANSLATE_NOOP("QuillvaneWindow", "Warming up the brain cells..."),
+    QT_TRANSLATE_NOOP("QuillvaneWindow", "Activating the gray matter..."),
+    QT_TRANSLATE_NOOP("QuillvaneWindow", "Sparking the cognitive engine..."),
+    QT_TRANSLATE_NOOP("QuillvaneWindow", "Launching the knowledge rockets..."),
+    QT_TRANSLATE_NOOP("QuillvaneWindow", "Preparing the mental playground..."),
+    QT_TRANSLATE_NOOP("QuillvaneWindow", "Initializing the AI algorithms..."),
+    QT_TRANSLATE_NOOP("QuillvaneWindow", "Preparing the neural network..."),
+    QT_TRANSLATE_NOOP("QuillvaneWindow", "Activating the machine learning models..."),
+    QT_TRANSLATE_NOOP("QuillvaneWindow", "Syncing the AI matrices..."),
+    QT_TRANSLATE_NOOP("QuillvaneWindow", "Charging the artificial intelligence engine..."),
+    QT_TRANSLATE_NOOP("QuillvaneWindow", "Bootstrapping the AI core systems..."),
+    QT_TRANSLATE_NOOP("QuillvaneWindow", "Calibrating the deep learning algorithms..."),
+    QT_TRANSLATE_NOOP("QuillvaneWindow", "Engaging the cognitive computing systems..."),
+};
 
 // Seeded with whole seconds, so requests started within the same second share a phrase.
 QString pickLoadingPhrase()
 {
-    const QStringList &phrases = loadingPhrases();
     std::srand(static_cast<quint32>(QDateTime::currentMSecsSinceEpoch() / 1000));
-    return phrases.at(std::rand() % phrases.size());
+    return QuillvaneWindow::tr(kLoadingPhrases[std::rand() % std::size(kLoadingPhrases)]);
 }
 
 // The identifier comes from a reply header: every character outside the unreserved set is
@@ -128,12 +125,14 @@ QIcon logoIcon()
 
 QString escapeWarningText()
 {
-    return QMainWindow::tr("Press Escape again to discard what you typed.");
+    return QuillvaneWindow::tr("Press Escape again to discard what you typed.");
 }
 
-QLabel *titleLabel(const char *html)
+QLabel *titleLabel(const QString &title)
 {
-    return new QLabel(QString::fromLatin1(html));
+    auto *label = new QLabel(QStringLiteral("<h1>%1</h1>").arg(title.toHtmlEscaped()));
+    label->setTextFormat(Qt::RichText);
+    return label;
 }
 
 } // namespace
@@ -251,14 +250,14 @@ void QuillvaneWindow::buildWidgets()
     auto *mainColumn = new QVBoxLayout;
     central->setLayout(mainColumn);
 
-    mainColumn->addWidget(titleLabel("<h1>Prompt</h1>"));
+    mainColumn->addWidget(titleLabel(tr("Prompt")));
 
     m_promptEdit = new QPlainTextEdit;
     m_promptEdit->setReadOnly(true);
     mainColumn->addWidget(m_promptEdit);
 
     auto *responseHeader = new QHBoxLayout;
-    responseHeader->addWidget(titleLabel("<h1>Response</h1>"));
+    responseHeader->addWidget(titleLabel(tr("Response")));
     m_clipboardLabel = new CustomQLabel;
     m_clipboardLabel->setPixmap(QPixmap(QStringLiteral(":/resources/clipboard.png")));
     m_clipboardLabel->setToolTip(tr("Copy response to clipboard"));
@@ -323,6 +322,9 @@ void QuillvaneWindow::buildWidgets()
     // Its texts come from outside (the service, Qt's error strings): markup in them is shown
     // as it stands, and a link in them is nothing to click.
     m_statusLabel->setTextFormat(Qt::PlainText);
+    // A note of two sentences, an error, or a text in a longer language would be cut off beside
+    // the buttons: it takes a second line instead.
+    m_statusLabel->setWordWrap(true);
     m_statusLabel->setHidden(true);
     statusGroup->addWidget(m_statusLabel);
     statusGroup->addStretch(kSpacerStretch);
@@ -485,8 +487,6 @@ void QuillvaneWindow::holdUnsent(const QString &prompt, const QString &note)
     m_sendPromptButton->setHidden(false);
     m_sendPromptButton->setDisabled(false);
     m_statusLabel->setStyleSheet(kNormalStatusStyle);
-    // A note of two sentences: beside the buttons it would be cut at the window's edge.
-    m_statusLabel->setWordWrap(true);
     m_statusLabel->setText(note);
     m_statusLabel->setHidden(false);
 }

@@ -5,6 +5,7 @@
 #include "api/RequestOutcome.h"
 #include "api/ServiceSettings.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <QMainWindow>
 #include <QString>
@@ -27,11 +28,14 @@ class QuillvaneApi;
 class ServiceClient;
 
 // The window that shows a prompt and the assistant's streamed answer. Its handlers are
-// plain member functions connected by pointer, so it needs no meta-object of its own.
+// plain member functions connected by pointer, so it needs no meta-object of its own; its texts
+// are translated under its own name all the same (Q_DECLARE_TR_FUNCTIONS, not QMainWindow's tr).
 // Closing it (Close, Escape, the window manager) deletes it: whoever keeps its address
 // holds it in a QPointer.
 class QuillvaneWindow final : public QMainWindow
 {
+    Q_DECLARE_TR_FUNCTIONS(QuillvaneWindow)
+
 public:
     // Returns the service settings of the moment; asked each time the user sends a prompt.
     using SettingsProvider = std::function<ServiceSettings()>;

@@ -9,10 +9,11 @@
   // Typing is batched into one write per pause.
   const SAVE_DELAY_MS = 400;
 
-  // The presets, from presets.json, which the plugin reads too (a dial steps through them): the
-  // build puts the file's list in place of the marker. The plugin sends a prompt with the selected
-  // text after a blank line, so each one speaks of "the text below".
-  const PRESETS = /* @presets.json */ [];
+  // The presets' ids, from presets.json, which the plugin reads too (a dial steps through them):
+  // the build puts the file's list in place of the marker. The plugin sends a prompt with the
+  // selected text after a blank line, so each one speaks of "the text below". Their names and
+  // prompts, in every language, are in strings.js ("preset_<id>", "prompt_<id>").
+  const PRESETS = (/* @presets.json */ []).map(function (preset) { return preset.id; });
   const CUSTOM = 'custom';
   const NEW_KEY_PRESET = 'proofread';
   const TOKEN_KEY = 'quillvane_api_token';
@@ -54,6 +55,10 @@
   const tokenEntry = globalFields.find(function (entry) { return entry.key === TOKEN_KEY; });
   const tokenField = tokenEntry.field;
 
+  // The page's texts: the host's language when strings.js has it, else English.
+  const STRINGS = window.QUILLVANE_STRINGS;
+  let language = 'en';
+
   let socket = null;
   let context = '';
   let action = '';
@@ -71,6 +76,40 @@
   const afterGlobalSave = [];
   // The prompt as the user wrote it, which "Custom" brings back after trying a preset.
   let customPrompt = '';
+
+  // The text of a key in the page's language (English where it has none), {name} filled in.
+  function text(key, values) {
+    const table = STRINGS[language];
+    const found = Object.prototype.hasOwnProperty.call(table, key) ? table[key] : STRINGS.en[key];
+    return found.replace(/\{(\w+)\}/g, function (whole, name) {
+      return values && name in values ? String(values[name]) : whole;
+    });
+  }
+
+  // The Stream Deck application names its languages "de" or "zh_CN"; other hosts may send "ja-JP".
+  function languageFor(hostLanguage) {
+    const parts = asText(hostLanguage).trim().toLowerCase().replace(/-/g, '_').split('_');
+    if (parts[0] === 'zh')
+      return ['tw', 'hk', 'mo', 'hant'].includes(parts[1]) ? 'zh_TW' : 'zh_CN';
+    return Object.prototype.hasOwnProperty.call(STRINGS, parts[0]) ? parts[0] : 'en';
+  }
+
+  // The page's English is in its HTML, marked with the keys of its texts.
+  function showLanguage(hostLanguage) {
+    language = languageFor(hostLanguage);
+    document.documentElement.lang = language.replace('_', '-');
+    for (const element of document.querySelectorAll('[data-i18n]'))
+      element.textContent = text(element.dataset.i18n);
+    for (const element of document.querySelectorAll('[data-i18n-placeholder]'))
+      element.placeholder = text(element.dataset.i18nPlaceholder);
+    if (presetList !== null) {
+      for (const option of presetList.options)
+        option.text = text(option.value === CUSTOM ? 'custom' : 'preset_' + option.value);
+    }
+    for (const toggle of document.querySelectorAll('button[aria-controls]'))
+      toggle.textContent = text(toggle.getAttribute('aria-pressed') === 'true' ? 'hide' : 'show');
+    showSharedModel();
+  }
 
   function asText(value) {
     return typeof value === 'string' ? value : '';
@@ -199,24 +238,28 @@
     return globalFields.some(function (entry) { return entry.edited; });
   }
 
-  function presetById(id) {
-    return PRESETS.find(function (preset) { return preset.id === id; });
+  // A preset's prompt in any language is that preset: a key set up in one language keeps its
+  // prompt, and its preset, when the host speaks another.
+  function presetOfPrompt(prompt) {
+    return PRESETS.find(function (id) {
+      return Object.keys(STRINGS).some(function (name) { return STRINGS[name]['prompt_' + id] === prompt; });
+    });
   }
 
   function showPreset() {
     if (presetList === null)
       return;
     const prompt = promptField.value;
-    const preset = PRESETS.find(function (candidate) { return candidate.prompt === prompt; });
-    presetList.value = preset ? preset.id : CUSTOM;
+    const preset = presetOfPrompt(prompt);
+    presetList.value = preset ? preset : CUSTOM;
     if (!preset)
       customPrompt = prompt;
   }
 
   function choosePreset() {
-    const preset = presetById(presetList.value);
+    const preset = PRESETS.includes(presetList.value) ? presetList.value : null;
     if (preset)
-      promptField.value = preset.prompt;
+      promptField.value = text('prompt_' + preset);
     else if (customPrompt !== '')
       promptField.value = customPrompt;
     else
@@ -266,7 +309,7 @@
     if (modelField === null || shared === null)
       return;
     const model = shared.value.trim();
-    modelField.placeholder = model !== '' ? 'Default: ' + model : 'The default model below';
+    modelField.placeholder = model !== '' ? text('model_default', { model: model }) : text('model_placeholder');
   }
 
   // A list shows its default for a value that is none of its choices.
@@ -297,10 +340,10 @@
       return;
     const error = asText(result.error);
     if (typeof result.models === 'number' && error === '') {
-      checkResult.textContent = 'Connected: ' + result.models + (result.models === 1 ? ' model' : ' models');
+      checkResult.textContent = text(result.models === 1 ? 'connected_one' : 'connected_many', { count: result.models });
       checkResult.className = 'check-result ok';
     } else {
-      checkResult.textContent = error !== '' ? error : 'The check failed.';
+      checkResult.textContent = error !== '' ? error : text('check_failed');
       checkResult.className = 'check-result failed';
     }
     checkButton.disabled = false;
@@ -318,14 +361,14 @@
     if (!askedForGlobalSettings)
       saveGlobalSettings();
     checkButton.disabled = true;
-    checkResult.textContent = 'Checking\u2026';
+    checkResult.textContent = text('checking');
     checkResult.className = 'check-result';
   }
 
   function toggleSecret(field, toggle) {
     const visible = field.type === 'password';
     field.type = visible ? 'text' : 'password';
-    toggle.textContent = visible ? 'Hide' : 'Show';
+    toggle.textContent = text(visible ? 'hide' : 'show');
     toggle.setAttribute('aria-pressed', visible ? 'true' : 'false');
   }
 
@@ -349,8 +392,8 @@
 
   if (presetList !== null) {
     for (const preset of PRESETS)
-      presetList.add(new Option(preset.name, preset.id));
-    presetList.add(new Option('Custom', CUSTOM));
+      presetList.add(new Option(text('preset_' + preset), preset));
+    presetList.add(new Option(text('custom'), CUSTOM));
     presetList.addEventListener('change', choosePreset);
   }
   if (promptField !== null) {
@@ -404,6 +447,8 @@
 
   window.connectElgatoStreamDeckSocket = function (inPort, inUUID, inRegisterEvent, inInfo, inActionInfo) {
     context = String(inUUID);
+    const hostInfo = parseJson(inInfo);
+    showLanguage(parseJson(hostInfo.application).language);
     const actionInfo = parseJson(inActionInfo);
     action = asText(actionInfo.action);
     showSettings(parseJson(parseJson(actionInfo.payload).settings));

@@ -115,12 +115,15 @@ test('each settings page exists and loads only files from inside the folder', as
     for (const page of pages) {
         const html = await readFile(join(pluginDir, page), 'utf8');
         const refs = [...html.matchAll(/\b(?:src|href)\s*=\s*"([^"]*)"/g)].map((match) => match[1]);
-        assert.deepEqual(refs.sort(), ['pi.css', 'pi.js'], `${page} references`);
+        assert.deepEqual(refs.sort(), ['pi.css', 'pi.js', 'strings.js'], `${page} references`);
         for (const ref of refs) {
             const file = join(pluginDir, dirname(page), ref);
             assert.ok(existsSync(file), `missing ${file}`);
             const text = await readFile(file, 'utf8');
-            assert.doesNotMatch(text, /https?:\/\/|@import|url\(/, `${ref} must not load anything from outside`);
+            // The texts mention addresses (an example base URL) but load nothing.
+            const loading = ref === 'strings.js' ? /\b(fetch|XMLHttpRequest|import|WebSocket)\b|url\(/
+                : /https?:\/\/|@import|url\(/;
+            assert.doesNotMatch(text, loading, `${ref} must not load anything from outside`);
         }
     }
 });
@@ -134,3 +137,36 @@ test('OpenDeck\'s overlay names Linux and a binary that is in the folder and run
     assert.ok(existsSync(binary), `missing ${binary}`);
     assert.ok(statSync(binary).mode & 0o111, `${binary} is not executable`);
 });
+
+// Elgato's localization files: the manifest's texts the host shows (the plugin's name, description
+// and category, each action's name and tooltip) in each language it speaks besides English.
+const LANGUAGES = ['de', 'fr', 'es', 'ja', 'ko', 'zh_CN', 'zh_TW'];
+
+function manifestTexts() {
+    const texts = { Name: manifest.Name, Description: manifest.Description, Category: manifest.Category };
+    for (const action of manifest.Actions)
+        texts[action.UUID] = { Name: action.Name, Tooltip: action.Tooltip };
+    return texts;
+}
+
+for (const language of LANGUAGES) {
+    test(`${language}.json beside the manifest holds every text the host shows, and nothing else`, async () => {
+        const file = join(pluginDir, `${language}.json`);
+        assert.ok(existsSync(file), `missing ${file}`);
+        const localized = JSON.parse(await readFile(file, 'utf8'));
+        const english = manifestTexts();
+        const shape = (texts) => Object.entries(texts).map(([key, value]) =>
+            typeof value === 'string' ? key : `${key}: ${Object.keys(value).sort().join(', ')}`).sort();
+        assert.deepEqual(shape(localized), shape(english), `${language}.json has other texts than the manifest`);
+        for (const [key, value] of Object.entries(english)) {
+            const texts = typeof value === 'string' ? { [key]: [value, localized[key]] }
+                : Object.fromEntries(Object.keys(value).map((name) => [`${key} ${name}`, [value[name], localized[key][name]]]));
+            for (const [where, [source, translation]] of Object.entries(texts)) {
+                assert.equal(typeof translation, 'string', `${language}.json: ${where}`);
+                assert.ok(translation.trim() !== '', `${language}.json: ${where} is empty`);
+                if (source.includes('Quillvane'))
+                    assert.ok(translation.includes('Quillvane'), `${language}.json: ${where} translates the product's name`);
+            }
+        }
+    });
+}

@@ -42,7 +42,7 @@ test('the package holds the plugin folder under its own name, file for file', as
     const expected = filesUnder(pluginDir);
     assert.deepEqual(files.map((entry) => entry.slice(top.length)).sort(), expected);
     for (const needed of ['manifest.json', 'manifest.linux.json', 'pi/prompt.html', 'pi/freePrompt.html',
-        'pi/pi.js', 'pi/pi.css', 'images/keys/prompt@2x.png', nativeBinary])
+        'pi/pi.js', 'pi/strings.js', 'pi/pi.css', 'de.json', 'zh_TW.json', 'images/keys/prompt@2x.png', nativeBinary])
         assert.ok(expected.includes(needed), `${needed} missing from the package`);
     // Binaries of other systems were stood in only for validation and must not ship.
     for (const standIn of result.standIns)

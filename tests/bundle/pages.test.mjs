@@ -3,11 +3,12 @@
 // on 127.0.0.1 that calls connectElgatoStreamDeckSocket the way the Stream Deck application does.
 // Page timers run on a paused fake clock, so the save delay is stepped through, never raced.
 import assert from 'node:assert/strict';
-import { mkdir } from 'node:fs/promises';
+import { mkdir, readFile } from 'node:fs/promises';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
+import vm from 'node:vm';
 
 const pluginDir = process.env.QUILLVANE_PLUGIN_DIR;
 const require = createRequire(join(process.env.QUILLVANE_NPM_DIR, 'package.json'));
@@ -30,6 +31,10 @@ const HOST_INFO = {
     devices: [{ id: 'DEV1', name: 'Stream Deck', size: { columns: 5, rows: 3 }, type: 0 }],
     plugin: { uuid: 'io.quillvane.plugin', version: '2.0.0.0' },
 };
+
+function hostInfo(language) {
+    return { ...HOST_INFO, application: { ...HOST_INFO.application, language } };
+}
 
 let browser;
 const consoleLines = [];
@@ -113,8 +118,8 @@ class TestHost {
 }
 
 // Opens a page as the host would for a key with these settings and connects it to a new host,
-// or to the one given, which then serves several pages.
-async function openPage(t, file, action, settings, { host = new TestHost(), key = KEY_CONTEXT } = {}) {
+// or to the one given, which then serves several pages; the host speaks the language given.
+async function openPage(t, file, action, settings, { host = new TestHost(), key = KEY_CONTEXT, language = 'en' } = {}) {
     const context = await browser.newContext({ viewport: { width: 420, height: 200 } });
     const page = await context.newPage();
     const errors = [];
@@ -142,7 +147,7 @@ async function openPage(t, file, action, settings, { host = new TestHost(), key 
         action, context: key, device: 'DEV1', payload: { settings, coordinates: { column: 0, row: 0 } },
     };
     await page.evaluate(([...args]) => window.connectElgatoStreamDeckSocket(...args),
-        [String(port), uuid, 'registerPropertyInspector', JSON.stringify(HOST_INFO), JSON.stringify(actionInfo)]);
+        [String(port), uuid, 'registerPropertyInspector', JSON.stringify(hostInfo(language)), JSON.stringify(actionInfo)]);
 
     t.after(async () => {
         await context.close();
@@ -699,3 +704,154 @@ test('the plugin\'s word that it wrote the global settings, or an old message re
         await page.clock.runFor(LATER_MS);
         assert.equal(await pageWrites(page, 'setGlobalSettings'), 0);
     });
+
+// The pages' texts, as the pages load them: one table per language in strings.js.
+async function pageStrings() {
+    const sandbox = { window: {} };
+    vm.runInNewContext(await readFile(join(pluginDir, 'pi', 'strings.js'), 'utf8'), sandbox);
+    return sandbox.window.QUILLVANE_STRINGS;
+}
+
+const LANGUAGES = ['de', 'fr', 'es', 'ja', 'ko', 'zh_CN', 'zh_TW'];
+const words = (text) => text.replace(/\s+/g, ' ').trim();
+const fillIns = (text) => [...text.matchAll(/\{(\w+)\}/g)].map((match) => match[1]).sort();
+
+// Every text the pages show, by key: the HTML's marked English, the keys pi.js asks for, the presets.
+async function textsOfThePages(english) {
+    const texts = new Map();
+    for (const page of ['prompt.html', 'freePrompt.html']) {
+        const html = await readFile(join(pluginDir, 'pi', page), 'utf8');
+        for (const match of html.matchAll(/data-i18n="(\w+)"[^>]*>([^<]*)</g))
+            texts.set(match[1], { where: `${page} (${words(match[2])})`, english: words(match[2]) });
+        for (const match of html.matchAll(/placeholder="([^"]*)"\s+data-i18n-placeholder="(\w+)"/g))
+            texts.set(match[2], { where: `${page} placeholder`, english: words(match[1]) });
+    }
+    const script = await readFile(join(pluginDir, 'pi', 'pi.js'), 'utf8');
+    // The keys named on the lines that ask for a text; a key put together ('preset_' + id) ends in _.
+    for (const line of script.split('\n').filter((candidate) => /\btext\(/.test(candidate)))
+        for (const match of line.matchAll(/'(\w+)'/g))
+            if (!match[1].endsWith('_') && match[1] !== 'true')
+                texts.set(match[1], { where: 'pi.js' });
+    const presets = script.match(/const PRESETS = \[([^\]]*)\]/)[1].match(/'(\w+)'/g).map((id) => id.slice(1, -1));
+    for (const id of presets)
+        for (const key of [`preset_${id}`, `prompt_${id}`])
+            texts.set(key, { where: `pi.js preset ${id}` });
+    for (const [key, text] of texts)
+        text.english ??= english[key];
+    return texts;
+}
+
+test('every text of the pages is in the English table, as the page shows it', async () => {
+    const strings = await pageStrings();
+    const texts = await textsOfThePages(strings.en);
+    const wrong = [...texts].filter(([key, text]) => strings.en[key] === undefined || words(strings.en[key]) !== text.english)
+        .map(([key, text]) => `${key} in ${text.where}`);
+    assert.deepEqual(wrong, [], 'texts missing from the English table of strings.js, or different there');
+    const unused = Object.keys(strings.en).filter((key) => !texts.has(key));
+    assert.deepEqual(unused, [], 'keys of the English table no page uses');
+});
+
+for (const language of LANGUAGES) {
+    test(`every text of the pages is in the ${language} table`, async () => {
+        const strings = await pageStrings();
+        const table = strings[language];
+        assert.ok(table, `strings.js has no ${language} table`);
+        const missing = [];
+        for (const [key, english] of Object.entries(strings.en)) {
+            const text = table[key];
+            if (typeof text !== 'string' || text.trim() === '')
+                missing.push(`${key} (missing)`);
+            else if (fillIns(text).join() !== fillIns(english).join())
+                missing.push(`${key} (fills in ${fillIns(text)} instead of ${fillIns(english)})`);
+            else if (english.includes('Quillvane') && !text.includes('Quillvane'))
+                missing.push(`${key} (translates the product's name)`);
+        }
+        const extra = Object.keys(table).filter((key) => !(key in strings.en));
+        assert.deepEqual(missing, [], `${language}: texts to translate in strings.js`);
+        assert.deepEqual(extra, [], `${language}: keys the English table does not have`);
+        // Each preset sends a prompt of its own.
+        const prompts = Object.keys(table).filter((key) => key.startsWith('prompt_')).map((key) => table[key]);
+        assert.equal(new Set(prompts).size, prompts.length, `${language}: two presets share a prompt`);
+    });
+}
+
+for (const [language, expected] of [
+    ['de', { preset: 'Vorlage', custom: 'Eigener', show: 'Zeigen', hide: 'Verbergen', connected: 'Verbunden: 3 Modelle' }],
+    ['ja', { preset: 'プリセット', custom: 'カスタム', show: '表示', hide: '隠す', connected: '接続済み: モデル 3 件' }],
+]) {
+    test(`in ${language}, the prompt page speaks the host's language and a new key sends its prompt in it`, async (t) => {
+        const strings = await pageStrings();
+        const table = strings[language];
+        const { page, host, uuid } = await openPage(t, 'prompt.html', PROMPT_ACTION, {}, { language });
+        await page.setViewportSize({ width: 420, height: 760 });
+        const saved = await host.frame((frame) => frame.event === 'setSettings');
+        assert.deepEqual(saved, { event: 'setSettings', context: uuid, payload: { prompt: table.prompt_proofread } });
+        assert.equal(await page.inputValue('#prompt'), table.prompt_proofread);
+        assert.equal(await page.inputValue('#preset'), 'proofread');
+        assert.equal(await page.getAttribute('html', 'lang'), language.replace('_', '-'));
+
+        assert.equal(await page.textContent('label[for=preset]'), expected.preset);
+        const options = await page.$$eval('#preset option', (all) => all.map((option) => option.text));
+        assert.deepEqual(options.slice(-1), [expected.custom]);
+        assert.deepEqual(options.slice(0, -1), Object.keys(table).filter((key) => key.startsWith('preset_'))
+            .map((key) => table[key]));
+        // Every marked text shows the language's, none the English.
+        const shown = await page.$$eval('[data-i18n]', (all) => all.map((element) => [element.dataset.i18n, element.textContent]));
+        for (const [key, text] of shown)
+            assert.equal(text, table[key], key);
+        assert.equal(await page.getAttribute('#api_token', 'placeholder'), table.api_token_placeholder);
+        assert.equal(await page.textContent('#token_toggle'), expected.show);
+        await page.click('#token_toggle');
+        assert.equal(await page.textContent('#token_toggle'), expected.hide);
+        await page.click('#token_toggle');
+
+        sendGlobalSettings(host, { service: 'openai', openai_model: 'llama3.2' });
+        await page.waitForSelector('#model', { state: 'visible' });
+        assert.equal(await page.getAttribute('#model', 'placeholder'), table.model_default.replace('{model}', 'llama3.2'));
+        await page.click('#check');
+        await host.frame((frame) => frame.event === 'sendToPlugin');
+        assert.equal(await page.textContent('#check_result'), table.checking);
+        host.send({ event: 'sendToPropertyInspector', action: PROMPT_ACTION, context: KEY_CONTEXT,
+            payload: { openai_check: { models: 3 } } });
+        await page.waitForFunction((text) => document.getElementById('check_result').textContent === text,
+            expected.connected, { timeout: WAIT_MS });
+        await page.screenshot({ path: join(screenshotDir, `prompt-${language}.png`), fullPage: true });
+        await page.evaluate((count) => {
+            const list = document.getElementById('preset');
+            list.size = count;
+            list.style.height = 'auto';
+        }, options.length);
+        await page.screenshot({ path: join(screenshotDir, `prompt-presets-${language}.png`), fullPage: true });
+    });
+}
+
+test('a preset keeps its name, and the key its prompt, when the host speaks another language', async (t) => {
+    const strings = await pageStrings();
+    for (const [written, shown] of [['en', 'de'], ['ja', 'en'], ['zh_TW', 'ko']]) {
+        await t.test(`written in ${written}, shown in ${shown}`, async (st) => {
+            const prompt = strings[written].prompt_summarize;
+            const { page, host } = await openPage(st, 'prompt.html', PROMPT_ACTION, { prompt }, { language: shown });
+            await host.frame((frame) => frame.event === 'getGlobalSettings');
+            assert.equal(await page.inputValue('#preset'), 'summarize');
+            assert.equal(await page.inputValue('#prompt'), prompt);
+            // Choosing the preset again takes it in the page's language.
+            await page.selectOption('#preset', 'shorter');
+            await page.selectOption('#preset', 'summarize');
+            const saved = await host.frame((frame) => frame.event === 'setSettings', 2);
+            assert.equal(saved.payload.prompt, strings[shown].prompt_summarize);
+        });
+    }
+});
+
+test('a host language the pages do not speak shows English', async (t) => {
+    for (const language of ['pt_BR', '', 'zh-Hant']) {
+        await t.test(JSON.stringify(language), async (st) => {
+            const strings = await pageStrings();
+            const { page, host } = await openPage(st, 'freePrompt.html', FREE_ACTION, {}, { language });
+            await host.frame((frame) => frame.event === 'getGlobalSettings');
+            const table = language === 'zh-Hant' ? strings.zh_TW : strings.en;
+            assert.equal(await page.textContent('label[for=api_token]'), table.api_token);
+            assert.equal(await page.textContent('[data-i18n=usage_note]'), table.usage_note);
+        });
+    }
+});

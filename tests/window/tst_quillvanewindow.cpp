@@ -835,8 +835,12 @@ void TestQuillvaneWindow::statusShowsPlainText()
     QCOMPARE(parts.status->text(), error);
     QCOMPARE(parts.status->textFormat(), Qt::PlainText);
     QVERIFY(!parts.status->openExternalLinks());
-    // At least as wide as the text itself: nothing of it was taken for markup and left out.
+    // At least as wide as the text itself on one line: nothing of it was taken for markup and left
+    // out. (The line wraps beside the buttons; measured unwrapped.)
+    QVERIFY(parts.status->wordWrap());
+    parts.status->setWordWrap(false);
     QVERIFY(parts.status->sizeHint().width() >= parts.status->fontMetrics().horizontalAdvance(error));
+    parts.status->setWordWrap(true);
     for (int x = 2; x < parts.status->width(); x += 8)
         QTest::mouseClick(parts.status, Qt::LeftButton, Qt::NoModifier, QPoint(x, parts.status->height() / 2));
     QVERIFY(m_urlCatcher.urls.isEmpty());

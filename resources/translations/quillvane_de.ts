@@ -1,0 +1,233 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de" sourcelanguage="en">
+<context>
+    <name>OpenAiApi</name>
+    <message>
+        <source>The service reported an error without saying what went wrong.</source>
+        <translation>Der Dienst hat einen Fehler gemeldet, ohne zu sagen, was schiefging.</translation>
+    </message>
+    <message>
+        <source>The answer passed 16 MiB, so the rest was not read.</source>
+        <translation>Die Antwort war größer als 16 MiB, der Rest wurde nicht gelesen.</translation>
+    </message>
+    <message>
+        <source>The answer was cut short: the connection ended before it was complete.</source>
+        <translation>Die Antwort ist unvollständig: Die Verbindung endete vorzeitig.</translation>
+    </message>
+    <message>
+        <source>The answer was cut short by the service&apos;s length limit.</source>
+        <translation>Die Antwort wurde durch die Längenbegrenzung des Dienstes abgeschnitten.</translation>
+    </message>
+    <message>
+        <source>The answer was cut short by the service&apos;s content filter.</source>
+        <translation>Die Antwort wurde durch den Inhaltsfilter des Dienstes abgeschnitten.</translation>
+    </message>
+    <message>
+        <source>The answer may be incomplete: the service ended it with the reason &quot;%1&quot;.</source>
+        <translation>Die Antwort ist womöglich unvollständig: Der Dienst beendete sie mit dem Grund „%1“.</translation>
+    </message>
+    <message>
+        <source>The answer may be incomplete: the service ended it without saying it was finished.</source>
+        <translation>Die Antwort ist womöglich unvollständig: Der Dienst beendete sie, ohne sie als fertig zu melden.</translation>
+    </message>
+</context>
+<context>
+    <name>OpenAiEndpoint</name>
+    <message>
+        <source>The service address must begin with https:// or http://, for example %1.</source>
+        <translation>Die Adresse des Dienstes muss mit https:// oder http:// beginnen, zum Beispiel %1.</translation>
+    </message>
+    <message>
+        <source>The API key is not sent over plain http to %1. Use https://, or no key.</source>
+        <translation>Der API-Schlüssel wird nicht über unverschlüsseltes http an %1 gesendet. Verwenden Sie https:// oder keinen Schlüssel.</translation>
+    </message>
+    <message>
+        <source>Invalid API key, please check it against %1.</source>
+        <translation>Ungültiger API-Schlüssel. Bitte prüfen Sie ihn bei %1.</translation>
+    </message>
+</context>
+<context>
+    <name>OpenAiModelsCheck</name>
+    <message>
+        <source>The answer passed 4 MiB, so the rest was not read.</source>
+        <translation>Die Antwort war größer als 4 MiB, der Rest wurde nicht gelesen.</translation>
+    </message>
+    <message>
+        <source>%1 answered, but not with a list of models. Is it the address of an OpenAI-compatible API (often ending in /v1)?</source>
+        <translation>%1 hat geantwortet, aber nicht mit einer Liste von Modellen. Ist das die Adresse einer OpenAI-kompatiblen API (oft mit /v1 am Ende)?</translation>
+    </message>
+</context>
+<context>
+    <name>QuillvaneApi</name>
+    <message>
+        <source>Possible AI failure, please try again or contact us.</source>
+        <translation>Möglicherweise ein Fehler der KI. Bitte versuchen Sie es erneut oder kontaktieren Sie uns.</translation>
+    </message>
+    <message>
+        <source>The answer passed 4 MiB, so the rest was not read.</source>
+        <translation>Die Antwort war größer als 4 MiB, der Rest wurde nicht gelesen.</translation>
+    </message>
+    <message>
+        <source>Part of the answer was not UTF-8 text; those bytes are shown as %1.</source>
+        <translation>Ein Teil der Antwort war kein UTF-8-Text; diese Bytes werden als %1 angezeigt.</translation>
+    </message>
+    <message>
+        <source>Invalid API token, please check it against %1.</source>
+        <translation>Ungültiges API-Token. Bitte prüfen Sie es bei %1.</translation>
+    </message>
+</context>
+<context>
+    <name>QuillvanePlugin</name>
+    <message>
+        <source>No prompt configured, please add one in the Stream Deck settings.</source>
+        <translation>Kein Prompt eingerichtet. Bitte fügen Sie in den Stream-Deck-Einstellungen einen hinzu.</translation>
+    </message>
+</context>
+<context>
+    <name>QuillvaneWindow</name>
+    <message>
+        <source>Loading...</source>
+        <translation>Wird geladen...</translation>
+    </message>
+    <message>
+        <source>Building neural pathways...</source>
+        <translation>Neuronale Bahnen werden gebaut...</translation>
+    </message>
+    <message>
+        <source>Commencing brain boost...</source>
+        <translation>Gehirn-Boost startet...</translation>
+    </message>
+    <message>
+        <source>Syncing the synapses...</source>
+        <translation>Synapsen werden synchronisiert...</translation>
+    </message>
+    <message>
+        <source>Warming up the brain cells...</source>
+        <translation>Gehirnzellen werden aufgewärmt...</translation>
+    </message>
+    <message>
+        <source>Activating the gray matter...</source>
+        <translation>Graue Zellen werden aktiviert...</translation>
+    </message>
+    <message>
+        <source>Sparking the cognitive engine...</source>
+        <translation>Denkmotor wird gezündet...</translation>
+    </message>
+    <message>
+        <source>Launching the knowledge rockets...</source>
+        <translation>Wissensraketen starten...</translation>
+    </message>
+    <message>
+        <source>Preparing the mental playground...</source>
+        <translation>Gedankenspielplatz wird vorbereitet...</translation>
+    </message>
+    <message>
+        <source>Initializing the AI algorithms...</source>
+        <translation>KI-Algorithmen werden initialisiert...</translation>
+    </message>
+    <message>
+        <source>Preparing the neural network...</source>
+        <translation>Neuronales Netz wird vorbereitet...</translation>
+    </message>
+    <message>
+        <source>Activating the machine learning models...</source>
+        <translation>Machine-Learning-Modelle werden aktiviert...</translation>
+    </message>
+    <message>
+        <source>Syncing the AI matrices...</source>
+        <translation>KI-Matrizen werden synchronisiert...</translation>
+    </message>
+    <message>
+        <source>Charging the artificial intelligence engine...</source>
+        <translation>KI-Motor wird aufgeladen...</translation>
+    </message>
+    <message>
+        <source>Bootstrapping the AI core systems...</source>
+        <translation>KI-Kernsysteme fahren hoch...</translation>
+    </message>
+    <message>
+        <source>Calibrating the deep learning algorithms...</source>
+        <translation>Deep-Learning-Algorithmen werden kalibriert...</translation>
+    </message>
+    <message>
+        <source>Engaging the cognitive computing systems...</source>
+        <translation>Kognitive Rechensysteme werden zugeschaltet...</translation>
+    </message>
+    <message>
+        <source>Press Escape again to discard what you typed.</source>
+        <translation>Drücken Sie erneut Esc, um Ihre Eingabe zu verwerfen.</translation>
+    </message>
+    <message>
+        <source>AI Quillvane</source>
+        <translation>AI Quillvane</translation>
+    </message>
+    <message>
+        <source>Prompt</source>
+        <translation>Prompt</translation>
+    </message>
+    <message>
+        <source>Response</source>
+        <translation>Antwort</translation>
+    </message>
+    <message>
+        <source>Copy response to clipboard</source>
+        <translation>Antwort in die Zwischenablage kopieren</translation>
+    </message>
+    <message>
+        <source>Formatted</source>
+        <translation>Formatiert</translation>
+    </message>
+    <message>
+        <source>Show the response formatted instead of as plain text</source>
+        <translation>Antwort formatiert statt als reinen Text anzeigen</translation>
+    </message>
+    <message>
+        <source>Loading..</source>
+        <translation>Wird geladen..</translation>
+    </message>
+    <message>
+        <source>Send Prompt</source>
+        <translation>Prompt senden</translation>
+    </message>
+    <message>
+        <source>  ✨ Continue Conversation  </source>
+        <translation>  ✨ Unterhaltung fortsetzen  </translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>No text was selected. Type or paste it below the prompt, then press Send Prompt.</source>
+        <translation>Es war kein Text markiert. Tippen oder fügen Sie ihn unter dem Prompt ein und drücken Sie dann „Prompt senden“.</translation>
+    </message>
+    <message>
+        <source>Quillvane cannot copy the selection on this system. The clipboard&apos;s text is below: check it, then press Send Prompt.</source>
+        <translation>Quillvane kann die Auswahl auf diesem System nicht kopieren. Unten steht der Text aus der Zwischenablage: Prüfen Sie ihn und drücken Sie dann „Prompt senden“.</translation>
+    </message>
+    <message>
+        <source>Response copied to clipboard!</source>
+        <translation>Antwort in die Zwischenablage kopiert!</translation>
+    </message>
+    <message>
+        <source>No response. 😔 Please try again or use a different prompt</source>
+        <translation>Keine Antwort. 😔 Bitte versuchen Sie es erneut oder mit einem anderen Prompt</translation>
+    </message>
+</context>
+<context>
+    <name>ServiceRequest</name>
+    <message>
+        <source>The service redirected to another address; the request was not repeated there.</source>
+        <translation>Der Dienst hat auf eine andere Adresse umgeleitet; die Anfrage wurde dort nicht wiederholt.</translation>
+    </message>
+    <message>
+        <source>The service stopped answering, so the request was ended. Please try again.</source>
+        <translation>Der Dienst hat nicht mehr geantwortet, daher wurde die Anfrage beendet. Bitte versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>Error transferring %1 - server replied: %2</source>
+        <translation>Fehler beim Übertragen von %1 – Antwort des Servers: %2</translation>
+    </message>
+</context>
+</TS>

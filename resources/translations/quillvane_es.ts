@@ -1,0 +1,233 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="es" sourcelanguage="en">
+<context>
+    <name>OpenAiApi</name>
+    <message>
+        <source>The service reported an error without saying what went wrong.</source>
+        <translation>El servicio informó de un error sin decir qué falló.</translation>
+    </message>
+    <message>
+        <source>The answer passed 16 MiB, so the rest was not read.</source>
+        <translation>La respuesta superó los 16 MiB, así que el resto no se leyó.</translation>
+    </message>
+    <message>
+        <source>The answer was cut short: the connection ended before it was complete.</source>
+        <translation>La respuesta quedó incompleta: la conexión terminó antes de tiempo.</translation>
+    </message>
+    <message>
+        <source>The answer was cut short by the service&apos;s length limit.</source>
+        <translation>La respuesta se cortó por el límite de longitud del servicio.</translation>
+    </message>
+    <message>
+        <source>The answer was cut short by the service&apos;s content filter.</source>
+        <translation>La respuesta se cortó por el filtro de contenido del servicio.</translation>
+    </message>
+    <message>
+        <source>The answer may be incomplete: the service ended it with the reason &quot;%1&quot;.</source>
+        <translation>Puede que la respuesta esté incompleta: el servicio la terminó con el motivo «%1».</translation>
+    </message>
+    <message>
+        <source>The answer may be incomplete: the service ended it without saying it was finished.</source>
+        <translation>Puede que la respuesta esté incompleta: el servicio la terminó sin indicar que había acabado.</translation>
+    </message>
+</context>
+<context>
+    <name>OpenAiEndpoint</name>
+    <message>
+        <source>The service address must begin with https:// or http://, for example %1.</source>
+        <translation>La dirección del servicio debe empezar por https:// o http://, por ejemplo %1.</translation>
+    </message>
+    <message>
+        <source>The API key is not sent over plain http to %1. Use https://, or no key.</source>
+        <translation>La clave de API no se envía por http sin cifrar a %1. Usa https:// o ninguna clave.</translation>
+    </message>
+    <message>
+        <source>Invalid API key, please check it against %1.</source>
+        <translation>Clave de API no válida; compruébala en %1.</translation>
+    </message>
+</context>
+<context>
+    <name>OpenAiModelsCheck</name>
+    <message>
+        <source>The answer passed 4 MiB, so the rest was not read.</source>
+        <translation>La respuesta superó los 4 MiB, así que el resto no se leyó.</translation>
+    </message>
+    <message>
+        <source>%1 answered, but not with a list of models. Is it the address of an OpenAI-compatible API (often ending in /v1)?</source>
+        <translation>%1 respondió, pero no con una lista de modelos. ¿Es la dirección de una API compatible con OpenAI (suele terminar en /v1)?</translation>
+    </message>
+</context>
+<context>
+    <name>QuillvaneApi</name>
+    <message>
+        <source>Possible AI failure, please try again or contact us.</source>
+        <translation>Posible fallo de la IA; vuelve a intentarlo o contáctanos.</translation>
+    </message>
+    <message>
+        <source>The answer passed 4 MiB, so the rest was not read.</source>
+        <translation>La respuesta superó los 4 MiB, así que el resto no se leyó.</translation>
+    </message>
+    <message>
+        <source>Part of the answer was not UTF-8 text; those bytes are shown as %1.</source>
+        <translation>Parte de la respuesta no era texto UTF-8; esos bytes se muestran como %1.</translation>
+    </message>
+    <message>
+        <source>Invalid API token, please check it against %1.</source>
+        <translation>Token de API no válido; compruébalo en %1.</translation>
+    </message>
+</context>
+<context>
+    <name>QuillvanePlugin</name>
+    <message>
+        <source>No prompt configured, please add one in the Stream Deck settings.</source>
+        <translation>No hay ningún prompt configurado; añade uno en los ajustes de Stream Deck.</translation>
+    </message>
+</context>
+<context>
+    <name>QuillvaneWindow</name>
+    <message>
+        <source>Loading...</source>
+        <translation>Cargando...</translation>
+    </message>
+    <message>
+        <source>Building neural pathways...</source>
+        <translation>Construyendo vías neuronales...</translation>
+    </message>
+    <message>
+        <source>Commencing brain boost...</source>
+        <translation>Iniciando el impulso cerebral...</translation>
+    </message>
+    <message>
+        <source>Syncing the synapses...</source>
+        <translation>Sincronizando las sinapsis...</translation>
+    </message>
+    <message>
+        <source>Warming up the brain cells...</source>
+        <translation>Calentando las neuronas...</translation>
+    </message>
+    <message>
+        <source>Activating the gray matter...</source>
+        <translation>Activando la materia gris...</translation>
+    </message>
+    <message>
+        <source>Sparking the cognitive engine...</source>
+        <translation>Encendiendo el motor cognitivo...</translation>
+    </message>
+    <message>
+        <source>Launching the knowledge rockets...</source>
+        <translation>Lanzando los cohetes del saber...</translation>
+    </message>
+    <message>
+        <source>Preparing the mental playground...</source>
+        <translation>Preparando el patio de juegos mental...</translation>
+    </message>
+    <message>
+        <source>Initializing the AI algorithms...</source>
+        <translation>Inicializando los algoritmos de IA...</translation>
+    </message>
+    <message>
+        <source>Preparing the neural network...</source>
+        <translation>Preparando la red neuronal...</translation>
+    </message>
+    <message>
+        <source>Activating the machine learning models...</source>
+        <translation>Activando los modelos de aprendizaje automático...</translation>
+    </message>
+    <message>
+        <source>Syncing the AI matrices...</source>
+        <translation>Sincronizando las matrices de IA...</translation>
+    </message>
+    <message>
+        <source>Charging the artificial intelligence engine...</source>
+        <translation>Cargando el motor de inteligencia artificial...</translation>
+    </message>
+    <message>
+        <source>Bootstrapping the AI core systems...</source>
+        <translation>Arrancando los sistemas centrales de IA...</translation>
+    </message>
+    <message>
+        <source>Calibrating the deep learning algorithms...</source>
+        <translation>Calibrando los algoritmos de aprendizaje profundo...</translation>
+    </message>
+    <message>
+        <source>Engaging the cognitive computing systems...</source>
+        <translation>Poniendo en marcha los sistemas de computación cognitiva...</translation>
+    </message>
+    <message>
+        <source>Press Escape again to discard what you typed.</source>
+        <translation>Pulsa Esc otra vez para descartar lo que has escrito.</translation>
+    </message>
+    <message>
+        <source>AI Quillvane</source>
+        <translation>AI Quillvane</translation>
+    </message>
+    <message>
+        <source>Prompt</source>
+        <translation>Prompt</translation>
+    </message>
+    <message>
+        <source>Response</source>
+        <translation>Respuesta</translation>
+    </message>
+    <message>
+        <source>Copy response to clipboard</source>
+        <translation>Copiar la respuesta al portapapeles</translation>
+    </message>
+    <message>
+        <source>Formatted</source>
+        <translation>Con formato</translation>
+    </message>
+    <message>
+        <source>Show the response formatted instead of as plain text</source>
+        <translation>Mostrar la respuesta con formato en lugar de como texto sin formato</translation>
+    </message>
+    <message>
+        <source>Loading..</source>
+        <translation>Cargando..</translation>
+    </message>
+    <message>
+        <source>Send Prompt</source>
+        <translation>Enviar prompt</translation>
+    </message>
+    <message>
+        <source>  ✨ Continue Conversation  </source>
+        <translation>  ✨ Continuar la conversación  </translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Cerrar</translation>
+    </message>
+    <message>
+        <source>No text was selected. Type or paste it below the prompt, then press Send Prompt.</source>
+        <translation>No había texto seleccionado. Escríbelo o pégalo debajo del prompt y pulsa «Enviar prompt».</translation>
+    </message>
+    <message>
+        <source>Quillvane cannot copy the selection on this system. The clipboard&apos;s text is below: check it, then press Send Prompt.</source>
+        <translation>Quillvane no puede copiar la selección en este sistema. Abajo está el texto del portapapeles: revísalo y pulsa «Enviar prompt».</translation>
+    </message>
+    <message>
+        <source>Response copied to clipboard!</source>
+        <translation>¡Respuesta copiada al portapapeles!</translation>
+    </message>
+    <message>
+        <source>No response. 😔 Please try again or use a different prompt</source>
+        <translation>Sin respuesta. 😔 Vuelve a intentarlo o usa otro prompt</translation>
+    </message>
+</context>
+<context>
+    <name>ServiceRequest</name>
+    <message>
+        <source>The service redirected to another address; the request was not repeated there.</source>
+        <translation>El servicio redirigió a otra dirección; la solicitud no se repitió allí.</translation>
+    </message>
+    <message>
+        <source>The service stopped answering, so the request was ended. Please try again.</source>
+        <translation>El servicio dejó de responder, así que se canceló la solicitud. Vuelve a intentarlo.</translation>
+    </message>
+    <message>
+        <source>Error transferring %1 - server replied: %2</source>
+        <translation>Error al transferir %1; el servidor respondió: %2</translation>
+    </message>
+</context>
+</TS>

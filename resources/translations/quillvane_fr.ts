@@ -1,0 +1,233 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="fr" sourcelanguage="en">
+<context>
+    <name>OpenAiApi</name>
+    <message>
+        <source>The service reported an error without saying what went wrong.</source>
+        <translation>Le service a signalé une erreur sans dire ce qui n&apos;allait pas.</translation>
+    </message>
+    <message>
+        <source>The answer passed 16 MiB, so the rest was not read.</source>
+        <translation>La réponse dépassait 16 Mio, la suite n&apos;a pas été lue.</translation>
+    </message>
+    <message>
+        <source>The answer was cut short: the connection ended before it was complete.</source>
+        <translation>La réponse est incomplète : la connexion s&apos;est terminée avant la fin.</translation>
+    </message>
+    <message>
+        <source>The answer was cut short by the service&apos;s length limit.</source>
+        <translation>La réponse a été tronquée par la limite de longueur du service.</translation>
+    </message>
+    <message>
+        <source>The answer was cut short by the service&apos;s content filter.</source>
+        <translation>La réponse a été tronquée par le filtre de contenu du service.</translation>
+    </message>
+    <message>
+        <source>The answer may be incomplete: the service ended it with the reason &quot;%1&quot;.</source>
+        <translation>La réponse est peut-être incomplète : le service l&apos;a terminée avec le motif « %1 ».</translation>
+    </message>
+    <message>
+        <source>The answer may be incomplete: the service ended it without saying it was finished.</source>
+        <translation>La réponse est peut-être incomplète : le service l&apos;a terminée sans indiquer qu&apos;elle était finie.</translation>
+    </message>
+</context>
+<context>
+    <name>OpenAiEndpoint</name>
+    <message>
+        <source>The service address must begin with https:// or http://, for example %1.</source>
+        <translation>L&apos;adresse du service doit commencer par https:// ou http://, par exemple %1.</translation>
+    </message>
+    <message>
+        <source>The API key is not sent over plain http to %1. Use https://, or no key.</source>
+        <translation>La clé d&apos;API n&apos;est pas envoyée en http non chiffré à %1. Utilisez https:// ou aucune clé.</translation>
+    </message>
+    <message>
+        <source>Invalid API key, please check it against %1.</source>
+        <translation>Clé d&apos;API non valide, vérifiez-la auprès de %1.</translation>
+    </message>
+</context>
+<context>
+    <name>OpenAiModelsCheck</name>
+    <message>
+        <source>The answer passed 4 MiB, so the rest was not read.</source>
+        <translation>La réponse dépassait 4 Mio, la suite n&apos;a pas été lue.</translation>
+    </message>
+    <message>
+        <source>%1 answered, but not with a list of models. Is it the address of an OpenAI-compatible API (often ending in /v1)?</source>
+        <translation>%1 a répondu, mais pas avec une liste de modèles. Est-ce l&apos;adresse d&apos;une API compatible OpenAI (souvent terminée par /v1) ?</translation>
+    </message>
+</context>
+<context>
+    <name>QuillvaneApi</name>
+    <message>
+        <source>Possible AI failure, please try again or contact us.</source>
+        <translation>Possible défaillance de l&apos;IA, réessayez ou contactez-nous.</translation>
+    </message>
+    <message>
+        <source>The answer passed 4 MiB, so the rest was not read.</source>
+        <translation>La réponse dépassait 4 Mio, la suite n&apos;a pas été lue.</translation>
+    </message>
+    <message>
+        <source>Part of the answer was not UTF-8 text; those bytes are shown as %1.</source>
+        <translation>Une partie de la réponse n&apos;était pas du texte UTF-8 ; ces octets sont affichés comme %1.</translation>
+    </message>
+    <message>
+        <source>Invalid API token, please check it against %1.</source>
+        <translation>Jeton d&apos;API non valide, vérifiez-le auprès de %1.</translation>
+    </message>
+</context>
+<context>
+    <name>QuillvanePlugin</name>
+    <message>
+        <source>No prompt configured, please add one in the Stream Deck settings.</source>
+        <translation>Aucun prompt configuré, ajoutez-en un dans les réglages de Stream Deck.</translation>
+    </message>
+</context>
+<context>
+    <name>QuillvaneWindow</name>
+    <message>
+        <source>Loading...</source>
+        <translation>Chargement...</translation>
+    </message>
+    <message>
+        <source>Building neural pathways...</source>
+        <translation>Construction des voies neuronales...</translation>
+    </message>
+    <message>
+        <source>Commencing brain boost...</source>
+        <translation>Lancement du boost cérébral...</translation>
+    </message>
+    <message>
+        <source>Syncing the synapses...</source>
+        <translation>Synchronisation des synapses...</translation>
+    </message>
+    <message>
+        <source>Warming up the brain cells...</source>
+        <translation>Échauffement des neurones...</translation>
+    </message>
+    <message>
+        <source>Activating the gray matter...</source>
+        <translation>Activation de la matière grise...</translation>
+    </message>
+    <message>
+        <source>Sparking the cognitive engine...</source>
+        <translation>Allumage du moteur cognitif...</translation>
+    </message>
+    <message>
+        <source>Launching the knowledge rockets...</source>
+        <translation>Lancement des fusées du savoir...</translation>
+    </message>
+    <message>
+        <source>Preparing the mental playground...</source>
+        <translation>Préparation du terrain de jeu mental...</translation>
+    </message>
+    <message>
+        <source>Initializing the AI algorithms...</source>
+        <translation>Initialisation des algorithmes d&apos;IA...</translation>
+    </message>
+    <message>
+        <source>Preparing the neural network...</source>
+        <translation>Préparation du réseau neuronal...</translation>
+    </message>
+    <message>
+        <source>Activating the machine learning models...</source>
+        <translation>Activation des modèles d&apos;apprentissage automatique...</translation>
+    </message>
+    <message>
+        <source>Syncing the AI matrices...</source>
+        <translation>Synchronisation des matrices d&apos;IA...</translation>
+    </message>
+    <message>
+        <source>Charging the artificial intelligence engine...</source>
+        <translation>Recharge du moteur d&apos;intelligence artificielle...</translation>
+    </message>
+    <message>
+        <source>Bootstrapping the AI core systems...</source>
+        <translation>Démarrage des systèmes centraux de l&apos;IA...</translation>
+    </message>
+    <message>
+        <source>Calibrating the deep learning algorithms...</source>
+        <translation>Calibrage des algorithmes d&apos;apprentissage profond...</translation>
+    </message>
+    <message>
+        <source>Engaging the cognitive computing systems...</source>
+        <translation>Mise en route des systèmes de calcul cognitif...</translation>
+    </message>
+    <message>
+        <source>Press Escape again to discard what you typed.</source>
+        <translation>Appuyez de nouveau sur Échap pour abandonner votre saisie.</translation>
+    </message>
+    <message>
+        <source>AI Quillvane</source>
+        <translation>AI Quillvane</translation>
+    </message>
+    <message>
+        <source>Prompt</source>
+        <translation>Prompt</translation>
+    </message>
+    <message>
+        <source>Response</source>
+        <translation>Réponse</translation>
+    </message>
+    <message>
+        <source>Copy response to clipboard</source>
+        <translation>Copier la réponse dans le presse-papiers</translation>
+    </message>
+    <message>
+        <source>Formatted</source>
+        <translation>Mis en forme</translation>
+    </message>
+    <message>
+        <source>Show the response formatted instead of as plain text</source>
+        <translation>Afficher la réponse mise en forme plutôt qu&apos;en texte brut</translation>
+    </message>
+    <message>
+        <source>Loading..</source>
+        <translation>Chargement..</translation>
+    </message>
+    <message>
+        <source>Send Prompt</source>
+        <translation>Envoyer le prompt</translation>
+    </message>
+    <message>
+        <source>  ✨ Continue Conversation  </source>
+        <translation>  ✨ Poursuivre la conversation  </translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Fermer</translation>
+    </message>
+    <message>
+        <source>No text was selected. Type or paste it below the prompt, then press Send Prompt.</source>
+        <translation>Aucun texte n&apos;était sélectionné. Saisissez-le ou collez-le sous le prompt, puis appuyez sur « Envoyer le prompt ».</translation>
+    </message>
+    <message>
+        <source>Quillvane cannot copy the selection on this system. The clipboard&apos;s text is below: check it, then press Send Prompt.</source>
+        <translation>Quillvane ne peut pas copier la sélection sur ce système. Le texte du presse-papiers est ci-dessous : vérifiez-le, puis appuyez sur « Envoyer le prompt ».</translation>
+    </message>
+    <message>
+        <source>Response copied to clipboard!</source>
+        <translation>Réponse copiée dans le presse-papiers !</translation>
+    </message>
+    <message>
+        <source>No response. 😔 Please try again or use a different prompt</source>
+        <translation>Aucune réponse. 😔 Réessayez ou utilisez un autre prompt</translation>
+    </message>
+</context>
+<context>
+    <name>ServiceRequest</name>
+    <message>
+        <source>The service redirected to another address; the request was not repeated there.</source>
+        <translation>Le service a redirigé vers une autre adresse ; la requête n&apos;y a pas été renvoyée.</translation>
+    </message>
+    <message>
+        <source>The service stopped answering, so the request was ended. Please try again.</source>
+        <translation>Le service ne répondait plus, la requête a donc été arrêtée. Réessayez.</translation>
+    </message>
+    <message>
+        <source>Error transferring %1 - server replied: %2</source>
+        <translation>Erreur lors du transfert de %1 - le serveur a répondu : %2</translation>
+    </message>
+</context>
+</TS>

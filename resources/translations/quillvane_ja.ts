@@ -1,0 +1,233 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ja" sourcelanguage="en">
+<context>
+    <name>OpenAiApi</name>
+    <message>
+        <source>The service reported an error without saying what went wrong.</source>
+        <translation>サービスがエラーを返しましたが、原因は示されませんでした。</translation>
+    </message>
+    <message>
+        <source>The answer passed 16 MiB, so the rest was not read.</source>
+        <translation>回答が 16 MiB を超えたため、残りは読み込みませんでした。</translation>
+    </message>
+    <message>
+        <source>The answer was cut short: the connection ended before it was complete.</source>
+        <translation>回答が途中で切れました。完了する前に接続が終了しました。</translation>
+    </message>
+    <message>
+        <source>The answer was cut short by the service&apos;s length limit.</source>
+        <translation>サービスの長さ制限により、回答が途中で切れました。</translation>
+    </message>
+    <message>
+        <source>The answer was cut short by the service&apos;s content filter.</source>
+        <translation>サービスのコンテンツフィルターにより、回答が途中で切れました。</translation>
+    </message>
+    <message>
+        <source>The answer may be incomplete: the service ended it with the reason &quot;%1&quot;.</source>
+        <translation>回答が不完全な可能性があります。サービスは理由「%1」で終了しました。</translation>
+    </message>
+    <message>
+        <source>The answer may be incomplete: the service ended it without saying it was finished.</source>
+        <translation>回答が不完全な可能性があります。サービスは完了を示さずに終了しました。</translation>
+    </message>
+</context>
+<context>
+    <name>OpenAiEndpoint</name>
+    <message>
+        <source>The service address must begin with https:// or http://, for example %1.</source>
+        <translation>サービスのアドレスは https:// または http:// で始めてください（例: %1）。</translation>
+    </message>
+    <message>
+        <source>The API key is not sent over plain http to %1. Use https://, or no key.</source>
+        <translation>API キーは暗号化されない http では %1 に送信しません。https:// を使うか、キーを空にしてください。</translation>
+    </message>
+    <message>
+        <source>Invalid API key, please check it against %1.</source>
+        <translation>API キーが無効です。%1 で確認してください。</translation>
+    </message>
+</context>
+<context>
+    <name>OpenAiModelsCheck</name>
+    <message>
+        <source>The answer passed 4 MiB, so the rest was not read.</source>
+        <translation>回答が 4 MiB を超えたため、残りは読み込みませんでした。</translation>
+    </message>
+    <message>
+        <source>%1 answered, but not with a list of models. Is it the address of an OpenAI-compatible API (often ending in /v1)?</source>
+        <translation>%1 は応答しましたが、モデルの一覧ではありませんでした。OpenAI 互換 API のアドレス（多くは /v1 で終わる）ですか？</translation>
+    </message>
+</context>
+<context>
+    <name>QuillvaneApi</name>
+    <message>
+        <source>Possible AI failure, please try again or contact us.</source>
+        <translation>AI の不具合の可能性があります。もう一度お試しいただくか、お問い合わせください。</translation>
+    </message>
+    <message>
+        <source>The answer passed 4 MiB, so the rest was not read.</source>
+        <translation>回答が 4 MiB を超えたため、残りは読み込みませんでした。</translation>
+    </message>
+    <message>
+        <source>Part of the answer was not UTF-8 text; those bytes are shown as %1.</source>
+        <translation>回答の一部が UTF-8 テキストではありませんでした。そのバイトは %1 と表示されます。</translation>
+    </message>
+    <message>
+        <source>Invalid API token, please check it against %1.</source>
+        <translation>API トークンが無効です。%1 で確認してください。</translation>
+    </message>
+</context>
+<context>
+    <name>QuillvanePlugin</name>
+    <message>
+        <source>No prompt configured, please add one in the Stream Deck settings.</source>
+        <translation>プロンプトが設定されていません。Stream Deck の設定で追加してください。</translation>
+    </message>
+</context>
+<context>
+    <name>QuillvaneWindow</name>
+    <message>
+        <source>Loading...</source>
+        <translation>読み込み中...</translation>
+    </message>
+    <message>
+        <source>Building neural pathways...</source>
+        <translation>神経回路を構築中...</translation>
+    </message>
+    <message>
+        <source>Commencing brain boost...</source>
+        <translation>頭脳ブースト開始...</translation>
+    </message>
+    <message>
+        <source>Syncing the synapses...</source>
+        <translation>シナプスを同期中...</translation>
+    </message>
+    <message>
+        <source>Warming up the brain cells...</source>
+        <translation>脳細胞をウォームアップ中...</translation>
+    </message>
+    <message>
+        <source>Activating the gray matter...</source>
+        <translation>灰白質を起動中...</translation>
+    </message>
+    <message>
+        <source>Sparking the cognitive engine...</source>
+        <translation>思考エンジンに点火中...</translation>
+    </message>
+    <message>
+        <source>Launching the knowledge rockets...</source>
+        <translation>知識ロケットを発射中...</translation>
+    </message>
+    <message>
+        <source>Preparing the mental playground...</source>
+        <translation>思考の遊び場を準備中...</translation>
+    </message>
+    <message>
+        <source>Initializing the AI algorithms...</source>
+        <translation>AI アルゴリズムを初期化中...</translation>
+    </message>
+    <message>
+        <source>Preparing the neural network...</source>
+        <translation>ニューラルネットワークを準備中...</translation>
+    </message>
+    <message>
+        <source>Activating the machine learning models...</source>
+        <translation>機械学習モデルを起動中...</translation>
+    </message>
+    <message>
+        <source>Syncing the AI matrices...</source>
+        <translation>AI マトリックスを同期中...</translation>
+    </message>
+    <message>
+        <source>Charging the artificial intelligence engine...</source>
+        <translation>人工知能エンジンを充電中...</translation>
+    </message>
+    <message>
+        <source>Bootstrapping the AI core systems...</source>
+        <translation>AI コアシステムを起動中...</translation>
+    </message>
+    <message>
+        <source>Calibrating the deep learning algorithms...</source>
+        <translation>ディープラーニングのアルゴリズムを調整中...</translation>
+    </message>
+    <message>
+        <source>Engaging the cognitive computing systems...</source>
+        <translation>コグニティブ・コンピューティングを始動中...</translation>
+    </message>
+    <message>
+        <source>Press Escape again to discard what you typed.</source>
+        <translation>もう一度 Esc を押すと、入力した内容を破棄します。</translation>
+    </message>
+    <message>
+        <source>AI Quillvane</source>
+        <translation>AI Quillvane</translation>
+    </message>
+    <message>
+        <source>Prompt</source>
+        <translation>プロンプト</translation>
+    </message>
+    <message>
+        <source>Response</source>
+        <translation>回答</translation>
+    </message>
+    <message>
+        <source>Copy response to clipboard</source>
+        <translation>回答をクリップボードにコピー</translation>
+    </message>
+    <message>
+        <source>Formatted</source>
+        <translation>書式付き</translation>
+    </message>
+    <message>
+        <source>Show the response formatted instead of as plain text</source>
+        <translation>回答をプレーンテキストではなく書式付きで表示</translation>
+    </message>
+    <message>
+        <source>Loading..</source>
+        <translation>読み込み中..</translation>
+    </message>
+    <message>
+        <source>Send Prompt</source>
+        <translation>プロンプトを送信</translation>
+    </message>
+    <message>
+        <source>  ✨ Continue Conversation  </source>
+        <translation>  ✨ 会話を続ける  </translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>閉じる</translation>
+    </message>
+    <message>
+        <source>No text was selected. Type or paste it below the prompt, then press Send Prompt.</source>
+        <translation>テキストが選択されていませんでした。プロンプトの下に入力または貼り付けて、「プロンプトを送信」を押してください。</translation>
+    </message>
+    <message>
+        <source>Quillvane cannot copy the selection on this system. The clipboard&apos;s text is below: check it, then press Send Prompt.</source>
+        <translation>このシステムでは Quillvane は選択範囲をコピーできません。下にクリップボードのテキストがあります。確認してから「プロンプトを送信」を押してください。</translation>
+    </message>
+    <message>
+        <source>Response copied to clipboard!</source>
+        <translation>回答をクリップボードにコピーしました！</translation>
+    </message>
+    <message>
+        <source>No response. 😔 Please try again or use a different prompt</source>
+        <translation>回答がありません。😔 もう一度試すか、別のプロンプトを使ってください</translation>
+    </message>
+</context>
+<context>
+    <name>ServiceRequest</name>
+    <message>
+        <source>The service redirected to another address; the request was not repeated there.</source>
+        <translation>サービスが別のアドレスへリダイレクトしました。リクエストはそこへ再送していません。</translation>
+    </message>
+    <message>
+        <source>The service stopped answering, so the request was ended. Please try again.</source>
+        <translation>サービスの応答が止まったため、リクエストを終了しました。もう一度お試しください。</translation>
+    </message>
+    <message>
+        <source>Error transferring %1 - server replied: %2</source>
+        <translation>%1 の転送中にエラーが発生しました - サーバーの応答: %2</translation>
+    </message>
+</context>
+</TS>

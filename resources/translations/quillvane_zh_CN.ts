@@ -1,0 +1,233 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN" sourcelanguage="en">
+<context>
+    <name>OpenAiApi</name>
+    <message>
+        <source>The service reported an error without saying what went wrong.</source>
+        <translation>服务报告了错误，但没有说明出了什么问题。</translation>
+    </message>
+    <message>
+        <source>The answer passed 16 MiB, so the rest was not read.</source>
+        <translation>回答超过了 16 MiB，其余部分未读取。</translation>
+    </message>
+    <message>
+        <source>The answer was cut short: the connection ended before it was complete.</source>
+        <translation>回答被截断：连接在完成前已结束。</translation>
+    </message>
+    <message>
+        <source>The answer was cut short by the service&apos;s length limit.</source>
+        <translation>回答因服务的长度限制被截断。</translation>
+    </message>
+    <message>
+        <source>The answer was cut short by the service&apos;s content filter.</source>
+        <translation>回答因服务的内容过滤被截断。</translation>
+    </message>
+    <message>
+        <source>The answer may be incomplete: the service ended it with the reason &quot;%1&quot;.</source>
+        <translation>回答可能不完整：服务以原因“%1”结束了回答。</translation>
+    </message>
+    <message>
+        <source>The answer may be incomplete: the service ended it without saying it was finished.</source>
+        <translation>回答可能不完整：服务结束时没有表明回答已完成。</translation>
+    </message>
+</context>
+<context>
+    <name>OpenAiEndpoint</name>
+    <message>
+        <source>The service address must begin with https:// or http://, for example %1.</source>
+        <translation>服务地址必须以 https:// 或 http:// 开头，例如 %1。</translation>
+    </message>
+    <message>
+        <source>The API key is not sent over plain http to %1. Use https://, or no key.</source>
+        <translation>API 密钥不会通过未加密的 http 发送到 %1。请使用 https://，或不填密钥。</translation>
+    </message>
+    <message>
+        <source>Invalid API key, please check it against %1.</source>
+        <translation>API 密钥无效，请在 %1 上核对。</translation>
+    </message>
+</context>
+<context>
+    <name>OpenAiModelsCheck</name>
+    <message>
+        <source>The answer passed 4 MiB, so the rest was not read.</source>
+        <translation>回答超过了 4 MiB，其余部分未读取。</translation>
+    </message>
+    <message>
+        <source>%1 answered, but not with a list of models. Is it the address of an OpenAI-compatible API (often ending in /v1)?</source>
+        <translation>%1 有响应，但返回的不是模型列表。这是兼容 OpenAI 的 API 地址吗（通常以 /v1 结尾）？</translation>
+    </message>
+</context>
+<context>
+    <name>QuillvaneApi</name>
+    <message>
+        <source>Possible AI failure, please try again or contact us.</source>
+        <translation>AI 可能出现故障，请重试或联系我们。</translation>
+    </message>
+    <message>
+        <source>The answer passed 4 MiB, so the rest was not read.</source>
+        <translation>回答超过了 4 MiB，其余部分未读取。</translation>
+    </message>
+    <message>
+        <source>Part of the answer was not UTF-8 text; those bytes are shown as %1.</source>
+        <translation>回答的一部分不是 UTF-8 文本，这些字节显示为 %1。</translation>
+    </message>
+    <message>
+        <source>Invalid API token, please check it against %1.</source>
+        <translation>API 令牌无效，请在 %1 上核对。</translation>
+    </message>
+</context>
+<context>
+    <name>QuillvanePlugin</name>
+    <message>
+        <source>No prompt configured, please add one in the Stream Deck settings.</source>
+        <translation>尚未设置提示词，请在 Stream Deck 设置中添加。</translation>
+    </message>
+</context>
+<context>
+    <name>QuillvaneWindow</name>
+    <message>
+        <source>Loading...</source>
+        <translation>加载中...</translation>
+    </message>
+    <message>
+        <source>Building neural pathways...</source>
+        <translation>正在构建神经通路...</translation>
+    </message>
+    <message>
+        <source>Commencing brain boost...</source>
+        <translation>大脑加速启动中...</translation>
+    </message>
+    <message>
+        <source>Syncing the synapses...</source>
+        <translation>正在同步突触...</translation>
+    </message>
+    <message>
+        <source>Warming up the brain cells...</source>
+        <translation>正在热身脑细胞...</translation>
+    </message>
+    <message>
+        <source>Activating the gray matter...</source>
+        <translation>正在激活灰质...</translation>
+    </message>
+    <message>
+        <source>Sparking the cognitive engine...</source>
+        <translation>正在点燃认知引擎...</translation>
+    </message>
+    <message>
+        <source>Launching the knowledge rockets...</source>
+        <translation>正在发射知识火箭...</translation>
+    </message>
+    <message>
+        <source>Preparing the mental playground...</source>
+        <translation>正在准备思维游乐场...</translation>
+    </message>
+    <message>
+        <source>Initializing the AI algorithms...</source>
+        <translation>正在初始化 AI 算法...</translation>
+    </message>
+    <message>
+        <source>Preparing the neural network...</source>
+        <translation>正在准备神经网络...</translation>
+    </message>
+    <message>
+        <source>Activating the machine learning models...</source>
+        <translation>正在激活机器学习模型...</translation>
+    </message>
+    <message>
+        <source>Syncing the AI matrices...</source>
+        <translation>正在同步 AI 矩阵...</translation>
+    </message>
+    <message>
+        <source>Charging the artificial intelligence engine...</source>
+        <translation>正在为人工智能引擎充能...</translation>
+    </message>
+    <message>
+        <source>Bootstrapping the AI core systems...</source>
+        <translation>正在启动 AI 核心系统...</translation>
+    </message>
+    <message>
+        <source>Calibrating the deep learning algorithms...</source>
+        <translation>正在校准深度学习算法...</translation>
+    </message>
+    <message>
+        <source>Engaging the cognitive computing systems...</source>
+        <translation>正在启用认知计算系统...</translation>
+    </message>
+    <message>
+        <source>Press Escape again to discard what you typed.</source>
+        <translation>再按一次 Esc 将舍弃已输入的内容。</translation>
+    </message>
+    <message>
+        <source>AI Quillvane</source>
+        <translation>AI Quillvane</translation>
+    </message>
+    <message>
+        <source>Prompt</source>
+        <translation>提示词</translation>
+    </message>
+    <message>
+        <source>Response</source>
+        <translation>回答</translation>
+    </message>
+    <message>
+        <source>Copy response to clipboard</source>
+        <translation>将回答复制到剪贴板</translation>
+    </message>
+    <message>
+        <source>Formatted</source>
+        <translation>格式化</translation>
+    </message>
+    <message>
+        <source>Show the response formatted instead of as plain text</source>
+        <translation>以格式化方式而非纯文本显示回答</translation>
+    </message>
+    <message>
+        <source>Loading..</source>
+        <translation>加载中..</translation>
+    </message>
+    <message>
+        <source>Send Prompt</source>
+        <translation>发送提示词</translation>
+    </message>
+    <message>
+        <source>  ✨ Continue Conversation  </source>
+        <translation>  ✨ 继续对话  </translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>No text was selected. Type or paste it below the prompt, then press Send Prompt.</source>
+        <translation>未选中任何文本。请在提示词下方输入或粘贴文本，然后按“发送提示词”。</translation>
+    </message>
+    <message>
+        <source>Quillvane cannot copy the selection on this system. The clipboard&apos;s text is below: check it, then press Send Prompt.</source>
+        <translation>Quillvane 无法在此系统上复制所选内容。下方是剪贴板中的文本：请检查后按“发送提示词”。</translation>
+    </message>
+    <message>
+        <source>Response copied to clipboard!</source>
+        <translation>回答已复制到剪贴板！</translation>
+    </message>
+    <message>
+        <source>No response. 😔 Please try again or use a different prompt</source>
+        <translation>没有回答。😔 请重试或换一个提示词</translation>
+    </message>
+</context>
+<context>
+    <name>ServiceRequest</name>
+    <message>
+        <source>The service redirected to another address; the request was not repeated there.</source>
+        <translation>服务重定向到了另一个地址；请求未在该地址重发。</translation>
+    </message>
+    <message>
+        <source>The service stopped answering, so the request was ended. Please try again.</source>
+        <translation>服务停止了响应，因此请求已结束。请重试。</translation>
+    </message>
+    <message>
+        <source>Error transferring %1 - server replied: %2</source>
+        <translation>传输 %1 时出错 - 服务器回复：%2</translation>
+    </message>
+</context>
+</TS>

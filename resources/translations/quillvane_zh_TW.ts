@@ -1,0 +1,233 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_TW" sourcelanguage="en">
+<context>
+    <name>OpenAiApi</name>
+    <message>
+        <source>The service reported an error without saying what went wrong.</source>
+        <translation>服務回報了錯誤，但沒有說明出了什麼問題。</translation>
+    </message>
+    <message>
+        <source>The answer passed 16 MiB, so the rest was not read.</source>
+        <translation>回答超過了 16 MiB，其餘部分未讀取。</translation>
+    </message>
+    <message>
+        <source>The answer was cut short: the connection ended before it was complete.</source>
+        <translation>回答被截斷：連線在完成前已結束。</translation>
+    </message>
+    <message>
+        <source>The answer was cut short by the service&apos;s length limit.</source>
+        <translation>回答因服務的長度限制被截斷。</translation>
+    </message>
+    <message>
+        <source>The answer was cut short by the service&apos;s content filter.</source>
+        <translation>回答因服務的內容過濾被截斷。</translation>
+    </message>
+    <message>
+        <source>The answer may be incomplete: the service ended it with the reason &quot;%1&quot;.</source>
+        <translation>回答可能不完整：服務以原因「%1」結束了回答。</translation>
+    </message>
+    <message>
+        <source>The answer may be incomplete: the service ended it without saying it was finished.</source>
+        <translation>回答可能不完整：服務結束時沒有表明回答已完成。</translation>
+    </message>
+</context>
+<context>
+    <name>OpenAiEndpoint</name>
+    <message>
+        <source>The service address must begin with https:// or http://, for example %1.</source>
+        <translation>服務位址必須以 https:// 或 http:// 開頭，例如 %1。</translation>
+    </message>
+    <message>
+        <source>The API key is not sent over plain http to %1. Use https://, or no key.</source>
+        <translation>API 金鑰不會透過未加密的 http 傳送到 %1。請使用 https://，或不填金鑰。</translation>
+    </message>
+    <message>
+        <source>Invalid API key, please check it against %1.</source>
+        <translation>API 金鑰無效，請在 %1 上核對。</translation>
+    </message>
+</context>
+<context>
+    <name>OpenAiModelsCheck</name>
+    <message>
+        <source>The answer passed 4 MiB, so the rest was not read.</source>
+        <translation>回答超過了 4 MiB，其餘部分未讀取。</translation>
+    </message>
+    <message>
+        <source>%1 answered, but not with a list of models. Is it the address of an OpenAI-compatible API (often ending in /v1)?</source>
+        <translation>%1 有回應，但傳回的不是模型清單。這是相容 OpenAI 的 API 位址嗎（通常以 /v1 結尾）？</translation>
+    </message>
+</context>
+<context>
+    <name>QuillvaneApi</name>
+    <message>
+        <source>Possible AI failure, please try again or contact us.</source>
+        <translation>AI 可能發生故障，請重試或聯絡我們。</translation>
+    </message>
+    <message>
+        <source>The answer passed 4 MiB, so the rest was not read.</source>
+        <translation>回答超過了 4 MiB，其餘部分未讀取。</translation>
+    </message>
+    <message>
+        <source>Part of the answer was not UTF-8 text; those bytes are shown as %1.</source>
+        <translation>回答的一部分不是 UTF-8 文字，這些位元組顯示為 %1。</translation>
+    </message>
+    <message>
+        <source>Invalid API token, please check it against %1.</source>
+        <translation>API 權杖無效，請在 %1 上核對。</translation>
+    </message>
+</context>
+<context>
+    <name>QuillvanePlugin</name>
+    <message>
+        <source>No prompt configured, please add one in the Stream Deck settings.</source>
+        <translation>尚未設定提示詞，請在 Stream Deck 設定中新增。</translation>
+    </message>
+</context>
+<context>
+    <name>QuillvaneWindow</name>
+    <message>
+        <source>Loading...</source>
+        <translation>載入中...</translation>
+    </message>
+    <message>
+        <source>Building neural pathways...</source>
+        <translation>正在建構神經通路...</translation>
+    </message>
+    <message>
+        <source>Commencing brain boost...</source>
+        <translation>大腦加速啟動中...</translation>
+    </message>
+    <message>
+        <source>Syncing the synapses...</source>
+        <translation>正在同步突觸...</translation>
+    </message>
+    <message>
+        <source>Warming up the brain cells...</source>
+        <translation>正在熱身腦細胞...</translation>
+    </message>
+    <message>
+        <source>Activating the gray matter...</source>
+        <translation>正在啟動灰質...</translation>
+    </message>
+    <message>
+        <source>Sparking the cognitive engine...</source>
+        <translation>正在點燃認知引擎...</translation>
+    </message>
+    <message>
+        <source>Launching the knowledge rockets...</source>
+        <translation>正在發射知識火箭...</translation>
+    </message>
+    <message>
+        <source>Preparing the mental playground...</source>
+        <translation>正在準備思維遊樂場...</translation>
+    </message>
+    <message>
+        <source>Initializing the AI algorithms...</source>
+        <translation>正在初始化 AI 演算法...</translation>
+    </message>
+    <message>
+        <source>Preparing the neural network...</source>
+        <translation>正在準備神經網路...</translation>
+    </message>
+    <message>
+        <source>Activating the machine learning models...</source>
+        <translation>正在啟動機器學習模型...</translation>
+    </message>
+    <message>
+        <source>Syncing the AI matrices...</source>
+        <translation>正在同步 AI 矩陣...</translation>
+    </message>
+    <message>
+        <source>Charging the artificial intelligence engine...</source>
+        <translation>正在為人工智慧引擎充能...</translation>
+    </message>
+    <message>
+        <source>Bootstrapping the AI core systems...</source>
+        <translation>正在啟動 AI 核心系統...</translation>
+    </message>
+    <message>
+        <source>Calibrating the deep learning algorithms...</source>
+        <translation>正在校準深度學習演算法...</translation>
+    </message>
+    <message>
+        <source>Engaging the cognitive computing systems...</source>
+        <translation>正在啟用認知運算系統...</translation>
+    </message>
+    <message>
+        <source>Press Escape again to discard what you typed.</source>
+        <translation>再按一次 Esc 將捨棄已輸入的內容。</translation>
+    </message>
+    <message>
+        <source>AI Quillvane</source>
+        <translation>AI Quillvane</translation>
+    </message>
+    <message>
+        <source>Prompt</source>
+        <translation>提示詞</translation>
+    </message>
+    <message>
+        <source>Response</source>
+        <translation>回答</translation>
+    </message>
+    <message>
+        <source>Copy response to clipboard</source>
+        <translation>將回答複製到剪貼簿</translation>
+    </message>
+    <message>
+        <source>Formatted</source>
+        <translation>格式化</translation>
+    </message>
+    <message>
+        <source>Show the response formatted instead of as plain text</source>
+        <translation>以格式化方式而非純文字顯示回答</translation>
+    </message>
+    <message>
+        <source>Loading..</source>
+        <translation>載入中..</translation>
+    </message>
+    <message>
+        <source>Send Prompt</source>
+        <translation>傳送提示詞</translation>
+    </message>
+    <message>
+        <source>  ✨ Continue Conversation  </source>
+        <translation>  ✨ 繼續對話  </translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>關閉</translation>
+    </message>
+    <message>
+        <source>No text was selected. Type or paste it below the prompt, then press Send Prompt.</source>
+        <translation>未選取任何文字。請在提示詞下方輸入或貼上文字，然後按「傳送提示詞」。</translation>
+    </message>
+    <message>
+        <source>Quillvane cannot copy the selection on this system. The clipboard&apos;s text is below: check it, then press Send Prompt.</source>
+        <translation>Quillvane 無法在此系統上複製所選內容。下方是剪貼簿中的文字：請檢查後按「傳送提示詞」。</translation>
+    </message>
+    <message>
+        <source>Response copied to clipboard!</source>
+        <translation>回答已複製到剪貼簿！</translation>
+    </message>
+    <message>
+        <source>No response. 😔 Please try again or use a different prompt</source>
+        <translation>沒有回答。😔 請重試或換一個提示詞</translation>
+    </message>
+</context>
+<context>
+    <name>ServiceRequest</name>
+    <message>
+        <source>The service redirected to another address; the request was not repeated there.</source>
+        <translation>服務重新導向到了另一個位址；請求未在該位址重送。</translation>
+    </message>
+    <message>
+        <source>The service stopped answering, so the request was ended. Please try again.</source>
+        <translation>服務停止了回應，因此請求已結束。請重試。</translation>
+    </message>
+    <message>
+        <source>Error transferring %1 - server replied: %2</source>
+        <translation>傳輸 %1 時發生錯誤 - 伺服器回覆：%2</translation>
+    </message>
+</context>
+</TS>
