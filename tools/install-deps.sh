@@ -9,6 +9,8 @@ packages=(
     # runtimes are in libclang-rt-14-dev.
     clang-14 libclang-rt-14-dev
     qt6-base-dev qt6-websockets-dev
+    # The window's changes view compares words with dtl, a header-only diff template library.
+    libdtl-dev
     libx11-dev libxtst-dev libxcb1-dev
     # The test clipboard manager hears of each new clipboard owner through XFixes.
     libxfixes-dev

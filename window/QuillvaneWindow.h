@@ -4,6 +4,7 @@
 #include "api/ChatMessage.h"
 #include "api/RequestOutcome.h"
 #include "api/ServiceSettings.h"
+#include "window/AnswerView.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -12,10 +13,12 @@
 #include <functional>
 #include <memory>
 
+class AnswerViewChoice;
+class ChangesLegend;
+class ChangesView;
 class CustomQLabel;
 class CustomQPushButton;
 class FormattedAnswerView;
-class QCheckBox;
 class QLabel;
 class QMovie;
 class QNetworkAccessManager;
@@ -84,8 +87,22 @@ public:
     QuillvaneApi *api() const { return m_api; }
     ServiceClient *client(ServiceSettings::Service service);
 
-    // Whether new windows show answers formatted: the view last chosen in any window, kept for
-    // the life of the process.
+    // The text the key captured, which the answer may replace: the Changes view compares the
+    // answer with it. A window without one offers the plain and formatted views only.
+    void setCapturedSelection(const QString &selection);
+    QString capturedSelection() const { return m_capturedSelection; }
+    // Shows the answer this way, without making it the choice new windows open with. Changes
+    // falls back to the remembered plain or formatted view where there is no captured selection.
+    void showView(AnswerView view);
+    AnswerView shownView() const;
+    // Compares the captured selection with the answer shown, all of it again.
+    void refreshChanges();
+
+    // The view last chosen by the user in any window, kept for the life of the process: new
+    // windows open with it.
+    static AnswerView lastAnswerView();
+    static void setLastAnswerView(AnswerView view);
+    // Whether that view is the formatted one; setting false chooses the plain view.
     static bool answersFormatted();
     static void setAnswersFormatted(bool formatted);
 
@@ -105,7 +122,8 @@ private:
     void showError(const QString &error);
     void endRequest(RequestOutcome outcome);
     void continueInWindow();
-    void showFormatted(bool formatted);
+    // The last choice, as far as this window offers it.
+    AnswerView rememberedView() const;
     void responseChanged();
     void promptChanged();
     void insertPrompt(const QString &prompt);
@@ -117,7 +135,7 @@ private:
 
     void clickedSendPromptButton();
     void clickedClipboardLabel();
-    void clickedFormattedToggle(bool checked);
+    void chosenView(AnswerView view);
     void clickedContinueConversationButton();
     void clickedCloseButton();
 
@@ -139,9 +157,12 @@ private:
     QLabel *m_statusLabel = nullptr;
     QMovie *m_loaderMovie = nullptr;
     CustomQLabel *m_clipboardLabel = nullptr;
-    QCheckBox *m_formattedToggle = nullptr;
+    AnswerViewChoice *m_viewChoice = nullptr;
+    ChangesLegend *m_changesLegend = nullptr;
     QStackedLayout *m_responseViews = nullptr;
     FormattedAnswerView *m_formattedView = nullptr;
+    ChangesView *m_changesView = nullptr;
+    QString m_capturedSelection;
     QString m_conversationId;
     // The service of the newest request: it decides what Continue Conversation does.
     ServiceSettings::Service m_service = ServiceSettings::Service::Quillvane;

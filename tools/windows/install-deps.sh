@@ -9,6 +9,8 @@ packages=(
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     # tools/windows/build-qt.sh: Debian's Qt as the host tools, and dpkg-source for Qt's source.
     cmake ninja-build ccache dpkg-dev xz-utils perl patch qt6-base-dev qt6-base-dev-tools
+    # The header-only diff library of the changes view, read by the cross compiler too.
+    libdtl-dev
     # The Windows plugin run on a private X server. Debian 12's command is wine; wine64 holds
     # the 64-bit loader.
     wine wine64 xvfb xauth x11-apps x11-utils imagemagick fonts-dejavu-core unzip

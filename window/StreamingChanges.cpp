@@ -1,0 +1,90 @@
+// SPDX-License-Identifier: MIT
+#include "window/StreamingChanges.h"
+
+#include "window/TextTokenizer.h"
+#include "window/WordDiff.h"
+
+namespace {
+
+// Pieces of the answer that must have followed a common piece, each matched or not, before the
+// comparison up to that piece is taken as final.
+constexpr qsizetype kSettlingPieces = 48;
+// How far past twice the answer's unsettled pieces the text is searched while the answer streams.
+constexpr qsizetype kReachSlack = 256;
+
+} // namespace
+
+void StreamingChanges::setText(const QString &text)
+{
+    m_text = text;
+    m_textPieces = TextTokenizer::tokens(text);
+    m_restart = true;
+    m_settledPieces = 0;
+    m_settledAnswer.clear();
+}
+
+StreamingChanges::Update StreamingChanges::update(const QString &answer, bool complete)
+{
+    Update out;
+    if (m_restart || !answer.startsWith(m_settledAnswer)) {
+        out.restart = true;
+        m_restart = false;
+        m_settledPieces = 0;
+        m_settledAnswer.clear();
+    }
+    QStringList answerPieces = TextTokenizer::tokens(answer.mid(m_settledAnswer.size()));
+    // The last word may be cut off: it is compared once the next piece shows where it ends.
+    if (!complete && !answerPieces.isEmpty() && !answerPieces.last().front().isSpace())
+        answerPieces.removeLast();
+    // Until the answer is complete it is compared with the stretch of the text it can have reached
+    // by now: the text's unreached rest would only cost time as a long run of deletions.
+    const qsizetype reach = complete ? -1 : answerPieces.size() * 2 + kReachSlack;
+    ChangeRuns edits = WordDiff::edits(m_textPieces.mid(m_settledPieces, reach), answerPieces);
+    if (!complete) {
+        settleBefore(edits, answerPieces.size(), out);
+        dropUnreached(edits);
+    }
+    out.pending = WordDiff::merged(edits);
+    return out;
+}
+
+// After the last piece the answer shares with the text, what the text has more may yet come in
+// the answer: it is not shown as deleted until the answer is complete.
+void StreamingChanges::dropUnreached(ChangeRuns &edits)
+{
+    qsizetype lastSame = edits.size() - 1;
+    while (lastSame >= 0 && edits.at(lastSame).kind != ChangeRun::Kind::Same)
+        --lastSame;
+    for (qsizetype i = edits.size() - 1; i > lastSame; --i) {
+        if (edits.at(i).kind == ChangeRun::Kind::Deleted)
+            edits.removeAt(i);
+    }
+}
+
+// Moves the edits up to the last common piece that has enough of the answer after it into the
+// settled runs.
+void StreamingChanges::settleBefore(ChangeRuns &edits, qsizetype answerPieces, Update &out)
+{
+    qsizetype answerSeen = 0;
+    qsizetype settleAt = -1;
+    for (qsizetype i = 0; i < edits.size(); ++i) {
+        if (edits.at(i).kind == ChangeRun::Kind::Deleted)
+            continue;
+        ++answerSeen;
+        if (answerPieces - answerSeen < kSettlingPieces)
+            break;
+        if (edits.at(i).kind == ChangeRun::Kind::Same)
+            settleAt = i + 1;
+    }
+    if (settleAt <= 0)
+        return;
+    const ChangeRuns settled = edits.mid(0, settleAt);
+    edits.remove(0, settleAt);
+    for (const ChangeRun &run : settled) {
+        if (run.kind != ChangeRun::Kind::Inserted)
+            ++m_settledPieces;
+        if (run.kind != ChangeRun::Kind::Deleted)
+            m_settledAnswer += run.text;
+    }
+    out.settled = WordDiff::merged(settled);
+}
