@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Cost of the changes view for a 20 KiB answer: one whole comparison, the comparison of one
-// streamed piece once most of the answer has come (the view makes at most one a frame, 16 ms),
-// and the view shown from nothing (a new answer, or the view chosen after the answer came).
+// Cost of the changes view for a 20 KiB answer: one comparison of the whole in one go (dtl on all
+// of it), the comparison of one streamed piece once most of the answer has come (the view makes
+// at most one a frame, 16 ms), and the view shown from nothing (the view chosen after the answer
+// came, or another answer shown), which compares a stretch at a time.
 #include "window/ChangesView.h"
 #include "window/StreamingChanges.h"
 #include "window/WordDiff.h"

@@ -89,7 +89,7 @@ void ChangesView::setAnswerComplete(bool complete)
 
 void ChangesView::refresh()
 {
-    m_changes.setText(m_changes.text());
+    m_changes.restart();
     render();
 }
 
@@ -119,7 +119,7 @@ void ChangesView::render()
     // No answer yet, or none came: there is nothing to compare, rather than all of the text deleted.
     if (answer.isEmpty()) {
         clear();
-        m_changes.setText(m_changes.text());
+        m_changes.restart();
         return;
     }
     const StreamingChanges::Update update = m_changes.update(answer, m_complete);

@@ -180,7 +180,9 @@ void QuillvaneWindow::showInBackground()
 void QuillvaneWindow::setSettingsProvider(SettingsProvider provider)
 {
     m_settingsProvider = std::move(provider);
-    showView(rememberedView());
+    // A window asked to show the changes (a Proofread key) keeps them.
+    if (shownView() != AnswerView::Changes)
+        showView(rememberedView());
 }
 
 void QuillvaneWindow::setRequestHooks(RequestStarted started, RequestFinished finished)

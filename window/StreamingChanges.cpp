@@ -11,6 +11,8 @@ namespace {
 constexpr qsizetype kSettlingPieces = 48;
 // How far past twice the answer's unsettled pieces the text is searched while the answer streams.
 constexpr qsizetype kReachSlack = 256;
+// The longest stretch of the answer compared in one go.
+constexpr qsizetype kStagePieces = 512;
 
 } // namespace
 
@@ -18,6 +20,11 @@ void StreamingChanges::setText(const QString &text)
 {
     m_text = text;
     m_textPieces = TextTokenizer::tokens(text);
+    restart();
+}
+
+void StreamingChanges::restart()
+{
     m_restart = true;
     m_settledPieces = 0;
     m_settledAnswer.clear();
@@ -33,6 +40,18 @@ StreamingChanges::Update StreamingChanges::update(const QString &answer, bool co
         m_settledAnswer.clear();
     }
     QStringList answerPieces = TextTokenizer::tokens(answer.mid(m_settledAnswer.size()));
+    // A long answer not compared yet (one shown from nothing) is compared a stretch at a time, as
+    // if it streamed: the cost grows with its length, not with the length times its changes.
+    while (answerPieces.size() > kStagePieces) {
+        const qsizetype settledBefore = m_settledPieces;
+        const QString answerBefore = m_settledAnswer;
+        ChangeRuns edits = WordDiff::edits(
+            m_textPieces.mid(m_settledPieces, kStagePieces * 2 + kReachSlack), answerPieces.first(kStagePieces));
+        settleBefore(edits, kStagePieces, out);
+        if (m_settledAnswer.size() == answerBefore.size() && m_settledPieces == settledBefore)
+            break;
+        answerPieces = TextTokenizer::tokens(answer.mid(m_settledAnswer.size()));
+    }
     // The last word may be cut off: it is compared once the next piece shows where it ends.
     if (!complete && !answerPieces.isEmpty() && !answerPieces.last().front().isSpace())
         answerPieces.removeLast();
@@ -86,5 +105,5 @@ void StreamingChanges::settleBefore(ChangeRuns &edits, qsizetype answerPieces, U
         if (run.kind != ChangeRun::Kind::Deleted)
             m_settledAnswer += run.text;
     }
-    out.settled = WordDiff::merged(settled);
+    out.settled = WordDiff::merged(out.settled + settled);
 }

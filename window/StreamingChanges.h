@@ -26,6 +26,8 @@ public:
 
     void setText(const QString &text);
     QString text() const { return m_text; }
+    // Nothing settled: the next update compares the answer from its start.
+    void restart();
     // The answer as it stands; complete when no more of it will come.
     Update update(const QString &answer, bool complete);
 

@@ -95,8 +95,9 @@ ChangeRuns WordDiff::edits(const QStringList &before, const QStringList &after)
     Ids b;
     intern(before, head, before.size() - tail, ids, a);
     intern(after, head, after.size() - tail, ids, b);
+    // dtl's "huge" mode would reserve room for two million path points on every call: a
+    // comparison stays within the memory it needs instead.
     dtl::Diff<int, Ids> diff(a, b);
-    diff.onHuge();
     diff.compose();
 
     qsizetype i = head;

@@ -166,6 +166,9 @@ void TestWordChanges::streamedChangesEndAsTheWholeComparison_data()
         const bool longText = pair.second.size() > 2000;
         for (int size : {longText ? 13 : 1, 7, 200})
             QTest::addRow("%s, pieces of %d", name, size) << pair.first << pair.second << size;
+        // Shown from nothing once it is all there: compared a stretch at a time.
+        if (longText)
+            QTest::addRow("%s, all at once", name) << pair.first << pair.second << int(pair.second.size());
     }
 }
 
