@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 
 #include <algorithm>
 
@@ -69,6 +70,16 @@ QLabel *statusLabel(QuillvaneWindow &window)
     for (QLabel *label : labels) {
         if (!qobject_cast<CustomQLabel *>(label) && !label->movie() && !label->text().startsWith(QLatin1String("<h1>")))
             return label;
+    }
+    return nullptr;
+}
+
+QPushButton *viewButton(QuillvaneWindow &window, const QString &text)
+{
+    const auto buttons = window.findChildren<QPushButton *>();
+    for (QPushButton *candidate : buttons) {
+        if (candidate->isCheckable() && candidate->text() == text)
+            return candidate;
     }
     return nullptr;
 }

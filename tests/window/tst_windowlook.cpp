@@ -26,6 +26,7 @@ namespace {
 
 using PromptWindows::button;
 using PromptWindows::statusLabel;
+using PromptWindows::viewButton;
 
 const QColor kBackground(0x19, 0x23, 0x2D);
 const QColor kButton(0x45, 0x53, 0x64);
@@ -90,16 +91,6 @@ int countColour(const QImage &picture, QWidget *window, QWidget *widget, QColor 
 QColor colourAt(const QImage &picture, QWidget *window, QWidget *widget, QPoint inside)
 {
     return picture.pixelColor(widget->mapTo(window, inside));
-}
-
-QPushButton *viewButton(QuillvaneWindow &window, const QString &text)
-{
-    const auto buttons = window.findChildren<QPushButton *>();
-    for (QPushButton *candidate : buttons) {
-        if (candidate->isCheckable() && candidate->text() == text)
-            return candidate;
-    }
-    return nullptr;
 }
 
 QWidget *changesLegend(QuillvaneWindow &window)
