@@ -42,16 +42,16 @@ StreamingChanges::Update StreamingChanges::update(const QString &answer, bool co
     QStringList answerPieces = TextTokenizer::tokens(answer.mid(m_settledAnswer.size()));
     // A long answer not compared yet (one shown from nothing) is compared a stretch at a time, as
     // if it streamed: the cost grows with its length, not with the length times its changes.
-    while (answerPieces.size() > kStagePieces) {
-        const qsizetype settledBefore = m_settledPieces;
-        const QString answerBefore = m_settledAnswer;
-        ChangeRuns edits = WordDiff::edits(
-            m_textPieces.mid(m_settledPieces, kStagePieces * 2 + kReachSlack), answerPieces.first(kStagePieces));
-        settleBefore(edits, kStagePieces, out);
-        if (m_settledAnswer.size() == answerBefore.size() && m_settledPieces == settledBefore)
+    qsizetype compared = 0;
+    while (answerPieces.size() - compared > kStagePieces) {
+        ChangeRuns edits = WordDiff::edits(m_textPieces.mid(m_settledPieces, kStagePieces * 2 + kReachSlack),
+            answerPieces.mid(compared, kStagePieces));
+        const qsizetype settled = settleBefore(edits, kStagePieces, out);
+        if (settled == 0)
             break;
-        answerPieces = TextTokenizer::tokens(answer.mid(m_settledAnswer.size()));
+        compared += settled;
     }
+    answerPieces.remove(0, compared);
     // The last word may be cut off: it is compared once the next piece shows where it ends.
     if (!complete && !answerPieces.isEmpty() && !answerPieces.last().front().isSpace())
         answerPieces.removeLast();
@@ -63,6 +63,7 @@ StreamingChanges::Update StreamingChanges::update(const QString &answer, bool co
         settleBefore(edits, answerPieces.size(), out);
         dropUnreached(edits);
     }
+    out.settled = WordDiff::merged(out.settled);
     out.pending = WordDiff::merged(edits);
     return out;
 }
@@ -80,30 +81,34 @@ void StreamingChanges::dropUnreached(ChangeRuns &edits)
     }
 }
 
-// Moves the edits up to the last common piece that has enough of the answer after it into the
-// settled runs.
-void StreamingChanges::settleBefore(ChangeRuns &edits, qsizetype answerPieces, Update &out)
+// Moves the edits up to the last common piece that has enough of the answer after it to the
+// settled runs. Returns how many pieces of the answer it settled.
+qsizetype StreamingChanges::settleBefore(ChangeRuns &edits, qsizetype answerPieces, Update &out)
 {
     qsizetype answerSeen = 0;
     qsizetype settleAt = -1;
+    qsizetype answerSettled = 0;
     for (qsizetype i = 0; i < edits.size(); ++i) {
         if (edits.at(i).kind == ChangeRun::Kind::Deleted)
             continue;
         ++answerSeen;
         if (answerPieces - answerSeen < kSettlingPieces)
             break;
-        if (edits.at(i).kind == ChangeRun::Kind::Same)
+        if (edits.at(i).kind == ChangeRun::Kind::Same) {
             settleAt = i + 1;
+            answerSettled = answerSeen;
+        }
     }
     if (settleAt <= 0)
-        return;
-    const ChangeRuns settled = edits.mid(0, settleAt);
-    edits.remove(0, settleAt);
-    for (const ChangeRun &run : settled) {
+        return 0;
+    for (qsizetype i = 0; i < settleAt; ++i) {
+        const ChangeRun &run = edits.at(i);
         if (run.kind != ChangeRun::Kind::Inserted)
             ++m_settledPieces;
         if (run.kind != ChangeRun::Kind::Deleted)
             m_settledAnswer += run.text;
+        out.settled.append(run);
     }
-    out.settled = WordDiff::merged(out.settled + settled);
+    edits.remove(0, settleAt);
+    return answerSettled;
 }

@@ -32,7 +32,7 @@ public:
     Update update(const QString &answer, bool complete);
 
 private:
-    void settleBefore(ChangeRuns &edits, qsizetype answerPieces, Update &out);
+    qsizetype settleBefore(ChangeRuns &edits, qsizetype answerPieces, Update &out);
     static void dropUnreached(ChangeRuns &edits);
 
     QString m_text;
