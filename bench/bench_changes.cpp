@@ -106,6 +106,7 @@ void BenchChanges::showFromNothing()
     ChangesView view(source.document());
     view.resize(760, 400);
     view.setText(paragraphs(false));
+    view.show();
     QBENCHMARK
     {
         view.refresh();

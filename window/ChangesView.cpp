@@ -90,7 +90,10 @@ void ChangesView::setAnswerComplete(bool complete)
 void ChangesView::refresh()
 {
     m_changes.restart();
-    render();
+    if (isVisible())
+        render();
+    else
+        m_stale = true;
 }
 
 void ChangesView::showEvent(QShowEvent *event)

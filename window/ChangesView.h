@@ -24,7 +24,7 @@ public:
     void setText(const QString &text);
     // While the answer is incomplete, text it has not reached is not shown as deleted.
     void setAnswerComplete(bool complete);
-    // Compares the whole answer again now.
+    // Compares the whole answer again: now when shown, else when next shown.
     void refresh();
     // The selection as the answer has it: without what it deleted and without the marks.
     QString selectedAnswerText() const;
