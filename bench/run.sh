@@ -32,7 +32,7 @@ node_major=$(node -p 'process.versions.node.split(".")[0]')
 echo "== building (Release) into $build" >&2
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLVANE_BUILD_TESTS=ON >/dev/null
 targets=(quillvane plugin-folder quillvane-local-service bench_keypath bench_presscycles
-    bench_startup bench_events bench_formatting bench_hugereplies)
+    bench_startup bench_events bench_formatting bench_changes bench_hugereplies)
 cmake --build "$build" --target "${targets[@]}" >/dev/null
 have_hostile=0
 cmake --build "$build" --target bench_hostileframes >/dev/null 2>&1 && have_hostile=1
@@ -112,6 +112,7 @@ export QT_QPA_PLATFORM=offscreen
 "$build/bench/bench_startup" "$runs" || echo "bench_startup failed" >&2
 "$build/bench/bench_events" || echo "bench_events failed" >&2
 "$build/bench/bench_formatting" || echo "bench_formatting failed" >&2
+"$build/bench/bench_changes" || echo "bench_changes failed" >&2
 "$build/bench/bench_hugereplies" || echo "bench_hugereplies failed" >&2
 if [ "$have_hostile" = 1 ]; then
     "$build/bench/bench_hostileframes" || echo "bench_hostileframes failed" >&2

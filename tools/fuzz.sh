@@ -14,7 +14,7 @@ cd "$(dirname "$0")/.."
 
 seconds=${1:-60}
 build=build-fuzz
-targets=(utf8stream formencoding hostframes servicereply)
+targets=(utf8stream formencoding hostframes servicereply wordchanges)
 # Inputs longer than this add time, not paths: each one is read at every cut, frame or piece.
 declare -A max_len=([utf8stream]=512 [formencoding]=4096 [hostframes]=8192 [servicereply]=4096)
 

@@ -12,6 +12,8 @@ packages=(
     # lupdate and lrelease with their CMake package (qt_add_translations), and Qt's own
     # translations, compiled into the program beside ours.
     qt6-l10n-tools qt6-tools-dev qt6-translations-l10n
+    # The window's changes view compares words with dtl, a header-only diff template library.
+    libdtl-dev
     libx11-dev libxtst-dev libxcb1-dev
     # The test clipboard manager hears of each new clipboard owner through XFixes.
     libxfixes-dev

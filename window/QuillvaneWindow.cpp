@@ -4,12 +4,14 @@
 #include "api/OpenAiApi.h"
 #include "api/QuillvaneApi.h"
 #include "api/QuillvaneConfig.h"
+#include "window/AnswerViewChoice.h"
+#include "window/ChangesLegend.h"
+#include "window/ChangesView.h"
 #include "window/CustomQLabel.h"
 #include "window/CustomQPushButton.h"
 #include "window/FormattedAnswerView.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QClipboard>
 #include <QDateTime>
 #include <QDebug>
@@ -47,19 +49,12 @@ constexpr int kHalfStretch = 50;
 
 const QLatin1String kNormalStatusStyle("QLabel { color: #E0E1E3 }");
 const QLatin1String kErrorStatusStyle("QLabel { color: #FFD700 }");
-// The dark sheet draws check boxes with pictures the bundle does not carry; this box needs none.
-const QLatin1String kToggleName("formattedToggle");
-const QLatin1String kToggleStyle(
-    "\r\nQCheckBox#formattedToggle::indicator { width: 12px; height: 12px; image: none;"
-    " border: 1px solid #9DA9B5; border-radius: 3px; background-color: #19232D; }"
-    "\r\nQCheckBox#formattedToggle::indicator:checked { background-color: #259AE9; border-color: #E0E1E3; }"
-    "\r\nQCheckBox#formattedToggle::indicator:hover, QCheckBox#formattedToggle::indicator:focus"
-    " { border-color: #1A72BB; }\r\n"
-    // The button Enter presses (Replace selection when reviewing) stands out.
-    "\r\nQPushButton:default { background-color: #1A72BB; }\r\n");
-
-// The view chosen last in any window; new windows open with it.
-bool g_answersFormatted = false;
+// The view chosen last in any window; new windows open with it. Windows without a captured
+// selection open with the plain or formatted view chosen last.
+AnswerView g_lastView = AnswerView::Plain;
+AnswerView g_lastPlainOrFormatted = AnswerView::Plain;
+// The button Enter presses (Replace selection when reviewing) stands out.
+const QLatin1String kDefaultButtonStyle("\r\nQPushButton:default { background-color: #1A72BB; }\r\n");
 
 // Translated when shown, in the language the program speaks then.
 const char *const kLoadingPhrases[] = {
@@ -110,7 +105,7 @@ void applyLook()
         qDebug() << "Unable to load style_dark.qss!";
         return;
     }
-    qApp->setStyleSheet(QString::fromUtf8(styleFile.readAll()) + kToggleStyle);
+    qApp->setStyleSheet(QString::fromUtf8(styleFile.readAll()) + AnswerViewChoice::styleSheet() + kDefaultButtonStyle);
 }
 
 // Every window shows one icon, kept as the application's, so Qt owns it as long as the application
@@ -188,8 +183,9 @@ void QuillvaneWindow::showInBackground()
 void QuillvaneWindow::setSettingsProvider(SettingsProvider provider)
 {
     m_settingsProvider = std::move(provider);
-    m_formattedToggle->setChecked(g_answersFormatted);
-    showFormatted(g_answersFormatted);
+    // A window asked to show the changes (a Proofread key) keeps them.
+    if (shownView() != AnswerView::Changes)
+        showView(rememberedView());
 }
 
 void QuillvaneWindow::setRequestHooks(RequestStarted started, RequestFinished finished)
@@ -267,12 +263,9 @@ void QuillvaneWindow::buildWidgets()
     clipboardPolicy.setRetainSizeWhenHidden(true);
     m_clipboardLabel->setSizePolicy(clipboardPolicy);
     responseHeader->addWidget(m_clipboardLabel);
-    m_formattedToggle = new QCheckBox(tr("Formatted"));
-    m_formattedToggle->setToolTip(tr("Show the response formatted instead of as plain text"));
-    m_formattedToggle->setObjectName(kToggleName);
-    m_formattedToggle->setChecked(g_answersFormatted);
-    m_formattedToggle->setHidden(true);
-    responseHeader->addWidget(m_formattedToggle);
+    m_viewChoice = new AnswerViewChoice;
+    m_viewChoice->setHidden(true);
+    responseHeader->addWidget(m_viewChoice);
     responseHeader->addStretch(kSpacerStretch);
     // Earlier answers to the same prompt, one at a time: "‹ 2 of 3 ›".
     m_previousAnswerButton = new QToolButton;
@@ -292,18 +285,23 @@ void QuillvaneWindow::buildWidgets()
     m_tryAgainButton->setToolTip(tr("Ask again for another answer; this one is kept"));
     m_tryAgainButton->setHidden(true);
     responseHeader->addWidget(m_tryAgainButton);
+    m_changesLegend = new ChangesLegend;
+    m_changesLegend->setHidden(true);
+    responseHeader->addWidget(m_changesLegend);
     mainColumn->addLayout(responseHeader);
 
-    // The plain editor holds the answer as received; the formatted view renders what it holds.
+    // The plain editor holds the answer as received; the other views render what it holds.
     m_responseEdit = new QPlainTextEdit;
     m_responseEdit->setReadOnly(true);
     m_formattedView = new FormattedAnswerView(m_responseEdit->document());
+    m_changesView = new ChangesView(m_responseEdit->document());
     auto *responseArea = new QWidget;
     m_responseViews = new QStackedLayout;
     m_responseViews->addWidget(m_responseEdit);
     m_responseViews->addWidget(m_formattedView);
+    m_responseViews->addWidget(m_changesView);
     responseArea->setLayout(m_responseViews);
-    showFormatted(g_answersFormatted);
+    showView(rememberedView());
     mainColumn->addWidget(responseArea);
 
     auto *bottomRow = new QHBoxLayout;
@@ -357,7 +355,7 @@ void QuillvaneWindow::buildWidgets()
 void QuillvaneWindow::connectSignals()
 {
     connect(m_clipboardLabel, &CustomQLabel::clicked, this, &QuillvaneWindow::clickedClipboardLabel);
-    connect(m_formattedToggle, &QAbstractButton::clicked, this, &QuillvaneWindow::clickedFormattedToggle);
+    m_viewChoice->setChosenHandler([this](AnswerView view) { chosenView(view); });
     connect(m_responseEdit->document(), &QTextDocument::contentsChanged, this, &QuillvaneWindow::responseChanged);
     connect(m_promptEdit->document(), &QTextDocument::contentsChanged, this, &QuillvaneWindow::promptChanged);
     connect(m_sendPromptButton, &QAbstractButton::clicked, this, &QuillvaneWindow::clickedSendPromptButton);
@@ -495,17 +493,19 @@ void QuillvaneWindow::holdUnsent(const QString &prompt, const QString &note)
 // else the prompt. A paragraph break reads as the line feed it was typed or received as.
 QString QuillvaneWindow::selectedText() const
 {
-    const QList<QPair<const QWidget *, QTextCursor>> views{
-        {m_formattedView, m_formattedView->textCursor()},
-        {m_responseEdit, m_responseEdit->textCursor()},
-        {m_promptEdit, m_promptEdit->textCursor()},
+    // The changes view gives what the answer has of its selection: no deleted words, no marks.
+    const QList<QPair<const QWidget *, QString>> views{
+        {m_changesView, m_changesView->selectedAnswerText()},
+        {m_formattedView, m_formattedView->textCursor().selectedText()},
+        {m_responseEdit, m_responseEdit->textCursor().selectedText()},
+        {m_promptEdit, m_promptEdit->textCursor().selectedText()},
     };
     const QWidget *focused = focusWidget();
     QString text;
-    for (const auto &[view, cursor] : views) {
+    for (const auto &[view, selected] : views) {
         const bool hasFocus = focused && (view == focused || view->isAncestorOf(focused));
-        if (view->isVisible() && cursor.hasSelection() && (text.isEmpty() || hasFocus))
-            text = cursor.selectedText();
+        if (view->isVisible() && !selected.isEmpty() && (text.isEmpty() || hasFocus))
+            text = selected;
     }
     return text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
 }
@@ -558,6 +558,7 @@ void QuillvaneWindow::sendRequest(const ServiceSettings &settings)
     m_answers.append(Answer());
     m_shownAnswer = int(m_answers.size()) - 1;
     shownAnswerChanged();
+    m_changesView->setAnswerComplete(false);
     // Continuing here takes the answer into the conversation: not before it is whole.
     if (m_service != ServiceSettings::Service::Quillvane)
         m_continueConversationButton->setHidden(true);
@@ -593,32 +594,78 @@ void QuillvaneWindow::clickedClipboardLabel()
     m_statusLabel->setHidden(false);
 }
 
+AnswerView QuillvaneWindow::lastAnswerView()
+{
+    return g_lastView;
+}
+
+void QuillvaneWindow::setLastAnswerView(AnswerView view)
+{
+    g_lastView = view;
+    if (view != AnswerView::Changes)
+        g_lastPlainOrFormatted = view;
+}
+
 bool QuillvaneWindow::answersFormatted()
 {
-    return g_answersFormatted;
+    return g_lastView == AnswerView::Formatted;
 }
 
 void QuillvaneWindow::setAnswersFormatted(bool formatted)
 {
-    g_answersFormatted = formatted;
+    setLastAnswerView(formatted ? AnswerView::Formatted : AnswerView::Plain);
 }
 
-void QuillvaneWindow::clickedFormattedToggle(bool checked)
+AnswerView QuillvaneWindow::rememberedView() const
 {
-    g_answersFormatted = checked;
-    showFormatted(checked);
+    return g_lastView == AnswerView::Changes && m_capturedSelection.isEmpty() ? g_lastPlainOrFormatted : g_lastView;
 }
 
-void QuillvaneWindow::showFormatted(bool formatted)
+void QuillvaneWindow::setCapturedSelection(const QString &selection)
 {
-    m_responseViews->setCurrentWidget(formatted ? static_cast<QWidget *>(m_formattedView) : m_responseEdit);
+    m_capturedSelection = selection;
+    m_viewChoice->setChangesAvailable(!selection.isEmpty());
+    m_changesView->setText(selection);
+    // Changes shown already (a Proofread key) stay; otherwise the window follows the last choice.
+    if (shownView() != AnswerView::Changes || selection.isEmpty())
+        showView(rememberedView());
 }
 
-// The toggle appears with the first text of an answer and stays, like the copy icon.
+void QuillvaneWindow::chosenView(AnswerView view)
+{
+    setLastAnswerView(view);
+    showView(view);
+}
+
+void QuillvaneWindow::showView(AnswerView view)
+{
+    if (view == AnswerView::Changes && m_capturedSelection.isEmpty())
+        view = g_lastPlainOrFormatted;
+    m_viewChoice->setView(view);
+    QWidget *const views[] = {m_responseEdit, m_formattedView, m_changesView};
+    m_responseViews->setCurrentWidget(views[int(view)]);
+    m_changesLegend->setVisible(view == AnswerView::Changes && !m_viewChoice->isHidden());
+}
+
+AnswerView QuillvaneWindow::shownView() const
+{
+    if (m_responseViews->currentWidget() == m_changesView)
+        return AnswerView::Changes;
+    return m_responseViews->currentWidget() == m_formattedView ? AnswerView::Formatted : AnswerView::Plain;
+}
+
+void QuillvaneWindow::refreshChanges()
+{
+    m_changesView->refresh();
+}
+
+// The choice of view appears with the first text of an answer and stays, like the copy icon.
 void QuillvaneWindow::responseChanged()
 {
-    if (m_formattedToggle->isHidden() && !m_responseEdit->document()->isEmpty())
-        m_formattedToggle->setHidden(false);
+    if (m_viewChoice->isHidden() && !m_responseEdit->document()->isEmpty()) {
+        m_viewChoice->setHidden(false);
+        m_changesLegend->setVisible(shownView() == AnswerView::Changes);
+    }
 }
 
 void QuillvaneWindow::clickedContinueConversationButton()
@@ -690,11 +737,6 @@ void QuillvaneWindow::updateAnswerControls()
     m_insertButton->setEnabled(canPlace);
 }
 
-void QuillvaneWindow::setCapturedSelection(const QString &selection)
-{
-    m_capturedSelection = selection;
-}
-
 void QuillvaneWindow::setAnswerPlacer(AnswerPlacer placer, bool replaceIsDefault)
 {
     m_placer = std::move(placer);
@@ -717,11 +759,17 @@ void QuillvaneWindow::setChangesFirst()
     openInChanges();
 }
 
-// Wired to the changes view where the window has one.
-void QuillvaneWindow::openInChanges() { }
+void QuillvaneWindow::openInChanges()
+{
+    showView(AnswerView::Changes);
+}
 
-// Wired to the changes view where the window has one.
-void QuillvaneWindow::shownAnswerChanged() { }
+// The changes view compares the captured selection with the answer now on show.
+void QuillvaneWindow::shownAnswerChanged()
+{
+    m_changesView->setAnswerComplete(!m_requestRunning);
+    refreshChanges();
+}
 
 // The application the text came from comes to the front and takes the answer; the window goes
 // once it has. If it does not, the window comes back and says why.
@@ -808,6 +856,7 @@ void QuillvaneWindow::showReplyEnd(const QString &conversationId)
 
 void QuillvaneWindow::leaveWaiting()
 {
+    m_changesView->setAnswerComplete(true);
     m_loaderMovie->stop();
     m_loaderLabel->setHidden(true);
     m_sendPromptButton->setDisabled(false);

@@ -4,6 +4,7 @@
 #include "api/ChatMessage.h"
 #include "api/RequestOutcome.h"
 #include "api/ServiceSettings.h"
+#include "window/AnswerView.h"
 
 #include <QCoreApplication>
 #include <QList>
@@ -13,11 +14,13 @@
 #include <functional>
 #include <memory>
 
+class AnswerViewChoice;
+class ChangesLegend;
+class ChangesView;
 class CustomQLabel;
 class QBoxLayout;
 class CustomQPushButton;
 class FormattedAnswerView;
-class QCheckBox;
 class QLabel;
 class QMovie;
 class QNetworkAccessManager;
@@ -93,8 +96,6 @@ public:
     // The answer shown, as it came: the newest unless the user stepped back to an earlier one.
     QString answer() const { return m_answer; }
 
-    // The text the prompt was asked about, as the capture copied it.
-    void setCapturedSelection(const QString &selection);
     // Offers Replace selection and Insert after selection; with replaceIsDefault, Enter replaces.
     void setAnswerPlacer(AnswerPlacer placer, bool replaceIsDefault);
     // The answer opens as its changes against the captured selection.
@@ -105,8 +106,22 @@ public:
     QuillvaneApi *api() const { return m_api; }
     ServiceClient *client(ServiceSettings::Service service);
 
-    // Whether new windows show answers formatted: the view last chosen in any window, kept for
-    // the life of the process.
+    // The text the key captured, which the answer may replace: the Changes view compares the
+    // answer with it. A window without one offers the plain and formatted views only.
+    void setCapturedSelection(const QString &selection);
+    QString capturedSelection() const { return m_capturedSelection; }
+    // Shows the answer this way, without making it the choice new windows open with. Changes
+    // falls back to the remembered plain or formatted view where there is no captured selection.
+    void showView(AnswerView view);
+    AnswerView shownView() const;
+    // Compares the captured selection with the answer shown, all of it again.
+    void refreshChanges();
+
+    // The view last chosen by the user in any window, kept for the life of the process: new
+    // windows open with it.
+    static AnswerView lastAnswerView();
+    static void setLastAnswerView(AnswerView view);
+    // Whether that view is the formatted one; setting false chooses the plain view.
     static bool answersFormatted();
     static void setAnswersFormatted(bool formatted);
 
@@ -126,7 +141,6 @@ private:
     void showError(const QString &error);
     void endRequest(RequestOutcome outcome);
     void continueInWindow();
-    void showFormatted(bool formatted);
     // Shows the changes view (a review, a proofread key) once the window has one.
     void openInChanges();
     // The answer on show is another one now: the changes view follows it once there is one.
@@ -136,6 +150,8 @@ private:
     bool dropEmptyTry();
     void updateAnswerControls();
     void place(Placement placement);
+    // The last choice, as far as this window offers it.
+    AnswerView rememberedView() const;
     void responseChanged();
     void promptChanged();
     void insertPrompt(const QString &prompt);
@@ -147,7 +163,7 @@ private:
 
     void clickedSendPromptButton();
     void clickedClipboardLabel();
-    void clickedFormattedToggle(bool checked);
+    void chosenView(AnswerView view);
     void clickedContinueConversationButton();
     void clickedCloseButton();
     void clickedTryAgainButton();
@@ -178,9 +194,12 @@ private:
     QLabel *m_statusLabel = nullptr;
     QMovie *m_loaderMovie = nullptr;
     CustomQLabel *m_clipboardLabel = nullptr;
-    QCheckBox *m_formattedToggle = nullptr;
+    AnswerViewChoice *m_viewChoice = nullptr;
+    ChangesLegend *m_changesLegend = nullptr;
     QStackedLayout *m_responseViews = nullptr;
     FormattedAnswerView *m_formattedView = nullptr;
+    ChangesView *m_changesView = nullptr;
+    QString m_capturedSelection;
     QString m_conversationId;
     // The service of the newest request: it decides what Continue Conversation does.
     ServiceSettings::Service m_service = ServiceSettings::Service::Quillvane;
@@ -198,7 +217,6 @@ private:
     QList<Answer> m_answers;
     int m_shownAnswer = -1;
     QString m_answer;
-    QString m_capturedSelection;
     AnswerPlacer m_placer;
     bool m_replaceIsDefault = false;
     bool m_placing = false;

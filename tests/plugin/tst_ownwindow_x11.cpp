@@ -14,9 +14,9 @@
 #include "api/QuillvaneApi.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QClipboard>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBrowser>
@@ -127,7 +127,7 @@ void TestOwnWindowX11::selectionInOwnWindow()
 
     QString part;
     if (view == "formatted") {
-        auto *toggle = window->findChild<QCheckBox *>();
+        QPushButton *toggle = PromptWindows::viewButton(*window, QStringLiteral("Formatted"));
         QVERIFY(toggle && toggle->isVisible());
         toggle->click();
         auto *formatted = window->findChild<QTextBrowser *>();

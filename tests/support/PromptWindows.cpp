@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 
 #include <algorithm>
 
@@ -70,6 +71,16 @@ QLabel *statusLabel(QuillvaneWindow &window)
         if (!qobject_cast<CustomQLabel *>(label) && !label->movie() && !label->text().startsWith(QLatin1String("<h1>"))
             && label->objectName() != QLatin1String("answerPosition"))
             return label;
+    }
+    return nullptr;
+}
+
+QPushButton *viewButton(QuillvaneWindow &window, const QString &text)
+{
+    const auto buttons = window.findChildren<QPushButton *>();
+    for (QPushButton *candidate : buttons) {
+        if (candidate->isCheckable() && candidate->text() == text)
+            return candidate;
     }
     return nullptr;
 }

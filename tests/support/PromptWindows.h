@@ -7,6 +7,7 @@
 class CustomQPushButton;
 class QLabel;
 class QPlainTextEdit;
+class QPushButton;
 class QuillvaneWindow;
 
 // The program's prompt windows and the parts of one that a test reads or clicks, found as a
@@ -34,5 +35,8 @@ QPlainTextEdit *answerEditor(QuillvaneWindow &window);
 // The status line under the answer: neither the heading, nor the loader, nor a CustomQLabel, nor
 // the answer's place among the answers ("2 of 3").
 QLabel *statusLabel(QuillvaneWindow &window);
+
+// One of the joined buttons that choose how the answer is shown: "Plain", "Formatted" or "Changes".
+QPushButton *viewButton(QuillvaneWindow &window, const QString &text);
 
 } // namespace PromptWindows

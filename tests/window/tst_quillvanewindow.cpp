@@ -8,7 +8,6 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
-#include <QCheckBox>
 #include <QClipboard>
 #include <QDateTime>
 #include <QDesktopServices>
@@ -18,6 +17,7 @@
 #include <QNetworkAccessManager>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -28,6 +28,7 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextCursor>
+#include <QTextEdit>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -136,14 +137,87 @@ const QString kMarkdownAnswer = QStringLiteral("Here is the **fixed** text:\n\n"
                                                "```\nlet x = 1;\n```\n\n"
                                                "More at [the docs](https://docs.example.test/page).");
 
-QCheckBox *formattedToggle(QuillvaneWindow &window)
-{
-    return window.findChild<QCheckBox *>();
-}
-
 QTextBrowser *formattedView(QuillvaneWindow &window)
 {
     return window.findChild<QTextBrowser *>();
+}
+
+// One of the joined buttons that choose the view: "Plain", "Formatted" or "Changes".
+QPushButton *viewButton(QuillvaneWindow &window, const QString &text)
+{
+    const auto buttons = window.findChildren<QPushButton *>();
+    for (QPushButton *button : buttons) {
+        if (button->isCheckable() && button->text() == text)
+            return button;
+    }
+    return nullptr;
+}
+
+QPushButton *formattedToggle(QuillvaneWindow &window)
+{
+    return viewButton(window, QStringLiteral("Formatted"));
+}
+
+QPushButton *plainButton(QuillvaneWindow &window)
+{
+    return viewButton(window, QStringLiteral("Plain"));
+}
+
+// The view of changes: the text view that is not the formatted one.
+QTextEdit *changesView(QuillvaneWindow &window)
+{
+    const auto views = window.findChildren<QTextEdit *>();
+    for (QTextEdit *view : views) {
+        if (!qobject_cast<QTextBrowser *>(view))
+            return view;
+    }
+    return nullptr;
+}
+
+// The view currently on top of the response area.
+QWidget *shownResponse(QuillvaneWindow &window)
+{
+    QWidget *formatted = formattedView(window);
+    return formatted->isVisible()          ? formatted
+        : changesView(window)->isVisible() ? static_cast<QWidget *>(changesView(window))
+                                           : static_cast<QWidget *>(Parts(window).response);
+}
+
+// What the changes view shows, written as a word diff reads: struck-through text in red as
+// [-deleted-], underlined text in green as {+inserted+}; a mark in the wrong colour as "?". The
+// thin space between a deletion and an insertion is only spacing.
+QString shownChanges(const QTextDocument *document)
+{
+    const QColor red(0xE0, 0x7C, 0x7C);
+    const QColor green(0x8F, 0xD1, 0x8F);
+    QString text;
+    int open = 0;
+    const auto close = [&text, &open] {
+        if (open != 0)
+            text += open < 0 ? QStringLiteral("-]") : QStringLiteral("+}");
+        open = 0;
+    };
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        if (block != document->begin()) {
+            close();
+            text += QLatin1Char('\n');
+        }
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            const int kind = format.fontStrikeOut() ? -1 : format.fontUnderline() ? 1 : 0;
+            if (kind != open) {
+                close();
+                if (kind != 0)
+                    text += kind < 0 ? QStringLiteral("[-") : QStringLiteral("{+");
+                open = kind;
+            }
+            if (kind != 0 && format.foreground().color() != (kind < 0 ? red : green))
+                text += QLatin1Char('?');
+            text += it.fragment().text().remove(QChar(0x2009));
+        }
+    }
+    close();
+    return text;
 }
 
 // Where a link's text is painted in the view's viewport.
@@ -243,6 +317,11 @@ private slots:
     void formattedToggleAppearsWithTheAnswer_data();
     void formattedToggleAppearsWithTheAnswer();
     void formattedToggleRoundTrip();
+    void viewChoiceIsRemembered_data();
+    void viewChoiceIsRemembered();
+    void keysChoosingChangesLeaveTheChoice();
+    void changesViewShowsTheChanges_data();
+    void changesViewShowsTheChanges();
     void copyGivesThePlainText_data();
     void copyGivesThePlainText();
     void imagesAreNeverFetched();
@@ -297,7 +376,7 @@ void TestQuillvaneWindow::cleanup()
         QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
     m_urlCatcher.urls.clear();
     // The other tests expect the plain view that a process starts with.
-    QuillvaneWindow::setAnswersFormatted(false);
+    QuillvaneWindow::setLastAnswerView(AnswerView::Plain);
 }
 
 OpenWindow TestQuillvaneWindow::openWindow()
@@ -1015,11 +1094,14 @@ void TestQuillvaneWindow::formattedToggleAppearsWithTheAnswer()
     auto window = openWindow();
     QVERIFY(window);
     apply(*window, steps);
-    QCheckBox *toggle = formattedToggle(*window);
+    QPushButton *toggle = formattedToggle(*window);
     QVERIFY(toggle);
-    QCOMPARE(toggle->text(), QStringLiteral("Formatted"));
     QCOMPARE(toggle->isVisible(), visible);
+    QCOMPARE(plainButton(*window)->isVisible(), visible);
+    QVERIFY(plainButton(*window)->isChecked());
     QVERIFY(!toggle->isChecked());
+    // A window without a captured selection has nothing to compare the answer with.
+    QVERIFY(!viewButton(*window, QStringLiteral("Changes"))->isVisible());
 }
 
 void TestQuillvaneWindow::formattedToggleRoundTrip()
@@ -1052,7 +1134,7 @@ void TestQuillvaneWindow::formattedToggleRoundTrip()
     QVERIFY(formattedView(*second)->isVisible());
     QVERIFY(!Parts(*second).response->isVisible());
 
-    QTest::mouseClick(formattedToggle(*window), Qt::LeftButton);
+    QTest::mouseClick(plainButton(*window), Qt::LeftButton);
     QVERIFY(!formattedToggle(*window)->isChecked());
     QVERIFY(parts.response->isVisible());
     QVERIFY(!view->isVisible());
@@ -1066,24 +1148,162 @@ void TestQuillvaneWindow::formattedToggleRoundTrip()
     QVERIFY(!formattedToggle(*third)->isChecked());
 }
 
+// Rows: the views clicked in a first window (which has a captured selection), whether the next
+// window has one, and the view that window opens with.
+void TestQuillvaneWindow::viewChoiceIsRemembered_data()
+{
+    QTest::addColumn<QStringList>("clicks");
+    QTest::addColumn<bool>("captured");
+    QTest::addColumn<QString>("opensWith");
+    QTest::newRow("changes, with a selection")
+        << QStringList{QStringLiteral("Changes")} << true << QStringLiteral("Changes");
+    QTest::newRow("changes, without one: the plain view before")
+        << QStringList{QStringLiteral("Changes")} << false << QStringLiteral("Plain");
+    QTest::newRow("formatted then changes, without one")
+        << QStringList{QStringLiteral("Formatted"), QStringLiteral("Changes")} << false << QStringLiteral("Formatted");
+    QTest::newRow("changes then formatted, with one")
+        << QStringList{QStringLiteral("Changes"), QStringLiteral("Formatted")} << true << QStringLiteral("Formatted");
+    QTest::newRow("changes then plain, with one")
+        << QStringList{QStringLiteral("Changes"), QStringLiteral("Plain")} << true << QStringLiteral("Plain");
+}
+
+void TestQuillvaneWindow::viewChoiceIsRemembered()
+{
+    QFETCH(QStringList, clicks);
+    QFETCH(bool, captured);
+    QFETCH(QString, opensWith);
+    const QStringList answer{QStringLiteral("prompt:Fix"), QStringLiteral("run"),
+        QStringLiteral("stream:I receive the letter."), QStringLiteral("finish:c-1")};
+    auto first = openWindow();
+    QVERIFY(first);
+    first->setCapturedSelection(QStringLiteral("I recieve the letter."));
+    apply(*first, answer);
+    for (const QString &click : clicks)
+        QTest::mouseClick(viewButton(*first, click), Qt::LeftButton);
+
+    auto next = openWindow();
+    QVERIFY(next);
+    if (captured)
+        next->setCapturedSelection(QStringLiteral("I recieve the letter."));
+    apply(*next, answer);
+    QVERIFY(viewButton(*next, opensWith)->isChecked());
+    QCOMPARE(viewButton(*next, QStringLiteral("Changes"))->isVisible(), captured);
+    const QWidget *expected = opensWith == QLatin1String("Changes") ? static_cast<QWidget *>(changesView(*next))
+        : opensWith == QLatin1String("Formatted")                   ? static_cast<QWidget *>(formattedView(*next))
+                                                                    : Parts(*next).response;
+    QCOMPARE(shownResponse(*next), expected);
+    // The legend of the marks is shown with the changes and only with them.
+    QWidget *legend = nullptr;
+    for (QWidget *widget : next->findChildren<QWidget *>()) {
+        if (widget->toolTip().startsWith(QLatin1String("Struck-through")))
+            legend = widget;
+    }
+    QVERIFY(legend);
+    QCOMPARE(legend->isVisible(), opensWith == QLatin1String("Changes"));
+}
+
+// A key that opens its window in the Changes view (a Proofread key) does not choose it for the
+// windows after it.
+void TestQuillvaneWindow::keysChoosingChangesLeaveTheChoice()
+{
+    QuillvaneWindow::setLastAnswerView(AnswerView::Formatted);
+    auto window = openWindow();
+    QVERIFY(window);
+    window->setCapturedSelection(QStringLiteral("I recieve the letter."));
+    window->showView(AnswerView::Changes);
+    QCOMPARE(window->shownView(), AnswerView::Changes);
+    QCOMPARE(QuillvaneWindow::lastAnswerView(), AnswerView::Formatted);
+    // Asked of a window without a captured selection, it shows the remembered view.
+    auto other = openWindow();
+    QVERIFY(other);
+    other->showView(AnswerView::Changes);
+    QCOMPARE(other->shownView(), AnswerView::Formatted);
+}
+
+void TestQuillvaneWindow::changesViewShowsTheChanges_data()
+{
+    QTest::addColumn<QString>("selection");
+    QTest::addColumn<QStringList>("pieces");
+    QTest::addColumn<bool>("finished");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("copied");
+    const QString letter = QStringLiteral("I recieve the letter, thanks.");
+    const QStringList letterPieces{
+        QStringLiteral("I rece"), QStringLiteral("ive the let"), QStringLiteral("ter. Thanks.")};
+    QTest::newRow("proofread") << letter << letterPieces << true
+                               << QStringLiteral("I [-recieve-]{+receive+} the letter[-, thanks-]{+. Thanks+}.")
+                               << QStringLiteral("I receive the letter. Thanks.");
+    QTest::newRow("while it streams: no text shown deleted that may yet come")
+        << letter << letterPieces.mid(0, 2) << false << QStringLiteral("I [-recieve-]{+receive+} the ")
+        << QStringLiteral("I receive the ");
+    QTest::newRow("a line end inserted") << QStringLiteral("One line.\nTwo line.")
+                                         << QStringList{QStringLiteral("One line.\n\nTwo lines.")} << true
+                                         << QStringLiteral("One line.\n{+¶+}\nTwo [-line-]{+lines+}.")
+                                         << QStringLiteral("One line.\n\nTwo lines.");
+    QTest::newRow("a line end deleted") << QStringLiteral("Dear Sam,\nthanks.")
+                                        << QStringList{QStringLiteral("Dear Sam, thanks.")} << true
+                                        << QStringLiteral("Dear Sam,[-¶-]{+ +}thanks.")
+                                        << QStringLiteral("Dear Sam, thanks.");
+    QTest::newRow("Japanese") << QStringLiteral("今日は雨です。")
+                              << QStringList{QStringLiteral("今日は"), QStringLiteral("晴れです。")} << true
+                              << QStringLiteral("今日は[-雨-]{+晴れ+}です。") << QStringLiteral("今日は晴れです。");
+    QTest::newRow("an empty reply") << letter << QStringList() << true << QString() << QString();
+}
+
+// The view follows the answer piece by piece in one document; what the user copies from it is
+// the answer's text, without what it deleted and without the marks.
+void TestQuillvaneWindow::changesViewShowsTheChanges()
+{
+    QFETCH(QString, selection);
+    QFETCH(QStringList, pieces);
+    QFETCH(bool, finished);
+    QFETCH(QString, shown);
+    QFETCH(QString, copied);
+    auto window = openWindow();
+    QVERIFY(window);
+    window->setCapturedSelection(selection);
+    window->showView(AnswerView::Changes);
+    QTextEdit *view = changesView(*window);
+    QVERIFY(view->isVisible());
+    const QTextDocument *document = view->document();
+    apply(*window, {QStringLiteral("prompt:Proofread:\n\n") + selection, QStringLiteral("run")});
+    for (const QString &piece : pieces) {
+        apply(*window, {QStringLiteral("stream:") + piece});
+        QCoreApplication::processEvents();
+    }
+    if (finished)
+        apply(*window, {QStringLiteral("finish:c-1")});
+    QTRY_COMPARE(shownChanges(view->document()), shown);
+    QCOMPARE(view->document(), document);
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("something else"));
+    view->setFocus();
+    view->selectAll();
+    QCOMPARE(window->selectedText(), copied);
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), copied.isEmpty() ? QStringLiteral("something else") : copied);
+}
+
 void TestQuillvaneWindow::copyGivesThePlainText_data()
 {
-    QTest::addColumn<bool>("formatted");
-    QTest::newRow("plain") << false;
-    QTest::newRow("formatted") << true;
+    QTest::addColumn<QString>("view");
+    QTest::newRow("plain") << QStringLiteral("Plain");
+    QTest::newRow("formatted") << QStringLiteral("Formatted");
+    QTest::newRow("changes") << QStringLiteral("Changes");
 }
 
 void TestQuillvaneWindow::copyGivesThePlainText()
 {
-    QFETCH(bool, formatted);
+    QFETCH(QString, view);
     auto window = openWindow();
     QVERIFY(window);
+    window->setCapturedSelection(QStringLiteral("Here is the text: fix it."));
     apply(*window,
         {QStringLiteral("prompt:Fix"), QStringLiteral("run"), QStringLiteral("stream:") + kMarkdownAnswer,
             QStringLiteral("finish:c-1")});
-    if (formatted)
-        QTest::mouseClick(formattedToggle(*window), Qt::LeftButton);
-    QCOMPARE(formattedView(*window)->isVisible(), formatted);
+    QTest::mouseClick(viewButton(*window, view), Qt::LeftButton);
+    QCOMPARE(formattedView(*window)->isVisible(), view == QLatin1String("Formatted"));
+    QCOMPARE(changesView(*window)->isVisible(), view == QLatin1String("Changes"));
     QGuiApplication::clipboard()->setText(QStringLiteral("something else"));
 
     QTest::mouseClick(Parts(*window).copy, Qt::LeftButton);
@@ -1426,7 +1646,7 @@ void TestQuillvaneWindow::everyCharacterGoesOutAndComesBack()
         if (c != u'\r' && c != u'\n' && c != QChar::ParagraphSeparator && c != QChar::LineSeparator)
             QVERIFY2(view->document()->toRawText().contains(c), qPrintable(QString::number(c.unicode(), 16)));
     }
-    QTest::mouseClick(formattedToggle(*window), Qt::LeftButton);
+    QTest::mouseClick(plainButton(*window), Qt::LeftButton);
 
     // Pasted into a free prompt: the editor holds a paragraph separator, a CR or a CR LF as the
     // break between two of its lines.

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "PromptWindows.h"
 #include "api/QuillvaneApi.h"
+#include "window/ChangesView.h"
 #include "window/CustomQLabel.h"
 #include "window/CustomQPushButton.h"
 #include "window/QuillvaneWindow.h"
 
-#include <QCheckBox>
 #include <QCursor>
 #include <QDir>
 #include <QImage>
@@ -14,6 +14,7 @@
 #include <QNetworkAccessManager>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -25,6 +26,7 @@ namespace {
 
 using PromptWindows::button;
 using PromptWindows::statusLabel;
+using PromptWindows::viewButton;
 
 const QColor kBackground(0x19, 0x23, 0x2D);
 const QColor kButton(0x45, 0x53, 0x64);
@@ -35,6 +37,19 @@ const QColor kGold(0xFF, 0xD7, 0x00);
 const QColor kLink(0x25, 0x9A, 0xE9);
 // The background of code in a formatted answer: 14 % of the way from the background to the text.
 const QColor kCodeBackground(0x35, 0x3E, 0x47);
+// The changes view's marks: deleted words in a muted red, inserted ones in the settings page's green.
+const QColor kDeleted(0xE0, 0x7C, 0x7C);
+const QColor kInserted(0x8F, 0xD1, 0x8F);
+
+// A paragraph with the slips people ask a Proofread key to fix, and the fixed paragraph.
+const QString kToProofread
+    = QStringLiteral("Please be adviced that the meeting has been moved to thursday, the room stays the same.\n"
+                     "Its important that everyone read the agenda before hand; bring you're notes.\n\n"
+                     "Thank's for you're flexibility \U0001F64F and see you their!");
+const QString kProofread
+    = QStringLiteral("Please be advised that the meeting has been moved to Thursday; the room stays the same.\n"
+                     "It's important that everyone reads the agenda beforehand. Bring your notes.\n\n"
+                     "Thanks for your flexibility \U0001F64F and see you there!");
 
 const QString kMarkdownAnswer = QStringLiteral("### A friendlier version\n\n"
                                                "- **Heads up!** The meeting moved to *Thursday*.\n"
@@ -76,6 +91,16 @@ int countColour(const QImage &picture, QWidget *window, QWidget *widget, QColor 
 QColor colourAt(const QImage &picture, QWidget *window, QWidget *widget, QPoint inside)
 {
     return picture.pixelColor(widget->mapTo(window, inside));
+}
+
+QWidget *changesLegend(QuillvaneWindow &window)
+{
+    const auto widgets = window.findChildren<QWidget *>();
+    for (QWidget *widget : widgets) {
+        if (widget->toolTip().startsWith(QLatin1String("Struck-through")))
+            return widget;
+    }
+    return nullptr;
 }
 
 QLabel *loaderLabel(QuillvaneWindow &window)
@@ -128,6 +153,8 @@ void TestWindowLook::looksDark_data()
     QTest::newRow("failed with markup") << QStringLiteral("failed-markup");
     QTest::newRow("failed with a long text") << QStringLiteral("failed-long");
     QTest::newRow("formatted") << QStringLiteral("formatted");
+    QTest::newRow("changes of a proofread text") << QStringLiteral("changes");
+    QTest::newRow("changes while they stream") << QStringLiteral("changes-streaming");
 }
 
 void TestWindowLook::looksDark()
@@ -137,23 +164,40 @@ void TestWindowLook::looksDark()
     QuillvaneWindow window(network, [] { return QStringLiteral("token-1"); });
     window.move(40, 40);
     const bool formatted = state == QLatin1String("formatted");
+    const bool changes = state.startsWith(QLatin1String("changes"));
     window.resize(820, formatted ? 820 : 560);
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-    window.setFreePrompt();
-    window.setPrompt(QStringLiteral("Rewrite this in a friendlier tone:\n\n"
-                                    "Please be advised that the meeting has been moved to Thursday."));
+    if (changes) {
+        window.setCapturedSelection(kToProofread);
+        window.setFreePrompt();
+        window.setPrompt(QStringLiteral("Proofread this text:\n\n") + kToProofread);
+    } else {
+        window.setFreePrompt();
+        window.setPrompt(QStringLiteral("Rewrite this in a friendlier tone:\n\n"
+                                        "Please be advised that the meeting has been moved to Thursday."));
+    }
     QTest::mouseClick(button(window, QStringLiteral("Send Prompt")), Qt::LeftButton);
     QuillvaneApi *api = window.api();
     if (formatted) {
         emit api->streamingResponse(kMarkdownAnswer.left(90));
         emit api->streamingResponse(kMarkdownAnswer.mid(90));
         emit api->streamingResponseFinished(QStringLiteral("c-1"));
-        auto *toggle = window.findChild<QCheckBox *>();
+        QPushButton *toggle = viewButton(window, QStringLiteral("Formatted"));
         QVERIFY(toggle && toggle->isVisible());
         QTest::mouseClick(toggle, Qt::LeftButton);
         QVERIFY(toggle->isChecked());
         QuillvaneWindow::setAnswersFormatted(false);
+    } else if (changes) {
+        // As a Proofread key opens its window.
+        window.showView(AnswerView::Changes);
+        const qsizetype cut = state == QLatin1String("changes") ? kProofread.size() : kProofread.indexOf(u';') + 12;
+        emit api->streamingResponse(kProofread.left(40));
+        QCoreApplication::processEvents();
+        emit api->streamingResponse(kProofread.mid(40, cut - 40));
+        if (cut == kProofread.size())
+            emit api->streamingResponseFinished(QStringLiteral("c-1"));
+        QTRY_VERIFY(window.findChild<ChangesView *>()->document()->toPlainText().contains(QStringLiteral("Thursday")));
     } else if (state == QLatin1String("answered")) {
         emit api->streamingResponse(QStringLiteral("Heads up! We've moved the meeting to Thursday. "));
         emit api->streamingResponse(QStringLiteral("See you there!\n\nThanks for your flexibility."));
@@ -220,7 +264,16 @@ void TestWindowLook::looksDark()
         QVERIFY(countColour(picture, &window, view, kCodeBackground, 3) > 1000);
         QVERIFY(countColour(picture, &window, view, kLink, 24) > 20);
         QVERIFY(countColour(picture, &window, view, QColor(0x00, 0x00, 0xFF), 60) == 0);
-        QVERIFY(countColour(picture, &window, window.findChild<QCheckBox *>(), kLink, 8) > 20);
+        QVERIFY(countColour(picture, &window, viewButton(window, QStringLiteral("Formatted")), kLink, 8) > 20);
+    } else if (changes) {
+        QWidget *view = changesLegend(window)->isVisible() ? window.findChild<ChangesView *>() : nullptr;
+        QVERIFY(view && view->isVisible());
+        QVERIFY(countColour(picture, &window, view, kDeleted, 24) > 100);
+        QVERIFY(countColour(picture, &window, view, kInserted, 24) > 100);
+        QVERIFY(countColour(picture, &window, view, kText) > 20);
+        QVERIFY(countColour(picture, &window, changesLegend(window), kDeleted, 24) > 10);
+        QVERIFY(countColour(picture, &window, changesLegend(window), kInserted, 24) > 10);
+        QVERIFY(countColour(picture, &window, viewButton(window, QStringLiteral("Changes")), kLink, 8) > 20);
     } else {
         CustomQPushButton *continueButton = button(window, QStringLiteral("  ✨ Continue Conversation  "));
         QVERIFY(continueButton && continueButton->isVisible());

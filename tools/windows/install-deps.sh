@@ -12,6 +12,8 @@ packages=(
     # The translations: the host's lupdate and lrelease (Qt finds them through QT_HOST_PATH) and
     # Qt's own translations, compiled into quillvane.exe as into the Linux binary.
     qt6-l10n-tools qt6-tools-dev qt6-translations-l10n
+    # The header-only diff library of the changes view, read by the cross compiler too.
+    libdtl-dev
     # The Windows plugin run on a private X server. Debian 12's command is wine; wine64 holds
     # the 64-bit loader.
     wine wine64 xvfb xauth x11-apps x11-utils imagemagick fonts-dejavu-core unzip

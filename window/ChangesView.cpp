@@ -1,0 +1,212 @@
+// SPDX-License-Identifier: MIT
+#include "window/ChangesView.h"
+
+#include <QElapsedTimer>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace {
+
+constexpr int kFrameInterval = 16;
+// A rendering may take this share of the time at most while an answer streams.
+constexpr int kRenderShareDivisor = 5;
+
+// Marks each stretch with what it is, for copying: deleted text and the marks are not the answer's.
+constexpr int kKindProperty = QTextFormat::UserProperty + 1;
+constexpr int kMarkProperty = QTextFormat::UserProperty + 2;
+const QChar kLineEndMark(0x00B6);
+const QChar kGap(0x2009);
+
+QString withLineFeeds(QString text)
+{
+    return text.replace(QLatin1String("\r\n"), QLatin1String("\n"))
+        .replace(QLatin1Char('\r'), QLatin1Char('\n'))
+        .replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+}
+
+QTextCharFormat formatOf(ChangeRun::Kind kind)
+{
+    QTextCharFormat format;
+    format.setProperty(kKindProperty, int(kind));
+    if (kind == ChangeRun::Kind::Deleted) {
+        format.setForeground(ChangesView::deletedColour());
+        format.setFontStrikeOut(true);
+    } else if (kind == ChangeRun::Kind::Inserted) {
+        format.setForeground(ChangesView::insertedColour());
+        format.setFontUnderline(true);
+    }
+    return format;
+}
+
+bool isAnswerText(const QTextCharFormat &format)
+{
+    return !format.boolProperty(kMarkProperty) && format.intProperty(kKindProperty) != int(ChangeRun::Kind::Deleted);
+}
+
+} // namespace
+
+ChangesView::ChangesView(const QTextDocument *source, QWidget *parent)
+    : QTextEdit(parent)
+    , m_source(source)
+{
+    setReadOnly(true);
+    setAcceptRichText(false);
+    document()->setUndoRedoEnabled(false);
+    m_renderTimer.setSingleShot(true);
+    m_renderTimer.setInterval(kFrameInterval);
+    connect(&m_renderTimer, &QTimer::timeout, this, &ChangesView::render);
+    connect(m_source, &QTextDocument::contentsChanged, this, &ChangesView::sourceChanged);
+}
+
+// A muted red and the settings page's green: both read on the dark background, and neither is
+// needed to tell them apart.
+QColor ChangesView::deletedColour()
+{
+    return {0xE0, 0x7C, 0x7C};
+}
+
+QColor ChangesView::insertedColour()
+{
+    return {0x8F, 0xD1, 0x8F};
+}
+
+void ChangesView::setText(const QString &text)
+{
+    m_changes.setText(text);
+    sourceChanged();
+}
+
+void ChangesView::setAnswerComplete(bool complete)
+{
+    if (m_complete == complete)
+        return;
+    m_complete = complete;
+    sourceChanged();
+}
+
+void ChangesView::refresh()
+{
+    m_changes.restart();
+    if (isVisible())
+        render();
+    else
+        m_stale = true;
+}
+
+void ChangesView::showEvent(QShowEvent *event)
+{
+    QTextEdit::showEvent(event);
+    if (m_stale)
+        render();
+}
+
+// Pieces of a streamed answer arrive many times a second: they are shown together once a frame,
+// and not at all while another view is on top.
+void ChangesView::sourceChanged()
+{
+    m_stale = true;
+    if (isVisible() && !m_renderTimer.isActive())
+        m_renderTimer.start();
+}
+
+void ChangesView::render()
+{
+    QElapsedTimer cost;
+    cost.start();
+    m_renderTimer.stop();
+    m_stale = false;
+    const QString answer = m_source->toRawText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    // No answer yet, or none came: there is nothing to compare, rather than all of the text deleted.
+    if (answer.isEmpty()) {
+        clear();
+        m_changes.restart();
+        return;
+    }
+    const StreamingChanges::Update update = m_changes.update(answer, m_complete);
+
+    QScrollBar *bar = verticalScrollBar();
+    const bool followEnd = bar->value() >= bar->maximum();
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    if (update.restart) {
+        cursor.select(QTextCursor::Document);
+        cursor.removeSelectedText();
+        cursor.setCharFormat(QTextCharFormat());
+        m_pendingStart = 0;
+        m_lastSettledKind = ChangeRun::Kind::Same;
+    } else {
+        cursor.setPosition(m_pendingStart);
+        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    }
+    m_lastKind = m_lastSettledKind;
+    appendRuns(cursor, update.settled);
+    m_pendingStart = cursor.position();
+    m_lastSettledKind = m_lastKind;
+    appendRuns(cursor, update.pending);
+    cursor.endEditBlock();
+    if (followEnd && !m_complete)
+        bar->setValue(bar->maximum());
+    m_renderTimer.setInterval(qMax(kFrameInterval, int(cost.elapsed()) * (kRenderShareDivisor - 1)));
+}
+
+// A line end that was deleted or inserted is shown as a pilcrow; only the answer's own line
+// ends break the line.
+void ChangesView::appendRuns(QTextCursor &cursor, const ChangeRuns &runs)
+{
+    for (const ChangeRun &run : runs) {
+        const QTextCharFormat format = formatOf(run.kind);
+        // A thin space keeps the old word and the new apart.
+        if (run.kind == ChangeRun::Kind::Inserted && m_lastKind == ChangeRun::Kind::Deleted) {
+            QTextCharFormat gap;
+            gap.setProperty(kMarkProperty, true);
+            cursor.insertText(QString(kGap), gap);
+        }
+        m_lastKind = run.kind;
+        const QStringList lines = withLineFeeds(run.text).split(QLatin1Char('\n'));
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (i > 0) {
+                if (run.kind != ChangeRun::Kind::Same) {
+                    QTextCharFormat mark = format;
+                    mark.setProperty(kMarkProperty, true);
+                    cursor.insertText(QString(kLineEndMark), mark);
+                }
+                if (run.kind != ChangeRun::Kind::Deleted)
+                    cursor.insertText(QStringLiteral("\n"), format);
+            }
+            if (!lines.at(i).isEmpty())
+                cursor.insertText(lines.at(i), format);
+        }
+    }
+}
+
+QString ChangesView::selectedAnswerText() const
+{
+    const QTextCursor selection = textCursor();
+    const int start = selection.selectionStart();
+    const int end = selection.selectionEnd();
+    QString text;
+    for (QTextBlock block = document()->findBlock(start); block.isValid() && block.position() < end;
+         block = block.next()) {
+        if (block.position() > start)
+            text += QLatin1Char('\n');
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const int from = qMax(start, fragment.position());
+            const int to = qMin(end, fragment.position() + fragment.length());
+            if (from < to && isAnswerText(fragment.charFormat()))
+                text += fragment.text().mid(from - fragment.position(), to - from);
+        }
+    }
+    return text;
+}
+
+QMimeData *ChangesView::createMimeDataFromSelection() const
+{
+    auto *mime = new QMimeData;
+    mime->setText(selectedAnswerText());
+    return mime;
+}

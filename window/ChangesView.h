@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "window/StreamingChanges.h"
+
+#include <QTextEdit>
+#include <QTimer>
+
+class QMimeData;
+class QTextCursor;
+
+// Shows the answer held as plain text by another document as the changes it makes to a text:
+// deleted pieces struck through in red, inserted ones underlined in green (a thin space between
+// the two), line ends that changed as a pilcrow. It follows the answer while it grows, at most once a frame while
+// shown; only the part of the changes not settled yet is laid out again.
+class ChangesView final : public QTextEdit
+{
+    Q_OBJECT
+
+public:
+    explicit ChangesView(const QTextDocument *source, QWidget *parent = nullptr);
+
+    // The text the answer is compared with; shown again from the start.
+    void setText(const QString &text);
+    // While the answer is incomplete, text it has not reached is not shown as deleted.
+    void setAnswerComplete(bool complete);
+    // Compares the whole answer again: now when shown, else when next shown.
+    void refresh();
+    // The selection as the answer has it: without what it deleted and without the marks.
+    QString selectedAnswerText() const;
+
+    static QColor deletedColour();
+    static QColor insertedColour();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    QMimeData *createMimeDataFromSelection() const override;
+
+private:
+    void sourceChanged();
+    void render();
+    void appendRuns(QTextCursor &cursor, const ChangeRuns &runs);
+
+    const QTextDocument *m_source;
+    StreamingChanges m_changes;
+    QTimer m_renderTimer;
+    bool m_stale = true;
+    bool m_complete = true;
+    // Where the runs that may still change begin, and the kind of the run before them.
+    int m_pendingStart = 0;
+    ChangeRun::Kind m_lastSettledKind = ChangeRun::Kind::Same;
+    ChangeRun::Kind m_lastKind = ChangeRun::Kind::Same;
+};

@@ -1,0 +1,114 @@
+// SPDX-License-Identifier: MIT
+#include "window/StreamingChanges.h"
+
+#include "window/TextTokenizer.h"
+#include "window/WordDiff.h"
+
+namespace {
+
+// Pieces of the answer that must have followed a common piece, each matched or not, before the
+// comparison up to that piece is taken as final.
+constexpr qsizetype kSettlingPieces = 48;
+// How far past twice the answer's unsettled pieces the text is searched while the answer streams.
+constexpr qsizetype kReachSlack = 256;
+// The longest stretch of the answer compared in one go.
+constexpr qsizetype kStagePieces = 512;
+
+} // namespace
+
+void StreamingChanges::setText(const QString &text)
+{
+    m_text = text;
+    m_textPieces = TextTokenizer::tokens(text);
+    restart();
+}
+
+void StreamingChanges::restart()
+{
+    m_restart = true;
+    m_settledPieces = 0;
+    m_settledAnswer.clear();
+}
+
+StreamingChanges::Update StreamingChanges::update(const QString &answer, bool complete)
+{
+    Update out;
+    if (m_restart || !answer.startsWith(m_settledAnswer)) {
+        out.restart = true;
+        m_restart = false;
+        m_settledPieces = 0;
+        m_settledAnswer.clear();
+    }
+    QStringList answerPieces = TextTokenizer::tokens(answer.mid(m_settledAnswer.size()));
+    // A long answer not compared yet (one shown from nothing) is compared a stretch at a time, as
+    // if it streamed: the cost grows with its length, not with the length times its changes.
+    qsizetype compared = 0;
+    while (answerPieces.size() - compared > kStagePieces) {
+        ChangeRuns edits = WordDiff::edits(m_textPieces.mid(m_settledPieces, kStagePieces * 2 + kReachSlack),
+            answerPieces.mid(compared, kStagePieces));
+        const qsizetype settled = settleBefore(edits, kStagePieces, out);
+        if (settled == 0)
+            break;
+        compared += settled;
+    }
+    answerPieces.remove(0, compared);
+    // The last word may be cut off: it is compared once the next piece shows where it ends.
+    if (!complete && !answerPieces.isEmpty() && !answerPieces.last().front().isSpace())
+        answerPieces.removeLast();
+    // Until the answer is complete it is compared with the stretch of the text it can have reached
+    // by now: the text's unreached rest would only cost time as a long run of deletions.
+    const qsizetype reach = complete ? -1 : answerPieces.size() * 2 + kReachSlack;
+    ChangeRuns edits = WordDiff::edits(m_textPieces.mid(m_settledPieces, reach), answerPieces);
+    if (!complete) {
+        settleBefore(edits, answerPieces.size(), out);
+        dropUnreached(edits);
+    }
+    out.settled = WordDiff::merged(out.settled);
+    out.pending = WordDiff::merged(edits);
+    return out;
+}
+
+// After the last piece the answer shares with the text, what the text has more may yet come in
+// the answer: it is not shown as deleted until the answer is complete.
+void StreamingChanges::dropUnreached(ChangeRuns &edits)
+{
+    qsizetype lastSame = edits.size() - 1;
+    while (lastSame >= 0 && edits.at(lastSame).kind != ChangeRun::Kind::Same)
+        --lastSame;
+    for (qsizetype i = edits.size() - 1; i > lastSame; --i) {
+        if (edits.at(i).kind == ChangeRun::Kind::Deleted)
+            edits.removeAt(i);
+    }
+}
+
+// Moves the edits up to the last common piece that has enough of the answer after it to the
+// settled runs. Returns how many pieces of the answer it settled.
+qsizetype StreamingChanges::settleBefore(ChangeRuns &edits, qsizetype answerPieces, Update &out)
+{
+    qsizetype answerSeen = 0;
+    qsizetype settleAt = -1;
+    qsizetype answerSettled = 0;
+    for (qsizetype i = 0; i < edits.size(); ++i) {
+        if (edits.at(i).kind == ChangeRun::Kind::Deleted)
+            continue;
+        ++answerSeen;
+        if (answerPieces - answerSeen < kSettlingPieces)
+            break;
+        if (edits.at(i).kind == ChangeRun::Kind::Same) {
+            settleAt = i + 1;
+            answerSettled = answerSeen;
+        }
+    }
+    if (settleAt <= 0)
+        return 0;
+    for (qsizetype i = 0; i < settleAt; ++i) {
+        const ChangeRun &run = edits.at(i);
+        if (run.kind != ChangeRun::Kind::Inserted)
+            ++m_settledPieces;
+        if (run.kind != ChangeRun::Kind::Deleted)
+            m_settledAnswer += run.text;
+        out.settled.append(run);
+    }
+    edits.remove(0, settleAt);
+    return answerSettled;
+}
