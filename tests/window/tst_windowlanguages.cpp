@@ -6,7 +6,7 @@
 #include "window/QuillvaneWindow.h"
 
 #include <QAbstractButton>
-#include <QCheckBox>
+#include "window/AnswerViewChoice.h"
 #include <QCursor>
 #include <QDir>
 #include <QFontMetrics>
@@ -126,7 +126,7 @@ void TestWindowLanguages::speaksTheHostLanguage()
         if (state == QLatin1String("answered")) {
             emit api->streamingResponseFinished(QStringLiteral("c-1"));
             QVERIFY(PromptWindows::button(window, windowText("  ✨ Continue Conversation  ")));
-            QVERIFY(window.findChild<QCheckBox *>()->isVisible());
+            QVERIFY(window.findChild<AnswerViewChoice *>()->isVisible());
         } else {
             emit api->errorResponse(QString());
             QCOMPARE(status->text(), windowText("No response. 😔 Please try again or use a different prompt"));
