@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QString>
+
 #include <cstdint>
 
 // Which window has the keyboard focus, to tell whether the user has moved to another one. One
@@ -10,5 +12,9 @@ namespace FocusedWindow {
 // An identifier of the focused top-level window, only ever compared with another one; 0 where
 // the session does not say (offscreen, Wayland).
 std::uint64_t current();
+
+// The name of the application a window of current() belongs to: its WM_CLASS on X11, its
+// executable's file name on Windows; empty where the session does not say.
+QString applicationName(std::uint64_t window);
 
 } // namespace FocusedWindow

@@ -8,4 +8,9 @@ std::uint64_t current()
     return 0;
 }
 
+QString applicationName(std::uint64_t)
+{
+    return {};
+}
+
 } // namespace FocusedWindow

@@ -4,15 +4,20 @@
 #include "plugin/CopyChord.h"
 #include "plugin/FocusedWindow.h"
 #include "plugin/KeyImages.h"
+#include "plugin/PromptTemplate.h"
 #include "plugin/QuillvaneUtils.h"
 
 #include "api/OpenAiModelsCheck.h"
 #include "api/ServiceRequest.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDebug>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QJsonValue>
+#include <QLocale>
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QVariantMap>
@@ -41,6 +46,17 @@ const QLatin1String kOpenAiService("openai");
 const QLatin1String kOpenAiBaseUrl("openai_base_url");
 const QLatin1String kOpenAiModel("openai_model");
 const QLatin1String kOpenAiKey("openai_api_key");
+// Standing instructions for every prompt, and the language of the answer: "text" (the language
+// of the text sent), "none", or the name of a language. Without it the rule follows the service:
+// the text's language for an OpenAI-compatible one, none for the Quillvane service, whose
+// users had none before.
+const QLatin1String kInstructions("instructions");
+const QLatin1String kAnswerLanguage("answer_language");
+const QLatin1String kTextLanguage("text");
+const QLatin1String kNoLanguageRule("none");
+// A key's own temperature, a number from 0 to 2 (or its text); anything else: the service's default.
+const QLatin1String kTemperature("temperature");
+constexpr double kHighestTemperature = 2.0;
 const QLatin1String kCheck("check");
 const QLatin1String kCheckResult("openai_check");
 const QLatin1String kGlobalSettingsChanged("global_settings_changed");
@@ -60,6 +76,17 @@ const QLatin1String kFeedbackDetail("detail");
 QString tokenFrom(const QJsonObject &object, QLatin1String key)
 {
     return object.value(key).toString().trimmed();
+}
+
+std::optional<double> temperatureFrom(const QJsonValue &value)
+{
+    bool ok = value.isDouble();
+    double temperature = value.toDouble();
+    if (value.isString())
+        temperature = value.toString().trimmed().toDouble(&ok);
+    if (!ok || !(temperature >= 0.0 && temperature <= kHighestTemperature))
+        return std::nullopt;
+    return temperature;
 }
 
 // The requests of one window, each shown on the key from its start to its end.
@@ -180,7 +207,8 @@ void QuillvanePlugin::keyUp(QString &context, QString &action, QJsonObject &payl
     if (action != kPromptAction)
         return;
 
-    ButtonRecord record = hasButton(context) ? button(context) : ButtonRecord{action, {}, {}, false, false, {}};
+    ButtonRecord record
+        = hasButton(context) ? button(context) : ButtonRecord{action, {}, {}, false, false, {}, std::nullopt};
     if (inMultiAction) {
         const QJsonObject settings = payload.value(kSettings).toObject();
         readKeySettings(record, settings);
@@ -220,31 +248,46 @@ void QuillvanePlugin::runPrompt(const QString &context, const ButtonRecord &reco
     const KeyFeedback::Ticket ticket = m_feedback.begin(context, record.action);
     // The window the copy chord is about to reach, where the answer is to be pasted.
     const std::uint64_t focus = replace ? FocusedWindow::current() : 0;
+    const PromptTemplate prompt(record.prompt);
+    // Named now, before any window of ours can take the focus.
+    const QString app = prompt.usesApp() ? FocusedWindow::applicationName(FocusedWindow::current()) : QString();
+    if (!prompt.needsCapture()) {
+        // Also after this handler has returned: reading another application's clipboard waits for it.
+        QMetaObject::invokeMethod(
+            this, [=] { sendWithoutCapture(context, prompt, app, replace, ticket, focus, inMultiAction); },
+            Qt::QueuedConnection);
+        return;
+    }
     // The capture waits for the copy, which must not hold back the host's next events, so it
     // runs once this handler has returned. Its window opens, and its request goes out, as soon as
     // it is made; the window takes the focus only once no further capture follows (settled): the
     // copy chord of a key tapped again must reach the application the user was working in.
-    m_captures.enqueue([this, prompt = record.prompt, context, replace, ticket, focus, inMultiAction](
-                           const SelectedText &captured) {
-        if (m_hostGone)
-            return;
-        emit sendLogMessage(QStringLiteral("Captured selected text: %1 characters").arg(captured.text.size()));
-        const QString text = QString(captured.text).insert(0, QStringLiteral("%1\n\n").arg(prompt));
-        // The answer view of a window of ours is read-only: nothing to paste over there.
-        if (replace && captured.origin != SelectedText::Origin::OwnWindow) {
-            sendToReplace(
-                context, text, captured, requestObserver(context, kPromptAction, ticket), ticket, focus, inMultiAction);
-        } else if (captured.nothingSelected()) {
-            // Nothing goes out: the window waits for the text, and the key for what it sends then.
-            m_feedback.end(ticket, RequestOutcome::Abandoned);
-            m_ui.openPromptWithoutSelection(text, settingsProvider(context), requestObserver(context, kPromptAction));
-        } else if (needsCheck(captured)) {
-            m_feedback.end(ticket, RequestOutcome::Abandoned);
-            m_ui.openPromptToCheck(text, settingsProvider(context), requestObserver(context, kPromptAction));
-        } else {
-            m_ui.openPrompt(text, settingsProvider(context), requestObserver(context, kPromptAction, ticket));
-        }
-    });
+    m_captures.enqueue(
+        [this, prompt, app, context, replace, ticket, focus, inMultiAction](const SelectedText &captured) {
+            if (m_hostGone)
+                return;
+            emit sendLogMessage(QStringLiteral("Captured selected text: %1 characters").arg(captured.text.size()));
+            PromptTemplate::Values values = valuesNow(app);
+            values.selection = captured.text;
+            values.clipboard = captured.clipboard;
+            const QString text = prompt.expand(values);
+            // The answer view of a window of ours is read-only: nothing to paste over there.
+            if (replace && captured.origin != SelectedText::Origin::OwnWindow) {
+                sendToReplace(context, text, captured, requestObserver(context, kPromptAction, ticket), ticket, focus,
+                    inMultiAction);
+            } else if (captured.nothingSelected()) {
+                // Nothing goes out: the window waits for the text, and the key for what it sends then.
+                m_feedback.end(ticket, RequestOutcome::Abandoned);
+                const PromptTemplate::Opening opening = prompt.withoutSelection(values);
+                m_ui.openPromptWithoutSelection(opening.text, opening.selectionAt, settingsProvider(context),
+                    requestObserver(context, kPromptAction));
+            } else if (needsCheck(captured)) {
+                m_feedback.end(ticket, RequestOutcome::Abandoned);
+                m_ui.openPromptToCheck(text, settingsProvider(context), requestObserver(context, kPromptAction));
+            } else {
+                m_ui.openPrompt(text, settingsProvider(context), requestObserver(context, kPromptAction, ticket));
+            }
+        });
 }
 
 void QuillvanePlugin::dialRotate(QString &context, QString &action, QJsonObject &payload)
@@ -356,6 +399,44 @@ void QuillvanePlugin::sendToReplace(const QString &context, const QString &text,
         m_feedback.end(ticket, RequestOutcome::Failed);
         return;
     }
+    replaceWithAnswer(context, text, requests, focus, inMultiAction);
+}
+
+// A prompt that takes the clipboard and no selection: no chord, and the clipboard as it is now.
+// In the replace mode the answer goes where the caret is.
+void QuillvanePlugin::sendWithoutCapture(const QString &context, const PromptTemplate &prompt, const QString &app,
+    bool replace, KeyFeedback::Ticket ticket, std::uint64_t focus, bool inMultiAction)
+{
+    if (m_hostGone)
+        return;
+    PromptTemplate::Values values = valuesNow(app);
+    values.clipboard = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
+    emit sendLogMessage(
+        QStringLiteral("The prompt takes the clipboard's text: %1 characters, no copy").arg(values.clipboard.size()));
+    const QString text = prompt.expand(values);
+    const PluginUi::RequestObserver requests = requestObserver(context, kPromptAction, ticket);
+    if (replace) {
+        replaceWithAnswer(context, text, requests, focus, inMultiAction);
+        return;
+    }
+    m_ui.openPrompt(text, settingsProvider(context), requests);
+    if (!m_captures.isBusy() && !inMultiAction)
+        m_ui.bringForward();
+}
+
+PromptTemplate::Values QuillvanePlugin::valuesNow(const QString &app)
+{
+    PromptTemplate::Values values;
+    values.app = app;
+    values.now = QDateTime::currentDateTime();
+    values.locale = QLocale();
+    return values;
+}
+
+// The answer goes in place of the selection, or where the caret is, in the window that had the focus.
+void QuillvanePlugin::replaceWithAnswer(const QString &context, const QString &text,
+    const PluginUi::RequestObserver &requests, std::uint64_t focus, bool inMultiAction)
+{
     // The key shows where the answer went: the check mark once pasted, the alert when it opens in
     // the window instead. So the end of the request that brought it waits for the paste.
     auto placing = std::make_shared<bool>(false);
@@ -414,7 +495,7 @@ SelectedText QuillvanePlugin::captureSelection()
     }
     // No chord goes out once the plugin is on its way out.
     if (m_hostGone)
-        return {QString(), SelectedText::Origin::NothingCopied};
+        return {QString(), SelectedText::Origin::NothingCopied, QString()};
     m_capturing = true;
     const SelectedText captured = selectionNow();
     m_capturing = false;
@@ -437,7 +518,7 @@ SelectedText QuillvanePlugin::selectionNow()
 {
     const std::optional<QString> own = m_ui.focusedWindowSelection();
     if (own && (!own->isEmpty() || CopyChord::isAvailable()))
-        return {*own, SelectedText::Origin::OwnWindow};
+        return {*own, SelectedText::Origin::OwnWindow, QGuiApplication::clipboard()->text(QClipboard::Clipboard)};
     return QuillvaneUtils::copySelectedText();
 }
 
@@ -518,14 +599,28 @@ ServiceSettings QuillvanePlugin::serviceSettings(const QString &context) const
     const QString keyModel = button(context).model;
     settings.openAiModel = keyModel.isEmpty() ? tokenFrom(m_globalSettings, kOpenAiModel) : keyModel;
     settings.openAiApiKey = tokenFrom(m_globalSettings, kOpenAiKey);
+    settings.temperature = button(context).temperature;
+    settings.instructions = standingInstructions(settings.service);
     return settings;
+}
+
+QString QuillvanePlugin::standingInstructions(ServiceSettings::Service service) const
+{
+    using Rule = ServiceSettings::AnswerLanguage;
+    const QString language = tokenFrom(m_globalSettings, kAnswerLanguage);
+    Rule rule = Rule::Named;
+    if (language == kTextLanguage || (language.isEmpty() && service == ServiceSettings::Service::OpenAi))
+        rule = Rule::TextLanguage;
+    else if (language.isEmpty() || language == kNoLanguageRule)
+        rule = Rule::NoRule;
+    return ServiceSettings::standingInstructions(m_globalSettings.value(kInstructions).toString(), rule, language);
 }
 
 void QuillvanePlugin::willAppear(QString &context, QString &action, QJsonObject &payload)
 {
     qInfo() << "Adding button to cache, action" << action << ", context:" << context;
 
-    ButtonRecord record{action, QString(), QString(), false, false, {}};
+    ButtonRecord record{action, QString(), QString(), false, false, {}, std::nullopt};
     record.dial = payload.value(kController).toString() == kEncoder;
     if (payload.contains(kSettings)) {
         const QJsonObject settings = payload.value(kSettings).toObject();
@@ -561,6 +656,7 @@ void QuillvanePlugin::willDisappear(QString &context, QString &action, QJsonObje
 void QuillvanePlugin::readKeySettings(ButtonRecord &record, const QJsonObject &settings)
 {
     record.model = tokenFrom(settings, kModel);
+    record.temperature = temperatureFrom(settings.value(kTemperature));
     record.replaceSelection = settings.value(kAfterAnswer).toString() == kReplaceSelection;
 }
 

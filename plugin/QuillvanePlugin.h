@@ -5,6 +5,7 @@
 #include "plugin/KeyFeedback.h"
 #include "plugin/PluginUi.h"
 #include "plugin/Presets.h"
+#include "plugin/PromptTemplate.h"
 #include "plugin/QuillvaneUtils.h"
 #include "streamdeck/ESDSDKTarget.h"
 
@@ -17,6 +18,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 class QEventLoop;
 class QNetworkAccessManager;
@@ -34,6 +36,8 @@ struct ButtonRecord
     bool dial = false;
     // The id of the preset the dial is turned to; empty: the key's own prompt.
     QString dialChoice;
+    // The key's own temperature for an OpenAI-compatible service; none: the service's default.
+    std::optional<double> temperature;
 };
 
 // The plugin's own logic: the registry of visible keys, the API token and the reaction to
@@ -132,6 +136,11 @@ private:
         const QString &context, const QString &action, KeyFeedback::Ticket pressTicket = 0);
     void sendToReplace(const QString &context, const QString &text, const SelectedText &captured,
         const PluginUi::RequestObserver &requests, KeyFeedback::Ticket ticket, std::uint64_t focus, bool inMultiAction);
+    void sendWithoutCapture(const QString &context, const PromptTemplate &prompt, const QString &app, bool replace,
+        KeyFeedback::Ticket ticket, std::uint64_t focus, bool inMultiAction);
+    void replaceWithAnswer(const QString &context, const QString &text, const PluginUi::RequestObserver &requests,
+        std::uint64_t focus, bool inMultiAction);
+    static PromptTemplate::Values valuesNow(const QString &app);
     void connectFeedback();
     void imageChanged(const QString &context, const QString &image);
     void resultShown(const QString &context, bool ok);
@@ -143,6 +152,7 @@ private:
     int dialPosition(const ButtonRecord &record, const QList<Preset> &choices) const;
     QString dialIcon(const QString &action);
     void readKeySettings(ButtonRecord &record, const QJsonObject &settings);
+    QString standingInstructions(ServiceSettings::Service service) const;
     SelectedText captureSelection();
     void leave();
     SelectedText selectionNow();

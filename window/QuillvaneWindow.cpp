@@ -44,6 +44,10 @@ constexpr int kHalfStretch = 50;
 
 const QLatin1String kNormalStatusStyle("QLabel { color: #E0E1E3 }");
 const QLatin1String kErrorStatusStyle("QLabel { color: #FFD700 }");
+// Thinking is muted beside the answer: the sheet's text colour for disabled widgets.
+const QLatin1String kThinkingLabelStyle("QLabel { color: #9DA9B5; font-style: italic; }");
+const QLatin1String kThinkingTextStyle("QPlainTextEdit { color: #9DA9B5; }");
+constexpr int kThinkingHeight = 120;
 // The dark sheet draws check boxes with pictures the bundle does not carry; this box needs none.
 const QLatin1String kToggleName("formattedToggle");
 const QLatin1String kToggleStyle(
@@ -226,6 +230,7 @@ void QuillvaneWindow::connectClient(ServiceClient *client)
     connect(client, &ServiceClient::errorResponse, this, &QuillvaneWindow::apiErrorResponse);
     connect(client, &ServiceClient::successResponse, this, &QuillvaneWindow::apiSuccessResponse);
     connect(client, &ServiceClient::streamingResponse, this, &QuillvaneWindow::apiStreamingResponse);
+    connect(client, &ServiceClient::streamingThinking, this, &QuillvaneWindow::apiStreamingThinking);
     connect(client, &ServiceClient::streamingResponseFinished, this, &QuillvaneWindow::apiStreamingResponseFinished);
 }
 
@@ -271,6 +276,21 @@ void QuillvaneWindow::buildWidgets()
     responseHeader->addWidget(m_formattedToggle);
     responseHeader->addStretch(kSpacerStretch);
     mainColumn->addLayout(responseHeader);
+
+    // A reasoning model's thinking: one line, opened on a click, never in the answer's views.
+    m_thinkingLabel = new CustomQLabel;
+    m_thinkingLabel->setTextFormat(Qt::PlainText);
+    m_thinkingLabel->setStyleSheet(kThinkingLabelStyle);
+    m_thinkingLabel->setToolTip(tr("Show or hide what the model thought before answering"));
+    m_thinkingLabel->setCursor(Qt::PointingHandCursor);
+    m_thinkingLabel->setHidden(true);
+    mainColumn->addWidget(m_thinkingLabel);
+    m_thinkingEdit = new QPlainTextEdit;
+    m_thinkingEdit->setReadOnly(true);
+    m_thinkingEdit->setStyleSheet(kThinkingTextStyle);
+    m_thinkingEdit->setMaximumHeight(kThinkingHeight);
+    m_thinkingEdit->setHidden(true);
+    mainColumn->addWidget(m_thinkingEdit);
 
     // The plain editor holds the answer as received; the formatted view renders what it holds.
     m_responseEdit = new QPlainTextEdit;
@@ -322,6 +342,7 @@ void QuillvaneWindow::buildWidgets()
 void QuillvaneWindow::connectSignals()
 {
     connect(m_clipboardLabel, &CustomQLabel::clicked, this, &QuillvaneWindow::clickedClipboardLabel);
+    connect(m_thinkingLabel, &CustomQLabel::clicked, this, &QuillvaneWindow::clickedThinkingLabel);
     connect(m_formattedToggle, &QAbstractButton::clicked, this, &QuillvaneWindow::clickedFormattedToggle);
     connect(m_responseEdit->document(), &QTextDocument::contentsChanged, this, &QuillvaneWindow::responseChanged);
     connect(m_promptEdit->document(), &QTextDocument::contentsChanged, this, &QuillvaneWindow::promptChanged);
@@ -417,10 +438,14 @@ void QuillvaneWindow::insertPrompt(const QString &prompt)
     setPromptSource(atEnd ? before + prompt : promptText());
 }
 
-void QuillvaneWindow::setPromptWithoutSelection(QString prompt)
+void QuillvaneWindow::setPromptWithoutSelection(QString prompt, qsizetype caretAt)
 {
     qDebug() << Q_FUNC_INFO;
-    holdUnsent(prompt, tr("No text was selected. Type or paste it below the prompt, then press Send Prompt."));
+    const bool atEnd = caretAt < 0 || caretAt >= prompt.size();
+    holdUnsent(prompt,
+        atEnd ? tr("No text was selected. Type or paste it below the prompt, then press Send Prompt.")
+              : tr("No text was selected. Type or paste it where the caret is, then press Send Prompt."),
+        caretAt);
 }
 
 void QuillvaneWindow::setPromptToCheck(QString prompt)
@@ -431,12 +456,18 @@ void QuillvaneWindow::setPromptToCheck(QString prompt)
            "press Send Prompt."));
 }
 
-// Open for editing with the caret at the end, where the text goes or ends.
-void QuillvaneWindow::holdUnsent(const QString &prompt, const QString &note)
+// Open for editing with the caret where the text goes: at the end, unless the prompt says otherwise.
+void QuillvaneWindow::holdUnsent(const QString &prompt, const QString &note, qsizetype caretAt)
 {
+    const qsizetype start = promptText().size();
     insertPrompt(prompt);
     m_promptEdit->setReadOnly(false);
     m_promptEdit->moveCursor(QTextCursor::End, QTextCursor::MoveAnchor);
+    if (caretAt >= 0 && caretAt < prompt.size()) {
+        QTextCursor cursor = m_promptEdit->textCursor();
+        cursor.setPosition(int(start + caretAt));
+        m_promptEdit->setTextCursor(cursor);
+    }
     m_promptEdit->setFocus(Qt::OtherFocusReason);
     m_sendPromptButton->setHidden(false);
     m_sendPromptButton->setDisabled(false);
@@ -497,6 +528,10 @@ void QuillvaneWindow::runApiCall(const ServiceSettings &settings)
     m_sentPrompt = promptText();
     setPromptSource(m_sentPrompt);
     m_answer.clear();
+    m_thinking.clear();
+    m_thinkingEdit->clear();
+    m_thinkingEdit->setHidden(true);
+    m_thinkingLabel->setHidden(true);
     // Continuing here takes the answer into the conversation: not before it is whole.
     if (m_service != ServiceSettings::Service::Quillvane)
         m_continueConversationButton->setHidden(true);
@@ -595,6 +630,43 @@ void QuillvaneWindow::apiStreamingResponse(QString additionalText)
     m_responseEdit->insertPlainText(additionalText);
     m_responseEdit->moveCursor(QTextCursor::End, QTextCursor::MoveAnchor);
     m_answer += additionalText;
+    if (!m_thinking.isEmpty())
+        showThinkingLine(false);
+}
+
+void QuillvaneWindow::apiStreamingThinking(QString additionalText)
+{
+    m_thinking += additionalText;
+    m_thinkingEdit->moveCursor(QTextCursor::End, QTextCursor::MoveAnchor);
+    m_thinkingEdit->insertPlainText(additionalText);
+    m_thinkingEdit->moveCursor(QTextCursor::End, QTextCursor::MoveAnchor);
+    showThinkingLine(m_answer.isEmpty());
+}
+
+// "Thinking…" while the model thinks and nothing of the answer has come.
+void QuillvaneWindow::showThinkingLine(bool stillThinking)
+{
+    m_stillThinking = stillThinking;
+    const QString arrow = m_thinkingEdit->isHidden() ? QStringLiteral("\u25B8 ") : QStringLiteral("\u25BE ");
+    m_thinkingLabel->setText(arrow + (stillThinking ? tr("Thinking\u2026") : tr("Thinking")));
+    m_thinkingLabel->setHidden(false);
+}
+
+bool QuillvaneWindow::isThinkingExpanded() const
+{
+    return !m_thinkingEdit->isHidden();
+}
+
+void QuillvaneWindow::setThinkingExpanded(bool expanded)
+{
+    m_thinkingEdit->setHidden(!expanded);
+    if (!m_thinking.isEmpty())
+        showThinkingLine(m_stillThinking);
+}
+
+void QuillvaneWindow::clickedThinkingLabel()
+{
+    setThinkingExpanded(!isThinkingExpanded());
 }
 
 void QuillvaneWindow::apiStreamingResponseFinished(QString conversationId)
@@ -619,12 +691,16 @@ void QuillvaneWindow::showReplyEnd(const QString &conversationId)
     const bool answered = !m_responseEdit->document()->isEmpty();
     if (answered)
         showAnswered();
+    else if (!m_thinking.isEmpty())
+        showError(tr("The model was still thinking when its reply ended: no answer came."));
     else
         showError(QString());
     m_conversationId = conversationId;
     const bool canContinue
         = m_service == ServiceSettings::Service::Quillvane ? !conversationId.isEmpty() : !m_answer.isEmpty();
     m_continueConversationButton->setHidden(!canContinue);
+    if (!m_thinking.isEmpty())
+        showThinkingLine(false);
     endRequest(answered ? RequestOutcome::Answered : RequestOutcome::Failed);
 }
 
@@ -648,6 +724,8 @@ void QuillvaneWindow::apiErrorResponse(QString error)
         = QStringLiteral("Error while contacting %1:").arg(QuillvaneConfig::serviceDomain()).toUtf8();
     qDebug() << Q_FUNC_INFO << context.constData() << error;
     showError(error);
+    if (!m_thinking.isEmpty())
+        showThinkingLine(false);
     endRequest(RequestOutcome::Failed);
 }
 

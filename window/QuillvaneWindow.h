@@ -62,7 +62,8 @@ public:
     void setFreePrompt();
     // The prompt of a key whose capture found nothing selected: not sent, but open for the user
     // to type or paste the text after it, with a word on what to do.
-    void setPromptWithoutSelection(QString prompt);
+    // The caret goes to caretAt, or to the end when it is -1.
+    void setPromptWithoutSelection(QString prompt, qsizetype caretAt = -1);
     // The prompt with the clipboard's text after it, where no copy chord can be sent: not sent,
     // open for the user to check the text, with a word on why.
     void setPromptToCheck(QString prompt);
@@ -76,8 +77,13 @@ public:
     void present();
 
     void setRequestHooks(RequestStarted started, RequestFinished finished);
-    // The whole answer of the newest request, as it came.
+    // The whole answer of the newest request, as it came: never the model's thinking.
     QString answer() const { return m_answer; }
+    // The thinking a reasoning model sent before its answer, shown apart from it.
+    QString thinking() const { return m_thinking; }
+    // The thinking is shown in full, not only as its line.
+    bool isThinkingExpanded() const;
+    void setThinkingExpanded(bool expanded);
 
     // The window's own service clients, for driving the conversation in tests. The one of an
     // OpenAI-compatible service is made when first needed.
@@ -96,7 +102,7 @@ protected:
 
 private:
     void buildWidgets();
-    void holdUnsent(const QString &prompt, const QString &note);
+    void holdUnsent(const QString &prompt, const QString &note, qsizetype caretAt = -1);
     void connectSignals();
     void connectClient(ServiceClient *client);
     void leaveWaiting();
@@ -124,6 +130,9 @@ private:
     void apiErrorResponse(QString error);
     void apiSuccessResponse(QString response, QString conversationId);
     void apiStreamingResponse(QString additionalText);
+    void apiStreamingThinking(QString additionalText);
+    void showThinkingLine(bool stillThinking);
+    void clickedThinkingLabel();
     void apiStreamingResponseFinished(QString conversationId);
 
     QPlainTextEdit *m_promptEdit = nullptr;
@@ -139,6 +148,10 @@ private:
     QLabel *m_statusLabel = nullptr;
     QMovie *m_loaderMovie = nullptr;
     CustomQLabel *m_clipboardLabel = nullptr;
+    CustomQLabel *m_thinkingLabel = nullptr;
+    QPlainTextEdit *m_thinkingEdit = nullptr;
+    QString m_thinking;
+    bool m_stillThinking = false;
     QCheckBox *m_formattedToggle = nullptr;
     QStackedLayout *m_responseViews = nullptr;
     FormattedAnswerView *m_formattedView = nullptr;

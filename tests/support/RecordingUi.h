@@ -35,10 +35,11 @@ public:
         lastObserver = observer;
         lastAnswerHandler = answered;
     }
-    void openPromptWithoutSelection(
-        const QString &promptText, const SettingsProvider &settings, const RequestObserver &observer) override
+    void openPromptWithoutSelection(const QString &promptText, qsizetype caretAt, const SettingsProvider &settings,
+        const RequestObserver &observer) override
     {
         requests.append(QStringLiteral("unsent:") + promptText);
+        lastCaret = caretAt;
         lastSettings = settings;
         lastObserver = observer;
     }
@@ -63,4 +64,6 @@ public:
     RequestObserver lastObserver;
     AnswerHandler lastAnswerHandler;
     WindowFocus lastWindowFocus = WindowFocus::Take;
+    // Where the newest window without a selection puts the caret.
+    qsizetype lastCaret = -1;
 };
