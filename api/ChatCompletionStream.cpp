@@ -86,13 +86,15 @@ QString ChatCompletionStream::takeThinking()
 }
 
 // Servers name the field differently: DeepSeek, vLLM and llama.cpp "reasoning_content",
-// OpenRouter and Ollama "reasoning".
+// OpenRouter and Ollama "reasoning". Some send both with the same text: one is read.
 void ChatCompletionStream::noteThinking(const QJsonObject &message)
 {
     for (const QLatin1String field : {QLatin1String("reasoning_content"), QLatin1String("reasoning")}) {
-        const QJsonValue value = message.value(field);
-        if (value.isString())
-            m_thinking += value.toString();
+        const QString text = message.value(field).toString();
+        if (!text.isEmpty()) {
+            m_thinking += text;
+            return;
+        }
     }
 }
 

@@ -691,8 +691,6 @@ void QuillvaneWindow::showReplyEnd(const QString &conversationId)
     const bool answered = !m_responseEdit->document()->isEmpty();
     if (answered)
         showAnswered();
-    else if (!m_thinking.isEmpty())
-        showError(tr("The model was still thinking when its reply ended: no answer came."));
     else
         showError(QString());
     m_conversationId = conversationId;
@@ -733,6 +731,12 @@ void QuillvaneWindow::showError(const QString &error)
 {
     leaveWaiting();
     m_statusLabel->setStyleSheet(kErrorStatusStyle);
-    m_statusLabel->setText(error.isEmpty() ? tr("No response. 😔 Please try again or use a different prompt") : error);
+    QString text = error.isEmpty() ? tr("No response. 😔 Please try again or use a different prompt") : error;
+    // The thinking line is no answer, and nothing must suggest it is one.
+    if (m_answer.isEmpty() && !m_thinking.isEmpty()) {
+        text = error.isEmpty() ? tr("The model was still thinking when its reply ended: no answer came.")
+                               : tr("No answer came, only thinking. %1").arg(error);
+    }
+    m_statusLabel->setText(text);
     m_statusLabel->setHidden(false);
 }
