@@ -636,6 +636,15 @@ void QuillvaneWindow::apiStreamingResponse(QString additionalText)
 
 void QuillvaneWindow::apiStreamingThinking(QString additionalText)
 {
+    // Models open their thinking with a line break or two: no blank lines on top of it.
+    if (m_thinking.isEmpty()) {
+        qsizetype start = 0;
+        while (start < additionalText.size() && additionalText.at(start).isSpace())
+            ++start;
+        additionalText.remove(0, start);
+        if (additionalText.isEmpty())
+            return;
+    }
     m_thinking += additionalText;
     m_thinkingEdit->moveCursor(QTextCursor::End, QTextCursor::MoveAnchor);
     m_thinkingEdit->insertPlainText(additionalText);
