@@ -286,6 +286,7 @@ void QuillvaneWindow::buildWidgets()
     m_thinkingLabel->setHidden(true);
     mainColumn->addWidget(m_thinkingLabel);
     m_thinkingEdit = new QPlainTextEdit;
+    m_thinkingEdit->setObjectName(QStringLiteral("thinking"));
     m_thinkingEdit->setReadOnly(true);
     m_thinkingEdit->setStyleSheet(kThinkingTextStyle);
     m_thinkingEdit->setMaximumHeight(kThinkingHeight);
