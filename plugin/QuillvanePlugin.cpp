@@ -47,9 +47,9 @@ const QLatin1String kOpenAiBaseUrl("openai_base_url");
 const QLatin1String kOpenAiModel("openai_model");
 const QLatin1String kOpenAiKey("openai_api_key");
 // Standing instructions for every prompt, and the language of the answer: "text" (the language
-// of the text sent), "none", or the name of a language. Without it the rule follows the service:
-// the text's language for an OpenAI-compatible one, none for the Quillvane service, whose
-// users had none before.
+// of the text sent), "none", or the name of a language. Without it there is no rule, as before
+// there was any: the settings page writes "text" when the user first sets up an OpenAI-compatible
+// service.
 const QLatin1String kInstructions("instructions");
 const QLatin1String kAnswerLanguage("answer_language");
 const QLatin1String kTextLanguage("text");
@@ -600,16 +600,16 @@ ServiceSettings QuillvanePlugin::serviceSettings(const QString &context) const
     settings.openAiModel = keyModel.isEmpty() ? tokenFrom(m_globalSettings, kOpenAiModel) : keyModel;
     settings.openAiApiKey = tokenFrom(m_globalSettings, kOpenAiKey);
     settings.temperature = button(context).temperature;
-    settings.instructions = standingInstructions(settings.service);
+    settings.instructions = standingInstructions();
     return settings;
 }
 
-QString QuillvanePlugin::standingInstructions(ServiceSettings::Service service) const
+QString QuillvanePlugin::standingInstructions() const
 {
     using Rule = ServiceSettings::AnswerLanguage;
     const QString language = tokenFrom(m_globalSettings, kAnswerLanguage);
     Rule rule = Rule::Named;
-    if (language == kTextLanguage || (language.isEmpty() && service == ServiceSettings::Service::OpenAi))
+    if (language == kTextLanguage)
         rule = Rule::TextLanguage;
     else if (language.isEmpty() || language == kNoLanguageRule)
         rule = Rule::NoRule;

@@ -152,7 +152,7 @@ private:
     int dialPosition(const ButtonRecord &record, const QList<Preset> &choices) const;
     QString dialIcon(const QString &action);
     void readKeySettings(ButtonRecord &record, const QJsonObject &settings);
-    QString standingInstructions(ServiceSettings::Service service) const;
+    QString standingInstructions() const;
     SelectedText captureSelection();
     void leave();
     SelectedText selectionNow();

@@ -277,21 +277,6 @@ void QuillvaneWindow::buildWidgets()
     responseHeader->addStretch(kSpacerStretch);
     mainColumn->addLayout(responseHeader);
 
-    // A reasoning model's thinking: one line, opened on a click, never in the answer's views.
-    m_thinkingLabel = new CustomQLabel;
-    m_thinkingLabel->setTextFormat(Qt::PlainText);
-    m_thinkingLabel->setStyleSheet(kThinkingLabelStyle);
-    m_thinkingLabel->setToolTip(tr("Show or hide what the model thought before answering"));
-    m_thinkingLabel->setCursor(Qt::PointingHandCursor);
-    m_thinkingLabel->setHidden(true);
-    mainColumn->addWidget(m_thinkingLabel);
-    m_thinkingEdit = new QPlainTextEdit;
-    m_thinkingEdit->setObjectName(QStringLiteral("thinking"));
-    m_thinkingEdit->setReadOnly(true);
-    m_thinkingEdit->setStyleSheet(kThinkingTextStyle);
-    m_thinkingEdit->setMaximumHeight(kThinkingHeight);
-    m_thinkingEdit->setHidden(true);
-    mainColumn->addWidget(m_thinkingEdit);
 
     // The plain editor holds the answer as received; the formatted view renders what it holds.
     m_responseEdit = new QPlainTextEdit;
@@ -343,7 +328,6 @@ void QuillvaneWindow::buildWidgets()
 void QuillvaneWindow::connectSignals()
 {
     connect(m_clipboardLabel, &CustomQLabel::clicked, this, &QuillvaneWindow::clickedClipboardLabel);
-    connect(m_thinkingLabel, &CustomQLabel::clicked, this, &QuillvaneWindow::clickedThinkingLabel);
     connect(m_formattedToggle, &QAbstractButton::clicked, this, &QuillvaneWindow::clickedFormattedToggle);
     connect(m_responseEdit->document(), &QTextDocument::contentsChanged, this, &QuillvaneWindow::responseChanged);
     connect(m_promptEdit->document(), &QTextDocument::contentsChanged, this, &QuillvaneWindow::promptChanged);
@@ -530,9 +514,11 @@ void QuillvaneWindow::runApiCall(const ServiceSettings &settings)
     setPromptSource(m_sentPrompt);
     m_answer.clear();
     m_thinking.clear();
-    m_thinkingEdit->clear();
-    m_thinkingEdit->setHidden(true);
-    m_thinkingLabel->setHidden(true);
+    if (m_thinkingEdit) {
+        m_thinkingEdit->clear();
+        m_thinkingEdit->setHidden(true);
+        m_thinkingLabel->setHidden(true);
+    }
     // Continuing here takes the answer into the conversation: not before it is whole.
     if (m_service != ServiceSettings::Service::Quillvane)
         m_continueConversationButton->setHidden(true);
@@ -647,10 +633,34 @@ void QuillvaneWindow::apiStreamingThinking(QString additionalText)
             return;
     }
     m_thinking += additionalText;
+    addThinkingView();
     m_thinkingEdit->moveCursor(QTextCursor::End, QTextCursor::MoveAnchor);
     m_thinkingEdit->insertPlainText(additionalText);
     m_thinkingEdit->moveCursor(QTextCursor::End, QTextCursor::MoveAnchor);
     showThinkingLine(m_answer.isEmpty());
+}
+
+// Made for the first thinking that comes: a window of a model that does not think has no part
+// for it. Above the answer, one line, opened on a click, never in the answer's views.
+void QuillvaneWindow::addThinkingView()
+{
+    if (m_thinkingEdit)
+        return;
+    auto *column = qobject_cast<QVBoxLayout *>(centralWidget()->layout());
+    const int answerAt = column->indexOf(m_responseViews->parentWidget());
+    m_thinkingLabel = new CustomQLabel;
+    m_thinkingLabel->setTextFormat(Qt::PlainText);
+    m_thinkingLabel->setStyleSheet(kThinkingLabelStyle);
+    m_thinkingLabel->setToolTip(tr("Show or hide what the model thought before answering"));
+    column->insertWidget(answerAt, m_thinkingLabel);
+    m_thinkingEdit = new QPlainTextEdit;
+    m_thinkingEdit->setObjectName(QStringLiteral("thinking"));
+    m_thinkingEdit->setReadOnly(true);
+    m_thinkingEdit->setStyleSheet(kThinkingTextStyle);
+    m_thinkingEdit->setMaximumHeight(kThinkingHeight);
+    m_thinkingEdit->setHidden(true);
+    column->insertWidget(answerAt + 1, m_thinkingEdit);
+    connect(m_thinkingLabel, &CustomQLabel::clicked, this, &QuillvaneWindow::clickedThinkingLabel);
 }
 
 // "Thinking…" while the model thinks and nothing of the answer has come.
@@ -664,11 +674,13 @@ void QuillvaneWindow::showThinkingLine(bool stillThinking)
 
 bool QuillvaneWindow::isThinkingExpanded() const
 {
-    return !m_thinkingEdit->isHidden();
+    return m_thinkingEdit && !m_thinkingEdit->isHidden();
 }
 
 void QuillvaneWindow::setThinkingExpanded(bool expanded)
 {
+    if (!m_thinkingEdit)
+        return;
     m_thinkingEdit->setHidden(!expanded);
     if (!m_thinking.isEmpty())
         showThinkingLine(m_stillThinking);

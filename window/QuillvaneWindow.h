@@ -131,6 +131,7 @@ private:
     void apiSuccessResponse(QString response, QString conversationId);
     void apiStreamingResponse(QString additionalText);
     void apiStreamingThinking(QString additionalText);
+    void addThinkingView();
     void showThinkingLine(bool stillThinking);
     void clickedThinkingLabel();
     void apiStreamingResponseFinished(QString conversationId);

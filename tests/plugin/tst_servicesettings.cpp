@@ -172,14 +172,18 @@ void TestServiceSettings::instructionsAndTemperature_data()
     QTest::addColumn<QString>("temperature"); // "none": the service's default
 
     const QString textRule = QStringLiteral("Answer in the language of the text you are given.");
-    // Users of the Quillvane service from before see no change; an OpenAI-compatible service
-    // answers in the text's language unless told otherwise.
+    // Settings from before see no change: the settings page writes the rule when the user
+    // first sets up an OpenAI-compatible service.
     QTest::newRow("nothing set, Quillvane: no rule") << "{}"
                                                      << "{}"
                                                      << ""
                                                      << "none";
-    QTest::newRow("nothing set, OpenAI-compatible: the text's language")
-        << R"({"service":"openai"})"
+    QTest::newRow("nothing set, OpenAI-compatible: no rule") << R"({"service":"openai"})"
+                                                             << "{}"
+                                                             << ""
+                                                             << "none";
+    QTest::newRow("the text's language chosen, OpenAI-compatible")
+        << R"({"service":"openai","answer_language":"text"})"
         << "{}" << textRule << "none";
     QTest::newRow("no rule chosen") << R"({"service":"openai","answer_language":"none"})"
                                     << "{}"

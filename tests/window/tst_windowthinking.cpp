@@ -141,8 +141,6 @@ void TestWindowThinking::everyCut()
 
     m_window->show();
     QPlainTextEdit *answerView = PromptWindows::answerEditor(*m_window);
-    QPlainTextEdit *thinkingView = PromptWindows::thinkingEditor(*m_window);
-    QVERIFY(answerView && thinkingView && answerView != thinkingView);
     QList<qsizetype> everyByte;
     for (qsizetype cut = 1; cut < body.size(); ++cut)
         everyByte.append(cut);
@@ -152,7 +150,9 @@ void TestWindowThinking::everyCut()
         QVERIFY2(m_window->answer() == answer, where.constData());
         QVERIFY2(answerView->toPlainText() == answer, where.constData());
         QVERIFY2(m_window->thinking() == thinking, where.constData());
-        QVERIFY2(thinkingView->toPlainText() == thinking, where.constData());
+        // A reply without thinking leaves the window without a part for it.
+        const QPlainTextEdit *thinkingView = PromptWindows::thinkingEditor(*m_window);
+        QVERIFY2(thinkingView ? thinkingView->toPlainText() == thinking : thinking.isEmpty(), where.constData());
         QVERIFY2(!thinkingLine(*m_window) == thinking.isEmpty(), where.constData());
     }
     if (answer.isEmpty()) {
