@@ -318,6 +318,11 @@ std::optional<LocalAssistantService::OpenAiMode> LocalAssistantService::openAiMo
     return std::nullopt;
 }
 
+QString LocalAssistantService::openAiAnswerFor(const QJsonObject &request)
+{
+    return openAiAnswerPieces(request).join(QString());
+}
+
 QString LocalAssistantService::openAiThinking()
 {
     return thinkingPieces().join(QString());

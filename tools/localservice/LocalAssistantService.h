@@ -107,6 +107,8 @@ public:
     };
     static const QList<OpenAiModeInfo> &openAiModes();
     static std::optional<OpenAiMode> openAiModeFromName(const QString &name);
+    // The whole answer Answer mode streams for a chat-completions request body.
+    static QString openAiAnswerFor(const QJsonObject &request);
     // The thinking that ThinkTags, ReasoningContent and ThinkingOnly stream before any answer.
     static QString openAiThinking();
     // The models GET /v1/models lists.
