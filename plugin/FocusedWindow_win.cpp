@@ -19,7 +19,9 @@ std::uint64_t current()
 QString applicationName(std::uint64_t window)
 {
     DWORD processId = 0;
-    if (window == 0 || !GetWindowThreadProcessId(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(window)), &processId) || processId == 0)
+    if (window == 0
+        || !GetWindowThreadProcessId(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(window)), &processId)
+        || processId == 0)
         return {};
     HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
     if (!process)

@@ -45,8 +45,8 @@ public:
         = 0;
     // A window holding promptText, not sent: nothing was selected, so the user types or pastes
     // the text at caretAt (where the prompt puts the selection) and sends it.
-    virtual void openPromptWithoutSelection(const QString &promptText, qsizetype caretAt,
-        const SettingsProvider &settings, const RequestObserver &requests)
+    virtual void openPromptWithoutSelection(
+        const QString &promptText, qsizetype caretAt, const SettingsProvider &settings, const RequestObserver &requests)
         = 0;
     // A window holding promptText, not sent: no copy chord can be sent on this system, so the text
     // after the prompt is the clipboard's, which the user checks before sending it.

@@ -277,7 +277,6 @@ void QuillvaneWindow::buildWidgets()
     responseHeader->addStretch(kSpacerStretch);
     mainColumn->addLayout(responseHeader);
 
-
     // The plain editor holds the answer as received; the formatted view renders what it holds.
     m_responseEdit = new QPlainTextEdit;
     m_responseEdit->setReadOnly(true);

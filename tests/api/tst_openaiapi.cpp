@@ -258,16 +258,17 @@ void TestOpenAiApi::instructionsAndTemperature_data()
                       R"("role":"system"},{"content":"Fix this: teh cat","role":"user"}],)"
                       R"("model":"llama3.2:3b","stream":true})");
     QTest::newRow("a named language alone")
-        << ServiceSettings::standingInstructions(QString(), ServiceSettings::AnswerLanguage::Named, "Spanish")
-        << -1.0 << prompt(kPrompt)
+        << ServiceSettings::standingInstructions(QString(), ServiceSettings::AnswerLanguage::Named, "Spanish") << -1.0
+        << prompt(kPrompt)
         << QByteArray(R"({"messages":[{"content":"Answer in Spanish.","role":"system"},)"
                       R"({"content":"Fix this: teh cat","role":"user"}],"model":"llama3.2:3b","stream":true})");
     QTest::newRow("temperature") << "" << 0.7 << prompt(kPrompt)
                                  << QByteArray(R"({"messages":[{"content":"Fix this: teh cat","role":"user"}],)"
                                                R"("model":"llama3.2:3b","stream":true,"temperature":0.7})");
-    QTest::newRow("temperature 0 is sent") << "" << 0.0 << prompt(kPrompt)
-                                           << QByteArray(R"({"messages":[{"content":"Fix this: teh cat","role":"user"}],)"
-                                                         R"("model":"llama3.2:3b","stream":true,"temperature":0})");
+    QTest::newRow("temperature 0 is sent")
+        << "" << 0.0 << prompt(kPrompt)
+        << QByteArray(R"({"messages":[{"content":"Fix this: teh cat","role":"user"}],)"
+                      R"("model":"llama3.2:3b","stream":true,"temperature":0})");
     QTest::newRow("a follow-up: the system message first, once")
         << "Be brief." << 1.2
         << QList<ChatMessage>{{Role::User, QStringLiteral("Name a tea.")}, {Role::Assistant, QStringLiteral("Sencha.")},

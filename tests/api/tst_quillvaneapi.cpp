@@ -233,13 +233,14 @@ void TestQuillvaneApi::instructionsOpenThePrompt_data()
     QTest::addColumn<QString>("prompt");
     QTest::addColumn<QByteArray>("body");
 
-    QTest::newRow("none: the prompt alone") << "" << "Fix: teh cat" << QByteArray("body=Fix%3A+teh+cat");
+    QTest::newRow("none: the prompt alone") << ""
+                                            << "Fix: teh cat" << QByteArray("body=Fix%3A+teh+cat");
     QTest::newRow("instructions, a blank line, the prompt")
-        << "Be brief." << "Fix: teh cat" << QByteArray("body=Be+brief.%0A%0AFix%3A+teh+cat");
-    QTest::newRow("with the language rule")
-        << ServiceSettings::standingInstructions(
-               QStringLiteral("Be brief."), ServiceSettings::AnswerLanguage::Named, QStringLiteral("Fran\u00E7ais"))
-        << "Hi" << QByteArray("body=Be+brief.%0AAnswer+in+Fran%C3%A7ais.%0A%0AHi");
+        << "Be brief."
+        << "Fix: teh cat" << QByteArray("body=Be+brief.%0A%0AFix%3A+teh+cat");
+    QTest::newRow("with the language rule") << ServiceSettings::standingInstructions(
+        QStringLiteral("Be brief."), ServiceSettings::AnswerLanguage::Named, QStringLiteral("Fran\u00E7ais"))
+                                            << "Hi" << QByteArray("body=Be+brief.%0AAnswer+in+Fran%C3%A7ais.%0A%0AHi");
 }
 
 // The service takes no system message: the instructions open the prompt it gets.

@@ -144,14 +144,14 @@ void TestPromptKeyX11::placeholdersFillThePrompt_data()
     QTest::addColumn<QString>("sent");
     QTest::addColumn<int>("chords");
 
-    QTest::newRow("the clipboard and no selection: no copy")
-        << "Answer this mail:\n{clipboard}" << "Answer this mail:\nheld on the clipboard" << 0;
+    QTest::newRow("the clipboard and no selection: no copy") << "Answer this mail:\n{clipboard}"
+                                                             << "Answer this mail:\nheld on the clipboard" << 0;
     QTest::newRow("the selection between, the clipboard of before the copy")
         << "Compare \"{selection}\" with \"{clipboard}\"."
         << "Compare \"" + kSelection + "\" with \"held on the clipboard\"." << 1;
     // Qt gives an application's X windows the class of its executable's name.
-    QTest::newRow("the application the text came from")
-        << "From {app}: {selection}" << "From quillvane_selection_client: " + kSelection << 1;
+    QTest::newRow("the application the text came from") << "From {app}: {selection}"
+                                                        << "From quillvane_selection_client: " + kSelection << 1;
 }
 
 // The prompt's placeholders filled in by the real plugin: the clipboard as it was before the

@@ -42,40 +42,83 @@ void TestPromptTemplate::expand_data()
     const QLocale uk(QLocale::English, QLocale::UnitedKingdom);
     const QLocale german(QLocale::German, QLocale::Germany);
     QTest::newRow("no placeholder: the selection after a blank line")
-        << "Fix the spelling:" << "teh cat" << "clip" << "" << uk << true << "Fix the spelling:\n\nteh cat";
-    QTest::newRow("selection in the middle") << "Translate \"{selection}\" into French." << "the cat"
-                                             << "" << "" << uk << true << "Translate \"the cat\" into French.";
-    QTest::newRow("selection twice") << "{selection} / {selection}" << "a" << "" << "" << uk << true << "a / a";
+        << "Fix the spelling:"
+        << "teh cat"
+        << "clip"
+        << "" << uk << true << "Fix the spelling:\n\nteh cat";
+    QTest::newRow("selection in the middle") << "Translate \"{selection}\" into French."
+                                             << "the cat"
+                                             << ""
+                                             << "" << uk << true << "Translate \"the cat\" into French.";
+    QTest::newRow("selection twice") << "{selection} / {selection}"
+                                     << "a"
+                                     << ""
+                                     << "" << uk << true << "a / a";
     QTest::newRow("selection holding placeholders stays as selected")
-        << "Check: {selection}" << "{clipboard} {{x}} {date}" << "SECRET" << "" << uk << true
-        << "Check: {clipboard} {{x}} {date}";
-    QTest::newRow("clipboard holding placeholders stays as copied")
-        << "{clipboard} then {selection}" << "sel" << "{selection}" << "" << uk << true << "{selection} then sel";
-    QTest::newRow("clipboard and selection") << "Answer the mail:\n{clipboard}\nusing my notes:\n{selection}"
-                                             << "notes" << "Dear Ann," << "" << uk << true
-                                             << "Answer the mail:\nDear Ann,\nusing my notes:\nnotes";
-    QTest::newRow("clipboard alone: no capture, nothing appended")
-        << "Summarise: {clipboard}" << "" << "long text" << "" << uk << false << "Summarise: long text";
-    QTest::newRow("clipboard empty") << "Summarise: {clipboard}" << "" << "" << "" << uk << false << "Summarise: ";
-    QTest::newRow("date and time, English") << "On {date} at {time}:" << "x" << "" << "" << uk << true
-                                            << "On Friday, 18 December 2026 at 14:05:\n\nx";
-    QTest::newRow("date and time, German") << "{date} {time}" << "x" << "" << "" << german << true
-                                           << "Freitag, 18. Dezember 2026 14:05\n\nx";
-    QTest::newRow("app") << "Reply as fits {app}: {selection}" << "hi" << "" << "Thunderbird" << uk << true
-                         << "Reply as fits Thunderbird: hi";
-    QTest::newRow("app unknown") << "[{app}] {selection}" << "hi" << "" << "" << uk << true << "[] hi";
-    QTest::newRow("escaped braces") << "Use {{ and }} in {{selection}}" << "s" << "" << "" << uk << true
-                                    << "Use { and } in {selection}\n\ns";
-    QTest::newRow("escaped around a placeholder")
-        << "{{{selection}}}" << "s" << "" << "" << uk << true << "{s}";
-    QTest::newRow("unknown name stays") << "Keep {name} and {Selection} and { selection }" << "s" << "" << ""
-                                        << uk << true << "Keep {name} and {Selection} and { selection }\n\ns";
-    QTest::newRow("unclosed and lone braces") << "a { b } c {selection" << "s" << "" << "" << uk << true
-                                              << "a { b } c {selection\n\ns";
-    QTest::newRow("escaped clipboard is no clipboard")
-        << "{{clipboard}}" << "s" << "clip" << "" << uk << true << "{clipboard}\n\ns";
-    QTest::newRow("empty prompt") << "" << "s" << "" << "" << uk << true << "\n\ns";
-    QTest::newRow("characters outside the BMP kept") << "\U0001F375 {selection} \U0001F375" << "\U0001F36A" << ""
+        << "Check: {selection}"
+        << "{clipboard} {{x}} {date}"
+        << "SECRET"
+        << "" << uk << true << "Check: {clipboard} {{x}} {date}";
+    QTest::newRow("clipboard holding placeholders stays as copied") << "{clipboard} then {selection}"
+                                                                    << "sel"
+                                                                    << "{selection}"
+                                                                    << "" << uk << true << "{selection} then sel";
+    QTest::newRow("clipboard and selection")
+        << "Answer the mail:\n{clipboard}\nusing my notes:\n{selection}"
+        << "notes"
+        << "Dear Ann,"
+        << "" << uk << true << "Answer the mail:\nDear Ann,\nusing my notes:\nnotes";
+    QTest::newRow("clipboard alone: no capture, nothing appended") << "Summarise: {clipboard}"
+                                                                   << ""
+                                                                   << "long text"
+                                                                   << "" << uk << false << "Summarise: long text";
+    QTest::newRow("clipboard empty") << "Summarise: {clipboard}"
+                                     << ""
+                                     << ""
+                                     << "" << uk << false << "Summarise: ";
+    QTest::newRow("date and time, English") << "On {date} at {time}:"
+                                            << "x"
+                                            << ""
+                                            << "" << uk << true << "On Friday, 18 December 2026 at 14:05:\n\nx";
+    QTest::newRow("date and time, German") << "{date} {time}"
+                                           << "x"
+                                           << ""
+                                           << "" << german << true << "Freitag, 18. Dezember 2026 14:05\n\nx";
+    QTest::newRow("app") << "Reply as fits {app}: {selection}"
+                         << "hi"
+                         << ""
+                         << "Thunderbird" << uk << true << "Reply as fits Thunderbird: hi";
+    QTest::newRow("app unknown") << "[{app}] {selection}"
+                                 << "hi"
+                                 << ""
+                                 << "" << uk << true << "[] hi";
+    QTest::newRow("escaped braces") << "Use {{ and }} in {{selection}}"
+                                    << "s"
+                                    << ""
+                                    << "" << uk << true << "Use { and } in {selection}\n\ns";
+    QTest::newRow("escaped around a placeholder") << "{{{selection}}}"
+                                                  << "s"
+                                                  << ""
+                                                  << "" << uk << true << "{s}";
+    QTest::newRow("unknown name stays") << "Keep {name} and {Selection} and { selection }"
+                                        << "s"
+                                        << ""
+                                        << "" << uk << true << "Keep {name} and {Selection} and { selection }\n\ns";
+    QTest::newRow("unclosed and lone braces") << "a { b } c {selection"
+                                              << "s"
+                                              << ""
+                                              << "" << uk << true << "a { b } c {selection\n\ns";
+    QTest::newRow("escaped clipboard is no clipboard") << "{{clipboard}}"
+                                                       << "s"
+                                                       << "clip"
+                                                       << "" << uk << true << "{clipboard}\n\ns";
+    QTest::newRow("empty prompt") << ""
+                                  << "s"
+                                  << ""
+                                  << "" << uk << true << "\n\ns";
+    QTest::newRow("characters outside the BMP kept") << "\U0001F375 {selection} \U0001F375"
+                                                     << "\U0001F36A"
+                                                     << ""
                                                      << "" << uk << true << "\U0001F375 \U0001F36A \U0001F375";
 }
 
@@ -100,10 +143,13 @@ void TestPromptTemplate::withoutSelection_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<qsizetype>("caret");
 
-    QTest::newRow("no placeholder: after a blank line") << "Shorten:" << "Shorten:\n\n" << qsizetype(10);
-    QTest::newRow("in the middle") << "Translate \"{selection}\" into {clipboard}." << "Translate \"\" into French."
-                                   << qsizetype(11);
-    QTest::newRow("twice: the first place") << "{selection}, again {selection}" << ", again " << qsizetype(0);
+    QTest::newRow("no placeholder: after a blank line") << "Shorten:"
+                                                        << "Shorten:\n\n"
+                                                        << qsizetype(10);
+    QTest::newRow("in the middle") << "Translate \"{selection}\" into {clipboard}."
+                                   << "Translate \"\" into French." << qsizetype(11);
+    QTest::newRow("twice: the first place") << "{selection}, again {selection}"
+                                            << ", again " << qsizetype(0);
 }
 
 void TestPromptTemplate::withoutSelection()

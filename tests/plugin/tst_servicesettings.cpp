@@ -182,16 +182,14 @@ void TestServiceSettings::instructionsAndTemperature_data()
                                                              << "{}"
                                                              << ""
                                                              << "none";
-    QTest::newRow("the text's language chosen, OpenAI-compatible")
-        << R"({"service":"openai","answer_language":"text"})"
-        << "{}" << textRule << "none";
+    QTest::newRow("the text's language chosen, OpenAI-compatible") << R"({"service":"openai","answer_language":"text"})"
+                                                                   << "{}" << textRule << "none";
     QTest::newRow("no rule chosen") << R"({"service":"openai","answer_language":"none"})"
                                     << "{}"
                                     << ""
                                     << "none";
-    QTest::newRow("the text's language chosen, Quillvane")
-        << R"({"answer_language":"text"})"
-        << "{}" << textRule << "none";
+    QTest::newRow("the text's language chosen, Quillvane") << R"({"answer_language":"text"})"
+                                                           << "{}" << textRule << "none";
     QTest::newRow("a named language") << R"({"service":"openai","answer_language":" British English "})"
                                       << "{}"
                                       << "Answer in British English."
@@ -218,22 +216,28 @@ void TestServiceSettings::instructionsAndTemperature_data()
                                          << R"({"temperature":" 1.5 "})"
                                          << ""
                                          << "1.5";
-    QTest::newRow("temperature 0") << "{}" << R"({"temperature":"0"})"
+    QTest::newRow("temperature 0") << "{}"
+                                   << R"({"temperature":"0"})"
                                    << ""
                                    << "0";
-    QTest::newRow("temperature empty") << "{}" << R"({"temperature":""})"
+    QTest::newRow("temperature empty") << "{}"
+                                       << R"({"temperature":""})"
                                        << ""
                                        << "none";
-    QTest::newRow("temperature above 2") << "{}" << R"({"temperature":"2.5"})"
+    QTest::newRow("temperature above 2") << "{}"
+                                         << R"({"temperature":"2.5"})"
                                          << ""
                                          << "none";
-    QTest::newRow("temperature below 0") << "{}" << R"({"temperature":-1})"
+    QTest::newRow("temperature below 0") << "{}"
+                                         << R"({"temperature":-1})"
                                          << ""
                                          << "none";
-    QTest::newRow("temperature no number") << "{}" << R"({"temperature":"warm"})"
+    QTest::newRow("temperature no number") << "{}"
+                                           << R"({"temperature":"warm"})"
                                            << ""
                                            << "none";
-    QTest::newRow("temperature with a comma") << "{}" << R"({"temperature":"0,7"})"
+    QTest::newRow("temperature with a comma") << "{}"
+                                              << R"({"temperature":"0,7"})"
                                               << ""
                                               << "none";
 }

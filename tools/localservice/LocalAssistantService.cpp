@@ -804,8 +804,8 @@ LocalServiceReply LocalAssistantService::chatCompletions(const LocalServiceReque
         break;
     case OpenAiMode::ThinkTags:
         reply.pieces = answerEvents(body,
-            QStringList{QStringLiteral("<think>\n")} + thinkingPieces()
-                + QStringList{QStringLiteral("\n</think>\n\n")} + pieces);
+            QStringList{QStringLiteral("<think>\n")} + thinkingPieces() + QStringList{QStringLiteral("\n</think>\n\n")}
+                + pieces);
         break;
     case OpenAiMode::ReasoningContent:
         reply.pieces = reasoningEvents(body, pieces);
