@@ -67,6 +67,7 @@ QString ChatCompletionStream::finish()
     else if (!m_done && m_form == Form::Json)
         text = readJsonBody();
     m_done = true;
+    text += flushSplitter();
     // Half a pair with nothing to complete it is a broken character; it shows as one.
     if (!m_heldSurrogate.isEmpty())
         text += QChar::ReplacementCharacter;
@@ -79,6 +80,39 @@ void ChatCompletionStream::reset()
     *this = ChatCompletionStream();
 }
 
+QString ChatCompletionStream::takeThinking()
+{
+    return std::exchange(m_thinking, QString());
+}
+
+// Servers name the field differently: DeepSeek, vLLM and llama.cpp "reasoning_content",
+// OpenRouter and Ollama "reasoning". Some send both with the same text: one is read.
+void ChatCompletionStream::noteThinking(const QJsonObject &message)
+{
+    for (const QLatin1String field : {QLatin1String("reasoning_content"), QLatin1String("reasoning")}) {
+        const QString text = message.value(field).toString();
+        if (!text.isEmpty()) {
+            m_thinking += text;
+            return;
+        }
+    }
+}
+
+QString ChatCompletionStream::flushSplitter()
+{
+    const ThinkingSplitter::Parts held = m_splitter.finish();
+    m_thinking += held.thinking;
+    return held.answer;
+}
+
+// The answer's part of a piece of content; the thinking in it is kept for takeThinking.
+QString ChatCompletionStream::takeContent(const QString &content)
+{
+    const ThinkingSplitter::Parts parts = m_splitter.feed(takeText(content));
+    m_thinking += parts.thinking;
+    return parts.answer;
+}
+
 QString ChatCompletionStream::readEvents(const QList<QByteArray> &events)
 {
     QString text;
@@ -87,6 +121,9 @@ QString ChatCompletionStream::readEvents(const QList<QByteArray> &events)
             break;
         text += readEvent(data);
     }
+    // "[DONE]" ends the answer before the body ends: what the splitter holds is due now.
+    if (m_done)
+        text += flushSplitter();
     return text;
 }
 
@@ -109,7 +146,9 @@ QString ChatCompletionStream::readEvent(const QByteArray &data)
     const QJsonObject choice = firstChoice(chunk);
     noteFinishReason(choice);
     // A role announcement, a usage report or a keep-alive of some other shape carries no text.
-    return takeText(choice.value(QLatin1String("delta")).toObject().value(QLatin1String("content")).toString());
+    const QJsonObject delta = choice.value(QLatin1String("delta")).toObject();
+    noteThinking(delta);
+    return takeContent(delta.value(QLatin1String("content")).toString());
 }
 
 QString ChatCompletionStream::readJsonBody()
@@ -122,12 +161,14 @@ QString ChatCompletionStream::readJsonBody()
     }
     m_completionId = body.value(QLatin1String("id")).toString();
     const QJsonObject choice = firstChoice(body);
-    const QJsonValue content = choice.value(QLatin1String("message")).toObject().value(QLatin1String("content"));
+    const QJsonObject message = choice.value(QLatin1String("message")).toObject();
+    const QJsonValue content = message.value(QLatin1String("content"));
     if (!content.isString())
         return {};
     m_complete = true;
     noteFinishReason(choice);
-    return takeText(content.toString());
+    noteThinking(message);
+    return takeContent(content.toString());
 }
 
 void ChatCompletionStream::noteFinishReason(const QJsonObject &choice)

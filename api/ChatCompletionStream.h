@@ -2,6 +2,7 @@
 #pragma once
 
 #include "api/SseReader.h"
+#include "api/ThinkingSplitter.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -14,6 +15,8 @@ class QJsonObject;
 // choices[0].delta.content is the next piece of the answer, "[DONE]" or a finish reason says
 // it is whole), or one JSON object from a server that answers whole or reports an error. The
 // first byte that is not white space tells which. Bytes in, text out: no network here.
+// A reasoning model's thinking (reasoning_content or reasoning deltas, or <think>…</think> opening
+// the content) is kept apart from the answer: feed and finish return only the answer.
 class ChatCompletionStream final
 {
 public:
@@ -23,6 +26,8 @@ public:
     // blank line never came).
     QString finish();
     void reset();
+    // The thinking that came since the last call.
+    QString takeThinking();
 
     // How the service ended the answer: only a whole one ends as it meant to.
     enum class Ending {
@@ -60,6 +65,9 @@ private:
     QString readJsonBody();
     void noteFinishReason(const QJsonObject &choice);
     QString takeText(const QString &text);
+    QString takeContent(const QString &content);
+    QString flushSplitter();
+    void noteThinking(const QJsonObject &message);
 
     Form m_form = Form::Unknown;
     SseReader m_events;
@@ -68,6 +76,8 @@ private:
     // A server that cuts its text by UTF-16 units (JavaScript's slice does) can end a chunk
     // inside a surrogate pair; its first half waits for the second.
     QString m_heldSurrogate;
+    ThinkingSplitter m_splitter;
+    QString m_thinking;
     bool m_done = false;
     bool m_complete = false;
     bool m_failed = false;

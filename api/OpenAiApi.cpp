@@ -77,12 +77,16 @@ QString OpenAiApi::endingNote(const ChatCompletionStream &stream)
     return cutShortText();
 }
 
-QByteArray OpenAiApi::requestBody(const QString &model, const QList<ChatMessage> &conversation)
+QByteArray OpenAiApi::requestBody(const ServiceSettings &settings, const QList<ChatMessage> &conversation)
 {
     QJsonArray messages;
+    if (!settings.instructions.isEmpty())
+        messages.append(QJsonObject{{"role", "system"}, {"content", settings.instructions}});
     for (const ChatMessage &message : conversation)
         messages.append(QJsonObject{{"role", roleName(message.role)}, {"content", message.content}});
-    const QJsonObject body{{"model", model}, {"stream", true}, {"messages", messages}};
+    QJsonObject body{{"model", settings.openAiModel}, {"stream", true}, {"messages", messages}};
+    if (settings.temperature)
+        body.insert(QLatin1String("temperature"), *settings.temperature);
     return QJsonDocument(body).toJson(QJsonDocument::Compact);
 }
 
@@ -99,7 +103,8 @@ void OpenAiApi::send(const ServiceSettings &settings, const QList<ChatMessage> &
     m_bodyBytes = 0;
     m_endpoint = OpenAiEndpoint::url(settings.openAiBaseUrl, u"chat/completions");
     qDebug() << Q_FUNC_INFO << m_endpoint.toDisplayString(QUrl::RemoveUserInfo) << "model:" << settings.openAiModel
-             << "messages:" << conversation.size();
+             << "messages:" << conversation.size() << "instructions:" << settings.instructions.size()
+             << "temperature:" << settings.temperature.value_or(-1);
 
     const QString refusal = OpenAiEndpoint::refusal(m_endpoint, settings.openAiApiKey);
     if (!refusal.isEmpty()) {
@@ -121,7 +126,7 @@ void OpenAiApi::send(const ServiceSettings &settings, const QList<ChatMessage> &
     if (!settings.openAiApiKey.isEmpty())
         request.setRawHeader("Authorization", "Bearer " + settings.openAiApiKey.toUtf8());
 
-    m_reply = m_network.post(request, requestBody(settings.openAiModel, conversation));
+    m_reply = m_network.post(request, requestBody(settings, conversation));
     connect(m_reply, &QIODevice::readyRead, this, &OpenAiApi::readPiece);
     connect(m_reply, &QNetworkReply::finished, this, &OpenAiApi::replyFinished);
     ServiceRequest::keepWithinOrigin(m_reply, m_endpoint, this, [this] { refuseRedirect(); });
@@ -144,6 +149,7 @@ void OpenAiApi::readPiece()
             abandonLongReply();
         return;
     }
+    passOnThinking();
     if (!text.isEmpty()) {
         m_answered = true;
         emit streamingResponse(text);
@@ -155,6 +161,13 @@ void OpenAiApi::readPiece()
         endWithAnswer();
     else if (tooLong)
         abandonLongReply();
+}
+
+void OpenAiApi::passOnThinking()
+{
+    const QString thinking = m_stream.takeThinking();
+    if (!thinking.isEmpty())
+        emit streamingThinking(thinking);
 }
 
 // The part already shown stays; the rest is neither read nor waited for.
@@ -188,6 +201,7 @@ void OpenAiApi::replyFinished()
         endWithError(m_stream.errorMessage().isEmpty() ? m_reply->errorString() : m_stream.errorMessage());
         return;
     }
+    passOnThinking();
     if (!tail.isEmpty()) {
         m_answered = true;
         emit streamingResponse(tail);

@@ -28,8 +28,10 @@ public:
 
     void send(const ServiceSettings &settings, const QList<ChatMessage> &conversation) override;
 
-    // {"model", "stream": true, "messages": [{"role", "content"}, ...]} as compact JSON.
-    static QByteArray requestBody(const QString &model, const QList<ChatMessage> &conversation);
+    // {"model", "stream": true, "messages": [{"role", "content"}, ...]} as compact JSON, the
+    // standing instructions as the first message (role "system") and the key's "temperature"
+    // when the settings hold them.
+    static QByteArray requestBody(const ServiceSettings &settings, const QList<ChatMessage> &conversation);
     static QString cutShortText();
     // What the window says under an answer the service ended without its being whole ("length",
     // "content_filter", no finish reason); empty for a whole one.
@@ -37,6 +39,7 @@ public:
 
 private:
     void readPiece();
+    void passOnThinking();
     void replyFinished();
     void refuseRedirect();
     void abandonLongReply();

@@ -136,9 +136,13 @@ void QuillvaneApi::runApiCall(const QString &text, const QString &token)
     ServiceRequest::keepWithinOrigin(m_reply, url, this, [this] { refuseRedirect(); });
 }
 
+// The service takes no system message: standing instructions open the prompt, a blank line
+// before it.
 void QuillvaneApi::send(const ServiceSettings &settings, const QList<ChatMessage> &conversation)
 {
-    runApiCall(conversation.isEmpty() ? QString() : conversation.constLast().content, settings.quillvaneToken);
+    const QString prompt = conversation.isEmpty() ? QString() : conversation.constLast().content;
+    runApiCall(settings.instructions.isEmpty() ? prompt : settings.instructions + QLatin1String("\n\n") + prompt,
+        settings.quillvaneToken);
 }
 
 // The token goes only where the request went: the reply ends before Qt sends anything to the

@@ -10,7 +10,8 @@
 
 // What a prompt window needs of a service: send a conversation, hear the answer stream in.
 // Every request ends with exactly one of errorResponse, successResponse and
-// streamingResponseFinished; streamingResponse comes before it, once per piece of the answer.
+// streamingResponseFinished; streamingResponse comes before it, once per piece of the answer,
+// and streamingThinking once per piece of a reasoning model's thinking.
 class ServiceClient : public QObject
 {
     Q_OBJECT
@@ -30,6 +31,8 @@ signals:
     void errorResponse(QString error);
     void successResponse(QString response, QString conversation_id);
     void streamingResponse(QString additionalText);
+    // A reasoning model's thinking, never part of the answer: before and beside its pieces.
+    void streamingThinking(QString additionalText);
     void streamingResponseFinished(QString conversationId);
 
 protected:

@@ -71,10 +71,10 @@ void WindowUi::openPrompt(const QString &promptText, const SettingsProvider &set
 }
 
 void WindowUi::openPromptWithoutSelection(
-    const QString &promptText, const SettingsProvider &settings, const RequestObserver &requests)
+    const QString &promptText, qsizetype caretAt, const SettingsProvider &settings, const RequestObserver &requests)
 {
     QuillvaneWindow *window = newWindow(settings, requests);
-    window->setPromptWithoutSelection(promptText);
+    window->setPromptWithoutSelection(promptText, caretAt);
     window->showInBackground();
 }
 

@@ -27,8 +27,8 @@ public:
     void openFreePrompt(const SettingsProvider &settings, const RequestObserver &requests) override;
     void openPrompt(const QString &promptText, const SettingsProvider &settings, const RequestObserver &requests,
         const SelectionSource &source) override;
-    void openPromptWithoutSelection(
-        const QString &promptText, const SettingsProvider &settings, const RequestObserver &requests) override;
+    void openPromptWithoutSelection(const QString &promptText, qsizetype caretAt, const SettingsProvider &settings,
+        const RequestObserver &requests) override;
     void openPromptToCheck(
         const QString &promptText, const SettingsProvider &settings, const RequestObserver &requests) override;
     void sendWithoutWindow(const QString &promptText, const SettingsProvider &settings, const AnswerHandler &answered,

@@ -99,6 +99,11 @@ bool ClipboardSnapshot::isEmpty() const
     return !m_data || m_data->formats().isEmpty();
 }
 
+QString ClipboardSnapshot::text() const
+{
+    return m_data ? m_data->text() : QString();
+}
+
 void ClipboardSnapshot::restore()
 {
     QClipboard *clipboard = QGuiApplication::clipboard();

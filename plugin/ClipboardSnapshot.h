@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QString>
+
 #include <memory>
 
 class QMimeData;
@@ -23,6 +25,8 @@ public:
     ClipboardSnapshot &operator=(ClipboardSnapshot &&other) noexcept;
 
     bool isEmpty() const;
+    // The text among what it holds; empty when none.
+    QString text() const;
 
     // Puts it back: the clipboard holds these formats again, or nothing if it held nothing. The
     // clipboard takes the content over; the snapshot is empty afterwards.

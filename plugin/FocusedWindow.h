@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QString>
+
 #include <cstdint>
 
 // Which window has the keyboard focus, to tell whether the user has moved to another one. One
@@ -15,5 +17,9 @@ std::uint64_t current();
 // system may take a moment, or refuse: the caller watches current. False when the window is gone,
 // or where this session cannot say (then nothing was asked).
 bool activate(std::uint64_t window);
+
+// The name of the application a window of current() belongs to: its WM_CLASS on X11, its
+// executable's file name on Windows; empty where the session does not say.
+QString applicationName(std::uint64_t window);
 
 } // namespace FocusedWindow

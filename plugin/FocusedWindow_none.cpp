@@ -13,4 +13,9 @@ bool activate(std::uint64_t)
     return false;
 }
 
+QString applicationName(std::uint64_t)
+{
+    return {};
+}
+
 } // namespace FocusedWindow

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "plugin/FocusedWindow.h"
 
+#include <QFileInfo>
+
 #include <windows.h>
+
+#include <iterator>
 
 namespace FocusedWindow {
 
@@ -22,6 +26,26 @@ bool activate(std::uint64_t window)
         ShowWindow(handle, SW_RESTORE);
     SetForegroundWindow(handle);
     return true;
+}
+
+// Limited rights are enough for the image name, also of another user's or an elevated process.
+QString applicationName(std::uint64_t window)
+{
+    DWORD processId = 0;
+    if (window == 0
+        || !GetWindowThreadProcessId(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(window)), &processId)
+        || processId == 0)
+        return {};
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+    if (!process)
+        return {};
+    wchar_t path[MAX_PATH * 4];
+    DWORD length = DWORD(std::size(path));
+    const bool named = QueryFullProcessImageNameW(process, 0, path, &length);
+    CloseHandle(process);
+    if (!named)
+        return {};
+    return QFileInfo(QString::fromWCharArray(path, int(length))).fileName();
 }
 
 } // namespace FocusedWindow

@@ -5,6 +5,7 @@
 // Xlib's macros (None, Bool, KeyPress...) collide with Qt's names, so it comes last.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace FocusedWindow {
 
@@ -65,6 +66,32 @@ void askWindowManager(Display *display, Window window)
     XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
 }
 
+// The class of window or of the nearest window above it that has one: the input focus may rest on
+// an application's inner window, which carries none.
+QString classOf(Display *display, Window window)
+{
+    while (window != 0) {
+        XClassHint hint{nullptr, nullptr};
+        if (XGetClassHint(display, window, &hint)) {
+            const QString name = QString::fromLocal8Bit(hint.res_class ? hint.res_class : hint.res_name);
+            XFree(hint.res_name);
+            XFree(hint.res_class);
+            if (!name.isEmpty())
+                return name;
+        }
+        Window root = 0;
+        Window parent = 0;
+        Window *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, window, &root, &parent, &children, &count))
+            return {};
+        if (children)
+            XFree(children);
+        window = parent == root ? 0 : parent;
+    }
+    return {};
+}
+
 } // namespace
 
 // A window manager moves the input focus among its frames and an application's inner windows,
@@ -97,6 +124,14 @@ bool activate(std::uint64_t window)
     }
     XFlush(display);
     return true;
+}
+
+QString applicationName(std::uint64_t window)
+{
+    Display *display = X11Display::ofQt();
+    if (!display || window == 0 || window == PointerRoot)
+        return {};
+    return classOf(display, static_cast<Window>(window));
 }
 
 } // namespace FocusedWindow

@@ -65,9 +65,9 @@ public:
         const RequestObserver &requests, const SelectionSource &source)
         = 0;
     // A window holding promptText, not sent: nothing was selected, so the user types or pastes
-    // the text after it and sends it.
+    // the text at caretAt (where the prompt puts the selection) and sends it.
     virtual void openPromptWithoutSelection(
-        const QString &promptText, const SettingsProvider &settings, const RequestObserver &requests)
+        const QString &promptText, qsizetype caretAt, const SettingsProvider &settings, const RequestObserver &requests)
         = 0;
     // A window holding promptText, not sent: no copy chord can be sent on this system, so the text
     // after the prompt is the clipboard's, which the user checks before sending it.

@@ -4,16 +4,21 @@
 #include "plugin/CopyChord.h"
 #include "plugin/FocusedWindow.h"
 #include "plugin/KeyImages.h"
+#include "plugin/PromptTemplate.h"
 #include "plugin/QuillvaneUtils.h"
 
 #include "api/OpenAiModelsCheck.h"
 #include "api/ServiceRequest.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QJsonValue>
+#include <QLocale>
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QTimer>
@@ -62,6 +67,17 @@ const QLatin1String kOpenAiService("openai");
 const QLatin1String kOpenAiBaseUrl("openai_base_url");
 const QLatin1String kOpenAiModel("openai_model");
 const QLatin1String kOpenAiKey("openai_api_key");
+// Standing instructions for every prompt, and the language of the answer: "text" (the language
+// of the text sent), "none", or the name of a language. Without it there is no rule, as before
+// there was any: the settings page writes "text" when the user first sets up an OpenAI-compatible
+// service.
+const QLatin1String kInstructions("instructions");
+const QLatin1String kAnswerLanguage("answer_language");
+const QLatin1String kTextLanguage("text");
+const QLatin1String kNoLanguageRule("none");
+// A key's own temperature, a number from 0 to 2 (or its text); anything else: the service's default.
+const QLatin1String kTemperature("temperature");
+constexpr double kHighestTemperature = 2.0;
 const QLatin1String kCheck("check");
 const QLatin1String kCheckResult("openai_check");
 const QLatin1String kGlobalSettingsChanged("global_settings_changed");
@@ -81,6 +97,17 @@ const QLatin1String kFeedbackDetail("detail");
 QString tokenFrom(const QJsonObject &object, QLatin1String key)
 {
     return object.value(key).toString().trimmed();
+}
+
+std::optional<double> temperatureFrom(const QJsonValue &value)
+{
+    bool ok = value.isDouble();
+    double temperature = value.toDouble();
+    if (value.isString())
+        temperature = value.toString().trimmed().toDouble(&ok);
+    if (!ok || !(temperature >= 0.0 && temperature <= kHighestTemperature))
+        return std::nullopt;
+    return temperature;
 }
 
 // The requests of one window, each shown on the key from its start to its end.
@@ -251,29 +278,42 @@ void QuillvanePlugin::runPrompt(const QString &context, const ButtonRecord &reco
     const KeyFeedback::Ticket ticket = m_feedback.begin(context, record.action);
     // The window the copy chord is about to reach, where the answer may be pasted.
     const std::uint64_t focus = FocusedWindow::current();
+    const PromptTemplate prompt(record.prompt);
+    // Named now, before any window of ours can take the focus.
+    const QString app = prompt.usesApp() ? FocusedWindow::applicationName(focus) : QString();
+    if (!prompt.needsCapture()) {
+        // Also after this handler has returned: reading another application's clipboard waits for it.
+        QMetaObject::invokeMethod(
+            this, [=] { sendWithoutCapture(context, prompt, app, after, ticket, focus, inMultiAction); },
+            Qt::QueuedConnection);
+        return;
+    }
     // The capture waits for the copy, which must not hold back the host's next events, so it
     // runs once this handler has returned. Its window opens, and its request goes out, as soon as
     // it is made; the window takes the focus only once no further capture follows (settled): the
     // copy chord of a key tapped again must reach the application the user was working in.
-    m_captures.enqueue([this, record, context, ticket, focus, inMultiAction](const SelectedText &captured) {
+    m_captures.enqueue([this, record, prompt, app, context, ticket, focus, inMultiAction](
+                           const SelectedText &captured) {
         if (m_hostGone)
             return;
         emit sendLogMessage(QStringLiteral("Captured selected text: %1 characters").arg(captured.text.size()));
-        const QString text = QString(captured.text).insert(0, QStringLiteral("%1\n\n").arg(record.prompt));
+        PromptTemplate::Values values = valuesNow(app);
+        values.selection = captured.text;
+        values.clipboard = captured.clipboard;
+        const QString text = prompt.expand(values);
         const AfterAnswer choice = record.afterAnswer;
         // The answer view of a window of ours is read-only: nothing to paste into there, but an
         // answer can be copied from anywhere.
         const bool pastes = choice == AfterAnswer::Replace || choice == AfterAnswer::Insert;
         if (choice == AfterAnswer::Copy || (pastes && captured.origin != SelectedText::Origin::OwnWindow)) {
-            const PasteKind kind = choice == AfterAnswer::Copy ? PasteKind::Copy
-                : choice == AfterAnswer::Insert                ? PasteKind::InsertAfter
-                                                               : PasteKind::Replace;
-            sendToPlace(context, text, captured, kind, requestObserver(context, kPromptAction, ticket), ticket, focus,
-                inMultiAction);
+            sendToPlace(context, text, captured, pasteKind(choice), requestObserver(context, kPromptAction, ticket),
+                ticket, focus, inMultiAction);
         } else if (captured.nothingSelected()) {
             // Nothing goes out: the window waits for the text, and the key for what it sends then.
             m_feedback.end(ticket, RequestOutcome::Abandoned);
-            m_ui.openPromptWithoutSelection(text, settingsProvider(context), requestObserver(context, kPromptAction));
+            const PromptTemplate::Opening opening = prompt.withoutSelection(values);
+            m_ui.openPromptWithoutSelection(opening.text, opening.selectionAt, settingsProvider(context),
+                requestObserver(context, kPromptAction));
         } else if (needsCheck(captured)) {
             m_feedback.end(ticket, RequestOutcome::Abandoned);
             m_ui.openPromptToCheck(text, settingsProvider(context), requestObserver(context, kPromptAction));
@@ -459,6 +499,52 @@ void QuillvanePlugin::sendToPlace(const QString &context, const QString &text, c
         m_feedback.end(ticket, RequestOutcome::Failed);
         return;
     }
+    placeAnswer(context, text, kind, requests, focus, inMultiAction);
+}
+
+// A prompt that takes the clipboard and no selection: no chord, and the clipboard as it is now.
+// In the replace mode the answer goes where the caret is.
+void QuillvanePlugin::sendWithoutCapture(const QString &context, const PromptTemplate &prompt, const QString &app,
+    AfterAnswer after, KeyFeedback::Ticket ticket, std::uint64_t focus, bool inMultiAction)
+{
+    if (m_hostGone)
+        return;
+    PromptTemplate::Values values = valuesNow(app);
+    values.clipboard = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
+    emit sendLogMessage(
+        QStringLiteral("The prompt takes the clipboard's text: %1 characters, no copy").arg(values.clipboard.size()));
+    const QString text = prompt.expand(values);
+    const PluginUi::RequestObserver requests = requestObserver(context, kPromptAction, ticket);
+    if (after == AfterAnswer::Replace || after == AfterAnswer::Insert || after == AfterAnswer::Copy) {
+        placeAnswer(context, text, pasteKind(after), requests, focus, inMultiAction);
+        return;
+    }
+    m_ui.openPrompt(text, settingsProvider(context), requests, PluginUi::SelectionSource());
+    if (!m_captures.isBusy() && !inMultiAction)
+        m_ui.bringForward();
+}
+
+PasteKind QuillvanePlugin::pasteKind(AfterAnswer after)
+{
+    if (after == AfterAnswer::Copy)
+        return PasteKind::Copy;
+    return after == AfterAnswer::Insert ? PasteKind::InsertAfter : PasteKind::Replace;
+}
+
+PromptTemplate::Values QuillvanePlugin::valuesNow(const QString &app)
+{
+    PromptTemplate::Values values;
+    values.app = app;
+    values.now = QDateTime::currentDateTime();
+    values.locale = QLocale();
+    return values;
+}
+
+// The answer goes in place of the selection, after it, or where the caret is, in the window that
+// had the focus; or onto the clipboard.
+void QuillvanePlugin::placeAnswer(const QString &context, const QString &text, PasteKind kind,
+    const PluginUi::RequestObserver &requests, std::uint64_t focus, bool inMultiAction)
+{
     // The key shows where the answer went: the check mark once pasted, the alert when it opens in
     // the window instead. So the end of the request that brought it waits for the paste.
     auto placing = std::make_shared<bool>(false);
@@ -519,7 +605,7 @@ SelectedText QuillvanePlugin::captureSelection()
     }
     // No chord goes out once the plugin is on its way out.
     if (m_hostGone)
-        return {QString(), SelectedText::Origin::NothingCopied};
+        return {QString(), SelectedText::Origin::NothingCopied, QString()};
     m_capturing = true;
     const SelectedText captured = selectionNow();
     m_capturing = false;
@@ -542,7 +628,7 @@ SelectedText QuillvanePlugin::selectionNow()
 {
     const std::optional<QString> own = m_ui.focusedWindowSelection();
     if (own && (!own->isEmpty() || CopyChord::isAvailable()))
-        return {*own, SelectedText::Origin::OwnWindow};
+        return {*own, SelectedText::Origin::OwnWindow, QGuiApplication::clipboard()->text(QClipboard::Clipboard)};
     return QuillvaneUtils::copySelectedText();
 }
 
@@ -684,7 +770,21 @@ ServiceSettings QuillvanePlugin::serviceSettings(const QString &context) const
     const QString keyModel = button(context).model;
     settings.openAiModel = keyModel.isEmpty() ? tokenFrom(m_globalSettings, kOpenAiModel) : keyModel;
     settings.openAiApiKey = tokenFrom(m_globalSettings, kOpenAiKey);
+    settings.temperature = button(context).temperature;
+    settings.instructions = standingInstructions();
     return settings;
+}
+
+QString QuillvanePlugin::standingInstructions() const
+{
+    using Rule = ServiceSettings::AnswerLanguage;
+    const QString language = tokenFrom(m_globalSettings, kAnswerLanguage);
+    Rule rule = Rule::Named;
+    if (language == kTextLanguage)
+        rule = Rule::TextLanguage;
+    else if (language.isEmpty() || language == kNoLanguageRule)
+        rule = Rule::NoRule;
+    return ServiceSettings::standingInstructions(m_globalSettings.value(kInstructions).toString(), rule, language);
 }
 
 void QuillvanePlugin::willAppear(QString &context, QString &action, QJsonObject &payload)
@@ -730,6 +830,7 @@ void QuillvanePlugin::readKeySettings(ButtonRecord &record, const QJsonObject &s
     record.model = tokenFrom(settings, kModel);
     record.afterAnswer = afterAnswerFrom(settings.value(kAfterAnswer).toString());
     record.preset = settings.value(kPreset).toString();
+    record.temperature = temperatureFrom(settings.value(kTemperature));
 }
 
 void QuillvanePlugin::didReceiveGlobalSettings(QJsonObject &payload)

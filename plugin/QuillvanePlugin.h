@@ -5,6 +5,7 @@
 #include "plugin/KeyFeedback.h"
 #include "plugin/PluginUi.h"
 #include "plugin/Presets.h"
+#include "plugin/PromptTemplate.h"
 #include "plugin/QuillvaneUtils.h"
 #include "streamdeck/ESDSDKTarget.h"
 
@@ -18,6 +19,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class QEventLoop;
 class QNetworkAccessManager;
@@ -47,6 +49,8 @@ struct ButtonRecord
     bool dial = false;
     // The id of the preset the dial is turned to; empty: the key's own prompt.
     QString dialChoice;
+    // The key's own temperature for an OpenAI-compatible service; none: the service's default.
+    std::optional<double> temperature;
 };
 
 // The plugin's own logic: the registry of visible keys, the API token and the reaction to
@@ -167,6 +171,12 @@ private:
         const SelectedText &captured, const ButtonRecord &record, std::uint64_t focus);
     PluginUi::AnswerPlacer placer(std::uint64_t focus);
     static QString whyNotPlaced(PasteResult result);
+    void sendWithoutCapture(const QString &context, const PromptTemplate &prompt, const QString &app,
+        ButtonRecord::AfterAnswer after, KeyFeedback::Ticket ticket, std::uint64_t focus, bool inMultiAction);
+    void placeAnswer(const QString &context, const QString &text, PasteKind kind,
+        const PluginUi::RequestObserver &requests, std::uint64_t focus, bool inMultiAction);
+    static PasteKind pasteKind(ButtonRecord::AfterAnswer after);
+    static PromptTemplate::Values valuesNow(const QString &app);
     void connectFeedback();
     void imageChanged(const QString &context, const QString &image);
     void resultShown(const QString &context, bool ok);
@@ -178,6 +188,7 @@ private:
     int dialPosition(const ButtonRecord &record, const QList<Preset> &choices) const;
     QString dialIcon(const QString &action);
     void readKeySettings(ButtonRecord &record, const QJsonObject &settings);
+    QString standingInstructions() const;
     SelectedText captureSelection();
     void leave();
     SelectedText selectionNow();

@@ -105,7 +105,8 @@ QPointer<LateCopyWatch> LateCopyWatch::s_current;
 // No copy is coming: the clipboard as it is, left alone.
 SelectedText clipboardAsItIs(QClipboard *clipboard)
 {
-    const SelectedText result{clipboard->text(QClipboard::Clipboard), SelectedText::Origin::Clipboard};
+    const QString text = clipboard->text(QClipboard::Clipboard);
+    const SelectedText result{text, SelectedText::Origin::Clipboard, text};
     qDebug() << "QuillvaneUtils => no copy chord, result:" << result.text;
     return result;
 }
@@ -257,14 +258,15 @@ SelectedText copySelectedText()
     ClipboardSnapshot saved = ClipboardSnapshot::take();
     if (!CopyChord::inject())
         return clipboardAsItIs(clipboard);
+    const QString before = saved.text();
     QElapsedTimer sinceChord;
     sinceChord.start();
     if (!waitForCopy(clipboard)) {
         qDebug() << Q_FUNC_INFO << "nothing copied";
         LateCopyWatch::start(std::move(saved), kLateCopyMs - int(sinceChord.elapsed()));
-        return {QString(), SelectedText::Origin::NothingCopied};
+        return {QString(), SelectedText::Origin::NothingCopied, before};
     }
-    const SelectedText result{clipboard->text(QClipboard::Clipboard), SelectedText::Origin::Copied};
+    const SelectedText result{clipboard->text(QClipboard::Clipboard), SelectedText::Origin::Copied, before};
     saved.restore();
     // Kept again, as this process now holds it: taking it shares the data, copying nothing.
     LateCopyWatch::start(ClipboardSnapshot::take(), kLateCopyMs - int(sinceChord.elapsed()));

@@ -24,6 +24,9 @@ struct SelectedText
 
     QString text;
     Origin origin = Origin::Clipboard;
+    // The clipboard's text as it was before the capture (a prompt's {clipboard}): for a copy, what
+    // the clipboard held before the chord; where no chord can be sent, text itself.
+    QString clipboard;
 
     // A copy or a window of ours that yields no text has nothing to send, as has a copy that
     // changed nothing; what the clipboard holds where no chord can be sent is another matter.

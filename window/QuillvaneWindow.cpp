@@ -55,6 +55,10 @@ AnswerView g_lastView = AnswerView::Plain;
 AnswerView g_lastPlainOrFormatted = AnswerView::Plain;
 // The button Enter presses (Replace selection when reviewing) stands out.
 const QLatin1String kDefaultButtonStyle("\r\nQPushButton:default { background-color: #1A72BB; }\r\n");
+// Thinking is muted beside the answer: the sheet's text colour for disabled widgets.
+const QLatin1String kThinkingLabelStyle("QLabel { color: #9DA9B5; font-style: italic; }");
+const QLatin1String kThinkingTextStyle("QPlainTextEdit { color: #9DA9B5; }");
+constexpr int kThinkingHeight = 120;
 
 // Translated when shown, in the language the program speaks then.
 const char *const kLoadingPhrases[] = {
@@ -226,6 +230,7 @@ void QuillvaneWindow::connectClient(ServiceClient *client)
     connect(client, &ServiceClient::errorResponse, this, &QuillvaneWindow::apiErrorResponse);
     connect(client, &ServiceClient::successResponse, this, &QuillvaneWindow::apiSuccessResponse);
     connect(client, &ServiceClient::streamingResponse, this, &QuillvaneWindow::apiStreamingResponse);
+    connect(client, &ServiceClient::streamingThinking, this, &QuillvaneWindow::apiStreamingThinking);
     connect(client, &ServiceClient::streamingResponseFinished, this, &QuillvaneWindow::apiStreamingResponseFinished);
 }
 
@@ -461,10 +466,14 @@ void QuillvaneWindow::insertPrompt(const QString &prompt)
     setPromptSource(atEnd ? before + prompt : promptText());
 }
 
-void QuillvaneWindow::setPromptWithoutSelection(QString prompt)
+void QuillvaneWindow::setPromptWithoutSelection(QString prompt, qsizetype caretAt)
 {
     qDebug() << Q_FUNC_INFO;
-    holdUnsent(prompt, tr("No text was selected. Type or paste it below the prompt, then press Send Prompt."));
+    const bool atEnd = caretAt < 0 || caretAt >= prompt.size();
+    holdUnsent(prompt,
+        atEnd ? tr("No text was selected. Type or paste it below the prompt, then press Send Prompt.")
+              : tr("No text was selected. Type or paste it where the caret is, then press Send Prompt."),
+        caretAt);
 }
 
 void QuillvaneWindow::setPromptToCheck(QString prompt)
@@ -475,12 +484,18 @@ void QuillvaneWindow::setPromptToCheck(QString prompt)
            "press Send Prompt."));
 }
 
-// Open for editing with the caret at the end, where the text goes or ends.
-void QuillvaneWindow::holdUnsent(const QString &prompt, const QString &note)
+// Open for editing with the caret where the text goes: at the end, unless the prompt says otherwise.
+void QuillvaneWindow::holdUnsent(const QString &prompt, const QString &note, qsizetype caretAt)
 {
+    const qsizetype start = promptText().size();
     insertPrompt(prompt);
     m_promptEdit->setReadOnly(false);
     m_promptEdit->moveCursor(QTextCursor::End, QTextCursor::MoveAnchor);
+    if (caretAt >= 0 && caretAt < prompt.size()) {
+        QTextCursor cursor = m_promptEdit->textCursor();
+        cursor.setPosition(int(start + caretAt));
+        m_promptEdit->setTextCursor(cursor);
+    }
     m_promptEdit->setFocus(Qt::OtherFocusReason);
     m_sendPromptButton->setHidden(false);
     m_sendPromptButton->setDisabled(false);
@@ -559,6 +574,12 @@ void QuillvaneWindow::sendRequest(const ServiceSettings &settings)
     m_shownAnswer = int(m_answers.size()) - 1;
     shownAnswerChanged();
     m_changesView->setAnswerComplete(false);
+    m_thinking.clear();
+    if (m_thinkingEdit) {
+        m_thinkingEdit->clear();
+        m_thinkingEdit->setHidden(true);
+        m_thinkingLabel->setHidden(true);
+    }
     // Continuing here takes the answer into the conversation: not before it is whole.
     if (m_service != ServiceSettings::Service::Quillvane)
         m_continueConversationButton->setHidden(true);
@@ -815,6 +836,78 @@ void QuillvaneWindow::apiStreamingResponse(QString additionalText)
     m_answer += additionalText;
     if (!m_answers.isEmpty())
         m_answers.last().text = m_answer;
+    if (!m_thinking.isEmpty())
+        showThinkingLine(false);
+}
+
+void QuillvaneWindow::apiStreamingThinking(QString additionalText)
+{
+    // Models open their thinking with a line break or two: no blank lines on top of it.
+    if (m_thinking.isEmpty()) {
+        qsizetype start = 0;
+        while (start < additionalText.size() && additionalText.at(start).isSpace())
+            ++start;
+        additionalText.remove(0, start);
+        if (additionalText.isEmpty())
+            return;
+    }
+    m_thinking += additionalText;
+    addThinkingView();
+    m_thinkingEdit->moveCursor(QTextCursor::End, QTextCursor::MoveAnchor);
+    m_thinkingEdit->insertPlainText(additionalText);
+    m_thinkingEdit->moveCursor(QTextCursor::End, QTextCursor::MoveAnchor);
+    showThinkingLine(m_answer.isEmpty());
+}
+
+// Made for the first thinking that comes: a window of a model that does not think has no part
+// for it. Above the answer, one line, opened on a click, never in the answer's views.
+void QuillvaneWindow::addThinkingView()
+{
+    if (m_thinkingEdit)
+        return;
+    auto *column = qobject_cast<QVBoxLayout *>(centralWidget()->layout());
+    const int answerAt = column->indexOf(m_responseViews->parentWidget());
+    m_thinkingLabel = new CustomQLabel;
+    m_thinkingLabel->setTextFormat(Qt::PlainText);
+    m_thinkingLabel->setStyleSheet(kThinkingLabelStyle);
+    m_thinkingLabel->setToolTip(tr("Show or hide what the model thought before answering"));
+    column->insertWidget(answerAt, m_thinkingLabel);
+    m_thinkingEdit = new QPlainTextEdit;
+    m_thinkingEdit->setObjectName(QStringLiteral("thinking"));
+    m_thinkingEdit->setReadOnly(true);
+    m_thinkingEdit->setStyleSheet(kThinkingTextStyle);
+    m_thinkingEdit->setMaximumHeight(kThinkingHeight);
+    m_thinkingEdit->setHidden(true);
+    column->insertWidget(answerAt + 1, m_thinkingEdit);
+    connect(m_thinkingLabel, &CustomQLabel::clicked, this, &QuillvaneWindow::clickedThinkingLabel);
+}
+
+// "Thinking…" while the model thinks and nothing of the answer has come.
+void QuillvaneWindow::showThinkingLine(bool stillThinking)
+{
+    m_stillThinking = stillThinking;
+    const QString arrow = m_thinkingEdit->isHidden() ? QStringLiteral("\u25B8 ") : QStringLiteral("\u25BE ");
+    m_thinkingLabel->setText(arrow + (stillThinking ? tr("Thinking\u2026") : tr("Thinking")));
+    m_thinkingLabel->setHidden(false);
+}
+
+bool QuillvaneWindow::isThinkingExpanded() const
+{
+    return m_thinkingEdit && !m_thinkingEdit->isHidden();
+}
+
+void QuillvaneWindow::setThinkingExpanded(bool expanded)
+{
+    if (!m_thinkingEdit)
+        return;
+    m_thinkingEdit->setHidden(!expanded);
+    if (!m_thinking.isEmpty())
+        showThinkingLine(m_stillThinking);
+}
+
+void QuillvaneWindow::clickedThinkingLabel()
+{
+    setThinkingExpanded(!isThinkingExpanded());
 }
 
 void QuillvaneWindow::apiStreamingResponseFinished(QString conversationId)
@@ -851,6 +944,8 @@ void QuillvaneWindow::showReplyEnd(const QString &conversationId)
             = m_service == ServiceSettings::Service::Quillvane ? !conversationId.isEmpty() : !m_answer.isEmpty();
         m_continueConversationButton->setHidden(!canContinue);
     }
+    if (!m_thinking.isEmpty())
+        showThinkingLine(false);
     endRequest(answered ? RequestOutcome::Answered : RequestOutcome::Failed);
 }
 
@@ -876,6 +971,8 @@ void QuillvaneWindow::apiErrorResponse(QString error)
     qDebug() << Q_FUNC_INFO << context.constData() << error;
     dropEmptyTry();
     showError(error);
+    if (!m_thinking.isEmpty())
+        showThinkingLine(false);
     endRequest(RequestOutcome::Failed);
 }
 
@@ -883,6 +980,12 @@ void QuillvaneWindow::showError(const QString &error)
 {
     leaveWaiting();
     m_statusLabel->setStyleSheet(kErrorStatusStyle);
-    m_statusLabel->setText(error.isEmpty() ? tr("No response. 😔 Please try again or use a different prompt") : error);
+    QString text = error.isEmpty() ? tr("No response. 😔 Please try again or use a different prompt") : error;
+    // The thinking line is no answer, and nothing must suggest it is one.
+    if (m_answer.isEmpty() && !m_thinking.isEmpty()) {
+        text = error.isEmpty() ? tr("The model was still thinking when its reply ended: no answer came.")
+                               : tr("No answer came, only thinking. %1").arg(error);
+    }
+    m_statusLabel->setText(text);
     m_statusLabel->setHidden(false);
 }

@@ -79,7 +79,8 @@ public:
     void setFreePrompt();
     // The prompt of a key whose capture found nothing selected: not sent, but open for the user
     // to type or paste the text after it, with a word on what to do.
-    void setPromptWithoutSelection(QString prompt);
+    // The caret goes to caretAt, or to the end when it is -1.
+    void setPromptWithoutSelection(QString prompt, qsizetype caretAt = -1);
     // The prompt with the clipboard's text after it, where no copy chord can be sent: not sent,
     // open for the user to check the text, with a word on why.
     void setPromptToCheck(QString prompt);
@@ -93,8 +94,14 @@ public:
     void present();
 
     void setRequestHooks(RequestStarted started, RequestFinished finished);
-    // The answer shown, as it came: the newest unless the user stepped back to an earlier one.
+    // The answer shown, as it came (never the model's thinking): the newest unless the user stepped
+    // back to an earlier one.
     QString answer() const { return m_answer; }
+    // The thinking a reasoning model sent before its answer, shown apart from it.
+    QString thinking() const { return m_thinking; }
+    // The thinking is shown in full, not only as its line.
+    bool isThinkingExpanded() const;
+    void setThinkingExpanded(bool expanded);
 
     // Offers Replace selection and Insert after selection; with replaceIsDefault, Enter replaces.
     void setAnswerPlacer(AnswerPlacer placer, bool replaceIsDefault);
@@ -132,7 +139,7 @@ protected:
 
 private:
     void buildWidgets();
-    void holdUnsent(const QString &prompt, const QString &note);
+    void holdUnsent(const QString &prompt, const QString &note, qsizetype caretAt = -1);
     void connectSignals();
     void connectClient(ServiceClient *client);
     void leaveWaiting();
@@ -171,6 +178,10 @@ private:
     void apiErrorResponse(QString error);
     void apiSuccessResponse(QString response, QString conversationId);
     void apiStreamingResponse(QString additionalText);
+    void apiStreamingThinking(QString additionalText);
+    void addThinkingView();
+    void showThinkingLine(bool stillThinking);
+    void clickedThinkingLabel();
     void apiStreamingResponseFinished(QString conversationId);
 
     QPlainTextEdit *m_promptEdit = nullptr;
@@ -196,6 +207,10 @@ private:
     CustomQLabel *m_clipboardLabel = nullptr;
     AnswerViewChoice *m_viewChoice = nullptr;
     ChangesLegend *m_changesLegend = nullptr;
+    CustomQLabel *m_thinkingLabel = nullptr;
+    QPlainTextEdit *m_thinkingEdit = nullptr;
+    QString m_thinking;
+    bool m_stillThinking = false;
     QStackedLayout *m_responseViews = nullptr;
     FormattedAnswerView *m_formattedView = nullptr;
     ChangesView *m_changesView = nullptr;

@@ -36,6 +36,16 @@
   // The preset the prompt is, by id: the plugin opens a proofread's answer as its changes, whatever
   // language the page speaks.
   const PRESET_KEY = 'preset';
+  // The language of the answers: "text" (the language of the text sent), "none", or a language's
+  // name. Settings without it have no rule; choosing an OpenAI-compatible service for the first
+  // time sets "text".
+  const LANGUAGE_KEY = 'answer_language';
+  const TEXT_LANGUAGE = 'text';
+  const NO_LANGUAGE_RULE = 'none';
+  const NAMED_LANGUAGE = 'named';
+  // A key's own temperature for an OpenAI-compatible service, 0 to 2; missing: the service's default.
+  const TEMPERATURE_KEY = 'temperature';
+  const HIGHEST_TEMPERATURE = 2;
 
   const promptField = document.getElementById('prompt');
   const presetList = document.getElementById('preset');
@@ -43,15 +53,41 @@
   const afterAnswerList = document.getElementById('after_answer');
   const serviceList = document.getElementById('service');
   const withoutCopyList = document.getElementById(WITHOUT_COPY_KEY);
+  const temperatureField = document.getElementById(TEMPERATURE_KEY);
+  const languageList = document.getElementById(LANGUAGE_KEY);
+  const languageName = document.getElementById('answer_language_name');
   const checkButton = document.getElementById('check');
   const checkResult = document.getElementById('check_result');
   // The fields of the global settings, shared by all keys; each is written under its id.
-  const globalFields = ['service', TOKEN_KEY, 'openai_base_url', 'openai_model', 'openai_api_key', WITHOUT_COPY_KEY]
+  const globalFields = ['service', TOKEN_KEY, 'openai_base_url', 'openai_model', 'openai_api_key', WITHOUT_COPY_KEY,
+    'instructions']
     .map(function (key) {
       const field = document.getElementById(key === TOKEN_KEY ? 'api_token' : key);
-      return { key: key, field: field, edited: false };
+      return {
+        key: key, field: field, edited: false,
+        read() { return field.value.trim(); },
+        show(value) { field.value = value; },
+        editing() { return isEditing(field); },
+      };
     })
     .filter(function (entry) { return entry.field !== null; });
+  // "Answer in" is a choice and, for a named language, the name.
+  const languageEntry = languageList === null ? null : {
+    key: LANGUAGE_KEY, field: languageList, edited: false,
+    read() {
+      return languageList.value === NAMED_LANGUAGE ? languageName.value.trim() : languageList.value;
+    },
+    show(value) {
+      const rule = value === TEXT_LANGUAGE || value === NO_LANGUAGE_RULE ? value
+        : (typeof value === 'string' && value.trim() !== '' ? NAMED_LANGUAGE : NO_LANGUAGE_RULE);
+      languageList.value = rule;
+      languageName.value = rule === NAMED_LANGUAGE ? value : '';
+      languageName.hidden = rule !== NAMED_LANGUAGE;
+    },
+    editing() { return isEditing(languageList) || isEditing(languageName); },
+  };
+  if (languageEntry !== null)
+    globalFields.push(languageEntry);
   const tokenEntry = globalFields.find(function (entry) { return entry.key === TOKEN_KEY; });
   const tokenField = tokenEntry.field;
 
@@ -189,6 +225,14 @@
       else
         delete settings.model;
     }
+    // Only a number the service takes is kept; anything else leaves the service's default.
+    if (temperatureField) {
+      const temperature = temperatureField.value.trim() === '' ? NaN : Number(temperatureField.value);
+      if (temperature >= 0 && temperature <= HIGHEST_TEMPERATURE)
+        settings[TEMPERATURE_KEY] = temperature;
+      else
+        delete settings[TEMPERATURE_KEY];
+    }
     send({ event: 'setSettings', context: context, payload: settings });
   }
 
@@ -217,10 +261,10 @@
   function writeGlobalSettings() {
     const changes = {};
     for (const entry of globalFields) {
-      if (!entry.edited || (globalSave.pending() && isEditing(entry.field)))
+      if (!entry.edited || (globalSave.pending() && entry.editing()))
         continue;
       entry.edited = false;
-      const value = entry.field.value.trim();
+      const value = entry.read();
       if (value !== globalSettings[entry.key])
         changes[entry.key] = value;
     }
@@ -276,6 +320,10 @@
     }
     if (modelField && !isEditing(modelField))
       modelField.value = asText(settings.model);
+    if (temperatureField && !isEditing(temperatureField)) {
+      const temperature = settings[TEMPERATURE_KEY];
+      temperatureField.value = typeof temperature === 'number' ? String(temperature) : asText(temperature);
+    }
     if (afterAnswerList)
       afterAnswerList.value = AFTER_ANSWER_CHOICES.includes(settings[AFTER_ANSWER_KEY]) ? settings[AFTER_ANSWER_KEY] : WINDOW;
   }
@@ -286,6 +334,16 @@
     saveSettings();
   }
 
+  // Settings that never had a language rule get the text's language with their first
+  // OpenAI-compatible service; those of the Quillvane service keep none, as before.
+  function chooseFirstLanguageRule() {
+    if (languageEntry === null || serviceList.value !== OPENAI || languageEntry.edited || globalSettings === null
+        || typeof globalSettings[LANGUAGE_KEY] === 'string')
+      return;
+    languageEntry.show(TEXT_LANGUAGE);
+    languageEntry.edited = true;
+  }
+
   // The rows of an OpenAI-compatible service show only while it is the chosen one.
   function showServiceRows() {
     const openAi = serviceList !== null && serviceList.value === OPENAI;
@@ -294,9 +352,9 @@
   }
 
   function showGlobalField(entry, value) {
-    if (typeof value !== 'string' || entry.edited || isEditing(entry.field))
+    if (typeof value !== 'string' || entry.edited || entry.editing())
       return;
-    entry.field.value = value;
+    entry.show(value);
   }
 
   function showToken(token) {
@@ -318,6 +376,8 @@
       return value === OPENAI ? OPENAI : 'quillvane';
     if (key === WITHOUT_COPY_KEY)
       return value === SEND_CLIPBOARD ? SEND_CLIPBOARD : 'show';
+    if (key === LANGUAGE_KEY)
+      return typeof value === 'string' ? value : NO_LANGUAGE_RULE;
     return value;
   }
 
@@ -404,19 +464,25 @@
   }
   if (modelField !== null)
     modelField.addEventListener('input', promptSave.schedule);
+  if (temperatureField !== null)
+    temperatureField.addEventListener('input', promptSave.schedule);
   if (afterAnswerList !== null)
     afterAnswerList.addEventListener('change', chooseAfterAnswer);
-  for (const field of [promptField, modelField]) {
+  for (const field of [promptField, modelField, temperatureField]) {
     if (field === null)
       continue;
     field.addEventListener('change', promptSave.flush);
     field.addEventListener('blur', promptSave.flush);
   }
   for (const entry of globalFields) {
+    if (entry === languageEntry)
+      continue;
     // A choice is written at once.
     if (entry.field === serviceList || entry.field === withoutCopyList) {
       entry.field.addEventListener('change', function () {
         entry.edited = true;
+        if (entry.field === serviceList)
+          chooseFirstLanguageRule();
         showServiceRows();
         saveGlobalSettings();
       });
@@ -429,6 +495,24 @@
     });
     entry.field.addEventListener('change', globalSave.flush);
     entry.field.addEventListener('blur', globalSave.flush);
+  }
+  if (languageEntry !== null) {
+    // A named language waits for its name, which is written as typed.
+    languageList.addEventListener('change', function () {
+      languageName.hidden = languageList.value !== NAMED_LANGUAGE;
+      if (languageList.value === NAMED_LANGUAGE && languageName.value.trim() === '') {
+        languageName.focus();
+        return;
+      }
+      languageEntry.edited = true;
+      saveGlobalSettings();
+    });
+    languageName.addEventListener('input', function () {
+      languageEntry.edited = true;
+      globalSave.schedule();
+    });
+    languageName.addEventListener('change', globalSave.flush);
+    languageName.addEventListener('blur', globalSave.flush);
   }
   for (const toggle of document.querySelectorAll('button[aria-controls]')) {
     const field = document.getElementById(toggle.getAttribute('aria-controls'));

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The chat-completions body as the client reads it, above the Server-Sent Events reader:
 // which text each stream yields, and whether it says the answer is whole.
+#include "ThinkingStreams.h"
 #include "api/ChatCompletionStream.h"
 
 #include <QTest>
@@ -80,6 +81,9 @@ private slots:
     void nothingIsReadAfterAnError();
     void endings_data();
     void endings();
+    void thinkingApartAtEveryCut_data();
+    void thinkingApartAtEveryCut();
+    void thinkingComesBeforeTheAnswer();
 };
 
 void TestChatCompletionStream::body_data()
@@ -284,6 +288,57 @@ void TestChatCompletionStream::endings()
     stream.finish();
     QCOMPARE(int(stream.ending()), ending);
     QCOMPARE(stream.finishReason(), reason);
+}
+
+void TestChatCompletionStream::thinkingApartAtEveryCut_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("thinking");
+    for (const ThinkingStream &stream : thinkingStreams())
+        QTest::newRow(stream.name) << stream.body << stream.answer << stream.thinking;
+}
+
+// Wherever the transport cuts, and byte by byte, the answer holds no thinking and the thinking
+// no answer.
+void TestChatCompletionStream::thinkingApartAtEveryCut()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, answer);
+    QFETCH(QString, thinking);
+
+    const auto read = [](const QList<QByteArray> &pieces) {
+        ChatCompletionStream stream;
+        QString text;
+        QString thought;
+        for (const QByteArray &piece : pieces) {
+            text += stream.feed(piece);
+            thought += stream.takeThinking();
+        }
+        text += stream.finish();
+        thought += stream.takeThinking();
+        return QStringList{text, thought};
+    };
+    for (qsizetype cut = 0; cut <= body.size(); ++cut) {
+        const QByteArray where = "cut at " + QByteArray::number(cut);
+        QVERIFY2(read({body.first(cut), body.sliced(cut)}) == QStringList({answer, thinking}), where.constData());
+    }
+    QList<QByteArray> bytes;
+    for (char c : body)
+        bytes.append(QByteArray(1, c));
+    QCOMPARE(read(bytes), QStringList({answer, thinking}));
+}
+
+// The thinking line fills while the model thinks; the answer is not held back behind it.
+void TestChatCompletionStream::thinkingComesBeforeTheAnswer()
+{
+    ChatCompletionStream stream;
+    QCOMPARE(stream.feed(delta("<think>Hm")), QString());
+    QCOMPARE(stream.takeThinking(), QStringLiteral("Hm"));
+    QCOMPARE(stream.feed(delta(R"(m.</think>\n\nYes)")), QStringLiteral("Yes"));
+    QCOMPARE(stream.takeThinking(), QStringLiteral("m."));
+    QCOMPARE(stream.takeThinking(), QString());
+    QCOMPARE(stream.feed(delta(" <think>no</think>")), QStringLiteral(" <think>no</think>"));
 }
 
 QTEST_GUILESS_MAIN(TestChatCompletionStream)

@@ -132,8 +132,12 @@ private slots:
 
     void requestAsTheServiceReceivesIt_data();
     void requestAsTheServiceReceivesIt();
+    void instructionsAndTemperature_data();
+    void instructionsAndTemperature();
     void replies_data();
     void replies();
+    void thinkingStaysApart_data();
+    void thinkingStaysApart();
     void longRepliesEndAtTheirLimit_data();
     void longRepliesEndAtTheirLimit();
     void refusedBeforeSending_data();
@@ -232,6 +236,95 @@ void TestOpenAiApi::requestAsTheServiceReceivesIt()
     const QJsonObject expected{
         {"model", model}, {"stream", true}, {"messages", QJsonDocument::fromJson(messages).array()}};
     QCOMPARE(QJsonDocument::fromJson(request.body).object(), expected);
+    QCOMPARE(log.finals(), QStringList{"finished:chatcmpl-local"});
+}
+
+void TestOpenAiApi::instructionsAndTemperature_data()
+{
+    QTest::addColumn<QString>("instructions");
+    QTest::addColumn<double>("temperature"); // below 0: none
+    QTest::addColumn<QList<ChatMessage>>("conversation");
+    QTest::addColumn<QByteArray>("body"); // exactly as the service receives it
+
+    using Role = ChatMessage::Role;
+    const QString rule = ServiceSettings::standingInstructions(
+        QStringLiteral("Be brief."), ServiceSettings::AnswerLanguage::TextLanguage, QString());
+    QTest::newRow("neither") << "" << -1.0 << prompt(kPrompt)
+                             << QByteArray(R"({"messages":[{"content":"Fix this: teh cat","role":"user"}],)"
+                                           R"("model":"llama3.2:3b","stream":true})");
+    QTest::newRow("instructions with the language rule")
+        << rule << -1.0 << prompt(kPrompt)
+        << QByteArray(R"({"messages":[{"content":"Be brief.\nAnswer in the language of the text you are given.",)"
+                      R"("role":"system"},{"content":"Fix this: teh cat","role":"user"}],)"
+                      R"("model":"llama3.2:3b","stream":true})");
+    QTest::newRow("a named language alone")
+        << ServiceSettings::standingInstructions(QString(), ServiceSettings::AnswerLanguage::Named, "Spanish") << -1.0
+        << prompt(kPrompt)
+        << QByteArray(R"({"messages":[{"content":"Answer in Spanish.","role":"system"},)"
+                      R"({"content":"Fix this: teh cat","role":"user"}],"model":"llama3.2:3b","stream":true})");
+    QTest::newRow("temperature") << "" << 0.7 << prompt(kPrompt)
+                                 << QByteArray(R"({"messages":[{"content":"Fix this: teh cat","role":"user"}],)"
+                                               R"("model":"llama3.2:3b","stream":true,"temperature":0.7})");
+    QTest::newRow("temperature 0 is sent")
+        << "" << 0.0 << prompt(kPrompt)
+        << QByteArray(R"({"messages":[{"content":"Fix this: teh cat","role":"user"}],)"
+                      R"("model":"llama3.2:3b","stream":true,"temperature":0})");
+    QTest::newRow("a follow-up: the system message first, once")
+        << "Be brief." << 1.2
+        << QList<ChatMessage>{{Role::User, QStringLiteral("Name a tea.")}, {Role::Assistant, QStringLiteral("Sencha.")},
+               {Role::User, QStringLiteral("Where from?")}}
+        << QByteArray(R"({"messages":[{"content":"Be brief.","role":"system"},{"content":"Name a tea.","role":"user"},)"
+                      R"({"content":"Sencha.","role":"assistant"},{"content":"Where from?","role":"user"}],)"
+                      R"("model":"llama3.2:3b","stream":true,"temperature":1.2})");
+}
+
+void TestOpenAiApi::instructionsAndTemperature()
+{
+    QFETCH(QString, instructions);
+    QFETCH(double, temperature);
+    QFETCH(QList<ChatMessage>, conversation);
+    QFETCH(QByteArray, body);
+
+    ServiceSettings settings = settingsFor(m_https.openAiBaseUrl(), kKey);
+    settings.instructions = instructions;
+    if (temperature >= 0)
+        settings.temperature = temperature;
+    OpenAiApi api(m_network);
+    SignalLog log(api);
+    api.send(settings, conversation);
+    QVERIFY(log.waitForEnd());
+    QCOMPARE(m_https.lastRequest().body, body);
+    QCOMPARE(log.finals(), QStringList{"finished:chatcmpl-local"});
+}
+
+void TestOpenAiApi::thinkingStaysApart_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("thinking");
+
+    const QString thinking = LocalAssistantService::openAiThinking();
+    QTest::newRow("think tags") << int(OpenAiMode::ThinkTags) << kAnswer << "\n" + thinking + "\n";
+    QTest::newRow("reasoning_content") << int(OpenAiMode::ReasoningContent) << kAnswer << thinking;
+    QTest::newRow("think never closed") << int(OpenAiMode::ThinkingOnly) << QString() << thinking;
+}
+
+// Each form a reasoning model streams its thinking in: the answer never holds it.
+void TestOpenAiApi::thinkingStaysApart()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, answer);
+    QFETCH(QString, thinking);
+
+    m_https.setOpenAiMode(OpenAiMode(mode));
+    OpenAiApi api(m_network);
+    SignalLog log(api);
+    QString seen;
+    connect(&api, &ServiceClient::streamingThinking, &api, [&seen](const QString &text) { seen += text; });
+    api.send(settingsFor(m_https.openAiBaseUrl(), kKey), prompt(kPrompt));
+    QVERIFY(log.waitForEnd());
+    QCOMPARE(log.streamed(), answer);
+    QCOMPARE(seen, thinking);
     QCOMPARE(log.finals(), QStringList{"finished:chatcmpl-local"});
 }
 

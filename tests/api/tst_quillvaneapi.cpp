@@ -108,6 +108,8 @@ private slots:
 
     void requestAsTheServiceReceivesIt_data();
     void requestAsTheServiceReceivesIt();
+    void instructionsOpenThePrompt_data();
+    void instructionsOpenThePrompt();
     void bodyReadByUrlSearchParams_data();
     void bodyReadByUrlSearchParams();
     void replies_data();
@@ -222,6 +224,40 @@ void TestQuillvaneApi::requestAsTheServiceReceivesIt()
     QCOMPARE(request.body, body);
     // Read back as form parsers read it: "+" is a blank, %XX decoded once.
     QCOMPARE(request.prompt(), text);
+    QCOMPARE(log.entries().last(), QStringLiteral("finished:") + m_service.lastConversationId());
+}
+
+void TestQuillvaneApi::instructionsOpenThePrompt_data()
+{
+    QTest::addColumn<QString>("instructions");
+    QTest::addColumn<QString>("prompt");
+    QTest::addColumn<QByteArray>("body");
+
+    QTest::newRow("none: the prompt alone") << ""
+                                            << "Fix: teh cat" << QByteArray("body=Fix%3A+teh+cat");
+    QTest::newRow("instructions, a blank line, the prompt")
+        << "Be brief."
+        << "Fix: teh cat" << QByteArray("body=Be+brief.%0A%0AFix%3A+teh+cat");
+    QTest::newRow("with the language rule") << ServiceSettings::standingInstructions(
+        QStringLiteral("Be brief."), ServiceSettings::AnswerLanguage::Named, QStringLiteral("Fran\u00E7ais"))
+                                            << "Hi" << QByteArray("body=Be+brief.%0AAnswer+in+Fran%C3%A7ais.%0A%0AHi");
+}
+
+// The service takes no system message: the instructions open the prompt it gets.
+void TestQuillvaneApi::instructionsOpenThePrompt()
+{
+    QFETCH(QString, instructions);
+    QFETCH(QString, prompt);
+    QFETCH(QByteArray, body);
+
+    QuillvaneApi api(m_network);
+    SignalLog log(api);
+    ServiceSettings settings;
+    settings.quillvaneToken = kToken;
+    settings.instructions = instructions;
+    api.send(settings, {{ChatMessage::Role::User, prompt}});
+    QVERIFY(log.waitForEnd());
+    QCOMPARE(m_service.lastRequest().body, body);
     QCOMPARE(log.entries().last(), QStringLiteral("finished:") + m_service.lastConversationId());
 }
 

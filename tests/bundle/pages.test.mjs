@@ -409,11 +409,12 @@ test('the Service section writes the whole global settings, keeping the token', 
     assert.equal(await page.isVisible('#openai_base_url'), false);
     assert.equal(await page.isVisible('#model'), false);
 
-    // The choice is written at once.
+    // The choice is written at once; settings that never had a rule on the answer's language get
+    // the text's language with their first OpenAI-compatible service.
     await page.selectOption('#service', 'openai');
     const chosen = await host.frame((frame) => frame.event === 'setGlobalSettings');
     assert.deepEqual(chosen, { event: 'setGlobalSettings', context: uuid,
-        payload: { quillvane_api_token: 'tok-keep', kept_from_elsewhere: 1, service: 'openai' } });
+        payload: { quillvane_api_token: 'tok-keep', kept_from_elsewhere: 1, service: 'openai', answer_language: 'text' } });
     for (const id of ['#openai_base_url', '#openai_model', '#openai_api_key', '#check', '#model'])
         assert.ok(await page.isVisible(id), `${id} hidden`);
 
@@ -430,9 +431,10 @@ test('the Service section writes the whole global settings, keeping the token', 
     await page.clock.runFor(LATER_MS);
     const typed = await host.frame((frame) => frame.event === 'setGlobalSettings', 4);
     assert.deepEqual(typed.payload, { quillvane_api_token: 'tok-keep', kept_from_elsewhere: 1, service: 'openai',
-        openai_base_url: 'http://localhost:11434/v1', openai_model: 'llama3.2', openai_api_key: 'sk-typed-key-99' });
+        answer_language: 'text', openai_base_url: 'http://localhost:11434/v1', openai_model: 'llama3.2',
+        openai_api_key: 'sk-typed-key-99' });
     const writes = host.frames.filter((frame) => frame.event === 'setGlobalSettings');
-    assert.deepEqual(writes.map((frame) => Object.keys(frame.payload).length), [3, 4, 5, 6]);
+    assert.deepEqual(writes.map((frame) => Object.keys(frame.payload).length), [4, 5, 6, 7]);
 
     await page.click('#key_toggle');
     assert.equal(await page.getAttribute('#openai_api_key', 'type'), 'text');
@@ -569,6 +571,99 @@ test("a key's own model goes to its settings, never to the global ones", async (
     await page.waitForSelector('#model', { state: 'hidden' });
 });
 
+test('the prompt field lists the placeholders a prompt can use', async (t) => {
+    const { page, host } = await openPage(t, 'prompt.html', PROMPT_ACTION, { prompt: 'Fix:' });
+    await host.frame((frame) => frame.event === 'getGlobalSettings');
+    const hint = await page.$eval('#prompt + .hint', (element) => element.textContent.replace(/\s+/g, ' '));
+    for (const placeholder of ['{selection}', '{clipboard}', '{date}', '{time}', '{app}', '{{', '}}'])
+        assert.ok(hint.includes(placeholder), `${placeholder} missing from: ${hint}`);
+});
+
+test('instructions and "Answer in" go to the global settings; a named language as typed', async (t) => {
+    const { page, host, uuid } = await openPage(t, 'prompt.html', PROMPT_ACTION, { prompt: 'Fix:' });
+    await page.setViewportSize({ width: 420, height: 760 });
+    await host.frame((frame) => frame.event === 'getGlobalSettings');
+    const options = await page.$$eval('#answer_language option', (all) => all.map((option) => [option.value, option.text]));
+    assert.deepEqual(options, [['text', 'The language of the text'], ['named', 'A language I name'], ['none', 'No rule']]);
+
+    // Settings from before the choice existed have no rule, and say so; the page writes nothing.
+    sendGlobalSettings(host, { service: 'openai', kept: 1 });
+    await waitForValue(page, 'answer_language', 'none');
+    assert.equal(await page.isVisible('#answer_language_name'), false);
+    sendGlobalSettings(host, { service: 'openai', kept: 1, answer_language: 'Deutsch' });
+    await waitForValue(page, 'answer_language', 'named');
+    await waitForValue(page, 'answer_language_name', 'Deutsch');
+    sendGlobalSettings(host, { service: 'openai', kept: 1, answer_language: 'text' });
+    await waitForValue(page, 'answer_language', 'text');
+    assert.equal(await page.isVisible('#answer_language_name'), false);
+    await page.clock.runFor(LATER_MS);
+    assert.equal(await pageWrites(page, 'setGlobalSettings'), 0);
+
+    // A named language waits for its name, then is written trimmed.
+    await page.selectOption('#answer_language', 'named');
+    assert.ok(await page.isVisible('#answer_language_name'));
+    await page.clock.runFor(LATER_MS);
+    assert.equal(await pageWrites(page, 'setGlobalSettings'), 0);
+    await page.keyboard.type(' British English ');
+    await page.clock.runFor(LATER_MS);
+    const named = await host.frame((frame) => frame.event === 'setGlobalSettings');
+    assert.deepEqual(named, { event: 'setGlobalSettings', context: uuid,
+        payload: { service: 'openai', kept: 1, answer_language: 'British English' } });
+
+    await page.fill('#instructions', '  Use British spelling.\nNo emojis.  ');
+    await page.keyboard.press('Tab');
+    const instructed = await host.frame((frame) => frame.event === 'setGlobalSettings', 2);
+    assert.deepEqual(instructed.payload, { service: 'openai', kept: 1, answer_language: 'British English',
+        instructions: 'Use British spelling.\nNo emojis.' });
+    await page.screenshot({ path: join(screenshotDir, 'prompt-instructions.png'), fullPage: true });
+
+    // A choice is written at once; a rule already chosen stays when the service changes.
+    await page.selectOption('#answer_language', 'none');
+    const none = await host.frame((frame) => frame.event === 'setGlobalSettings', 3);
+    assert.equal(none.payload.answer_language, 'none');
+    await page.selectOption('#service', 'quillvane');
+    await page.selectOption('#service', 'openai');
+    const again = await host.frame((frame) => frame.event === 'setGlobalSettings', 5);
+    assert.equal(again.payload.answer_language, 'none');
+    await page.clock.runFor(LATER_MS);
+    assert.equal(await pageWrites(page, 'setGlobalSettings'), 5);
+    assert.equal(await pageWrites(page), 0);
+});
+
+test("a key's temperature goes to its settings as a number; anything else is the service's default", async (t) => {
+    const { page, host, uuid } = await openPage(t, 'prompt.html', PROMPT_ACTION,
+        { prompt: 'Fix:', temperature: 0.2, other: 1 });
+    await host.frame((frame) => frame.event === 'getGlobalSettings');
+    sendGlobalSettings(host, { service: 'openai', answer_language: 'none' });
+    await page.waitForSelector('#temperature', { state: 'visible' });
+    assert.equal(await page.inputValue('#temperature'), '0.2');
+
+    await page.fill('#temperature', '1.3');
+    await page.clock.runFor(LATER_MS);
+    const saved = await host.frame((frame) => frame.event === 'setSettings');
+    assert.deepEqual(saved, { event: 'setSettings', context: uuid, payload: { prompt: 'Fix:', temperature: 1.3, other: 1 } });
+
+    await page.fill('#temperature', '7');
+    await page.keyboard.press('Tab');
+    const tooHot = await host.frame((frame) => frame.event === 'setSettings', 2);
+    assert.deepEqual(tooHot.payload, { prompt: 'Fix:', other: 1 });
+    await page.fill('#temperature', '0');
+    await page.keyboard.press('Tab');
+    const zero = await host.frame((frame) => frame.event === 'setSettings', 3);
+    assert.deepEqual(zero.payload, { prompt: 'Fix:', temperature: 0, other: 1 });
+    await page.fill('#temperature', '');
+    await page.keyboard.press('Tab');
+    const cleared = await host.frame((frame) => frame.event === 'setSettings', 4);
+    assert.deepEqual(cleared.payload, { prompt: 'Fix:', other: 1 });
+    await page.clock.runFor(LATER_MS);
+    assert.equal(await pageWrites(page, 'setGlobalSettings'), 0);
+
+    // The Quillvane service takes no temperature: the row goes.
+    await page.focus('#prompt');
+    sendGlobalSettings(host, { service: 'quillvane' });
+    await page.waitForSelector('#temperature', { state: 'hidden' });
+});
+
 test('"After the answer" is written at once with the rest of the key\'s settings', async (t) => {
     const { page, host, uuid } = await openPage(t, 'prompt.html', PROMPT_ACTION,
         { prompt: 'Fix:', model: 'small', other: 1 });
@@ -667,7 +762,7 @@ for (const [name, order] of [['A sets the service, then B the token', ['A', 'B']
             await edits[page]();
 
         assert.deepEqual(host.globalSettings, { quillvane_api_token: 'tok-from-b', service: 'openai',
-            openai_base_url: 'http://localhost:11434/v1', openai_model: 'llama3.2' });
+            answer_language: 'text', openai_base_url: 'http://localhost:11434/v1', openai_model: 'llama3.2' });
         // The page that wrote second shows what it asked for, the first page's edit with its own.
         const second = order[1] === 'A' ? a : b;
         await waitForValue(second.page, 'api_token', 'tok-from-b');

@@ -54,6 +54,8 @@ private slots:
     void init();
     void cleanup();
     void promptKeyReleaseEndToEnd();
+    void placeholdersFillThePrompt_data();
+    void placeholdersFillThePrompt();
     void doubleTapCapturesTheSelectionTwice();
     void hostEventsFlowWhileTheCaptureWaits();
     void nothingSelectedSendsNothing();
@@ -63,8 +65,8 @@ private slots:
 
 private:
     bool startPlugin();
-    void placeKey(const QString &context);
-    void press(const QString &context);
+    void placeKey(const QString &context, const QString &prompt = kPrompt);
+    void press(const QString &context, const QString &prompt = kPrompt);
     bool endSession();
 
     XPluginSession m_session;
@@ -88,17 +90,17 @@ bool TestPromptKeyX11::startPlugin()
     return true;
 }
 
-void TestPromptKeyX11::placeKey(const QString &context)
+void TestPromptKeyX11::placeKey(const QString &context, const QString &prompt)
 {
     const QJsonObject payload{
-        {"settings", QJsonObject{{"prompt", kPrompt}}}, {"coordinates", QJsonObject{{"column", 0}, {"row", 0}}}};
+        {"settings", QJsonObject{{"prompt", prompt}}}, {"coordinates", QJsonObject{{"column", 0}, {"row", 0}}}};
     m_session.host().send(
         {{"event", "willAppear"}, {"action", kAction}, {"context", context}, {"device", "D"}, {"payload", payload}});
 }
 
-void TestPromptKeyX11::press(const QString &context)
+void TestPromptKeyX11::press(const QString &context, const QString &prompt)
 {
-    const QJsonObject payload{{"settings", QJsonObject{{"prompt", kPrompt}}}};
+    const QJsonObject payload{{"settings", QJsonObject{{"prompt", prompt}}}};
     m_session.host().send(
         {{"event", "keyUp"}, {"action", kAction}, {"context", context}, {"device", "D"}, {"payload", payload}});
 }
@@ -134,6 +136,45 @@ void TestPromptKeyX11::promptKeyReleaseEndToEnd()
 
     QVERIFY(endSession());
     QVERIFY(!m_session.plugin().logText().contains("Thursday"));
+}
+
+void TestPromptKeyX11::placeholdersFillThePrompt_data()
+{
+    QTest::addColumn<QString>("prompt");
+    QTest::addColumn<QString>("sent");
+    QTest::addColumn<int>("chords");
+
+    QTest::newRow("the clipboard and no selection: no copy") << "Answer this mail:\n{clipboard}"
+                                                             << "Answer this mail:\nheld on the clipboard" << 0;
+    QTest::newRow("the selection between, the clipboard of before the copy")
+        << "Compare \"{selection}\" with \"{clipboard}\"."
+        << "Compare \"" + kSelection + "\" with \"held on the clipboard\"." << 1;
+    // Qt gives an application's X windows the class of its executable's name.
+    QTest::newRow("the application the text came from") << "From {app}: {selection}"
+                                                        << "From quillvane_selection_client: " + kSelection << 1;
+}
+
+// The prompt's placeholders filled in by the real plugin: the clipboard as it was before the
+// capture, the application in front; a prompt that needs no selection sends no copy chord, and
+// either way the clipboard holds what it held before.
+void TestPromptKeyX11::placeholdersFillThePrompt()
+{
+    QFETCH(QString, prompt);
+    QFETCH(QString, sent);
+    QFETCH(int, chords);
+    QSignalSpy requests(&m_session.service(), &LocalAssistantService::requestReceived);
+    QVERIFY(m_session.editor().select(kSelection));
+    QVERIFY(m_session.editor().offer({{"text/plain", "held on the clipboard"}}));
+    QVERIFY(m_session.startPlugin());
+    placeKey(kContext, prompt);
+    press(kContext, prompt);
+
+    QVERIFY(requests.wait(20000));
+    QCOMPARE(m_session.service().lastRequest().prompt(), sent);
+    QVERIFY(QTest::qWaitFor([] { return XWindows::mappedWindowCount(kWindowTitle) == 1; }, 10000));
+    QCOMPARE(m_session.editor().chordCount(), chords);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("held on the clipboard"));
+    QVERIFY(endSession());
 }
 
 // Two releases in quick succession: the second capture waits for the first and both reach the

@@ -55,6 +55,8 @@ private slots:
     void failureOpensTheFailedWindow_data();
     void failureOpensTheFailedWindow();
     void nothingSelectedSendsNothing();
+    void thinkingIsNeverPasted_data();
+    void thinkingIsNeverPasted();
 
 private:
     bool startPlugin();
@@ -363,6 +365,38 @@ void TestReplaceSelectionX11::nothingSelectedSendsNothing()
     QCOMPARE(XWindows::mappedWindowCount(kWindowTitle), 0);
     QCOMPARE(m_session.editor().text(), kBefore + kSelection + kAfter);
     QVERIFY(m_session.hostLog().contains("Nothing selected: nothing to replace"));
+    QVERIFY(m_session.endSession());
+}
+
+void TestReplaceSelectionX11::thinkingIsNeverPasted_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("think tags") << int(LocalAssistantService::OpenAiMode::ThinkTags);
+    QTest::newRow("reasoning_content") << int(LocalAssistantService::OpenAiMode::ReasoningContent);
+}
+
+// A reasoning model's thinking is no part of the answer: only the answer takes the selection's place.
+void TestReplaceSelectionX11::thinkingIsNeverPasted()
+{
+    QFETCH(int, mode);
+    m_session.service().setOpenAiMode(LocalAssistantService::OpenAiMode(mode));
+    QSignalSpy requests(&m_session.service(), &LocalAssistantService::requestReceived);
+    QVERIFY(selectText());
+    QVERIFY(startPlugin());
+    const QJsonObject global{{"quillvane_api_token", kToken}, {"service", "openai"},
+        {"openai_base_url", m_session.service().openAiBaseUrl()}, {"openai_model", "local-thinker"},
+        {"answer_language", "none"}};
+    m_session.host().send({{"event", "didReceiveGlobalSettings"}, {"payload", QJsonObject{{"settings", global}}}});
+    press();
+
+    QVERIFY(requests.wait(20000));
+    const LocalServiceRequest request = m_session.service().lastRequest();
+    QCOMPARE(request.path(), QByteArray("/v1/chat/completions"));
+    const QString answer = LocalAssistantService::openAiAnswerFor(request.json());
+    QTRY_COMPARE_WITH_TIMEOUT(m_session.editor().text(), kBefore + answer + kAfter, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_session.hostLog().contains(kReplaced), 10000);
+    QCOMPARE(XWindows::mappedWindowCount(kWindowTitle), 0);
+    QVERIFY(!m_session.editor().text().contains(QStringLiteral("Keep it short")));
     QVERIFY(m_session.endSession());
 }
 

@@ -52,7 +52,7 @@ SelectedText TestCaptureQueue::capture()
     QTimer::singleShot(m_waitMs, &wait, &QEventLoop::quit);
     wait.exec(QEventLoop::ExcludeUserInputEvents);
     --m_depth;
-    return {text, SelectedText::Origin::Copied};
+    return {text, SelectedText::Origin::Copied, QString()};
 }
 
 CaptureQueue::Done TestCaptureQueue::done(const QString &key)

@@ -51,6 +51,8 @@ private slots:
     void windowsGetTheSettings_data();
     void windowsGetTheSettings();
     void settingsAreReadAtEachSend();
+    void instructionsAndTemperature_data();
+    void instructionsAndTemperature();
     void checkAnswersThePage_data();
     void checkAnswersThePage();
     void keyStaysOutOfLogs();
@@ -160,6 +162,98 @@ void TestServiceSettings::windowsGetTheSettings()
     // A prompt key reads its settings the same way.
     appear("K2", kPrompt, json(keySettings));
     QCOMPARE(describe(m_plugin->serviceSettings("K2")), expected);
+}
+
+void TestServiceSettings::instructionsAndTemperature_data()
+{
+    QTest::addColumn<QString>("global");
+    QTest::addColumn<QString>("keySettings");
+    QTest::addColumn<QString>("instructions");
+    QTest::addColumn<QString>("temperature"); // "none": the service's default
+
+    const QString textRule = QStringLiteral("Answer in the language of the text you are given.");
+    // Settings from before see no change: the settings page writes the rule when the user
+    // first sets up an OpenAI-compatible service.
+    QTest::newRow("nothing set, Quillvane: no rule") << "{}"
+                                                     << "{}"
+                                                     << ""
+                                                     << "none";
+    QTest::newRow("nothing set, OpenAI-compatible: no rule") << R"({"service":"openai"})"
+                                                             << "{}"
+                                                             << ""
+                                                             << "none";
+    QTest::newRow("the text's language chosen, OpenAI-compatible") << R"({"service":"openai","answer_language":"text"})"
+                                                                   << "{}" << textRule << "none";
+    QTest::newRow("no rule chosen") << R"({"service":"openai","answer_language":"none"})"
+                                    << "{}"
+                                    << ""
+                                    << "none";
+    QTest::newRow("the text's language chosen, Quillvane") << R"({"answer_language":"text"})"
+                                                           << "{}" << textRule << "none";
+    QTest::newRow("a named language") << R"({"service":"openai","answer_language":" British English "})"
+                                      << "{}"
+                                      << "Answer in British English."
+                                      << "none";
+    QTest::newRow("instructions and the rule, each trimmed")
+        << R"({"service":"openai","instructions":"\n  Be brief.\nNo emojis.  ","answer_language":"German"})"
+        << "{}"
+        << "Be brief.\nNo emojis.\nAnswer in German."
+        << "none";
+    QTest::newRow("instructions alone") << R"({"instructions":"Be brief."})"
+                                        << "{}"
+                                        << "Be brief."
+                                        << "none";
+    QTest::newRow("blank instructions are none")
+        << R"({"service":"openai","instructions":"  \n ","answer_language":"none"})"
+        << "{}"
+        << ""
+        << "none";
+    QTest::newRow("temperature as a number") << R"({"service":"openai","answer_language":"none"})"
+                                             << R"({"temperature":0.3})"
+                                             << ""
+                                             << "0.3";
+    QTest::newRow("temperature as text") << R"({"service":"openai","answer_language":"none"})"
+                                         << R"({"temperature":" 1.5 "})"
+                                         << ""
+                                         << "1.5";
+    QTest::newRow("temperature 0") << "{}"
+                                   << R"({"temperature":"0"})"
+                                   << ""
+                                   << "0";
+    QTest::newRow("temperature empty") << "{}"
+                                       << R"({"temperature":""})"
+                                       << ""
+                                       << "none";
+    QTest::newRow("temperature above 2") << "{}"
+                                         << R"({"temperature":"2.5"})"
+                                         << ""
+                                         << "none";
+    QTest::newRow("temperature below 0") << "{}"
+                                         << R"({"temperature":-1})"
+                                         << ""
+                                         << "none";
+    QTest::newRow("temperature no number") << "{}"
+                                           << R"({"temperature":"warm"})"
+                                           << ""
+                                           << "none";
+    QTest::newRow("temperature with a comma") << "{}"
+                                              << R"({"temperature":"0,7"})"
+                                              << ""
+                                              << "none";
+}
+
+void TestServiceSettings::instructionsAndTemperature()
+{
+    QFETCH(QString, global);
+    QFETCH(QString, keySettings);
+    QFETCH(QString, instructions);
+    QFETCH(QString, temperature);
+
+    globalSettings(json(global));
+    appear("K1", kPrompt, json(keySettings));
+    const ServiceSettings settings = m_plugin->serviceSettings("K1");
+    QCOMPARE(settings.instructions, instructions);
+    QCOMPARE(settings.temperature ? QString::number(*settings.temperature) : QStringLiteral("none"), temperature);
 }
 
 // A window asks when it sends: what the settings pages changed since it opened applies.

@@ -47,10 +47,16 @@ CustomQPushButton *button(QuillvaneWindow &window, const QString &text)
 QList<QPlainTextEdit *> editors(QuillvaneWindow &window)
 {
     auto found = window.findChildren<QPlainTextEdit *>();
+    found.removeOne(thinkingEditor(window));
     std::stable_sort(found.begin(), found.end(), [&window](QWidget *a, QWidget *b) {
         return a->mapTo(&window, QPoint()).y() < b->mapTo(&window, QPoint()).y();
     });
     return found;
+}
+
+QPlainTextEdit *thinkingEditor(QuillvaneWindow &window)
+{
+    return window.findChild<QPlainTextEdit *>(QStringLiteral("thinking"));
 }
 
 QPlainTextEdit *promptEditor(QuillvaneWindow &window)

@@ -29,6 +29,9 @@ QList<QPlainTextEdit *> editors(QuillvaneWindow &window);
 
 QPlainTextEdit *promptEditor(QuillvaneWindow &window);
 
+// The view of a reasoning model's thinking, which is neither of the two.
+QPlainTextEdit *thinkingEditor(QuillvaneWindow &window);
+
 // The lower of the two editors.
 QPlainTextEdit *answerEditor(QuillvaneWindow &window);
 

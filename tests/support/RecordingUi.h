@@ -36,10 +36,11 @@ public:
         lastObserver = observer;
         lastAnswerHandler = answered;
     }
-    void openPromptWithoutSelection(
-        const QString &promptText, const SettingsProvider &settings, const RequestObserver &observer) override
+    void openPromptWithoutSelection(const QString &promptText, qsizetype caretAt, const SettingsProvider &settings,
+        const RequestObserver &observer) override
     {
         requests.append(QStringLiteral("unsent:") + promptText);
+        lastCaret = caretAt;
         lastSettings = settings;
         lastObserver = observer;
     }
@@ -65,4 +66,6 @@ public:
     AnswerHandler lastAnswerHandler;
     WindowFocus lastWindowFocus = WindowFocus::Take;
     SelectionSource lastSource;
+    // Where the newest window without a selection puts the caret.
+    qsizetype lastCaret = -1;
 };

@@ -168,6 +168,25 @@ QList<QByteArray> answerEvents(const QJsonObject &request, const QStringList &pi
     return events;
 }
 
+// The thinking in three deltas, the way reasoning models stream it.
+QStringList thinkingPieces()
+{
+    return {QStringLiteral("The user wants the text "), QStringLiteral("handled. Keep it short, "),
+        QStringLiteral("and answer in its language.")};
+}
+
+// Role first, the thinking in reasoning_content deltas, then the answer's deltas, "stop" and [DONE].
+QList<QByteArray> reasoningEvents(const QJsonObject &request, const QStringList &pieces)
+{
+    QList<QByteArray> events = answerEvents(request, pieces);
+    qsizetype at = 1;
+    for (const QString &piece : thinkingPieces()) {
+        const QJsonObject delta{{"content", QJsonValue()}, {"reasoning_content", piece}};
+        events.insert(at++, sseEvent(chunk(request, delta, QJsonValue())));
+    }
+    return events;
+}
+
 // The bytes in two pieces cut in the middle, inside a character as often as not. No piece is
 // empty: an empty chunk would end the body.
 QList<QByteArray> halves(const QByteArray &bytes)
@@ -281,6 +300,11 @@ const QList<LocalAssistantService::OpenAiModeInfo> &LocalAssistantService::openA
             "64 MiB of events of 1 KiB of text each (and a 64 MiB list of models), as fast as the client reads"},
         {OpenAiMode::HugeEvent, "huge-event", "one event of 64 MiB that never ends its line"},
         {OpenAiMode::HugeError, "huge-error", "500 with a 64 MiB body"},
+        {OpenAiMode::ThinkTags, "think-tags",
+            "as answer, the content opening with a reasoning model's thinking in <think>...</think>"},
+        {OpenAiMode::ReasoningContent, "reasoning-content",
+            "as answer, after a reasoning model's thinking in reasoning_content deltas"},
+        {OpenAiMode::ThinkingOnly, "thinking-only", "a <think> never closed: thinking and no answer, then stop"},
     };
     return list;
 }
@@ -292,6 +316,16 @@ std::optional<LocalAssistantService::OpenAiMode> LocalAssistantService::openAiMo
             return info.mode;
     }
     return std::nullopt;
+}
+
+QString LocalAssistantService::openAiAnswerFor(const QJsonObject &request)
+{
+    return openAiAnswerPieces(request).join(QString());
+}
+
+QString LocalAssistantService::openAiThinking()
+{
+    return thinkingPieces().join(QString());
 }
 
 QStringList LocalAssistantService::openAiModels()
@@ -767,6 +801,17 @@ LocalServiceReply LocalAssistantService::chatCompletions(const LocalServiceReque
     case OpenAiMode::HugeError:
         reply = streamedReply(500, kJson, hugeBody('e'));
         reply.pauseMs = 0;
+        break;
+    case OpenAiMode::ThinkTags:
+        reply.pieces = answerEvents(body,
+            QStringList{QStringLiteral("<think>\n")} + thinkingPieces() + QStringList{QStringLiteral("\n</think>\n\n")}
+                + pieces);
+        break;
+    case OpenAiMode::ReasoningContent:
+        reply.pieces = reasoningEvents(body, pieces);
+        break;
+    case OpenAiMode::ThinkingOnly:
+        reply.pieces = answerEvents(body, QStringList{QStringLiteral("<think>")} + thinkingPieces());
         break;
     }
     return reply;

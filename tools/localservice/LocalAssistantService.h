@@ -94,6 +94,9 @@ public:
         HugeAnswer, // 64 MiB of events of 1 KiB of text each (and a 64 MiB list of models), as fast as read
         HugeEvent, // one event of 64 MiB that never ends its line
         HugeError, // 500 with a 64 MiB body
+        ThinkTags, // as Answer, the content opening with the thinking between <think> and </think>
+        ReasoningContent, // as Answer, after the thinking in reasoning_content deltas
+        ThinkingOnly, // a <think> and the thinking, never closed, then "stop" and [DONE]
     };
 
     struct OpenAiModeInfo
@@ -104,6 +107,10 @@ public:
     };
     static const QList<OpenAiModeInfo> &openAiModes();
     static std::optional<OpenAiMode> openAiModeFromName(const QString &name);
+    // The whole answer Answer mode streams for a chat-completions request body.
+    static QString openAiAnswerFor(const QJsonObject &request);
+    // The thinking that ThinkTags, ReasoningContent and ThinkingOnly stream before any answer.
+    static QString openAiThinking();
     // The models GET /v1/models lists.
     static QStringList openAiModels();
 
