@@ -292,36 +292,36 @@ void QuillvanePlugin::runPrompt(const QString &context, const ButtonRecord &reco
     // runs once this handler has returned. Its window opens, and its request goes out, as soon as
     // it is made; the window takes the focus only once no further capture follows (settled): the
     // copy chord of a key tapped again must reach the application the user was working in.
-    m_captures.enqueue([this, record, prompt, app, context, ticket, focus, inMultiAction](
-                           const SelectedText &captured) {
-        if (m_hostGone)
-            return;
-        emit sendLogMessage(QStringLiteral("Captured selected text: %1 characters").arg(captured.text.size()));
-        PromptTemplate::Values values = valuesNow(app);
-        values.selection = captured.text;
-        values.clipboard = captured.clipboard;
-        const QString text = prompt.expand(values);
-        const AfterAnswer choice = record.afterAnswer;
-        // The answer view of a window of ours is read-only: nothing to paste into there, but an
-        // answer can be copied from anywhere.
-        const bool pastes = choice == AfterAnswer::Replace || choice == AfterAnswer::Insert;
-        if (choice == AfterAnswer::Copy || (pastes && captured.origin != SelectedText::Origin::OwnWindow)) {
-            sendToPlace(context, text, captured, pasteKind(choice), requestObserver(context, kPromptAction, ticket),
-                ticket, focus, inMultiAction);
-        } else if (captured.nothingSelected()) {
-            // Nothing goes out: the window waits for the text, and the key for what it sends then.
-            m_feedback.end(ticket, RequestOutcome::Abandoned);
-            const PromptTemplate::Opening opening = prompt.withoutSelection(values);
-            m_ui.openPromptWithoutSelection(opening.text, opening.selectionAt, settingsProvider(context),
-                requestObserver(context, kPromptAction));
-        } else if (needsCheck(captured)) {
-            m_feedback.end(ticket, RequestOutcome::Abandoned);
-            m_ui.openPromptToCheck(text, settingsProvider(context), requestObserver(context, kPromptAction));
-        } else {
-            m_ui.openPrompt(text, settingsProvider(context), requestObserver(context, kPromptAction, ticket),
-                selectionSource(captured, record, focus));
-        }
-    });
+    m_captures.enqueue(
+        [this, record, prompt, app, context, ticket, focus, inMultiAction](const SelectedText &captured) {
+            if (m_hostGone)
+                return;
+            emit sendLogMessage(QStringLiteral("Captured selected text: %1 characters").arg(captured.text.size()));
+            PromptTemplate::Values values = valuesNow(app);
+            values.selection = captured.text;
+            values.clipboard = captured.clipboard;
+            const QString text = prompt.expand(values);
+            const AfterAnswer choice = record.afterAnswer;
+            // The answer view of a window of ours is read-only: nothing to paste into there, but an
+            // answer can be copied from anywhere.
+            const bool pastes = choice == AfterAnswer::Replace || choice == AfterAnswer::Insert;
+            if (choice == AfterAnswer::Copy || (pastes && captured.origin != SelectedText::Origin::OwnWindow)) {
+                sendToPlace(context, text, captured, pasteKind(choice), requestObserver(context, kPromptAction, ticket),
+                    ticket, focus, inMultiAction);
+            } else if (captured.nothingSelected()) {
+                // Nothing goes out: the window waits for the text, and the key for what it sends then.
+                m_feedback.end(ticket, RequestOutcome::Abandoned);
+                const PromptTemplate::Opening opening = prompt.withoutSelection(values);
+                m_ui.openPromptWithoutSelection(opening.text, opening.selectionAt, settingsProvider(context),
+                    requestObserver(context, kPromptAction));
+            } else if (needsCheck(captured)) {
+                m_feedback.end(ticket, RequestOutcome::Abandoned);
+                m_ui.openPromptToCheck(text, settingsProvider(context), requestObserver(context, kPromptAction));
+            } else {
+                m_ui.openPrompt(text, settingsProvider(context), requestObserver(context, kPromptAction, ticket),
+                    selectionSource(captured, record, focus));
+            }
+        });
 }
 
 void QuillvanePlugin::dialRotate(QString &context, QString &action, QJsonObject &payload)
@@ -524,7 +524,7 @@ void QuillvanePlugin::sendWithoutCapture(const QString &context, const PromptTem
         m_ui.bringForward();
 }
 
-PasteKind QuillvanePlugin::pasteKind(AfterAnswer after)
+QuillvanePlugin::PasteKind QuillvanePlugin::pasteKind(AfterAnswer after)
 {
     if (after == AfterAnswer::Copy)
         return PasteKind::Copy;
