@@ -14,6 +14,8 @@ class QPushButton;
 // "Formatted" and "Changes" (the last only where there is a text to compare the answer with).
 class AnswerViewChoice final : public QWidget
 {
+    Q_OBJECT
+
 public:
     using Chosen = std::function<void(AnswerView)>;
 

@@ -7,6 +7,8 @@
 // marks mean, read from the marks themselves.
 class ChangesLegend final : public QWidget
 {
+    Q_OBJECT
+
 public:
     explicit ChangesLegend(QWidget *parent = nullptr);
 

@@ -212,9 +212,9 @@
     if (promptField)
       settings.prompt = promptField.value;
     if (presetList) {
-      const preset = presetById(presetList.value);
-      if (preset && preset.prompt === settings.prompt)
-        settings[PRESET_KEY] = preset.id;
+      const preset = presetOfPrompt(settings.prompt);
+      if (preset)
+        settings[PRESET_KEY] = preset;
       else
         delete settings[PRESET_KEY];
     }

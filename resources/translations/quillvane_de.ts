@@ -2,6 +2,48 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de" sourcelanguage="en">
 <context>
+    <name>AnswerViewChoice</name>
+    <message>
+        <source>Plain</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>Formatted</source>
+        <translation>Formatiert</translation>
+    </message>
+    <message>
+        <source>Changes</source>
+        <translation>Änderungen</translation>
+    </message>
+    <message>
+        <source>Show the response as plain text</source>
+        <translation>Antwort als reinen Text anzeigen</translation>
+    </message>
+    <message>
+        <source>Show the response formatted</source>
+        <translation>Antwort formatiert anzeigen</translation>
+    </message>
+    <message>
+        <source>Show what the response changes in the selected text: removed words are struck through, added words underlined</source>
+        <translation>Anzeigen, was die Antwort am markierten Text ändert: Entfernte Wörter sind durchgestrichen, hinzugefügte unterstrichen</translation>
+    </message>
+</context>
+<context>
+    <name>ChangesLegend</name>
+    <message>
+        <source>removed</source>
+        <translation>entfernt</translation>
+    </message>
+    <message>
+        <source>added</source>
+        <translation>neu</translation>
+    </message>
+    <message>
+        <source>Struck-through text is in the selection but not in the response; underlined text is new in the response. A ¶ stands for a line break removed or added.</source>
+        <translation>Durchgestrichener Text steht in der Auswahl, aber nicht in der Antwort; unterstrichener Text ist neu in der Antwort. Ein ¶ steht für einen entfernten oder hinzugefügten Zeilenumbruch.</translation>
+    </message>
+</context>
+<context>
     <name>OpenAiApi</name>
     <message>
         <source>The service reported an error without saying what went wrong.</source>
@@ -82,6 +124,58 @@
     <message>
         <source>No prompt configured, please add one in the Stream Deck settings.</source>
         <translation>Kein Prompt eingerichtet. Bitte fügen Sie in den Stream-Deck-Einstellungen einen hinzu.</translation>
+    </message>
+    <message>
+        <source>Working…</source>
+        <translation>In Arbeit…</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>Fertig</translation>
+    </message>
+    <message>
+        <source>This key&apos;s prompt</source>
+        <translation>Prompt dieser Taste</translation>
+    </message>
+    <message>
+        <source>No prompt</source>
+        <translation>Kein Prompt</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 von %2</translation>
+    </message>
+    <message>
+        <source>Replace the selection with the answer</source>
+        <translation>Auswahl durch die Antwort ersetzen</translation>
+    </message>
+    <message>
+        <source>Insert the answer after the selection</source>
+        <translation>Antwort nach der Auswahl einfügen</translation>
+    </message>
+    <message>
+        <source>Copy the answer to the clipboard</source>
+        <translation>Antwort in die Zwischenablage kopieren</translation>
+    </message>
+    <message>
+        <source>Answer the selection in a window</source>
+        <translation>Auswahl im Fenster beantworten</translation>
+    </message>
+    <message>
+        <source>The application did not take the answer: nothing was pasted. Copy it instead.</source>
+        <translation>Die App hat die Antwort nicht angenommen: Es wurde nichts eingefügt. Kopieren Sie sie stattdessen.</translation>
+    </message>
+    <message>
+        <source>Keys cannot be sent on this system: nothing was pasted. Copy the answer instead.</source>
+        <translation>Auf diesem System lassen sich keine Tasten senden: Es wurde nichts eingefügt. Kopieren Sie stattdessen die Antwort.</translation>
+    </message>
+    <message>
+        <source>The window the text came from did not come to the front: nothing was pasted.</source>
+        <translation>Das Fenster, aus dem der Text stammt, kam nicht in den Vordergrund: Es wurde nichts eingefügt.</translation>
+    </message>
+    <message>
+        <source>The window the text came from has closed: nothing was pasted.</source>
+        <translation>Das Fenster, aus dem der Text stammt, wurde geschlossen: Es wurde nichts eingefügt.</translation>
     </message>
 </context>
 <context>
@@ -175,14 +269,6 @@
         <translation>Antwort in die Zwischenablage kopieren</translation>
     </message>
     <message>
-        <source>Formatted</source>
-        <translation>Formatiert</translation>
-    </message>
-    <message>
-        <source>Show the response formatted instead of as plain text</source>
-        <translation>Antwort formatiert statt als reinen Text anzeigen</translation>
-    </message>
-    <message>
         <source>Loading..</source>
         <translation>Wird geladen..</translation>
     </message>
@@ -213,6 +299,46 @@
     <message>
         <source>No response. 😔 Please try again or use a different prompt</source>
         <translation>Keine Antwort. 😔 Bitte versuchen Sie es erneut oder mit einem anderen Prompt</translation>
+    </message>
+    <message>
+        <source>Show the previous answer</source>
+        <translation>Vorherige Antwort anzeigen</translation>
+    </message>
+    <message>
+        <source>Show the next answer</source>
+        <translation>Nächste Antwort anzeigen</translation>
+    </message>
+    <message>
+        <source>&amp;Try again</source>
+        <translation>&amp;Wiederholen</translation>
+    </message>
+    <message>
+        <source>Ask again for another answer; this one is kept</source>
+        <translation>Erneut nach einer anderen Antwort fragen; diese bleibt erhalten</translation>
+    </message>
+    <message>
+        <source>&amp;Insert after selection</source>
+        <translation>Nach der Auswahl e&amp;infügen</translation>
+    </message>
+    <message>
+        <source>Put the answer on a new line after the text it was asked about</source>
+        <translation>Antwort in einer neuen Zeile nach dem Text einfügen, zu dem gefragt wurde</translation>
+    </message>
+    <message>
+        <source>&amp;Replace selection</source>
+        <translation>Auswahl e&amp;rsetzen</translation>
+    </message>
+    <message>
+        <source>Put the answer in place of the text it was asked about</source>
+        <translation>Antwort an die Stelle des Textes setzen, zu dem gefragt wurde</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 von %2</translation>
+    </message>
+    <message>
+        <source>Pasting the answer…</source>
+        <translation>Antwort wird eingefügt…</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,48 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="es" sourcelanguage="en">
 <context>
+    <name>AnswerViewChoice</name>
+    <message>
+        <source>Plain</source>
+        <translation>Texto</translation>
+    </message>
+    <message>
+        <source>Formatted</source>
+        <translation>Formato</translation>
+    </message>
+    <message>
+        <source>Changes</source>
+        <translation>Cambios</translation>
+    </message>
+    <message>
+        <source>Show the response as plain text</source>
+        <translation>Mostrar la respuesta como texto sin formato</translation>
+    </message>
+    <message>
+        <source>Show the response formatted</source>
+        <translation>Mostrar la respuesta con formato</translation>
+    </message>
+    <message>
+        <source>Show what the response changes in the selected text: removed words are struck through, added words underlined</source>
+        <translation>Mostrar qué cambia la respuesta en el texto seleccionado: las palabras quitadas aparecen tachadas y las añadidas, subrayadas</translation>
+    </message>
+</context>
+<context>
+    <name>ChangesLegend</name>
+    <message>
+        <source>removed</source>
+        <translation>quitado</translation>
+    </message>
+    <message>
+        <source>added</source>
+        <translation>nuevo</translation>
+    </message>
+    <message>
+        <source>Struck-through text is in the selection but not in the response; underlined text is new in the response. A ¶ stands for a line break removed or added.</source>
+        <translation>El texto tachado está en la selección pero no en la respuesta; el subrayado es nuevo en la respuesta. Un ¶ indica un salto de línea quitado o añadido.</translation>
+    </message>
+</context>
+<context>
     <name>OpenAiApi</name>
     <message>
         <source>The service reported an error without saying what went wrong.</source>
@@ -82,6 +124,58 @@
     <message>
         <source>No prompt configured, please add one in the Stream Deck settings.</source>
         <translation>No hay ningún prompt configurado; añade uno en los ajustes de Stream Deck.</translation>
+    </message>
+    <message>
+        <source>Working…</source>
+        <translation>Trabajando…</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>Listo</translation>
+    </message>
+    <message>
+        <source>This key&apos;s prompt</source>
+        <translation>Prompt de esta tecla</translation>
+    </message>
+    <message>
+        <source>No prompt</source>
+        <translation>Sin prompt</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 de %2</translation>
+    </message>
+    <message>
+        <source>Replace the selection with the answer</source>
+        <translation>Reemplazar la selección por la respuesta</translation>
+    </message>
+    <message>
+        <source>Insert the answer after the selection</source>
+        <translation>Insertar la respuesta tras la selección</translation>
+    </message>
+    <message>
+        <source>Copy the answer to the clipboard</source>
+        <translation>Copiar la respuesta al portapapeles</translation>
+    </message>
+    <message>
+        <source>Answer the selection in a window</source>
+        <translation>Responder a la selección en una ventana</translation>
+    </message>
+    <message>
+        <source>The application did not take the answer: nothing was pasted. Copy it instead.</source>
+        <translation>La aplicación no aceptó la respuesta: no se pegó nada. Cópiala en su lugar.</translation>
+    </message>
+    <message>
+        <source>Keys cannot be sent on this system: nothing was pasted. Copy the answer instead.</source>
+        <translation>En este sistema no se pueden enviar teclas: no se pegó nada. Copia la respuesta en su lugar.</translation>
+    </message>
+    <message>
+        <source>The window the text came from did not come to the front: nothing was pasted.</source>
+        <translation>La ventana de la que venía el texto no pasó a primer plano: no se pegó nada.</translation>
+    </message>
+    <message>
+        <source>The window the text came from has closed: nothing was pasted.</source>
+        <translation>La ventana de la que venía el texto se ha cerrado: no se pegó nada.</translation>
     </message>
 </context>
 <context>
@@ -175,14 +269,6 @@
         <translation>Copiar la respuesta al portapapeles</translation>
     </message>
     <message>
-        <source>Formatted</source>
-        <translation>Con formato</translation>
-    </message>
-    <message>
-        <source>Show the response formatted instead of as plain text</source>
-        <translation>Mostrar la respuesta con formato en lugar de como texto sin formato</translation>
-    </message>
-    <message>
         <source>Loading..</source>
         <translation>Cargando..</translation>
     </message>
@@ -213,6 +299,46 @@
     <message>
         <source>No response. 😔 Please try again or use a different prompt</source>
         <translation>Sin respuesta. 😔 Vuelve a intentarlo o usa otro prompt</translation>
+    </message>
+    <message>
+        <source>Show the previous answer</source>
+        <translation>Mostrar la respuesta anterior</translation>
+    </message>
+    <message>
+        <source>Show the next answer</source>
+        <translation>Mostrar la respuesta siguiente</translation>
+    </message>
+    <message>
+        <source>&amp;Try again</source>
+        <translation>Reinten&amp;tar</translation>
+    </message>
+    <message>
+        <source>Ask again for another answer; this one is kept</source>
+        <translation>Pedir otra respuesta; esta se conserva</translation>
+    </message>
+    <message>
+        <source>&amp;Insert after selection</source>
+        <translation>&amp;Insertar debajo</translation>
+    </message>
+    <message>
+        <source>Put the answer on a new line after the text it was asked about</source>
+        <translation>Poner la respuesta en una línea nueva después del texto por el que se preguntó</translation>
+    </message>
+    <message>
+        <source>&amp;Replace selection</source>
+        <translation>&amp;Reemplazar la selección</translation>
+    </message>
+    <message>
+        <source>Put the answer in place of the text it was asked about</source>
+        <translation>Poner la respuesta en lugar del texto por el que se preguntó</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 de %2</translation>
+    </message>
+    <message>
+        <source>Pasting the answer…</source>
+        <translation>Pegando la respuesta…</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,48 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="fr" sourcelanguage="en">
 <context>
+    <name>AnswerViewChoice</name>
+    <message>
+        <source>Plain</source>
+        <translation>Texte</translation>
+    </message>
+    <message>
+        <source>Formatted</source>
+        <translation>Formaté</translation>
+    </message>
+    <message>
+        <source>Changes</source>
+        <translation>Modifications</translation>
+    </message>
+    <message>
+        <source>Show the response as plain text</source>
+        <translation>Afficher la réponse en texte brut</translation>
+    </message>
+    <message>
+        <source>Show the response formatted</source>
+        <translation>Afficher la réponse mise en forme</translation>
+    </message>
+    <message>
+        <source>Show what the response changes in the selected text: removed words are struck through, added words underlined</source>
+        <translation>Montrer ce que la réponse change dans le texte sélectionné : les mots retirés sont barrés, les mots ajoutés soulignés</translation>
+    </message>
+</context>
+<context>
+    <name>ChangesLegend</name>
+    <message>
+        <source>removed</source>
+        <translation>retiré</translation>
+    </message>
+    <message>
+        <source>added</source>
+        <translation>ajouté</translation>
+    </message>
+    <message>
+        <source>Struck-through text is in the selection but not in the response; underlined text is new in the response. A ¶ stands for a line break removed or added.</source>
+        <translation>Le texte barré figure dans la sélection mais pas dans la réponse ; le texte souligné est nouveau dans la réponse. Un ¶ représente un saut de ligne retiré ou ajouté.</translation>
+    </message>
+</context>
+<context>
     <name>OpenAiApi</name>
     <message>
         <source>The service reported an error without saying what went wrong.</source>
@@ -82,6 +124,58 @@
     <message>
         <source>No prompt configured, please add one in the Stream Deck settings.</source>
         <translation>Aucun prompt configuré, ajoutez-en un dans les réglages de Stream Deck.</translation>
+    </message>
+    <message>
+        <source>Working…</source>
+        <translation>En cours…</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>Terminé</translation>
+    </message>
+    <message>
+        <source>This key&apos;s prompt</source>
+        <translation>Prompt de cette touche</translation>
+    </message>
+    <message>
+        <source>No prompt</source>
+        <translation>Aucun prompt</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 sur %2</translation>
+    </message>
+    <message>
+        <source>Replace the selection with the answer</source>
+        <translation>Remplacer la sélection par la réponse</translation>
+    </message>
+    <message>
+        <source>Insert the answer after the selection</source>
+        <translation>Insérer la réponse après la sélection</translation>
+    </message>
+    <message>
+        <source>Copy the answer to the clipboard</source>
+        <translation>Copier la réponse dans le presse-papiers</translation>
+    </message>
+    <message>
+        <source>Answer the selection in a window</source>
+        <translation>Répondre à la sélection dans une fenêtre</translation>
+    </message>
+    <message>
+        <source>The application did not take the answer: nothing was pasted. Copy it instead.</source>
+        <translation>L&apos;application n&apos;a pas accepté la réponse : rien n&apos;a été collé. Copiez-la plutôt.</translation>
+    </message>
+    <message>
+        <source>Keys cannot be sent on this system: nothing was pasted. Copy the answer instead.</source>
+        <translation>Ce système ne permet pas d&apos;envoyer des touches : rien n&apos;a été collé. Copiez plutôt la réponse.</translation>
+    </message>
+    <message>
+        <source>The window the text came from did not come to the front: nothing was pasted.</source>
+        <translation>La fenêtre d&apos;où vient le texte n&apos;est pas passée au premier plan : rien n&apos;a été collé.</translation>
+    </message>
+    <message>
+        <source>The window the text came from has closed: nothing was pasted.</source>
+        <translation>La fenêtre d&apos;où vient le texte a été fermée : rien n&apos;a été collé.</translation>
     </message>
 </context>
 <context>
@@ -175,14 +269,6 @@
         <translation>Copier la réponse dans le presse-papiers</translation>
     </message>
     <message>
-        <source>Formatted</source>
-        <translation>Mis en forme</translation>
-    </message>
-    <message>
-        <source>Show the response formatted instead of as plain text</source>
-        <translation>Afficher la réponse mise en forme plutôt qu&apos;en texte brut</translation>
-    </message>
-    <message>
         <source>Loading..</source>
         <translation>Chargement..</translation>
     </message>
@@ -213,6 +299,46 @@
     <message>
         <source>No response. 😔 Please try again or use a different prompt</source>
         <translation>Aucune réponse. 😔 Réessayez ou utilisez un autre prompt</translation>
+    </message>
+    <message>
+        <source>Show the previous answer</source>
+        <translation>Afficher la réponse précédente</translation>
+    </message>
+    <message>
+        <source>Show the next answer</source>
+        <translation>Afficher la réponse suivante</translation>
+    </message>
+    <message>
+        <source>&amp;Try again</source>
+        <translation>Réess&amp;ayer</translation>
+    </message>
+    <message>
+        <source>Ask again for another answer; this one is kept</source>
+        <translation>Redemander une autre réponse ; celle-ci est conservée</translation>
+    </message>
+    <message>
+        <source>&amp;Insert after selection</source>
+        <translation>&amp;Insérer à la suite</translation>
+    </message>
+    <message>
+        <source>Put the answer on a new line after the text it was asked about</source>
+        <translation>Placer la réponse sur une nouvelle ligne après le texte sur lequel portait la question</translation>
+    </message>
+    <message>
+        <source>&amp;Replace selection</source>
+        <translation>&amp;Remplacer la sélection</translation>
+    </message>
+    <message>
+        <source>Put the answer in place of the text it was asked about</source>
+        <translation>Mettre la réponse à la place du texte sur lequel portait la question</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 sur %2</translation>
+    </message>
+    <message>
+        <source>Pasting the answer…</source>
+        <translation>Collage de la réponse…</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,48 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN" sourcelanguage="en">
 <context>
+    <name>AnswerViewChoice</name>
+    <message>
+        <source>Plain</source>
+        <translation>纯文本</translation>
+    </message>
+    <message>
+        <source>Formatted</source>
+        <translation>格式化</translation>
+    </message>
+    <message>
+        <source>Changes</source>
+        <translation>更改</translation>
+    </message>
+    <message>
+        <source>Show the response as plain text</source>
+        <translation>以纯文本显示回答</translation>
+    </message>
+    <message>
+        <source>Show the response formatted</source>
+        <translation>以格式化形式显示回答</translation>
+    </message>
+    <message>
+        <source>Show what the response changes in the selected text: removed words are struck through, added words underlined</source>
+        <translation>显示回答对所选文本做了哪些更改：删除的词带删除线，添加的词带下划线</translation>
+    </message>
+</context>
+<context>
+    <name>ChangesLegend</name>
+    <message>
+        <source>removed</source>
+        <translation>删除</translation>
+    </message>
+    <message>
+        <source>added</source>
+        <translation>添加</translation>
+    </message>
+    <message>
+        <source>Struck-through text is in the selection but not in the response; underlined text is new in the response. A ¶ stands for a line break removed or added.</source>
+        <translation>带删除线的文本在所选内容中，但不在回答中；带下划线的文本是回答中新增的。¶ 表示删除或添加的换行。</translation>
+    </message>
+</context>
+<context>
     <name>OpenAiApi</name>
     <message>
         <source>The service reported an error without saying what went wrong.</source>
@@ -82,6 +124,58 @@
     <message>
         <source>No prompt configured, please add one in the Stream Deck settings.</source>
         <translation>尚未设置提示词，请在 Stream Deck 设置中添加。</translation>
+    </message>
+    <message>
+        <source>Working…</source>
+        <translation>处理中…</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>完成</translation>
+    </message>
+    <message>
+        <source>This key&apos;s prompt</source>
+        <translation>此按键的提示词</translation>
+    </message>
+    <message>
+        <source>No prompt</source>
+        <translation>无提示词</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 / %2</translation>
+    </message>
+    <message>
+        <source>Replace the selection with the answer</source>
+        <translation>用回答替换所选内容</translation>
+    </message>
+    <message>
+        <source>Insert the answer after the selection</source>
+        <translation>在所选内容之后插入回答</translation>
+    </message>
+    <message>
+        <source>Copy the answer to the clipboard</source>
+        <translation>将回答复制到剪贴板</translation>
+    </message>
+    <message>
+        <source>Answer the selection in a window</source>
+        <translation>在窗口中回答所选内容</translation>
+    </message>
+    <message>
+        <source>The application did not take the answer: nothing was pasted. Copy it instead.</source>
+        <translation>应用没有接受回答：未粘贴任何内容。请改为复制。</translation>
+    </message>
+    <message>
+        <source>Keys cannot be sent on this system: nothing was pasted. Copy the answer instead.</source>
+        <translation>此系统无法发送按键：未粘贴任何内容。请改为复制回答。</translation>
+    </message>
+    <message>
+        <source>The window the text came from did not come to the front: nothing was pasted.</source>
+        <translation>文本所在的窗口没有切换到前台：未粘贴任何内容。</translation>
+    </message>
+    <message>
+        <source>The window the text came from has closed: nothing was pasted.</source>
+        <translation>文本所在的窗口已关闭：未粘贴任何内容。</translation>
     </message>
 </context>
 <context>
@@ -175,14 +269,6 @@
         <translation>将回答复制到剪贴板</translation>
     </message>
     <message>
-        <source>Formatted</source>
-        <translation>格式化</translation>
-    </message>
-    <message>
-        <source>Show the response formatted instead of as plain text</source>
-        <translation>以格式化方式而非纯文本显示回答</translation>
-    </message>
-    <message>
         <source>Loading..</source>
         <translation>加载中..</translation>
     </message>
@@ -213,6 +299,46 @@
     <message>
         <source>No response. 😔 Please try again or use a different prompt</source>
         <translation>没有回答。😔 请重试或换一个提示词</translation>
+    </message>
+    <message>
+        <source>Show the previous answer</source>
+        <translation>显示上一个回答</translation>
+    </message>
+    <message>
+        <source>Show the next answer</source>
+        <translation>显示下一个回答</translation>
+    </message>
+    <message>
+        <source>&amp;Try again</source>
+        <translation>重试(&amp;T)</translation>
+    </message>
+    <message>
+        <source>Ask again for another answer; this one is kept</source>
+        <translation>再问一次以获得另一个回答；当前回答会保留</translation>
+    </message>
+    <message>
+        <source>&amp;Insert after selection</source>
+        <translation>插入到所选内容之后(&amp;I)</translation>
+    </message>
+    <message>
+        <source>Put the answer on a new line after the text it was asked about</source>
+        <translation>将回答放在所问文本之后的新一行</translation>
+    </message>
+    <message>
+        <source>&amp;Replace selection</source>
+        <translation>替换所选内容(&amp;R)</translation>
+    </message>
+    <message>
+        <source>Put the answer in place of the text it was asked about</source>
+        <translation>用回答替换所问的文本</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 / %2</translation>
+    </message>
+    <message>
+        <source>Pasting the answer…</source>
+        <translation>正在粘贴回答…</translation>
     </message>
 </context>
 <context>

@@ -139,34 +139,40 @@ test('OpenDeck\'s overlay names Linux and a binary that is in the folder and run
 });
 
 // Elgato's localization files: the manifest's texts the host shows (the plugin's name, description
-// and category, each action's name and tooltip) in each language it speaks besides English.
+// and category, each action's name and tooltip, and what a dial's turn, push and touch do) in each
+// language it speaks besides English.
 const LANGUAGES = ['de', 'fr', 'es', 'ja', 'ko', 'zh_CN', 'zh_TW'];
 
 function manifestTexts() {
     const texts = { Name: manifest.Name, Description: manifest.Description, Category: manifest.Category };
-    for (const action of manifest.Actions)
+    for (const action of manifest.Actions) {
         texts[action.UUID] = { Name: action.Name, Tooltip: action.Tooltip };
+        if (action.Encoder?.TriggerDescription)
+            texts[action.UUID].Encoder = { TriggerDescription: action.Encoder.TriggerDescription };
+    }
     return texts;
+}
+
+// Each text by where it sits: "io.quillvane.plugin.prompt Encoder TriggerDescription Push".
+function flatten(texts, where = []) {
+    return Object.entries(texts).flatMap(([key, value]) => value !== null && typeof value === 'object'
+        ? flatten(value, [...where, key]) : [[[...where, key].join(' '), value]]);
 }
 
 for (const language of LANGUAGES) {
     test(`${language}.json beside the manifest holds every text the host shows, and nothing else`, async () => {
         const file = join(pluginDir, `${language}.json`);
         assert.ok(existsSync(file), `missing ${file}`);
-        const localized = JSON.parse(await readFile(file, 'utf8'));
-        const english = manifestTexts();
-        const shape = (texts) => Object.entries(texts).map(([key, value]) =>
-            typeof value === 'string' ? key : `${key}: ${Object.keys(value).sort().join(', ')}`).sort();
-        assert.deepEqual(shape(localized), shape(english), `${language}.json has other texts than the manifest`);
-        for (const [key, value] of Object.entries(english)) {
-            const texts = typeof value === 'string' ? { [key]: [value, localized[key]] }
-                : Object.fromEntries(Object.keys(value).map((name) => [`${key} ${name}`, [value[name], localized[key][name]]]));
-            for (const [where, [source, translation]] of Object.entries(texts)) {
-                assert.equal(typeof translation, 'string', `${language}.json: ${where}`);
-                assert.ok(translation.trim() !== '', `${language}.json: ${where} is empty`);
-                if (source.includes('Quillvane'))
-                    assert.ok(translation.includes('Quillvane'), `${language}.json: ${where} translates the product's name`);
-            }
+        const localized = new Map(flatten(JSON.parse(await readFile(file, 'utf8'))));
+        const english = flatten(manifestTexts());
+        assert.deepEqual([...localized.keys()].sort(), english.map(([where]) => where).sort(),
+            `${language}.json has other texts than the manifest`);
+        for (const [where, source] of english) {
+            const translation = localized.get(where);
+            assert.equal(typeof translation, 'string', `${language}.json: ${where}`);
+            assert.ok(translation.trim() !== '', `${language}.json: ${where} is empty`);
+            if (source.includes('Quillvane'))
+                assert.ok(translation.includes('Quillvane'), `${language}.json: ${where} translates the product's name`);
         }
     });
 }

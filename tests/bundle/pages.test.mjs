@@ -827,7 +827,11 @@ async function textsOfThePages(english) {
         for (const match of line.matchAll(/'(\w+)'/g))
             if (!match[1].endsWith('_') && match[1] !== 'true')
                 texts.set(match[1], { where: 'pi.js' });
-    const presets = script.match(/const PRESETS = \[([^\]]*)\]/)[1].match(/'(\w+)'/g).map((id) => id.slice(1, -1));
+    // The presets come from presets.json, which the build writes into pi.js.
+    const presets = JSON.parse(await readFile(new URL('../../bundle/pi/presets.json', import.meta.url), 'utf8'))
+        .map((preset) => preset.id);
+    assert.ok(presets.length > 0 && presets.every((id) => script.includes(`"id": "${id}"`)),
+        'pi.js does not carry the presets of presets.json');
     for (const id of presets)
         for (const key of [`preset_${id}`, `prompt_${id}`])
             texts.set(key, { where: `pi.js preset ${id}` });
@@ -880,7 +884,9 @@ for (const [language, expected] of [
         const { page, host, uuid } = await openPage(t, 'prompt.html', PROMPT_ACTION, {}, { language });
         await page.setViewportSize({ width: 420, height: 760 });
         const saved = await host.frame((frame) => frame.event === 'setSettings');
-        assert.deepEqual(saved, { event: 'setSettings', context: uuid, payload: { prompt: table.prompt_proofread } });
+        // The preset's id goes with the prompt in the page's language, as it does in English.
+        assert.deepEqual(saved, { event: 'setSettings', context: uuid,
+            payload: { prompt: table.prompt_proofread, preset: 'proofread' } });
         assert.equal(await page.inputValue('#prompt'), table.prompt_proofread);
         assert.equal(await page.inputValue('#preset'), 'proofread');
         assert.equal(await page.getAttribute('html', 'lang'), language.replace('_', '-'));

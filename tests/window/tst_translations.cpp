@@ -83,12 +83,14 @@ private slots:
     void everyTextInEveryLanguage();
     void noTextLeftOver_data();
     void noTextLeftOver();
+    void everyClassFindsItsTexts();
     void installsForTheHostLanguage_data();
     void installsForTheHostLanguage();
 
 private:
     // What the sources ask to translate now, as lupdate reads them.
     QList<Message> m_sourceTexts;
+    QString m_lupdateWarnings;
     QTemporaryDir m_scratch;
 };
 
@@ -106,6 +108,7 @@ void TestTranslations::initTestCase()
             scratchTs});
     QVERIFY(lupdate.waitForFinished(60000));
     QCOMPARE(lupdate.exitCode(), 0);
+    m_lupdateWarnings = QString::fromLocal8Bit(lupdate.readAllStandardError());
     m_sourceTexts = readMessages(scratchTs);
     QVERIFY(!m_sourceTexts.isEmpty());
 }
@@ -206,6 +209,18 @@ void TestTranslations::noTextLeftOver()
             leftOver.append(key(message));
     }
     QVERIFY2(leftOver.isEmpty(), qPrintable(leftOver.join(QLatin1String(" | "))));
+}
+
+// lupdate files a tr() text under the class that calls it, but without Q_OBJECT that class asks
+// under its base class's name at run time: the translation is never found.
+void TestTranslations::everyClassFindsItsTexts()
+{
+    QStringList unfound;
+    for (const QString &line : m_lupdateWarnings.split(QLatin1Char('\n'))) {
+        if (line.contains(QLatin1String("lacks Q_OBJECT")))
+            unfound.append(line.trimmed());
+    }
+    QVERIFY2(unfound.isEmpty(), qPrintable(unfound.join(QLatin1String(" | "))));
 }
 
 void TestTranslations::installsForTheHostLanguage_data()

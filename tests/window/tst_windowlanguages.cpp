@@ -5,8 +5,10 @@
 #include "window/CustomQPushButton.h"
 #include "window/QuillvaneWindow.h"
 
-#include <QAbstractButton>
 #include "window/AnswerViewChoice.h"
+#include "window/ChangesLegend.h"
+#include "window/ChangesView.h"
+#include <QAbstractButton>
 #include <QCursor>
 #include <QDir>
 #include <QFontMetrics>
@@ -24,20 +26,33 @@ QString windowText(const char *english)
     return QCoreApplication::translate("QuillvaneWindow", english);
 }
 
-// Where a widget's text needs more room than it has, part of it is cut off.
+// Where a widget's text needs more room than it has, part of it is cut off, or hidden under its
+// neighbour when a row holds more than fits.
 QString cutOff(QuillvaneWindow &window)
 {
     QStringList cut;
     const QRect inside = window.rect();
+    QList<QPair<QWidget *, QRect>> placed;
     for (QWidget *widget : window.findChildren<QWidget *>()) {
         auto *label = qobject_cast<QLabel *>(widget);
         auto *button = qobject_cast<QAbstractButton *>(widget);
-        if ((!label && !button) || !widget->isVisible())
+        auto *legend = qobject_cast<ChangesLegend *>(widget);
+        if ((!label && !button && !legend) || !widget->isVisible())
             continue;
-        const QString text = label ? label->text() : button->text();
+        const QString text = label ? label->text() : button ? button->text() : widget->toolTip();
         const QRect area(widget->mapTo(&window, QPoint()), widget->size());
         if (!inside.contains(area))
             cut.append(QStringLiteral("outside the window: ") + text);
+        for (const auto &[other, otherArea] : std::as_const(placed)) {
+            if (area.intersects(otherArea) && !widget->isAncestorOf(other) && !other->isAncestorOf(widget))
+                cut.append(QStringLiteral("under its neighbour: ") + text);
+        }
+        placed.append({widget, area});
+        if (legend) {
+            if (legend->width() < legend->sizeHint().width())
+                cut.append(QStringLiteral("too narrow: the changes legend"));
+            continue;
+        }
         if (label && label->wordWrap()) {
             if (label->heightForWidth(label->width()) > label->height())
                 cut.append(QStringLiteral("too low: ") + text);
@@ -91,7 +106,7 @@ void TestWindowLanguages::speaksTheHostLanguage_data()
     QTest::addColumn<QString>("state");
     // English too, the language every other is measured against.
     for (const QString &language : QStringList{QStringLiteral("en")} + Translations::languages()) {
-        for (const char *state : {"nothing-selected", "answered", "failed"})
+        for (const char *state : {"nothing-selected", "answered", "failed", "reviewing"})
             QTest::addRow("%s %s", qPrintable(language), state) << language << QString::fromLatin1(state);
     }
 }
@@ -115,6 +130,41 @@ void TestWindowLanguages::speaksTheHostLanguage()
         window.setPromptWithoutSelection(QStringLiteral("Proofread the text below.\n\n"));
         QCOMPARE(status->text(),
             windowText("No text was selected. Type or paste it below the prompt, then press Send Prompt."));
+    } else if (state == QLatin1String("reviewing")) {
+        // The fullest window: Replace and Insert offered, a second answer asked for with Try again,
+        // shown as its changes with the legend beside "2 of 2".
+        const QString selection = QStringLiteral("The meeting moved to Thursday.");
+        window.setCapturedSelection(selection);
+        window.setAnswerPlacer([](const QString &, QuillvaneWindow::Placement,
+                                   const std::function<void(const QString &)> &done) { done(QString()); },
+            true);
+        window.setChangesFirst();
+        window.setPrompt(QStringLiteral("Rewrite this in a friendlier tone:\n\n") + selection);
+        window.runApiCall(QStringLiteral("token-1"));
+        QuillvaneApi *api = window.api();
+        emit api->streamingResponse(QStringLiteral("Heads up! The meeting moved to Thursday."));
+        emit api->streamingResponseFinished(QStringLiteral("c-1"));
+        CustomQPushButton *tryAgain = PromptWindows::button(window, windowText("&Try again"));
+        QVERIFY(tryAgain && tryAgain->isVisible());
+        QTest::mouseClick(tryAgain, Qt::LeftButton);
+        emit api->streamingResponse(QStringLiteral("Heads up! We've moved the meeting to Thursday."));
+        emit api->streamingResponseFinished(QStringLiteral("c-1"));
+        for (const char *text : {"&Try again", "&Insert after selection", "&Replace selection"}) {
+            CustomQPushButton *button = PromptWindows::button(window, windowText(text));
+            QVERIFY2(button && button->isVisible(), text);
+        }
+        QCOMPARE(window.shownView(), AnswerView::Changes);
+        QTRY_VERIFY(window.findChild<ChangesView *>()->document()->toPlainText().contains(QStringLiteral("Thursday")));
+        const ChangesLegend *legend = window.findChild<ChangesLegend *>();
+        QVERIFY(legend && legend->isVisible());
+        QCOMPARE(legend->toolTip(),
+            QCoreApplication::translate("ChangesLegend",
+                "Struck-through text is in the selection but not in the response; underlined text is new in the "
+                "response. A ¶ stands for a line break removed or added."));
+        QVERIFY(PromptWindows::viewButton(window, QCoreApplication::translate("AnswerViewChoice", "Changes")));
+        const QLabel *position = window.findChild<QLabel *>(QStringLiteral("answerPosition"));
+        QVERIFY(position && position->isVisible());
+        QCOMPARE(position->text(), windowText("%1 of %2").arg(2).arg(2));
     } else {
         window.setFreePrompt();
         window.setPrompt(QStringLiteral("Rewrite this in a friendlier tone:\n\nThe meeting moved to Thursday."));
@@ -127,6 +177,9 @@ void TestWindowLanguages::speaksTheHostLanguage()
             emit api->streamingResponseFinished(QStringLiteral("c-1"));
             QVERIFY(PromptWindows::button(window, windowText("  ✨ Continue Conversation  ")));
             QVERIFY(window.findChild<AnswerViewChoice *>()->isVisible());
+            for (const char *view : {"Plain", "Formatted"})
+                QVERIFY2(
+                    PromptWindows::viewButton(window, QCoreApplication::translate("AnswerViewChoice", view)), view);
         } else {
             emit api->errorResponse(QString());
             QCOMPARE(status->text(), windowText("No response. 😔 Please try again or use a different prompt"));
