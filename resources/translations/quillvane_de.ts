@@ -340,6 +340,30 @@
         <source>Pasting the answer…</source>
         <translation>Antwort wird eingefügt…</translation>
     </message>
+    <message>
+        <source>No text was selected. Type or paste it where the caret is, then press Send Prompt.</source>
+        <translation>Es war kein Text markiert. Tippen oder fügen Sie ihn an der Einfügemarke ein und drücken Sie dann „Prompt senden“.</translation>
+    </message>
+    <message>
+        <source>Show or hide what the model thought before answering</source>
+        <translation>Zeigt oder verbirgt, was das Modell vor der Antwort überlegt hat</translation>
+    </message>
+    <message>
+        <source>Thinking…</source>
+        <translation>Denkt nach…</translation>
+    </message>
+    <message>
+        <source>Thinking</source>
+        <translation>Überlegungen</translation>
+    </message>
+    <message>
+        <source>The model was still thinking when its reply ended: no answer came.</source>
+        <translation>Das Modell dachte noch nach, als seine Antwort endete: Es kam keine Antwort.</translation>
+    </message>
+    <message>
+        <source>No answer came, only thinking. %1</source>
+        <translation>Es kam keine Antwort, nur Überlegungen. %1</translation>
+    </message>
 </context>
 <context>
     <name>ServiceRequest</name>

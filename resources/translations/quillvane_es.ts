@@ -340,6 +340,30 @@
         <source>Pasting the answer…</source>
         <translation>Pegando la respuesta…</translation>
     </message>
+    <message>
+        <source>No text was selected. Type or paste it where the caret is, then press Send Prompt.</source>
+        <translation>No había texto seleccionado. Escríbelo o pégalo donde está el cursor y pulsa «Enviar prompt».</translation>
+    </message>
+    <message>
+        <source>Show or hide what the model thought before answering</source>
+        <translation>Muestra u oculta lo que el modelo pensó antes de responder</translation>
+    </message>
+    <message>
+        <source>Thinking…</source>
+        <translation>Pensando…</translation>
+    </message>
+    <message>
+        <source>Thinking</source>
+        <translation>Razonamiento</translation>
+    </message>
+    <message>
+        <source>The model was still thinking when its reply ended: no answer came.</source>
+        <translation>El modelo aún estaba pensando cuando terminó su respuesta: no llegó ninguna respuesta.</translation>
+    </message>
+    <message>
+        <source>No answer came, only thinking. %1</source>
+        <translation>No llegó ninguna respuesta, solo el razonamiento. %1</translation>
+    </message>
 </context>
 <context>
     <name>ServiceRequest</name>

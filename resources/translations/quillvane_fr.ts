@@ -340,6 +340,30 @@
         <source>Pasting the answer…</source>
         <translation>Collage de la réponse…</translation>
     </message>
+    <message>
+        <source>No text was selected. Type or paste it where the caret is, then press Send Prompt.</source>
+        <translation>Aucun texte n&apos;était sélectionné. Saisissez-le ou collez-le à l&apos;emplacement du curseur, puis appuyez sur « Envoyer le prompt ».</translation>
+    </message>
+    <message>
+        <source>Show or hide what the model thought before answering</source>
+        <translation>Afficher ou masquer ce que le modèle a pensé avant de répondre</translation>
+    </message>
+    <message>
+        <source>Thinking…</source>
+        <translation>Réflexion…</translation>
+    </message>
+    <message>
+        <source>Thinking</source>
+        <translation>Réflexion</translation>
+    </message>
+    <message>
+        <source>The model was still thinking when its reply ended: no answer came.</source>
+        <translation>Le modèle réfléchissait encore quand sa réponse s&apos;est arrêtée : aucune réponse n&apos;est venue.</translation>
+    </message>
+    <message>
+        <source>No answer came, only thinking. %1</source>
+        <translation>Aucune réponse, seulement la réflexion. %1</translation>
+    </message>
 </context>
 <context>
     <name>ServiceRequest</name>

@@ -340,6 +340,30 @@
         <source>Pasting the answer…</source>
         <translation>回答を貼り付け中…</translation>
     </message>
+    <message>
+        <source>No text was selected. Type or paste it where the caret is, then press Send Prompt.</source>
+        <translation>テキストが選択されていませんでした。カーソルの位置に入力または貼り付けて、「プロンプトを送信」を押してください。</translation>
+    </message>
+    <message>
+        <source>Show or hide what the model thought before answering</source>
+        <translation>モデルが回答前に考えた内容を表示または非表示にします</translation>
+    </message>
+    <message>
+        <source>Thinking…</source>
+        <translation>考え中…</translation>
+    </message>
+    <message>
+        <source>Thinking</source>
+        <translation>思考</translation>
+    </message>
+    <message>
+        <source>The model was still thinking when its reply ended: no answer came.</source>
+        <translation>応答が終わったとき、モデルはまだ考え中でした。回答はありません。</translation>
+    </message>
+    <message>
+        <source>No answer came, only thinking. %1</source>
+        <translation>回答はなく、思考だけでした。%1</translation>
+    </message>
 </context>
 <context>
     <name>ServiceRequest</name>

@@ -340,6 +340,30 @@
         <source>Pasting the answer…</source>
         <translation>답변을 붙여 넣는 중…</translation>
     </message>
+    <message>
+        <source>No text was selected. Type or paste it where the caret is, then press Send Prompt.</source>
+        <translation>선택된 텍스트가 없습니다. 커서 위치에 입력하거나 붙여 넣은 다음 [프롬프트 보내기]를 누르세요.</translation>
+    </message>
+    <message>
+        <source>Show or hide what the model thought before answering</source>
+        <translation>모델이 답변 전에 생각한 내용을 표시하거나 숨깁니다</translation>
+    </message>
+    <message>
+        <source>Thinking…</source>
+        <translation>생각 중…</translation>
+    </message>
+    <message>
+        <source>Thinking</source>
+        <translation>생각</translation>
+    </message>
+    <message>
+        <source>The model was still thinking when its reply ended: no answer came.</source>
+        <translation>응답이 끝났을 때 모델이 아직 생각 중이었습니다. 답변이 오지 않았습니다.</translation>
+    </message>
+    <message>
+        <source>No answer came, only thinking. %1</source>
+        <translation>답변 없이 생각만 왔습니다. %1</translation>
+    </message>
 </context>
 <context>
     <name>ServiceRequest</name>

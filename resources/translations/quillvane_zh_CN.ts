@@ -340,6 +340,30 @@
         <source>Pasting the answer…</source>
         <translation>正在粘贴回答…</translation>
     </message>
+    <message>
+        <source>No text was selected. Type or paste it where the caret is, then press Send Prompt.</source>
+        <translation>未选中任何文本。请在光标处输入或粘贴文本，然后按“发送提示词”。</translation>
+    </message>
+    <message>
+        <source>Show or hide what the model thought before answering</source>
+        <translation>显示或隐藏模型在回答前的思考内容</translation>
+    </message>
+    <message>
+        <source>Thinking…</source>
+        <translation>思考中…</translation>
+    </message>
+    <message>
+        <source>Thinking</source>
+        <translation>思考过程</translation>
+    </message>
+    <message>
+        <source>The model was still thinking when its reply ended: no answer came.</source>
+        <translation>回复结束时模型仍在思考：没有得到回答。</translation>
+    </message>
+    <message>
+        <source>No answer came, only thinking. %1</source>
+        <translation>没有回答，只有思考过程。%1</translation>
+    </message>
 </context>
 <context>
     <name>ServiceRequest</name>

@@ -340,6 +340,30 @@
         <source>Pasting the answer…</source>
         <translation>正在貼上回答…</translation>
     </message>
+    <message>
+        <source>No text was selected. Type or paste it where the caret is, then press Send Prompt.</source>
+        <translation>未選取任何文字。請在游標處輸入或貼上文字，然後按「傳送提示詞」。</translation>
+    </message>
+    <message>
+        <source>Show or hide what the model thought before answering</source>
+        <translation>顯示或隱藏模型在回答前的思考內容</translation>
+    </message>
+    <message>
+        <source>Thinking…</source>
+        <translation>思考中…</translation>
+    </message>
+    <message>
+        <source>Thinking</source>
+        <translation>思考過程</translation>
+    </message>
+    <message>
+        <source>The model was still thinking when its reply ended: no answer came.</source>
+        <translation>回覆結束時模型仍在思考：沒有得到回答。</translation>
+    </message>
+    <message>
+        <source>No answer came, only thinking. %1</source>
+        <translation>沒有回答，只有思考過程。%1</translation>
+    </message>
 </context>
 <context>
     <name>ServiceRequest</name>
