@@ -129,8 +129,10 @@
   const afterGlobalSave = [];
   // Services added or removed here and not yet written: {add: service} or {remove: id}.
   const listEdits = [];
-  // The id of the service the fields below the list show.
+  // The id of the service the fields below the list show: the first one, until the user picks
+  // one or edits it.
   let editedId = '';
+  let editedPicked = false;
   // The prompt as the user wrote it, which "Custom" brings back after trying a preset.
   let customPrompt = '';
 
@@ -460,7 +462,7 @@
     const list = services();
     if (servicesList !== null) {
       fillList(servicesList, list.map(function (service) { return [asText(service.id), serviceName(service)]; }));
-      if (!serviceById(list, editedId))
+      if (!editedPicked || !serviceById(list, editedId))
         editedId = list.length !== 0 ? asText(list[0].id) : '';
       servicesList.value = editedId;
       removeButton.disabled = list.length < 2;
@@ -477,6 +479,7 @@
   function pickEditedService() {
     globalSave.flush();
     editedId = servicesList.value;
+    editedPicked = true;
     checkResult.textContent = '';
     checkResult.className = 'check-result';
     showServices();
@@ -486,6 +489,7 @@
     const service = { id: newServiceId(), name: 'New service', kind: OPENAI, base_url: '', model: '', api_key: '' };
     listEdits.push({ add: service });
     editedId = service.id;
+    editedPicked = true;
     showServices();
     saveGlobalSettings();
     document.getElementById('service_name').select();
@@ -504,6 +508,7 @@
   function editServiceField(entry) {
     entry.edited = true;
     entry.serviceId = editedId;
+    editedPicked = true;
   }
 
   // The plugin's message holds the token of the first Quillvane service.

@@ -761,9 +761,12 @@ test('the plugin\'s word that it wrote the global settings, or an old message re
         host.globalSettings = { quillvane_api_token: 'tok-moved', service: 'openai' };
         host.send({ event: 'sendToPropertyInspector', action: FREE_ACTION, context: KEY_CONTEXT,
             payload: { global_settings_changed: true } });
-        await waitForValue(page, 'api_token', 'tok-moved');
+        // The service chosen before comes first, and is shown until the user picks another.
         await page.waitForFunction(() => document.getElementById('services_list').options[0].value === 'openai',
             null, { timeout: WAIT_MS });
+        assert.equal(await page.inputValue('#service'), 'openai');
+        await page.selectOption('#services_list', 'quillvane');
+        await waitForValue(page, 'api_token', 'tok-moved');
 
         // OpenDeck hands a page that connects again every message it ever queued for it.
         host.send({ event: 'sendToPropertyInspector', action: FREE_ACTION, context: KEY_CONTEXT,
