@@ -380,7 +380,7 @@ QJsonObject QuillvanePlugin::serviceOf(const ButtonRecord &record) const
 {
     const QJsonArray services = ServiceList::services(m_globalSettings);
     const QJsonObject own = ServiceList::find(services, record.serviceId);
-    if (!record.serviceId.isEmpty() && !own.isEmpty())
+    if (!own.isEmpty())
         return own;
     return services.isEmpty() ? QJsonObject() : services.first().toObject();
 }
@@ -520,8 +520,8 @@ void QuillvanePlugin::applyTokenMoves()
     for (TokenMove move : moves) {
         QJsonArray services = ServiceList::services(m_globalSettings);
         const int index = ServiceList::firstQuillvane(services);
-        const bool takeToken = move.policy == SharedToken::Replace
-            || (quillvaneToken().isEmpty() && !move.token.isEmpty());
+        const bool takeToken
+            = move.policy == SharedToken::Replace || (quillvaneToken().isEmpty() && !move.token.isEmpty());
         if (takeToken) {
             if (index < 0)
                 services.append(ServiceList::newQuillvaneService(services, move.token));
@@ -576,7 +576,8 @@ void QuillvanePlugin::checkService(const QString &context, const QString &action
             service = services.at(i).toObject();
     }
     const ServiceSettings stored = ServiceList::settingsOf(service, {});
-    const QString baseUrl = request.contains(kOpenAiBaseUrl) ? tokenFrom(request, kOpenAiBaseUrl) : stored.openAiBaseUrl;
+    const QString baseUrl
+        = request.contains(kOpenAiBaseUrl) ? tokenFrom(request, kOpenAiBaseUrl) : stored.openAiBaseUrl;
     const QString key = request.contains(kOpenAiKey) ? tokenFrom(request, kOpenAiKey) : stored.openAiApiKey;
     auto *check = new OpenAiModelsCheck(m_network, this);
     connect(check, &OpenAiModelsCheck::finished, this, [this, check, context, action](int models, QString error) {

@@ -57,8 +57,8 @@ QJsonArray fromEarlierSettings(const QJsonObject &globalSettings)
         {kBaseUrl, text(globalSettings, kEarlierBaseUrl)}, {kModel, text(globalSettings, kEarlierModel)},
         {kSecret, text(globalSettings, kEarlierKey)}};
     const bool openAiChosen = globalSettings.value(kEarlierService).toString() == kOpenAiKind;
-    const bool openAiFilled = !openAi.value(kBaseUrl).toString().isEmpty()
-        || !openAi.value(kModel).toString().isEmpty() || !openAi.value(kSecret).toString().isEmpty();
+    const bool openAiFilled = !openAi.value(kBaseUrl).toString().isEmpty() || !openAi.value(kModel).toString().isEmpty()
+        || !openAi.value(kSecret).toString().isEmpty();
     if (openAiChosen)
         return QJsonArray{openAi, quillvane};
     if (openAiFilled)

@@ -95,6 +95,7 @@
   const servicesList = document.getElementById('services_list');
   const addButton = document.getElementById('add_service');
   const removeButton = document.getElementById('remove_service');
+  const makeDefaultButton = document.getElementById('make_default');
   const kindList = document.getElementById('service');
   const checkButton = document.getElementById('check');
   const checkResult = document.getElementById('check_result');
@@ -127,7 +128,8 @@
   let askedForGlobalSettings = false;
   // What waits for the edits being saved (a connection check).
   const afterGlobalSave = [];
-  // Services added or removed here and not yet written: {add: service} or {remove: id}.
+  // Services added, removed or moved first here and not yet written: {add: service},
+  // {remove: id} or {first: id}.
   const listEdits = [];
   // The id of the service the fields below the list show: the first one, until the user picks
   // one or edits it.
@@ -194,6 +196,8 @@
         services.push(Object.assign({}, edit.add));
       else if (edit.remove)
         services = services.filter(function (service) { return service.id !== edit.remove; });
+      else if (edit.first)
+        services.sort(function (a, b) { return (b.id === edit.first) - (a.id === edit.first); });
     }
     return services;
   }
@@ -466,6 +470,7 @@
         editedId = list.length !== 0 ? asText(list[0].id) : '';
       servicesList.value = editedId;
       removeButton.disabled = list.length < 2;
+      makeDefaultButton.disabled = list.length === 0 || list[0].id === editedId;
     }
     const service = serviceById(list, editedId);
     for (const entry of serviceFields) {
@@ -501,6 +506,14 @@
       return;
     globalSave.flush();
     listEdits.push({ remove: editedId });
+    showServices();
+    saveGlobalSettings();
+  }
+
+  // Keys that pick none follow it.
+  function makeDefault() {
+    globalSave.flush();
+    listEdits.push({ first: editedId });
     showServices();
     saveGlobalSettings();
   }
@@ -654,6 +667,7 @@
     servicesList.addEventListener('change', pickEditedService);
     addButton.addEventListener('click', addService);
     removeButton.addEventListener('click', removeService);
+    makeDefaultButton.addEventListener('click', makeDefault);
   }
   for (const toggle of document.querySelectorAll('button[aria-controls]')) {
     const field = document.getElementById(toggle.getAttribute('aria-controls'));

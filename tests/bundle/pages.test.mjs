@@ -470,6 +470,14 @@ test('the Services section adds, edits and removes services, merged into the who
         assert.equal(await page.isVisible('#service_gone'), false);
         await page.screenshot({ path: join(screenshotDir, 'prompt-service.png'), fullPage: true });
 
+        // Made the default, it comes first, and keys that pick none follow it.
+        assert.equal(await page.isDisabled('#make_default'), false);
+        await page.click('#make_default');
+        const first = await written((services) => services[0]?.id === id);
+        assert.deepEqual(first.payload.services, [edited, quillvaneService('tok-keep')]);
+        assert.deepEqual(await keyChoices(), ['Default (Ollama here)', 'Ollama here', 'Quillvane']);
+        assert.equal(await page.isDisabled('#make_default'), true);
+
         // Removed, the service goes from the list; the key falls back to the first and says so.
         await page.click('#remove_service');
         const removed = await written((services) => services.length === 1);

@@ -54,8 +54,7 @@ void TestHostSession::tokenRoundTripAndShutdown()
     const QJsonObject service{{"id", "quillvane"}, {"name", "Quillvane"}, {"kind", "quillvane"}, {"api_key", newToken}};
     QCOMPARE(write,
         (QJsonObject{{"event", "setGlobalSettings"}, {"context", kUUID},
-            {"payload",
-                QJsonObject{{"quillvane_api_token", storedToken + "\n"}, {"services", QJsonArray{service}}}}}));
+            {"payload", QJsonObject{{"quillvane_api_token", storedToken + "\n"}, {"services", QJsonArray{service}}}}}));
     // The page still open hears of the write.
     QCOMPARE(host.waitForEvent("sendToPropertyInspector").value("payload").toObject(),
         (QJsonObject{{"global_settings_changed", true}}));

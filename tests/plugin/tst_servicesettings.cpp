@@ -231,11 +231,14 @@ void TestServiceSettings::earlierSettingsBecomeTheList_data()
                            R"("openai_model":"gpt-4o-mini","openai_api_key":"sk-1")";
 
     QTest::newRow("nothing set") << "{}"
-                                 << "{}" << "[" + quillvane("") + "]" << "quillvane||||";
-    QTest::newRow("the Quillvane service only")
-        << R"({"quillvane_api_token":" qt-1
-","without_copy":"send"})" << R"({"prompt":"p"})"
-        << "[" + quillvane("qt-1") + "]" << "quillvane|qt-1|||";
+                                 << "{}"
+                                 << "[" + quillvane("") + "]"
+                                 << "quillvane||||";
+    QTest::newRow("the Quillvane service only") << R"({"quillvane_api_token":" qt-1
+","without_copy":"send"})"
+                                                << R"({"prompt":"p"})"
+                                                << "[" + quillvane("qt-1") + "]"
+                                                << "quillvane|qt-1|||";
     QTest::newRow("OpenAI-compatible chosen")
         << R"({"service":"openai","openai_base_url":"http://localhost:11434/v1","openai_model":"llama3.2",)"
            R"("openai_api_key":"sk-1"})"
@@ -248,13 +251,14 @@ void TestServiceSettings::earlierSettingsBecomeTheList_data()
         << "[" + quillvane("qt-1") + "," + openAi("https://api.openai.com/v1", "gpt-4o-mini", "sk-1") + "]"
         << "quillvane|qt-1|||";
     QTest::newRow("both filled, OpenAI-compatible chosen, a key on the other")
-        << R"({"service":"openai",)" + filled + "}" << R"({"service_id":"quillvane"})"
+        << R"({"service":"openai",)" + filled + "}"
+        << R"({"service_id":"quillvane"})"
         << "[" + openAi("https://api.openai.com/v1", "gpt-4o-mini", "sk-1") + "," + quillvane("qt-1") + "]"
         << "quillvane|qt-1|||";
-    QTest::newRow("a token left on a key")
-        << R"({"service":"openai","openai_model":"llama3"})"
-        << R"({"prompt":"p","model":"small","api_token":" kt-1 "})"
-        << "[" + openAi("", "llama3", "") + "," + quillvane("kt-1") + "]" << "openai|||small|";
+    QTest::newRow("a token left on a key") << R"({"service":"openai","openai_model":"llama3"})"
+                                           << R"({"prompt":"p","model":"small","api_token":" kt-1 "})"
+                                           << "[" + openAi("", "llama3", "") + "," + quillvane("kt-1") + "]"
+                                           << "openai|||small|";
     QTest::newRow("a token left on a key, every Quillvane service removed")
         << R"({"services":[{"id":"quillvane","kind":"openai","base_url":"http://localhost:8080/v1"}]})"
         << R"({"api_token":"kt-2"})"
@@ -324,7 +328,8 @@ void TestServiceSettings::checkAnswersThePage_data()
                          R"({"id":"far","kind":"openai","base_url":"https://192.0.2.10/v1","api_key":"sk-far"},)"
                          R"({"id":"here","kind":"openai","base_url":"{base}","api_key":"{key}"}]})";
     QTest::newRow("what the page leaves out comes from the service it names")
-        << list << R"({"check":"openai","service_id":"here"})" << R"({"openai_check":{"models":2}})";
+        << list << R"({"check":"openai","service_id":"here"})"
+        << R"({"openai_check":{"models":2}})";
     QTest::newRow("the service named, with the page's key")
         << list << R"({"check":"openai","service_id":"here","openai_api_key":"sk-typed-wrong"})"
         << R"({"openai_check":{"error":"Invalid API key, please check it against 127.0.0.1:{port}."}})";
