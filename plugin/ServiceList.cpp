@@ -51,14 +51,16 @@ QJsonArray services(const QJsonObject &globalSettings)
 
 QJsonArray fromEarlierSettings(const QJsonObject &globalSettings)
 {
-    const QJsonObject quillvane{{kId, kQuillvaneKind}, {kName, QStringLiteral("Quillvane")}, {kKind, kQuillvaneKind},
-        {kSecret, text(globalSettings, kEarlierToken)}};
-    const QJsonObject openAi{{kId, kOpenAiKind}, {kName, QStringLiteral("OpenAI-compatible")}, {kKind, kOpenAiKind},
-        {kBaseUrl, text(globalSettings, kEarlierBaseUrl)}, {kModel, text(globalSettings, kEarlierModel)},
-        {kSecret, text(globalSettings, kEarlierKey)}};
+    const QJsonObject quillvane
+        = withSecret({{kId, kQuillvaneKind}, {kName, QStringLiteral("Quillvane")}, {kKind, kQuillvaneKind}},
+            text(globalSettings, kEarlierToken));
+    const QJsonObject openAi = withSecret(
+        {{kId, kOpenAiKind}, {kName, QStringLiteral("OpenAI-compatible")}, {kKind, kOpenAiKind},
+            {kBaseUrl, text(globalSettings, kEarlierBaseUrl)}, {kModel, text(globalSettings, kEarlierModel)}},
+        text(globalSettings, kEarlierKey));
     const bool openAiChosen = globalSettings.value(kEarlierService).toString() == kOpenAiKind;
     const bool openAiFilled = !openAi.value(kBaseUrl).toString().isEmpty() || !openAi.value(kModel).toString().isEmpty()
-        || !openAi.value(kSecret).toString().isEmpty();
+        || !secret(openAi).isEmpty();
     if (openAiChosen)
         return QJsonArray{openAi, quillvane};
     if (openAiFilled)
@@ -105,8 +107,9 @@ QString freeId(const QJsonArray &services, const QString &base)
 
 QJsonObject newQuillvaneService(const QJsonArray &services, const QString &token)
 {
-    return {{kId, freeId(services, kQuillvaneKind)}, {kName, QStringLiteral("Quillvane")}, {kKind, kQuillvaneKind},
-        {kSecret, token.trimmed()}};
+    return withSecret(
+        {{kId, freeId(services, kQuillvaneKind)}, {kName, QStringLiteral("Quillvane")}, {kKind, kQuillvaneKind}},
+        token);
 }
 
 QString secret(const QJsonObject &service)

@@ -172,12 +172,14 @@
   // with the ids the plugin gives it too, so both mean the same service by the same id.
   function earlierServices(global) {
     const text = function (key) { return asText(global[key]).trim(); };
-    const quillvane = { id: QUILLVANE, name: 'Quillvane', kind: QUILLVANE, api_key: text(TOKEN_KEY) };
+    const quillvane = { id: QUILLVANE, name: 'Quillvane', kind: QUILLVANE };
+    setServiceSecret(quillvane, text(TOKEN_KEY));
     const openAi = { id: OPENAI, name: 'OpenAI-compatible', kind: OPENAI, base_url: text('openai_base_url'),
-      model: text('openai_model'), api_key: text('openai_api_key') };
+      model: text('openai_model') };
+    setServiceSecret(openAi, text('openai_api_key'));
     if (global.service === OPENAI)
       return [openAi, quillvane];
-    if (openAi.base_url !== '' || openAi.model !== '' || openAi.api_key !== '')
+    if (openAi.base_url !== '' || openAi.model !== '' || serviceSecret(openAi) !== '')
       return [quillvane, openAi];
     return [quillvane];
   }
@@ -491,7 +493,8 @@
   }
 
   function addService() {
-    const service = { id: newServiceId(), name: 'New service', kind: OPENAI, base_url: '', model: '', api_key: '' };
+    const service = { id: newServiceId(), name: 'New service', kind: OPENAI, base_url: '', model: '' };
+    setServiceSecret(service, '');
     listEdits.push({ add: service });
     editedId = service.id;
     editedPicked = true;
