@@ -652,6 +652,12 @@
     if (entry.field === kindList) {
       entry.field.addEventListener('change', function () {
         editServiceField(entry);
+        // A token or key belongs to the service it was made for: a service of another kind,
+        // at another address, never receives it.
+        for (const secret of serviceFields.filter(function (field) { return field.member === 'secret'; })) {
+          secret.field.value = '';
+          editServiceField(secret);
+        }
         showServiceRows();
         saveGlobalSettings();
       });

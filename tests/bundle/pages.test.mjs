@@ -503,6 +503,22 @@ test('the Services section adds, edits and removes services, merged into the who
         assert.equal(await pageWrites(page), 2);
     });
 
+test('a service that changes its kind leaves its token behind', async (t) => {
+    tokensSeen.push('tok-kind');
+    const { page, host, uuid } = await openPage(t, 'freePrompt.html', FREE_ACTION, {});
+    await host.frame((frame) => frame.event === 'getGlobalSettings');
+    sendGlobalSettings(host, { quillvane_api_token: 'tok-kind' });
+    await waitForValue(page, 'api_token', 'tok-kind');
+
+    await page.selectOption('#service', 'openai');
+    const changed = await host.frame((frame) => frame.event === 'setGlobalSettings');
+    assert.deepEqual(changed, { event: 'setGlobalSettings', context: uuid, payload: { quillvane_api_token: 'tok-kind',
+        services: [{ id: 'quillvane', name: 'Quillvane', kind: 'openai', api_key: '' }] } });
+    assert.equal(await page.inputValue('#openai_api_key'), '');
+    assert.equal(await page.inputValue('#api_token'), '');
+    await page.waitForSelector('#openai_base_url', { state: 'visible' });
+});
+
 test('a key whose service is gone opens saying so; the free prompt page picks a service too', async (t) => {
     const services = [{ id: 'hosted', name: 'Hosted', kind: 'quillvane', api_key: '' },
         { id: 'local', name: 'Local', kind: 'openai', base_url: 'http://localhost:8080/v1', model: 'phi3' }];
