@@ -5,6 +5,7 @@
 #include "plugin/FocusedWindow.h"
 #include "plugin/KeyImages.h"
 #include "plugin/QuillvaneUtils.h"
+#include "plugin/ServiceList.h"
 
 #include "api/OpenAiModelsCheck.h"
 #include "api/ServiceRequest.h"
@@ -13,6 +14,7 @@
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QJsonArray>
 #include <QJsonValue>
 #include <QNetworkAccessManager>
 #include <QPointer>
@@ -46,6 +48,8 @@ const QLatin1String kPrompt("prompt");
 const QLatin1String kButtonToken("api_token");
 const QLatin1String kGlobalToken("quillvane_api_token");
 const QLatin1String kModel("model");
+const QLatin1String kServiceId("service_id");
+const QLatin1String kServices("services");
 const QLatin1String kAfterAnswer("after_answer");
 const QLatin1String kPreset("preset");
 const QLatin1String kProofreadPreset("proofread");
@@ -57,10 +61,9 @@ const QLatin1String kProofreadPrompt(
 // missing), or "send" it as the selection, for users who copy before pressing the key.
 const QLatin1String kWithoutCopy("without_copy");
 const QLatin1String kSendClipboard("send");
-const QLatin1String kService("service");
 const QLatin1String kOpenAiService("openai");
+// What the settings page's connection check sends: the fields it shows, and the service they belong to.
 const QLatin1String kOpenAiBaseUrl("openai_base_url");
-const QLatin1String kOpenAiModel("openai_model");
 const QLatin1String kOpenAiKey("openai_api_key");
 const QLatin1String kCheck("check");
 const QLatin1String kCheckResult("openai_check");
@@ -198,6 +201,9 @@ void QuillvanePlugin::keyUp(QString &context, QString &action, QJsonObject &payl
         qInfo() << "Received keyUp for button that doesn't exist? (context:" << context << ", action:" << action << ")";
         return;
     }
+
+    if (usesRemovedService(context))
+        emit sendLogMessage(QStringLiteral("The key's service was removed: it uses the default service"));
 
     if (action == kFreePromptAction) {
         openFreePrompt(context, action);
@@ -675,16 +681,32 @@ PluginUi::SettingsProvider QuillvanePlugin::settingsProvider(const QString &cont
 
 ServiceSettings QuillvanePlugin::serviceSettings(const QString &context) const
 {
-    ServiceSettings settings;
-    settings.service = m_globalSettings.value(kService).toString() == kOpenAiService
-        ? ServiceSettings::Service::OpenAi
-        : ServiceSettings::Service::Quillvane;
-    settings.quillvaneToken = m_apiToken;
-    settings.openAiBaseUrl = tokenFrom(m_globalSettings, kOpenAiBaseUrl);
-    const QString keyModel = button(context).model;
-    settings.openAiModel = keyModel.isEmpty() ? tokenFrom(m_globalSettings, kOpenAiModel) : keyModel;
-    settings.openAiApiKey = tokenFrom(m_globalSettings, kOpenAiKey);
-    return settings;
+    const ButtonRecord record = button(context);
+    return ServiceList::settingsOf(serviceOf(record), record.model);
+}
+
+// With no service at all (a list emptied by hand), the Quillvane service without a token: its
+// window then asks for one.
+QJsonObject QuillvanePlugin::serviceOf(const ButtonRecord &record) const
+{
+    const QJsonArray services = ServiceList::services(m_globalSettings);
+    const QJsonObject own = ServiceList::find(services, record.serviceId);
+    if (!own.isEmpty())
+        return own;
+    return services.isEmpty() ? QJsonObject() : services.first().toObject();
+}
+
+bool QuillvanePlugin::usesRemovedService(const QString &context) const
+{
+    const QString id = button(context).serviceId;
+    return !id.isEmpty() && ServiceList::find(ServiceList::services(m_globalSettings), id).isEmpty();
+}
+
+QString QuillvanePlugin::quillvaneToken() const
+{
+    const QJsonArray services = ServiceList::services(m_globalSettings);
+    const int index = ServiceList::firstQuillvane(services);
+    return index < 0 ? QString() : ServiceList::secret(services.at(index).toObject());
 }
 
 void QuillvanePlugin::willAppear(QString &context, QString &action, QJsonObject &payload)
@@ -723,10 +745,11 @@ void QuillvanePlugin::willDisappear(QString &context, QString &action, QJsonObje
     m_feedback.hide(context);
 }
 
-// Settings come whole: a key without "model" has gone back to the shared one, a key without
-// "after_answer" to the window.
+// Settings come whole: a key without "model" has gone back to its service's, a key without
+// "service_id" to the first service, a key without "after_answer" to the window.
 void QuillvanePlugin::readKeySettings(ButtonRecord &record, const QJsonObject &settings)
 {
+    record.serviceId = tokenFrom(settings, kServiceId);
     record.model = tokenFrom(settings, kModel);
     record.afterAnswer = afterAnswerFrom(settings.value(kAfterAnswer).toString());
     record.preset = settings.value(kPreset).toString();
@@ -737,19 +760,22 @@ void QuillvanePlugin::didReceiveGlobalSettings(QJsonObject &payload)
     qDebug() << Q_FUNC_INFO << payload.toVariantMap();
     if (!payload.contains(kSettings))
         return;
+    const QString knownToken = quillvaneToken();
     m_globalSettings = payload.value(kSettings).toObject();
     m_globalSettingsReceived = true;
-    if (m_globalSettings.contains(kGlobalToken)) {
+    // A missing member leaves what it held unchanged: settings of the earlier kind without a
+    // token keep the one known, which the next write stores with its service.
+    if (!m_globalSettings.contains(kServices) && !m_globalSettings.contains(kGlobalToken) && !knownToken.isEmpty())
+        m_globalSettings.insert(kGlobalToken, knownToken);
+    if (!quillvaneToken().isEmpty())
         qInfo() << "Found Quillvane API Token in global settings";
-        m_apiToken = tokenFrom(m_globalSettings, kGlobalToken);
-    }
     applyTokenMoves();
 }
 
 void QuillvanePlugin::propertyInspectorDidAppear(QString &context, QString &action, QJsonObject &)
 {
     m_openPages.insert(context, action);
-    QJsonObject message{{kGlobalToken, m_apiToken}};
+    QJsonObject message{{kGlobalToken, quillvaneToken()}};
     emit sendToPropertyInspector(action, context, message);
 }
 
@@ -809,17 +835,23 @@ void QuillvanePlugin::takeTokenFromKey(const QString &context, const QJsonObject
 }
 
 // The token goes to the global settings before it leaves the key, so that it is stored in one
-// place or the other at every moment.
+// place or the other at every moment. It is the token of the first Quillvane service, which is
+// added when the user has removed every one.
 void QuillvanePlugin::applyTokenMoves()
 {
     const QList<TokenMove> moves = std::exchange(m_tokenMoves, {});
     for (TokenMove move : moves) {
-        const bool takeToken = move.policy == SharedToken::Replace
-            || (tokenFrom(m_globalSettings, kGlobalToken).isEmpty() && !move.token.isEmpty());
+        QJsonArray services = ServiceList::services(m_globalSettings);
+        const int index = ServiceList::firstQuillvane(services);
+        const bool takeToken
+            = move.policy == SharedToken::Replace || (quillvaneToken().isEmpty() && !move.token.isEmpty());
         if (takeToken) {
-            m_apiToken = move.token;
+            if (index < 0)
+                services.append(ServiceList::newQuillvaneService(services, move.token));
+            else
+                services[index] = ServiceList::withSecret(services.at(index).toObject(), move.token);
             qInfo() << "Updating Quillvane API Token";
-            writeGlobalSetting(kGlobalToken, m_apiToken);
+            writeGlobalSetting(kServices, services);
         }
         if (move.cleanKey) {
             qInfo() << "Removing the API token from the settings of context" << move.context;
@@ -828,8 +860,10 @@ void QuillvanePlugin::applyTokenMoves()
     }
 }
 
+// The first write stores the list of services that settings of an earlier version read as.
 void QuillvanePlugin::writeGlobalSetting(QLatin1String key, const QJsonValue &value)
 {
+    m_globalSettings = ServiceList::withServices(m_globalSettings);
     m_globalSettings.insert(key, value);
     // A copy: receivers get a non-const reference.
     QJsonObject whole = m_globalSettings;
@@ -853,12 +887,21 @@ void QuillvanePlugin::sendToPlugin(QString &context, QString &action, QJsonObjec
 }
 
 // The page sends the address and key it shows, which may not have reached the global
-// settings yet; what it leaves out comes from them.
+// settings yet; what it leaves out comes from the service it names ("service_id"), or without
+// one from the first OpenAI-compatible service.
 void QuillvanePlugin::checkService(const QString &context, const QString &action, const QJsonObject &request)
 {
     qInfo() << "Checking the connection to the OpenAI-compatible service";
-    const auto field
-        = [&](QLatin1String key) { return tokenFrom(request.contains(key) ? request : m_globalSettings, key); };
+    const QJsonArray services = ServiceList::services(m_globalSettings);
+    QJsonObject service = ServiceList::find(services, tokenFrom(request, kServiceId));
+    for (int i = 0; i < services.size() && service.isEmpty(); ++i) {
+        if (ServiceList::settingsOf(services.at(i).toObject(), {}).service == ServiceSettings::Service::OpenAi)
+            service = services.at(i).toObject();
+    }
+    const ServiceSettings stored = ServiceList::settingsOf(service, {});
+    const QString baseUrl
+        = request.contains(kOpenAiBaseUrl) ? tokenFrom(request, kOpenAiBaseUrl) : stored.openAiBaseUrl;
+    const QString key = request.contains(kOpenAiKey) ? tokenFrom(request, kOpenAiKey) : stored.openAiApiKey;
     auto *check = new OpenAiModelsCheck(m_network, this);
     connect(check, &OpenAiModelsCheck::finished, this, [this, check, context, action](int models, QString error) {
         check->deleteLater();
@@ -876,5 +919,5 @@ void QuillvanePlugin::checkService(const QString &context, const QString &action
         QString pageContext = context;
         emit sendToPropertyInspector(pageAction, pageContext, message);
     });
-    check->start(field(kOpenAiBaseUrl), field(kOpenAiKey));
+    check->start(baseUrl, key);
 }

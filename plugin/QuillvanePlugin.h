@@ -27,7 +27,9 @@ struct ButtonRecord
 {
     QString action;
     QString prompt;
-    // The key's own model for an OpenAI-compatible service; empty: the shared one.
+    // The service the key uses, by its id in the global settings' list; empty: the first one.
+    QString serviceId;
+    // The key's own model for an OpenAI-compatible service; empty: the service's default.
     QString model;
     // What the key does with a whole answer ("after_answer").
     enum class AfterAnswer {
@@ -66,8 +68,9 @@ public:
     bool hasButton(const QString &context) const { return m_buttonCache.contains(context); }
     ButtonRecord button(const QString &context) const { return m_buttonCache.value(context); }
 
-    // What a window opened by this key sends with now: the service chosen in the global
-    // settings, its address and credentials, and the key's model over the shared one.
+    // What a window opened by this key sends with now: the key's service from the global
+    // settings' list (the first when it has none, or when its own was removed), that service's
+    // address and credentials, and the key's model over the service's.
     ServiceSettings serviceSettings(const QString &context) const;
 
     // The side of the key images the plugin draws, 72 or 144 (KeyImages::sizeForHost).
@@ -192,10 +195,12 @@ private:
     void takeTokenFromKey(const QString &context, const QJsonObject &settings, SharedToken policy);
     void applyTokenMoves();
     void writeGlobalSetting(QLatin1String key, const QJsonValue &value);
+    QJsonObject serviceOf(const ButtonRecord &record) const;
+    bool usesRemovedService(const QString &context) const;
+    QString quillvaneToken() const;
 
     PluginUi &m_ui;
     QMap<QString, ButtonRecord> m_buttonCache;
-    QString m_apiToken;
     // Global settings are one object that the host replaces whole: every write is the last
     // object received with the change merged in, and none is made before one has arrived.
     QJsonObject m_globalSettings;

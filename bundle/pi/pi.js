@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Settings page of a Quillvane key, shared by both actions: the key's own settings, and the
-// service settings all keys share (the global settings). The host shows the page and calls
+// Settings page of a Quillvane key, shared by both actions: the key's own settings (its prompt,
+// its service, its model), and what all keys share (the global settings): the list of services
+// and where the selection cannot be copied. The host shows the page and calls
 // connectElgatoStreamDeckSocket; the page then talks to the host over its local WebSocket.
 // Neither the token nor the API key goes to the console: hosts keep console output in their logs.
 'use strict';
@@ -19,8 +20,13 @@
   // Where earlier pages kept the token: key settings travel with shared profiles, so this page
   // never writes it there, and drops it from every key settings object it writes.
   const OLD_KEY_TOKEN = 'api_token';
-  const SERVICE_KEY = 'service';
+  const QUILLVANE = 'quillvane';
   const OPENAI = 'openai';
+  // The services in the global settings: objects with a stable "id", which a key stores under
+  // "service_id" (none: the first service), a "name", a "kind", a "base_url", a default
+  // "model" and their secret (serviceSecret).
+  const SERVICES_KEY = 'services';
+  const KEY_SERVICE = 'service_id';
   const CHECK_RESULT = 'openai_check';
   // The plugin's word that it has written the global settings.
   const GLOBAL_SETTINGS_CHANGED = 'global_settings_changed';
@@ -40,19 +46,28 @@
   const presetList = document.getElementById('preset');
   const modelField = document.getElementById('model');
   const afterAnswerList = document.getElementById('after_answer');
-  const serviceList = document.getElementById('service');
-  const withoutCopyList = document.getElementById(WITHOUT_COPY_KEY);
+  const keyServiceList = document.getElementById(KEY_SERVICE);
+  const serviceGone = document.getElementById('service_gone');
+  const servicesList = document.getElementById('services_list');
+  const addButton = document.getElementById('add_service');
+  const removeButton = document.getElementById('remove_service');
+  const makeDefaultButton = document.getElementById('make_default');
+  const kindList = document.getElementById('service');
   const checkButton = document.getElementById('check');
   const checkResult = document.getElementById('check_result');
-  // The fields of the global settings, shared by all keys; each is written under its id.
-  const globalFields = ['service', TOKEN_KEY, 'openai_base_url', 'openai_model', 'openai_api_key', WITHOUT_COPY_KEY]
-    .map(function (key) {
-      const field = document.getElementById(key === TOKEN_KEY ? 'api_token' : key);
-      return { key: key, field: field, edited: false };
+  // The global settings the page writes under their own key.
+  const globalFields = [WITHOUT_COPY_KEY]
+    .map(function (key) { return { key: key, field: document.getElementById(key), edited: false }; })
+    .filter(function (entry) { return entry.field !== null; });
+  // The fields of the service being edited, each a member of that service; the secret has a
+  // field for each kind. An edit remembers which service it was made on.
+  const serviceFields = [['service_name', 'name'], ['service', 'kind'], ['openai_base_url', 'base_url'],
+    ['openai_model', 'model'], ['openai_api_key', 'secret'], ['api_token', 'secret']]
+    .map(function ([id, member]) {
+      return { member: member, field: document.getElementById(id), edited: false, serviceId: '' };
     })
     .filter(function (entry) { return entry.field !== null; });
-  const tokenEntry = globalFields.find(function (entry) { return entry.key === TOKEN_KEY; });
-  const tokenField = tokenEntry.field;
+  const tokenEntry = serviceFields.find(function (entry) { return entry.field.id === 'api_token'; });
 
   let socket = null;
   let context = '';
@@ -69,6 +84,13 @@
   let askedForGlobalSettings = false;
   // What waits for the edits being saved (a connection check).
   const afterGlobalSave = [];
+  // Services added, removed or moved first here and not yet written: {add: service},
+  // {remove: id} or {first: id}.
+  const listEdits = [];
+  // The id of the service the fields below the list show: the first one, until the user picks
+  // one or edits it.
+  let editedId = '';
+  let editedPicked = false;
   // The prompt as the user wrote it, which "Custom" brings back after trying a preset.
   let customPrompt = '';
 
@@ -91,6 +113,84 @@
     const copy = Object.assign({}, object);
     delete copy[OLD_KEY_TOKEN];
     return copy;
+  }
+
+  // The one place a service's secret (the Quillvane token, or an API key) is read or written.
+  function serviceSecret(service) {
+    return asText(service.api_key).trim();
+  }
+
+  function setServiceSecret(service, secret) {
+    service.api_key = secret.trim();
+  }
+
+  // Settings of an earlier version hold one configuration: they read as the list it becomes,
+  // with the ids the plugin gives it too, so both mean the same service by the same id.
+  function earlierServices(global) {
+    const text = function (key) { return asText(global[key]).trim(); };
+    const quillvane = { id: QUILLVANE, name: 'Quillvane', kind: QUILLVANE };
+    setServiceSecret(quillvane, text(TOKEN_KEY));
+    const openAi = { id: OPENAI, name: 'OpenAI-compatible', kind: OPENAI, base_url: text('openai_base_url'),
+      model: text('openai_model') };
+    setServiceSecret(openAi, text('openai_api_key'));
+    if (global.service === OPENAI)
+      return [openAi, quillvane];
+    if (openAi.base_url !== '' || openAi.model !== '' || serviceSecret(openAi) !== '')
+      return [quillvane, openAi];
+    return [quillvane];
+  }
+
+  function storedServices(global) {
+    if (!Array.isArray(global[SERVICES_KEY]))
+      return earlierServices(global);
+    return global[SERVICES_KEY]
+      .filter(function (service) { return service !== null && typeof service === 'object' && !Array.isArray(service); })
+      .map(function (service) { return Object.assign({}, service); });
+  }
+
+  function withListEdits(services) {
+    for (const edit of listEdits) {
+      if (edit.add && !services.some(function (service) { return service.id === edit.add.id; }))
+        services.push(Object.assign({}, edit.add));
+      else if (edit.remove)
+        services = services.filter(function (service) { return service.id !== edit.remove; });
+      else if (edit.first)
+        services.sort(function (a, b) { return (b.id === edit.first) - (a.id === edit.first); });
+    }
+    return services;
+  }
+
+  // The services as the page shows them: the newest it has, with its own additions and removals.
+  function services() {
+    return withListEdits(storedServices(globalSettings || {}));
+  }
+
+  function serviceById(list, id) {
+    return list.find(function (service) { return typeof id === 'string' && id !== '' && service.id === id; });
+  }
+
+  function serviceName(service) {
+    const name = asText(service.name).trim();
+    return name !== '' ? name : 'Unnamed service';
+  }
+
+  function isOpenAi(service) {
+    return service !== undefined && service.kind === OPENAI;
+  }
+
+  function memberValue(service, member) {
+    if (member === 'secret')
+      return serviceSecret(service);
+    if (member === 'kind')
+      return isOpenAi(service) ? OPENAI : QUILLVANE;
+    return asText(service[member]);
+  }
+
+  // An id no other service has, made where no clock or counter can repeat it.
+  function newServiceId() {
+    const bytes = new Uint8Array(6);
+    crypto.getRandomValues(bytes);
+    return 's-' + Array.from(bytes, function (byte) { return byte.toString(16).padStart(2, '0'); }).join('');
   }
 
   function isEditing(field) {
@@ -130,7 +230,7 @@
   }
 
   // The host replaces a key's settings whole, so every write carries every key the page got,
-  // including ones it does not show. An empty model is no model: the key uses the shared one.
+  // including ones it does not show. An empty model is no model: the key uses its service's.
   function saveSettings() {
     promptSave.cancel();
     settings = withoutToken(settings);
@@ -173,21 +273,45 @@
       run();
   }
 
-  // Every edited field goes into the global settings just received, in one write; but for the
-  // field the user is typing in, whose pause asks again.
+  function holdBack(entry) {
+    return !entry.edited || (globalSave.pending() && isEditing(entry.field));
+  }
+
+  // Every edit goes into the global settings just received, in one write; but for the field
+  // the user is typing in, whose pause asks again. A service removed meanwhile takes the edits
+  // made on it along. The first write stores the list of services.
   function writeGlobalSettings() {
     const changes = {};
     for (const entry of globalFields) {
-      if (!entry.edited || (globalSave.pending() && isEditing(entry.field)))
+      if (holdBack(entry))
         continue;
       entry.edited = false;
       const value = entry.field.value.trim();
       if (value !== globalSettings[entry.key])
         changes[entry.key] = value;
     }
+    const list = withListEdits(storedServices(globalSettings));
+    let listChanged = listEdits.splice(0).length !== 0;
+    for (const entry of serviceFields) {
+      if (holdBack(entry))
+        continue;
+      entry.edited = false;
+      const service = serviceById(list, entry.serviceId);
+      const value = entry.member === 'name' ? entry.field.value : entry.field.value.trim();
+      if (service === undefined || value === memberValue(service, entry.member))
+        continue;
+      if (entry.member === 'secret')
+        setServiceSecret(service, value);
+      else
+        service[entry.member] = value;
+      listChanged = true;
+    }
+    if (listChanged || (Object.keys(changes).length !== 0 && !Array.isArray(globalSettings[SERVICES_KEY])))
+      changes[SERVICES_KEY] = list;
     if (Object.keys(changes).length !== 0) {
       globalSettings = Object.assign({}, globalSettings, changes);
       send({ event: 'setGlobalSettings', context: context, payload: globalSettings });
+      showServices();
     }
     runAfterGlobalSave();
   }
@@ -196,7 +320,7 @@
   const globalSave = debounced(saveGlobalSettings);
 
   function anyGlobalEdited() {
-    return globalFields.some(function (entry) { return entry.edited; });
+    return listEdits.length !== 0 || globalFields.concat(serviceFields).some(function (entry) { return entry.edited; });
   }
 
   function presetById(id) {
@@ -235,6 +359,7 @@
       modelField.value = asText(settings.model);
     if (afterAnswerList)
       afterAnswerList.value = AFTER_ANSWER_CHOICES.includes(settings[AFTER_ANSWER_KEY]) ? settings[AFTER_ANSWER_KEY] : WINDOW;
+    showKeyService();
   }
 
   // The choice is written at once, with the rest of the key's settings.
@@ -243,11 +368,136 @@
     saveSettings();
   }
 
-  // The rows of an OpenAI-compatible service show only while it is the chosen one.
+  // The rows of a kind show only while the service being edited is of that kind.
   function showServiceRows() {
-    const openAi = serviceList !== null && serviceList.value === OPENAI;
+    const openAi = kindList !== null && kindList.value === OPENAI;
     for (const row of document.querySelectorAll('.openai-only'))
       row.hidden = !openAi;
+    for (const row of document.querySelectorAll('.quillvane-only'))
+      row.hidden = openAi;
+  }
+
+  function fillList(list, options) {
+    const chosen = list.value;
+    list.replaceChildren(...options.map(function ([value, label]) { return new Option(label, value); }));
+    list.value = chosen;
+  }
+
+  // The key's choice. A key whose service was removed uses the first one, and says so until the
+  // user picks again.
+  function showKeyService() {
+    if (keyServiceList === null)
+      return;
+    const list = services();
+    const id = asText(settings[KEY_SERVICE]);
+    const own = serviceById(list, id);
+    const first = list[0];
+    fillList(keyServiceList, [['', first ? 'Default (' + serviceName(first) + ')' : 'Default']]
+      .concat(list.map(function (service) { return [asText(service.id), serviceName(service)]; })));
+    keyServiceList.value = own ? id : '';
+    serviceGone.hidden = own !== undefined || id === '';
+    serviceGone.textContent = serviceGone.hidden ? ''
+      : 'The service this key used was removed. It uses the default'
+        + (first ? ', ' + serviceName(first) : '') + ', until you pick another.';
+    // The key's own model, for a service that takes one; its field says which one it replaces.
+    const used = own || first;
+    for (const row of document.querySelectorAll('.key-openai-only'))
+      row.hidden = !isOpenAi(used);
+    if (modelField !== null) {
+      const model = used ? asText(used.model).trim() : '';
+      modelField.placeholder = model !== '' ? 'Default: ' + model : "The service's default model";
+    }
+  }
+
+  // The choice is written at once, with the rest of the key's settings; "Default" is no choice.
+  function chooseKeyService() {
+    if (keyServiceList.value !== '')
+      settings[KEY_SERVICE] = keyServiceList.value;
+    else
+      delete settings[KEY_SERVICE];
+    saveSettings();
+    showKeyService();
+  }
+
+  function showServiceField(entry, service) {
+    const value = memberValue(service, entry.member);
+    if (entry.edited || isEditing(entry.field))
+      return;
+    entry.field.value = value;
+  }
+
+  // The list, and below it the service being edited (the first, when that one has gone).
+  function showServices() {
+    const list = services();
+    if (servicesList !== null) {
+      fillList(servicesList, list.map(function (service) { return [asText(service.id), serviceName(service)]; }));
+      if (!editedPicked || !serviceById(list, editedId))
+        editedId = list.length !== 0 ? asText(list[0].id) : '';
+      servicesList.value = editedId;
+      removeButton.disabled = list.length < 2;
+      makeDefaultButton.disabled = list.length === 0 || list[0].id === editedId;
+    }
+    const service = serviceById(list, editedId);
+    for (const entry of serviceFields) {
+      if (service !== undefined)
+        showServiceField(entry, service);
+    }
+    showServiceRows();
+    showKeyService();
+  }
+
+  function pickEditedService() {
+    globalSave.flush();
+    editedId = servicesList.value;
+    editedPicked = true;
+    checkResult.textContent = '';
+    checkResult.className = 'check-result';
+    showServices();
+  }
+
+  function addService() {
+    const service = { id: newServiceId(), name: 'New service', kind: OPENAI, base_url: '', model: '' };
+    setServiceSecret(service, '');
+    listEdits.push({ add: service });
+    editedId = service.id;
+    editedPicked = true;
+    showServices();
+    saveGlobalSettings();
+    document.getElementById('service_name').select();
+  }
+
+  // Keys that used it go to the first service, and their pages say so.
+  function removeService() {
+    if (services().length < 2)
+      return;
+    globalSave.flush();
+    listEdits.push({ remove: editedId });
+    showServices();
+    saveGlobalSettings();
+  }
+
+  // Keys that pick none follow it.
+  function makeDefault() {
+    globalSave.flush();
+    listEdits.push({ first: editedId });
+    showServices();
+    saveGlobalSettings();
+  }
+
+  function editServiceField(entry) {
+    entry.edited = true;
+    entry.serviceId = editedId;
+    editedPicked = true;
+  }
+
+  // The plugin's message holds the token of the first Quillvane service.
+  function showToken(token) {
+    const list = services();
+    const firstQuillvane = list.find(function (service) { return !isOpenAi(service); });
+    if (typeof token !== 'string' || firstQuillvane === undefined || firstQuillvane.id !== editedId)
+      return;
+    if (!tokenEntry.edited && !isEditing(tokenEntry.field))
+      tokenEntry.field.value = token;
   }
 
   function showGlobalField(entry, value) {
@@ -256,23 +506,8 @@
     entry.field.value = value;
   }
 
-  function showToken(token) {
-    showGlobalField(tokenEntry, token);
-  }
-
-  // A key without a model of its own uses the shared one: its field says which.
-  function showSharedModel() {
-    const shared = document.getElementById('openai_model');
-    if (modelField === null || shared === null)
-      return;
-    const model = shared.value.trim();
-    modelField.placeholder = model !== '' ? 'Default: ' + model : 'The default model below';
-  }
-
   // A list shows its default for a value that is none of its choices.
   function shownValue(key, value) {
-    if (key === SERVICE_KEY)
-      return value === OPENAI ? OPENAI : 'quillvane';
     if (key === WITHOUT_COPY_KEY)
       return value === SEND_CLIPBOARD ? SEND_CLIPBOARD : 'show';
     return value;
@@ -284,8 +519,7 @@
     globalSettings = Object.assign({}, incoming);
     for (const entry of globalFields)
       showGlobalField(entry, shownValue(entry.key, globalSettings[entry.key]));
-    showSharedModel();
-    showServiceRows();
+    showServices();
     if (!askedForGlobalSettings)
       return;
     askedForGlobalSettings = false;
@@ -310,7 +544,8 @@
   // sendToPropertyInspector message.
   function checkService() {
     const field = function (id) { return document.getElementById(id).value.trim(); };
-    const question = { check: OPENAI, openai_base_url: field('openai_base_url'), openai_api_key: field('openai_api_key') };
+    const question = { check: OPENAI, service_id: editedId, openai_base_url: field('openai_base_url'),
+      openai_api_key: field('openai_api_key') };
     afterGlobalSave.push(function () {
       send({ event: 'sendToPlugin', action: action, context: context, payload: question });
     });
@@ -369,23 +604,42 @@
     field.addEventListener('change', promptSave.flush);
     field.addEventListener('blur', promptSave.flush);
   }
+  // A choice is written at once.
   for (const entry of globalFields) {
-    // A choice is written at once.
-    if (entry.field === serviceList || entry.field === withoutCopyList) {
+    entry.field.addEventListener('change', function () {
+      entry.edited = true;
+      saveGlobalSettings();
+    });
+  }
+  for (const entry of serviceFields) {
+    if (entry.field === kindList) {
       entry.field.addEventListener('change', function () {
-        entry.edited = true;
+        editServiceField(entry);
+        // A token or key belongs to the service it was made for: a service of another kind,
+        // at another address, never receives it.
+        for (const secret of serviceFields.filter(function (field) { return field.member === 'secret'; })) {
+          secret.field.value = '';
+          editServiceField(secret);
+        }
         showServiceRows();
         saveGlobalSettings();
       });
       continue;
     }
     entry.field.addEventListener('input', function () {
-      entry.edited = true;
+      editServiceField(entry);
       globalSave.schedule();
-      showSharedModel();
     });
     entry.field.addEventListener('change', globalSave.flush);
     entry.field.addEventListener('blur', globalSave.flush);
+  }
+  if (keyServiceList !== null)
+    keyServiceList.addEventListener('change', chooseKeyService);
+  if (servicesList !== null) {
+    servicesList.addEventListener('change', pickEditedService);
+    addButton.addEventListener('click', addService);
+    removeButton.addEventListener('click', removeService);
+    makeDefaultButton.addEventListener('click', makeDefault);
   }
   for (const toggle of document.querySelectorAll('button[aria-controls]')) {
     const field = document.getElementById(toggle.getAttribute('aria-controls'));
@@ -400,7 +654,7 @@
     if (anyGlobalEdited() && globalSettings !== null)
       writeGlobalSettings();
   });
-  showServiceRows();
+  showServices();
 
   window.connectElgatoStreamDeckSocket = function (inPort, inUUID, inRegisterEvent, inInfo, inActionInfo) {
     context = String(inUUID);

@@ -162,6 +162,15 @@ function pageWrites(page, event = 'setSettings') {
     return page.evaluate((name) => window.sentFrames.filter((frame) => frame.event === name).length, event);
 }
 
+// The services that settings of an earlier version read as, with the ids the plugin gives them too.
+function quillvaneService(token) {
+    return { id: 'quillvane', name: 'Quillvane', kind: 'quillvane', api_key: token };
+}
+
+function openAiService({ base_url = '', model = '', api_key = '' } = {}) {
+    return { id: 'openai', name: 'OpenAI-compatible', kind: 'openai', base_url, model, api_key };
+}
+
 // The host's global settings are these now (written by the plugin or another page), and the
 // page connected last hears of them.
 function sendGlobalSettings(host, settings) {
@@ -259,6 +268,9 @@ test('a typed token goes to the newest global settings, merged and trimmed, neve
     const { page, host, uuid } = await openPage(t, 'prompt.html', PROMPT_ACTION, { prompt: 'Shorten:' });
     await host.frame((frame) => frame.event === 'getGlobalSettings');
     sendGlobalSettings(host, { service: 'openai', openai_model: 'llama3', quillvane_api_token: 'old-token' });
+    // The service chosen before comes first; the token is the Quillvane service's.
+    await waitForValue(page, 'services_list', 'openai');
+    await page.selectOption('#services_list', 'quillvane');
     await waitForValue(page, 'api_token', 'old-token');
 
     await page.focus('#api_token');
@@ -274,16 +286,19 @@ test('a typed token goes to the newest global settings, merged and trimmed, neve
 
     await page.keyboard.press('Tab');
     const saved = await host.frame((frame) => frame.event === 'setGlobalSettings');
-    assert.deepEqual(saved, { event: 'setGlobalSettings', context: uuid,
-        payload: { service: 'openai', openai_model: 'llama3', quillvane_api_token: 'typed-token' } });
+    // The earlier members stay for an earlier version to read; the list is stored beside them.
+    const earlier = { service: 'openai', openai_model: 'llama3', quillvane_api_token: 'old-token' };
+    assert.deepEqual(saved, { event: 'setGlobalSettings', context: uuid, payload: Object.assign({}, earlier,
+        { services: [openAiService({ model: 'llama3' }), quillvaneService('typed-token')] }) });
 
     // Another page or the plugin wrote the global settings since: the next write builds on those.
-    sendGlobalSettings(host, { service: 'quillvane', added_later: 1, quillvane_api_token: 'typed-token' });
+    sendGlobalSettings(host, Object.assign({ added_later: 1 }, saved.payload));
     await page.waitForFunction(() => document.activeElement !== document.getElementById('api_token'));
     await page.fill('#api_token', 'second-token');
     await page.clock.runFor(LATER_MS);
     const second = await host.frame((frame) => frame.event === 'setGlobalSettings', 2);
-    assert.deepEqual(second.payload, { service: 'quillvane', added_later: 1, quillvane_api_token: 'second-token' });
+    assert.deepEqual(second.payload, Object.assign({ added_later: 1 }, earlier,
+        { services: [openAiService({ model: 'llama3' }), quillvaneService('second-token')] }));
     await page.clock.runFor(LATER_MS);
     assert.equal(await pageWrites(page, 'setGlobalSettings'), 2);
     assert.equal(await pageWrites(page), 0);
@@ -304,7 +319,8 @@ test('a token typed before the global settings arrive waits for them', async (t)
     sendGlobalSettings(host, { service: 'openai', openai_api_key: 'sk-openai-key' });
     const saved = await host.frame((frame) => frame.event === 'setGlobalSettings');
     assert.deepEqual(saved, { event: 'setGlobalSettings', context: uuid,
-        payload: { service: 'openai', openai_api_key: 'sk-openai-key', quillvane_api_token: 'free-token' } });
+        payload: { service: 'openai', openai_api_key: 'sk-openai-key',
+            services: [openAiService({ api_key: 'sk-openai-key' }), quillvaneService('free-token')] } });
     assert.equal(await page.inputValue('#api_token'), 'free-token');
     assert.equal(await page.getAttribute('#api_token', 'type'), 'password');
     await page.screenshot({ path: join(screenshotDir, 'freePrompt.png'), fullPage: true });
@@ -392,58 +408,144 @@ test('a page opened for a key without a prompt saves Proofread at once', async (
     }
 });
 
-test('the Service section writes the whole global settings, keeping the token', async (t) => {
-    tokensSeen.push('tok-keep', 'sk-typed-key-99');
-    const { page, host, uuid } = await openPage(t, 'prompt.html', PROMPT_ACTION, { prompt: 'Shorten:' });
-    await page.setViewportSize({ width: 420, height: 560 });
+test('the Services section adds, edits and removes services, merged into the whole global settings',
+    async (t) => {
+        tokensSeen.push('tok-keep', 'sk-typed-key-99');
+        const { page, host, uuid } = await openPage(t, 'prompt.html', PROMPT_ACTION, { prompt: 'Shorten:' });
+        await page.setViewportSize({ width: 420, height: 640 });
+        await host.frame((frame) => frame.event === 'getGlobalSettings');
+        sendGlobalSettings(host, { quillvane_api_token: 'tok-keep', kept_from_elsewhere: 1 });
+        await waitForValue(page, 'api_token', 'tok-keep');
+        assert.equal(await page.inputValue('#service'), 'quillvane');
+        assert.equal(await page.inputValue('#service_name'), 'Quillvane');
+        assert.equal(await page.isVisible('#openai_base_url'), false);
+        assert.equal(await page.isVisible('#model'), false);
+        assert.equal(await page.isDisabled('#remove_service'), true, 'the last service can be removed');
+        const keyChoices = () => page.$$eval('#service_id option', (all) => all.map((option) => option.text));
+        const written = (matches) => host.frame((frame) => frame.event === 'setGlobalSettings'
+            && Array.isArray(frame.payload.services) && matches(frame.payload.services));
+        assert.deepEqual(await keyChoices(), ['Default (Quillvane)', 'Quillvane']);
+
+        // A new service is written at once, and shown for editing.
+        await page.click('#add_service');
+        const added = await host.frame((frame) => frame.event === 'setGlobalSettings');
+        const id = await page.inputValue('#services_list');
+        assert.match(id, /^s-[0-9a-f]{12}$/);
+        const fresh = { id, name: 'New service', kind: 'openai', base_url: '', model: '', api_key: '' };
+        assert.deepEqual(added, { event: 'setGlobalSettings', context: uuid, payload: { quillvane_api_token: 'tok-keep',
+            kept_from_elsewhere: 1, services: [quillvaneService('tok-keep'), fresh] } });
+        for (const field of ['#openai_base_url', '#openai_model', '#openai_api_key', '#check'])
+            assert.ok(await page.isVisible(field), `${field} hidden`);
+        assert.equal(await page.isVisible('#api_token'), false);
+        assert.equal(await page.isDisabled('#remove_service'), false);
+
+        // A field is written when the user leaves it or pauses, trimmed, into the newest settings.
+        await page.fill('#service_name', 'Ollama here');
+        await page.fill('#openai_base_url', ' http://localhost:11434/v1 ');
+        await page.fill('#openai_model', 'llama3.2');
+        await page.focus('#openai_api_key');
+        await page.keyboard.type('sk-typed-key-99 ');
+        assert.equal(await page.getAttribute('#openai_api_key', 'type'), 'password');
+        await written((services) => services[1]?.model === 'llama3.2' && services[1]?.name === 'Ollama here');
+        assert.ok(!host.frames.some((frame) => JSON.stringify(frame).includes('sk-typed-key-99')),
+            'saved while still typing');
+        await page.clock.runFor(LATER_MS);
+        const typed = await written((services) => services[1]?.api_key === 'sk-typed-key-99');
+        const edited = Object.assign({}, fresh, { name: 'Ollama here', base_url: 'http://localhost:11434/v1',
+            model: 'llama3.2', api_key: 'sk-typed-key-99' });
+        assert.deepEqual(typed.payload, { quillvane_api_token: 'tok-keep', kept_from_elsewhere: 1,
+            services: [quillvaneService('tok-keep'), edited] });
+
+        await page.click('#key_toggle');
+        assert.equal(await page.getAttribute('#openai_api_key', 'type'), 'text');
+        assert.equal(await page.textContent('#key_toggle'), 'Hide');
+        await page.click('#key_toggle');
+        assert.equal(await page.getAttribute('#openai_api_key', 'type'), 'password');
+
+        // The key picks it, and may override its model.
+        assert.deepEqual(await keyChoices(), ['Default (Quillvane)', 'Quillvane', 'Ollama here']);
+        await page.selectOption('#service_id', id);
+        const picked = await host.frame((frame) => frame.event === 'setSettings');
+        assert.deepEqual(picked, { event: 'setSettings', context: uuid, payload: { prompt: 'Shorten:', service_id: id } });
+        await page.waitForSelector('#model', { state: 'visible' });
+        assert.equal(await page.getAttribute('#model', 'placeholder'), 'Default: llama3.2');
+        assert.equal(await page.isVisible('#service_gone'), false);
+        await page.screenshot({ path: join(screenshotDir, 'prompt-service.png'), fullPage: true });
+
+        // Made the default, it comes first, and keys that pick none follow it.
+        assert.equal(await page.isDisabled('#make_default'), false);
+        await page.click('#make_default');
+        const first = await written((services) => services[0]?.id === id);
+        assert.deepEqual(first.payload.services, [edited, quillvaneService('tok-keep')]);
+        assert.deepEqual(await keyChoices(), ['Default (Ollama here)', 'Ollama here', 'Quillvane']);
+        assert.equal(await page.isDisabled('#make_default'), true);
+
+        // Removed, the service goes from the list; the key falls back to the first and says so.
+        await page.click('#remove_service');
+        const removed = await written((services) => services.length === 1);
+        assert.deepEqual(removed.payload, { quillvane_api_token: 'tok-keep', kept_from_elsewhere: 1,
+            services: [quillvaneService('tok-keep')] });
+        await page.waitForSelector('#service_gone', { state: 'visible' });
+        assert.equal(await page.textContent('#service_gone'),
+            'The service this key used was removed. It uses the default, Quillvane, until you pick another.');
+        assert.equal(await page.inputValue('#service_id'), '');
+        assert.equal(await page.isVisible('#model'), false);
+        assert.equal(await page.inputValue('#services_list'), 'quillvane');
+        assert.equal(await page.inputValue('#api_token'), 'tok-keep');
+        assert.equal(await page.isDisabled('#remove_service'), true);
+        await page.screenshot({ path: join(screenshotDir, 'prompt-service-removed.png'), fullPage: true });
+
+        // Picking again, even the default, ends the note.
+        await page.selectOption('#service_id', 'quillvane');
+        const again = await host.frame((frame) => frame.event === 'setSettings', 2);
+        assert.deepEqual(again.payload, { prompt: 'Shorten:', service_id: 'quillvane' });
+        assert.equal(await page.isVisible('#service_gone'), false);
+        await page.clock.runFor(LATER_MS);
+        assert.equal(host.frames.filter((frame) => frame.event === 'setGlobalSettings').at(-1), removed);
+        assert.equal(await pageWrites(page), 2);
+    });
+
+test('a service that changes its kind leaves its token behind', async (t) => {
+    tokensSeen.push('tok-kind');
+    const { page, host, uuid } = await openPage(t, 'freePrompt.html', FREE_ACTION, {});
     await host.frame((frame) => frame.event === 'getGlobalSettings');
-    assert.equal(await page.isVisible('#openai_base_url'), false);
-    sendGlobalSettings(host, { quillvane_api_token: 'tok-keep', kept_from_elsewhere: 1 });
-    await waitForValue(page, 'api_token', 'tok-keep');
-    assert.equal(await page.inputValue('#service'), 'quillvane');
-    assert.equal(await page.isVisible('#openai_base_url'), false);
-    assert.equal(await page.isVisible('#model'), false);
+    sendGlobalSettings(host, { quillvane_api_token: 'tok-kind' });
+    await waitForValue(page, 'api_token', 'tok-kind');
 
-    // The choice is written at once.
     await page.selectOption('#service', 'openai');
-    const chosen = await host.frame((frame) => frame.event === 'setGlobalSettings');
-    assert.deepEqual(chosen, { event: 'setGlobalSettings', context: uuid,
-        payload: { quillvane_api_token: 'tok-keep', kept_from_elsewhere: 1, service: 'openai' } });
-    for (const id of ['#openai_base_url', '#openai_model', '#openai_api_key', '#check', '#model'])
-        assert.ok(await page.isVisible(id), `${id} hidden`);
+    const changed = await host.frame((frame) => frame.event === 'setGlobalSettings');
+    assert.deepEqual(changed, { event: 'setGlobalSettings', context: uuid, payload: { quillvane_api_token: 'tok-kind',
+        services: [{ id: 'quillvane', name: 'Quillvane', kind: 'openai', api_key: '' }] } });
+    assert.equal(await page.inputValue('#openai_api_key'), '');
+    assert.equal(await page.inputValue('#api_token'), '');
+    await page.waitForSelector('#openai_base_url', { state: 'visible' });
+});
 
-    // A field is written when the user leaves it or pauses, trimmed, merged into the newest
-    // settings: each write carries the token and whatever else was there.
-    await page.fill('#openai_base_url', ' http://localhost:11434/v1 ');
-    await page.fill('#openai_model', 'llama3.2');
-    await page.focus('#openai_api_key');
-    await page.keyboard.type('sk-typed-key-99 ');
-    assert.equal(await page.getAttribute('#openai_api_key', 'type'), 'password');
-    // Each write waits for the host's answer with the newest settings.
-    await host.frame((frame) => frame.event === 'setGlobalSettings', 3);
-    assert.equal(await pageWrites(page, 'setGlobalSettings'), 3, 'saved while still typing');
+test('a key whose service is gone opens saying so; the free prompt page picks a service too', async (t) => {
+    const services = [{ id: 'hosted', name: 'Hosted', kind: 'quillvane', api_key: '' },
+        { id: 'local', name: 'Local', kind: 'openai', base_url: 'http://localhost:8080/v1', model: 'phi3' }];
+    const { page, host } = await openPage(t, 'prompt.html', PROMPT_ACTION, { prompt: 'Fix:', service_id: 'gone' });
+    await host.frame((frame) => frame.event === 'getGlobalSettings');
+    sendGlobalSettings(host, { services });
+    await page.waitForSelector('#service_gone', { state: 'visible' });
+    assert.equal(await page.textContent('#service_gone'),
+        'The service this key used was removed. It uses the default, Hosted, until you pick another.');
+    // Nothing is written for it: the key keeps its choice until the user picks again.
     await page.clock.runFor(LATER_MS);
-    const typed = await host.frame((frame) => frame.event === 'setGlobalSettings', 4);
-    assert.deepEqual(typed.payload, { quillvane_api_token: 'tok-keep', kept_from_elsewhere: 1, service: 'openai',
-        openai_base_url: 'http://localhost:11434/v1', openai_model: 'llama3.2', openai_api_key: 'sk-typed-key-99' });
-    const writes = host.frames.filter((frame) => frame.event === 'setGlobalSettings');
-    assert.deepEqual(writes.map((frame) => Object.keys(frame.payload).length), [3, 4, 5, 6]);
-
-    await page.click('#key_toggle');
-    assert.equal(await page.getAttribute('#openai_api_key', 'type'), 'text');
-    assert.equal(await page.textContent('#key_toggle'), 'Hide');
-    await page.click('#key_toggle');
-    assert.equal(await page.getAttribute('#openai_api_key', 'type'), 'password');
-    await page.screenshot({ path: join(screenshotDir, 'prompt-service.png'), fullPage: true });
-
-    // Back to Quillvane: the OpenAI settings stay for later, the rows go.
-    await page.selectOption('#service', 'quillvane');
-    const back = await host.frame((frame) => frame.event === 'setGlobalSettings', 5);
-    assert.deepEqual(back.payload, Object.assign({}, typed.payload, { service: 'quillvane' }));
-    assert.equal(await page.isVisible('#openai_base_url'), false);
-    await page.clock.runFor(LATER_MS);
-    assert.equal(await pageWrites(page, 'setGlobalSettings'), 5);
     assert.equal(await pageWrites(page), 0);
+    assert.equal(await pageWrites(page, 'setGlobalSettings'), 0);
+
+    const free = await openPage(t, 'freePrompt.html', FREE_ACTION, { service_id: 'local' });
+    await free.host.frame((frame) => frame.event === 'getGlobalSettings');
+    sendGlobalSettings(free.host, { services });
+    await waitForValue(free.page, 'service_id', 'local');
+    await free.page.waitForSelector('#model', { state: 'visible' });
+    assert.equal(await free.page.getAttribute('#model', 'placeholder'), 'Default: phi3');
+    assert.equal(await free.page.isVisible('#service_gone'), false);
+    // The first service is the default: moved first elsewhere, the default follows.
+    sendGlobalSettings(free.host, { services: [services[1], services[0]] });
+    await free.page.waitForFunction(
+        () => document.getElementById('service_id').options[0].text === 'Default (Local)', null, { timeout: WAIT_MS });
 });
 
 test('"Where the selection cannot be copied" shows the global choice and writes a new one at once', async (t) => {
@@ -466,11 +568,13 @@ test('"Where the selection cannot be copied" shows the global choice and writes 
     await page.selectOption('#without_copy', 'send');
     const chosen = await host.frame((frame) => frame.event === 'setGlobalSettings');
     assert.deepEqual(chosen, { event: 'setGlobalSettings', context: uuid,
-        payload: { quillvane_api_token: 'tok-copy', kept_from_elsewhere: 1, without_copy: 'send' } });
+        payload: { quillvane_api_token: 'tok-copy', kept_from_elsewhere: 1, without_copy: 'send',
+            services: [quillvaneService('tok-copy')] } });
     await page.screenshot({ path: join(screenshotDir, 'prompt-without-copy.png'), fullPage: true });
     await page.selectOption('#without_copy', 'show');
     const back = await host.frame((frame) => frame.event === 'setGlobalSettings', 2);
-    assert.deepEqual(back.payload, { quillvane_api_token: 'tok-copy', kept_from_elsewhere: 1, without_copy: 'show' });
+    assert.deepEqual(back.payload, { quillvane_api_token: 'tok-copy', kept_from_elsewhere: 1, without_copy: 'show',
+        services: [quillvaneService('tok-copy')] });
     await page.clock.runFor(LATER_MS);
     assert.equal(await pageWrites(page, 'setGlobalSettings'), 2);
     assert.equal(await pageWrites(page), 0);
@@ -496,7 +600,8 @@ test('Check asks the plugin with what the fields show and shows its answer', asy
     await page.click('#check');
     const question = await host.frame((frame) => frame.event === 'sendToPlugin');
     assert.deepEqual(question, { event: 'sendToPlugin', action: FREE_ACTION, context: uuid,
-        payload: { check: 'openai', openai_base_url: 'https://api.openai.com/v1', openai_api_key: 'sk-check-key' } });
+        payload: { check: 'openai', service_id: 'openai', openai_base_url: 'https://api.openai.com/v1',
+            openai_api_key: 'sk-check-key' } });
     const sent = host.frames.map((frame) => frame.event);
     assert.ok(sent.indexOf('setGlobalSettings') >= 0 && sent.indexOf('setGlobalSettings') < sent.indexOf('sendToPlugin'));
     assert.equal(await page.textContent('#check_result'), 'Checking\u2026');
@@ -632,9 +737,9 @@ test('a key saved with "Replace the selection" opens with it; the free prompt pa
 
 // OpenDeck keeps every key's page loaded at once and tells no page what another page wrote: each
 // page must write its edit into settings it has just asked for, or it writes back an old copy.
-for (const [name, order] of [['A sets the service, then B the token', ['A', 'B']],
-    ['B sets the token, then A the service', ['B', 'A']]]) {
-    test(`two pages open at once on a host that answers every page: ${name}; all four are stored`, async (t) => {
+for (const [name, order] of [['A adds a service, then B sets the token', ['A', 'B']],
+    ['B sets the token, then A adds a service', ['B', 'A']]]) {
+    test(`two pages open at once on a host that answers every page: ${name}; both are stored`, async (t) => {
         tokensSeen.push('tok-first', 'tok-from-b');
         const host = new TestHost({ answersEveryPage: true });
         host.globalSettings = { quillvane_api_token: 'tok-first' };
@@ -642,31 +747,38 @@ for (const [name, order] of [['A sets the service, then B the token', ['A', 'B']
         const b = await openPage(t, 'freePrompt.html', FREE_ACTION, {}, { host, key: 'KEY-B' });
         await waitForValue(a.page, 'api_token', 'tok-first');
         await waitForValue(b.page, 'api_token', 'tok-first');
-        const stored = (matches) => host.frame((frame) => frame.event === 'setGlobalSettings' && matches(frame.payload));
+        const stored = (matches) => host.frame((frame) => frame.event === 'setGlobalSettings'
+            && Array.isArray(frame.payload.services) && frame.payload.services.some(matches));
+        let id = '';
 
         const edits = {
             A: async () => {
-                await a.page.selectOption('#service', 'openai');
+                await a.page.click('#add_service');
+                id = await a.page.inputValue('#services_list');
                 await a.page.fill('#openai_base_url', 'http://localhost:11434/v1');
                 await a.page.fill('#openai_model', 'llama3.2');
                 await a.page.keyboard.press('Tab');
-                await stored((settings) => settings.openai_model === 'llama3.2');
+                await stored((service) => service.model === 'llama3.2');
             },
             B: async () => {
                 await b.page.fill('#api_token', 'tok-from-b');
                 await b.page.keyboard.press('Tab');
-                await stored((settings) => settings.quillvane_api_token === 'tok-from-b');
+                await stored((service) => service.api_key === 'tok-from-b');
             },
         };
         for (const page of order)
             await edits[page]();
 
-        assert.deepEqual(host.globalSettings, { quillvane_api_token: 'tok-from-b', service: 'openai',
-            openai_base_url: 'http://localhost:11434/v1', openai_model: 'llama3.2' });
+        assert.deepEqual(host.globalSettings, { quillvane_api_token: 'tok-first', services: [
+            quillvaneService('tok-from-b'),
+            { id, name: 'New service', kind: 'openai', base_url: 'http://localhost:11434/v1', model: 'llama3.2',
+                api_key: '' }] });
         // The page that wrote second shows what it asked for, the first page's edit with its own.
         const second = order[1] === 'A' ? a : b;
+        await second.page.waitForFunction((added) => Array.from(document.getElementById('services_list').options,
+            (option) => option.value).join() === 'quillvane,' + added, id, { timeout: WAIT_MS });
+        await second.page.selectOption('#services_list', 'quillvane');
         await waitForValue(second.page, 'api_token', 'tok-from-b');
-        await waitForValue(second.page, 'service', 'openai');
         for (const { page } of [a, b]) {
             await page.clock.runFor(LATER_MS);
             assert.equal(await pageWrites(page), 0);
@@ -687,8 +799,12 @@ test('the plugin\'s word that it wrote the global settings, or an old message re
         host.globalSettings = { quillvane_api_token: 'tok-moved', service: 'openai' };
         host.send({ event: 'sendToPropertyInspector', action: FREE_ACTION, context: KEY_CONTEXT,
             payload: { global_settings_changed: true } });
+        // The service chosen before comes first, and is shown until the user picks another.
+        await page.waitForFunction(() => document.getElementById('services_list').options[0].value === 'openai',
+            null, { timeout: WAIT_MS });
+        assert.equal(await page.inputValue('#service'), 'openai');
+        await page.selectOption('#services_list', 'quillvane');
         await waitForValue(page, 'api_token', 'tok-moved');
-        await waitForValue(page, 'service', 'openai');
 
         // OpenDeck hands a page that connects again every message it ever queued for it.
         host.send({ event: 'sendToPropertyInspector', action: FREE_ACTION, context: KEY_CONTEXT,

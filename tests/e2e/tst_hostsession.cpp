@@ -124,10 +124,13 @@ void TestHostSession::tokenRoundTripAndShutdown()
         {"payload", QJsonObject{{"settings", settings}}}});
     host.send({{"event", "didReceiveSettings"}, {"action", kPrompt}, {"context", "CTX-1"}, {"device", "D"},
         {"payload", QJsonObject{{"settings", settings}}}});
+    // The token goes to the Quillvane service of the list the settings of before become; what
+    // they held stays beside it.
     const QJsonObject write = host.waitForEvent("setGlobalSettings");
+    const QJsonObject service{{"id", "quillvane"}, {"name", "Quillvane"}, {"kind", "quillvane"}, {"api_key", newToken}};
     QCOMPARE(write,
         (QJsonObject{{"event", "setGlobalSettings"}, {"context", kUUID},
-            {"payload", QJsonObject{{"quillvane_api_token", newToken}}}}));
+            {"payload", QJsonObject{{"quillvane_api_token", storedToken + "\n"}, {"services", QJsonArray{service}}}}}));
     // The page still open hears of the write.
     QCOMPARE(host.waitForEvent("sendToPropertyInspector").value("payload").toObject(),
         (QJsonObject{{"global_settings_changed", true}}));
@@ -214,7 +217,12 @@ void TestHostSession::keyTokenMovesToGlobalSettings()
     host.send({{"event", "didReceiveGlobalSettings"}, {"payload", QJsonObject{{"settings", global}}}});
 
     QJsonObject merged = global;
-    merged.insert("quillvane_api_token", oldToken);
+    const QJsonObject openAi{{"id", "openai"}, {"name", "OpenAI-compatible"}, {"kind", "openai"}, {"base_url", ""},
+        {"model", "llama3"}, {"api_key", ""}};
+    const auto quillvane = [](const QString &token) {
+        return QJsonObject{{"id", "quillvane"}, {"name", "Quillvane"}, {"kind", "quillvane"}, {"api_key", token}};
+    };
+    merged.insert("services", QJsonArray{openAi, quillvane(oldToken)});
     QCOMPARE(host.waitForEvent("setGlobalSettings"),
         (QJsonObject{{"event", "setGlobalSettings"}, {"context", kUUID}, {"payload", merged}}));
     QCOMPARE(host.waitForEvent("setSettings"),
@@ -231,7 +239,7 @@ void TestHostSession::keyTokenMovesToGlobalSettings()
     host.send({{"event", "didReceiveGlobalSettings"}, {"payload", QJsonObject{{"settings", fromPage}}}});
     host.send({{"event", "didReceiveSettings"}, {"action", kPrompt}, {"context", "NEW"}, {"device", "D"},
         {"payload", QJsonObject{{"settings", QJsonObject{{"prompt", "Fix"}, {"api_token", laterToken}}}}}});
-    fromPage.insert("quillvane_api_token", laterToken);
+    fromPage.insert("services", QJsonArray{openAi, quillvane(laterToken)});
     QCOMPARE(host.waitForEvent("setGlobalSettings").value("payload").toObject(), fromPage);
     QCOMPARE(host.waitForEvent("setSettings"),
         (QJsonObject{{"event", "setSettings"}, {"context", "NEW"}, {"payload", QJsonObject{{"prompt", "Fix"}}}}));
