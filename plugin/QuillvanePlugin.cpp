@@ -3,6 +3,7 @@
 
 #include "plugin/CopyChord.h"
 #include "plugin/FocusedWindow.h"
+#include "plugin/NoKeychain.h"
 #include "plugin/QuillvaneUtils.h"
 
 #include "api/OpenAiModelsCheck.h"
@@ -23,6 +24,9 @@ namespace {
 
 // How long after a capture no further key must ask for one before a window may take the focus.
 constexpr int kCaptureSettleMs = 100;
+// How long a key pressed before the keychain has answered waits for it: long enough for the
+// user to unlock a locked keychain.
+constexpr int kSecretWaitMs = 20000;
 
 const QLatin1String kSettings("settings");
 const QLatin1String kPrompt("prompt");
@@ -43,6 +47,20 @@ const QLatin1String kOpenAiKey("openai_api_key");
 const QLatin1String kCheck("check");
 const QLatin1String kCheckResult("openai_check");
 const QLatin1String kGlobalSettingsChanged("global_settings_changed");
+// The secrets' entries in the keychain: the Quillvane token's, the OpenAI-compatible service's key.
+const QLatin1String kTokenEntry("token");
+const QLatin1String kOpenAiEntry("openai");
+// In the global settings, the entries the keychain holds ({"token": true}): the pages show them
+// as saved without ever receiving them.
+const QLatin1String kKeychainMarks("keychain");
+// To the pages: where the secrets are kept ({"keychain": "reading" | "usable" | "unusable",
+// "reason": ...}), and a secret asked for with Show.
+const QLatin1String kSecretStore("secret_store");
+const QLatin1String kRevealed("revealed");
+// From the pages: {"secret": entry, "value": ...} keeps a secret, {"reveal": entry} asks for it.
+const QLatin1String kSecret("secret");
+const QLatin1String kValue("value");
+const QLatin1String kReveal("reveal");
 const QLatin1String kFreePromptAction("io.quillvane.plugin.bringup");
 const QLatin1String kPromptAction("io.quillvane.plugin.prompt");
 
@@ -51,6 +69,24 @@ const QLatin1String kPromptAction("io.quillvane.plugin.prompt");
 QString tokenFrom(const QJsonObject &object, QLatin1String key)
 {
     return object.value(key).toString().trimmed();
+}
+
+const QStringList &secretEntries()
+{
+    static const QStringList entries{kTokenEntry, kOpenAiEntry};
+    return entries;
+}
+
+// Where each secret is kept in the global settings where there is no keychain.
+QLatin1String settingsKeyOf(const QString &entry)
+{
+    return entry == kOpenAiEntry ? kOpenAiKey : kGlobalToken;
+}
+
+// For the log: which secret, never what.
+const char *nameOf(const QString &entry)
+{
+    return entry == kOpenAiEntry ? "API key of the OpenAI-compatible service" : "Quillvane API token";
 }
 
 // The requests of one window, each shown on the key from its start to its end.
@@ -63,9 +99,21 @@ struct WindowTickets
 
 } // namespace
 
+QuillvanePlugin::QuillvanePlugin(PluginUi &ui, QNetworkAccessManager &network, SecretStore &secrets, QObject *parent)
+    : QuillvanePlugin(ui, network, &secrets, parent)
+{
+}
+
 QuillvanePlugin::QuillvanePlugin(PluginUi &ui, QNetworkAccessManager &network, QObject *parent)
+    : QuillvanePlugin(ui, network, nullptr, parent)
+{
+}
+
+QuillvanePlugin::QuillvanePlugin(PluginUi &ui, QNetworkAccessManager &network, SecretStore *secrets, QObject *parent)
     : QObject(parent)
     , m_ui(ui)
+    , m_ownStore(secrets ? nullptr : std::make_unique<NoKeychain>(QString()))
+    , m_secrets(secrets ? *secrets : *m_ownStore, secretEntries(), kSecretWaitMs)
     , m_feedback(this)
     // A key tapped again right after a capture is captured before any window takes the focus.
     , m_captures([this] { return captureSelection(); }, kCaptureSettleMs)
@@ -73,6 +121,11 @@ QuillvanePlugin::QuillvanePlugin(PluginUi &ui, QNetworkAccessManager &network, Q
 {
     connectFeedback();
     connect(&m_captures, &CaptureQueue::settled, this, [this] { m_ui.bringForward(); });
+    connect(&m_secrets, &PluginSecrets::keychainChanged, this, &QuillvanePlugin::keychainChanged);
+    if (secrets)
+        m_secrets.readAll();
+    else
+        m_secrets.doWithout(tr("no system keychain was given"));
 }
 
 // The host's commands take non-const references: each goes out with copies.
@@ -179,6 +232,23 @@ void QuillvanePlugin::keyUp(QString &context, QString &action, QJsonObject &payl
     m_captures.enqueue([this, prompt = record.prompt, context, replace, ticket, focus](const SelectedText &captured) {
         if (m_hostGone)
             return;
+        // A key pressed before the keychain has answered sends nothing without its secret.
+        QPointer<QuillvanePlugin> guard(this);
+        m_secrets.whenRead([guard, prompt, context, replace, ticket, focus, captured](bool read) {
+            if (!guard || guard->m_hostGone)
+                return;
+            if (read)
+                guard->answerCapture(prompt, context, replace, ticket, focus, captured);
+            else
+                guard->secretsNotRead(context, ticket);
+        });
+    });
+}
+
+void QuillvanePlugin::answerCapture(const QString &prompt, const QString &context, bool replace,
+    KeyFeedback::Ticket ticket, std::uint64_t focus, const SelectedText &captured)
+{
+    {
         emit sendLogMessage(QStringLiteral("Captured selected text: %1 characters").arg(captured.text.size()));
         const QString text = QString(captured.text).insert(0, QStringLiteral("%1\n\n").arg(prompt));
         // The answer view of a window of ours is read-only: nothing to paste over there.
@@ -194,7 +264,16 @@ void QuillvanePlugin::keyUp(QString &context, QString &action, QJsonObject &payl
         } else {
             m_ui.openPrompt(text, settingsProvider(context), requestObserver(context, kPromptAction, ticket));
         }
-    });
+    }
+}
+
+void QuillvanePlugin::secretsNotRead(const QString &context, KeyFeedback::Ticket ticket)
+{
+    emit sendLogMessage(QStringLiteral("The system keychain has not answered: nothing was sent"));
+    m_feedback.end(ticket, RequestOutcome::Failed);
+    m_ui.showMessage(tr("The system keychain has not given Quillvane its API token yet, so nothing was sent. "
+                        "Unlock the keychain, then press the key again."));
+    Q_UNUSED(context)
 }
 
 // Nothing selected, nothing to replace: nothing is sent, and the key says so.
@@ -368,11 +447,11 @@ ServiceSettings QuillvanePlugin::serviceSettings(const QString &context) const
     settings.service = m_globalSettings.value(kService).toString() == kOpenAiService
         ? ServiceSettings::Service::OpenAi
         : ServiceSettings::Service::Quillvane;
-    settings.quillvaneToken = m_apiToken;
+    settings.quillvaneToken = secret(kTokenEntry);
     settings.openAiBaseUrl = tokenFrom(m_globalSettings, kOpenAiBaseUrl);
     const QString keyModel = button(context).model;
     settings.openAiModel = keyModel.isEmpty() ? tokenFrom(m_globalSettings, kOpenAiModel) : keyModel;
-    settings.openAiApiKey = tokenFrom(m_globalSettings, kOpenAiKey);
+    settings.openAiApiKey = secret(kOpenAiEntry);
     return settings;
 }
 
@@ -422,17 +501,20 @@ void QuillvanePlugin::didReceiveGlobalSettings(QJsonObject &payload)
         return;
     m_globalSettings = payload.value(kSettings).toObject();
     m_globalSettingsReceived = true;
-    if (m_globalSettings.contains(kGlobalToken)) {
+    if (m_globalSettings.contains(kGlobalToken))
         qInfo() << "Found Quillvane API Token in global settings";
-        m_apiToken = tokenFrom(m_globalSettings, kGlobalToken);
-    }
+    if (!m_pendingChanges.isEmpty() || !m_pendingRemovals.isEmpty())
+        writeGlobalSettings(std::exchange(m_pendingChanges, {}), std::exchange(m_pendingRemovals, {}));
     applyTokenMoves();
+    migrateSecrets();
+    markKeychainEntries();
 }
 
 void QuillvanePlugin::propertyInspectorDidAppear(QString &context, QString &action, QJsonObject &)
 {
     m_openPages.insert(context, action);
-    QJsonObject message{{kGlobalToken, m_apiToken}};
+    // Where the secrets are, never what they are: the page asks for one when the user says Show.
+    QJsonObject message{{kSecretStore, secretStoreStatus()}};
     emit sendToPropertyInspector(action, context, message);
 }
 
@@ -485,48 +567,216 @@ void QuillvanePlugin::takeTokenFromKey(const QString &context, const QJsonObject
         applyTokenMoves();
 }
 
-// The token goes to the global settings before it leaves the key, so that it is stored in one
-// place or the other at every moment.
+// The token is kept (in the keychain, or else in the global settings) before it leaves the key,
+// so that it is stored in one place or the other at every moment. The keychain is read first:
+// whether it holds a token decides whether a key's token fills an empty one.
 void QuillvanePlugin::applyTokenMoves()
 {
+    if (!m_globalSettingsReceived || m_secrets.keychain() == PluginSecrets::Keychain::Reading)
+        return;
     const QList<TokenMove> moves = std::exchange(m_tokenMoves, {});
-    for (TokenMove move : moves) {
+    for (const TokenMove &move : moves) {
         const bool takeToken = move.policy == SharedToken::Replace
-            || (tokenFrom(m_globalSettings, kGlobalToken).isEmpty() && !move.token.isEmpty());
-        if (takeToken) {
-            m_apiToken = move.token;
-            qInfo() << "Updating Quillvane API Token";
-            writeGlobalSetting(kGlobalToken, m_apiToken);
-        }
-        if (move.cleanKey) {
+            || (secret(kTokenEntry).isEmpty() && !move.token.isEmpty());
+        QPointer<QuillvanePlugin> guard(this);
+        const auto cleanKey = [guard, move] {
+            if (!guard || !move.cleanKey)
+                return;
             qInfo() << "Removing the API token from the settings of context" << move.context;
-            emit setSettings(move.keySettingsWithoutToken, move.context);
+            QString context = move.context;
+            QJsonObject rest = move.keySettingsWithoutToken;
+            emit guard->setSettings(rest, context);
+        };
+        if (takeToken) {
+            qInfo() << "Updating Quillvane API Token";
+            keepSecret(kTokenEntry, move.token, cleanKey);
+        } else {
+            cleanKey();
         }
     }
 }
 
+// What the keychain holds, else the global settings (where there is no keychain, or a secret has
+// not moved yet).
+QString QuillvanePlugin::secret(const QString &entry) const
+{
+    if (const std::optional<QString> kept = m_secrets.value(entry))
+        return *kept;
+    return tokenFrom(m_globalSettings, settingsKeyOf(entry));
+}
+
+// Into the keychain, read back; where that fails, into the global settings as before: a secret
+// given is never dropped.
+void QuillvanePlugin::keepSecret(const QString &entry, const QString &value, const std::function<void()> &done)
+{
+    QPointer<QuillvanePlugin> guard(this);
+    m_secrets.keep(entry, value, [guard, entry, value, done](bool kept) {
+        if (!guard)
+            return;
+        if (kept)
+            guard->secretKept(entry, value);
+        else
+            guard->secretInSettings(entry, value);
+        if (done)
+            done();
+    });
+}
+
+// The global settings then hold only the mark. A different secret there came later and moves
+// next.
+void QuillvanePlugin::secretKept(const QString &entry, const QString &value)
+{
+    qInfo("Kept the %s in the system keychain", nameOf(entry));
+    QJsonObject marks = m_globalSettings.value(kKeychainMarks).toObject();
+    marks.insert(entry, !value.isEmpty());
+    const QString inSettings = tokenFrom(m_globalSettings, settingsKeyOf(entry));
+    QStringList removals;
+    if (inSettings.isEmpty() || inSettings == value)
+        removals.append(settingsKeyOf(entry));
+    writeGlobalSettings({{kKeychainMarks, marks}}, removals);
+}
+
+void QuillvanePlugin::secretInSettings(const QString &entry, const QString &value)
+{
+    if (m_secrets.keychain() == PluginSecrets::Keychain::Unusable && !m_secrets.unusableReason().isEmpty())
+        qInfo("The %s stays in the Stream Deck settings: %s", nameOf(entry),
+            qPrintable(m_secrets.unusableReason()));
+    QJsonObject changes;
+    if (!m_globalSettings.contains(settingsKeyOf(entry)) || tokenFrom(m_globalSettings, settingsKeyOf(entry)) != value)
+        changes.insert(settingsKeyOf(entry), value);
+    QJsonObject marks = m_globalSettings.value(kKeychainMarks).toObject();
+    if (marks.contains(entry)) {
+        marks.remove(entry);
+        changes.insert(kKeychainMarks, marks);
+    }
+    writeGlobalSettings(changes, {});
+}
+
+// Secrets that earlier versions, or a run without a keychain, left in the global settings move
+// into the keychain; they leave the settings only once the keychain has given them back.
+void QuillvanePlugin::migrateSecrets()
+{
+    if (!m_globalSettingsReceived || m_secrets.keychain() != PluginSecrets::Keychain::Usable)
+        return;
+    for (const QString &entry : secretEntries()) {
+        const QString value = tokenFrom(m_globalSettings, settingsKeyOf(entry));
+        if (value.isEmpty() || m_migrating.contains(entry))
+            continue;
+        m_migrating.insert(entry);
+        qInfo("Moving the %s from the Stream Deck settings into the system keychain", nameOf(entry));
+        QPointer<QuillvanePlugin> guard(this);
+        keepSecret(entry, value, [guard, entry] {
+            if (guard)
+                guard->m_migrating.remove(entry);
+        });
+    }
+}
+
+// The marks follow what the keychain holds: a host may have lost them, the user may have
+// emptied the keychain.
+void QuillvanePlugin::markKeychainEntries()
+{
+    if (!m_globalSettingsReceived || m_secrets.keychain() != PluginSecrets::Keychain::Usable)
+        return;
+    QJsonObject marks = m_globalSettings.value(kKeychainMarks).toObject();
+    const QJsonObject before = marks;
+    for (const QString &entry : secretEntries()) {
+        if (m_secrets.holds(entry))
+            marks.insert(entry, true);
+        else if (!m_migrating.contains(entry))
+            marks.remove(entry);
+    }
+    if (marks != before)
+        writeGlobalSettings({{kKeychainMarks, marks}}, {});
+}
+
+void QuillvanePlugin::keychainChanged()
+{
+    tellOpenPages({{kSecretStore, secretStoreStatus()}});
+    applyTokenMoves();
+    migrateSecrets();
+    markKeychainEntries();
+}
+
+QJsonObject QuillvanePlugin::secretStoreStatus() const
+{
+    switch (m_secrets.keychain()) {
+    case PluginSecrets::Keychain::Reading:
+        return {{kKeychainMarks, QLatin1String("reading")}};
+    case PluginSecrets::Keychain::Usable:
+        return {{kKeychainMarks, QLatin1String("usable")}};
+    case PluginSecrets::Keychain::Unusable:
+        break;
+    }
+    return {{kKeychainMarks, QLatin1String("unusable")}, {QLatin1String("reason"), m_secrets.unusableReason()}};
+}
+
+// Only to a page on screen, which asked for it over its own connection.
+void QuillvanePlugin::reveal(const QString &context, const QString &action, const QString &entry)
+{
+    QPointer<QuillvanePlugin> guard(this);
+    m_secrets.whenRead([guard, context, action, entry](bool) {
+        if (!guard || !guard->m_openPages.contains(context))
+            return;
+        QJsonObject message{{kRevealed, QJsonObject{{kSecret, entry}, {kValue, guard->secret(entry)}}}};
+        QString pageAction = action;
+        QString pageContext = context;
+        emit guard->sendToPropertyInspector(pageAction, pageContext, message);
+    });
+}
+
 void QuillvanePlugin::writeGlobalSetting(QLatin1String key, const QJsonValue &value)
 {
-    m_globalSettings.insert(key, value);
+    writeGlobalSettings({{key, value}}, {});
+}
+
+// Merged into the last object received; before one has arrived, into the first one.
+void QuillvanePlugin::writeGlobalSettings(const QJsonObject &changes, const QStringList &removals)
+{
+    if (changes.isEmpty() && removals.isEmpty())
+        return;
+    if (!m_globalSettingsReceived) {
+        for (auto change = changes.begin(); change != changes.end(); ++change)
+            m_pendingChanges.insert(change.key(), change.value());
+        m_pendingRemovals += removals;
+        return;
+    }
+    for (auto change = changes.begin(); change != changes.end(); ++change)
+        m_globalSettings.insert(change.key(), change.value());
+    for (const QString &key : removals)
+        m_globalSettings.remove(key);
     // A copy: receivers get a non-const reference.
     QJsonObject whole = m_globalSettings;
     emit setGlobalSettings(whole, m_pluginUUID);
     // Hosts need not tell open settings pages of the plugin's writes, and a page writes its own
     // edits into the settings it reads: told of the change, it reads them again.
+    tellOpenPages({{kGlobalSettingsChanged, true}});
+}
+
+void QuillvanePlugin::tellOpenPages(const QJsonObject &message)
+{
     for (auto page = m_openPages.cbegin(); page != m_openPages.cend(); ++page) {
         QString action = page.value();
         QString context = page.key();
-        QJsonObject message{{kGlobalSettingsChanged, true}};
-        emit sendToPropertyInspector(action, context, message);
+        QJsonObject copy = message;
+        emit sendToPropertyInspector(action, context, copy);
     }
 }
 
 void QuillvanePlugin::sendToPlugin(QString &context, QString &action, QJsonObject &payload)
 {
-    // The payload may carry the API key: debug level only, like every trace of settings.
-    qDebug() << Q_FUNC_INFO << context << action << payload.toVariantMap();
+    // The payload may carry a secret: its keys only.
+    qDebug() << Q_FUNC_INFO << context << action << payload.keys();
     if (payload.value(kCheck).toString() == kOpenAiService)
         checkService(context, action, payload);
+    const QString secretEntry = payload.value(kSecret).toString();
+    if (secretEntries().contains(secretEntry) && payload.value(kValue).isString()) {
+        qInfo("A settings page gave the %s", nameOf(secretEntry));
+        keepSecret(secretEntry, tokenFrom(payload, kValue), {});
+    }
+    const QString revealEntry = payload.value(kReveal).toString();
+    if (secretEntries().contains(revealEntry))
+        reveal(context, action, revealEntry);
 }
 
 // The page sends the address and key it shows, which may not have reached the global
@@ -536,6 +786,7 @@ void QuillvanePlugin::checkService(const QString &context, const QString &action
     qInfo() << "Checking the connection to the OpenAI-compatible service";
     const auto field
         = [&](QLatin1String key) { return tokenFrom(request.contains(key) ? request : m_globalSettings, key); };
+    const QString key = request.contains(kOpenAiKey) ? tokenFrom(request, kOpenAiKey) : secret(kOpenAiEntry);
     auto *check = new OpenAiModelsCheck(m_network, this);
     connect(check, &OpenAiModelsCheck::finished, this, [this, check, context, action](int models, QString error) {
         check->deleteLater();
@@ -553,5 +804,5 @@ void QuillvanePlugin::checkService(const QString &context, const QString &action
         QString pageContext = context;
         emit sendToPropertyInspector(pageAction, pageContext, message);
     });
-    check->start(field(kOpenAiBaseUrl), field(kOpenAiKey));
+    check->start(field(kOpenAiBaseUrl), key);
 }

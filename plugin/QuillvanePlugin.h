@@ -3,6 +3,7 @@
 
 #include "plugin/CaptureQueue.h"
 #include "plugin/KeyFeedback.h"
+#include "plugin/PluginSecrets.h"
 #include "plugin/PluginUi.h"
 #include "plugin/QuillvaneUtils.h"
 #include "streamdeck/ESDSDKTarget.h"
@@ -12,12 +13,16 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 class QEventLoop;
 class QNetworkAccessManager;
+class SecretStore;
 
 // One placed key of the plugin, as last announced by the host.
 struct ButtonRecord
@@ -40,6 +45,9 @@ class QuillvanePlugin final : public QObject
 public:
     // Connection checks and warm-ups go through network, which outlives the plugin and which
     // the windows share: one connection cache for the whole program.
+    // The API token and API keys go to secrets, the system keychain; without one they stay in
+    // the host's global settings.
+    QuillvanePlugin(PluginUi &ui, QNetworkAccessManager &network, SecretStore &secrets, QObject *parent = nullptr);
     QuillvanePlugin(PluginUi &ui, QNetworkAccessManager &network, QObject *parent = nullptr);
     ~QuillvanePlugin() override;
 
@@ -108,6 +116,8 @@ private:
         PluginUi::AnswerPlaced placed;
     };
 
+    QuillvanePlugin(PluginUi &ui, QNetworkAccessManager &network, SecretStore *secrets, QObject *parent);
+
     // Windows read the settings when the user sends, not when they open: they may change meanwhile.
     PluginUi::SettingsProvider settingsProvider(const QString &context) const;
     // Shows the requests of what the UI opened for a key on that key; the first may be the one
@@ -129,14 +139,35 @@ private:
     void takeTokenFromKey(const QString &context, const QJsonObject &settings, SharedToken policy);
     void applyTokenMoves();
     void writeGlobalSetting(QLatin1String key, const QJsonValue &value);
+    void writeGlobalSettings(const QJsonObject &changes, const QStringList &removals);
+    void answerCapture(const QString &prompt, const QString &context, bool replace, KeyFeedback::Ticket ticket,
+        std::uint64_t focus, const SelectedText &captured);
+    void secretsNotRead(const QString &context, KeyFeedback::Ticket ticket);
+    QString secret(const QString &entry) const;
+    void keepSecret(const QString &entry, const QString &value, const std::function<void()> &done);
+    void secretKept(const QString &entry, const QString &value);
+    void secretInSettings(const QString &entry, const QString &value);
+    void migrateSecrets();
+    void markKeychainEntries();
+    void keychainChanged();
+    QJsonObject secretStoreStatus() const;
+    void tellOpenPages(const QJsonObject &message);
+    void reveal(const QString &context, const QString &action, const QString &entry);
 
     PluginUi &m_ui;
     QMap<QString, ButtonRecord> m_buttonCache;
-    QString m_apiToken;
+    // Only where no store is given.
+    std::unique_ptr<SecretStore> m_ownStore;
+    PluginSecrets m_secrets;
+    // Secrets on their way from the global settings into the keychain, by entry.
+    QSet<QString> m_migrating;
     // Global settings are one object that the host replaces whole: every write is the last
     // object received with the change merged in, and none is made before one has arrived.
     QJsonObject m_globalSettings;
     bool m_globalSettingsReceived = false;
+    // Writes asked for before the first global settings arrived, made into them.
+    QJsonObject m_pendingChanges;
+    QStringList m_pendingRemovals;
     QList<TokenMove> m_tokenMoves;
     // The settings pages on screen, by key context, with their action.
     QMap<QString, QString> m_openPages;

@@ -3,6 +3,8 @@
 // service settings all keys share (the global settings). The host shows the page and calls
 // connectElgatoStreamDeckSocket; the page then talks to the host over its local WebSocket.
 // Neither the token nor the API key goes to the console: hosts keep console output in their logs.
+// Nor do they go into the settings the page writes: the page hands them to the plugin, which
+// keeps them in the system keychain (or, where there is none, in the global settings itself).
 'use strict';
 
 (function () {
@@ -72,6 +74,12 @@
   const CHECK_RESULT = 'openai_check';
   // The plugin's word that it has written the global settings.
   const GLOBAL_SETTINGS_CHANGED = 'global_settings_changed';
+  // The plugin's word where it keeps the secrets, and a secret asked for with Show.
+  const SECRET_STORE = 'secret_store';
+  const REVEALED = 'revealed';
+  // In the global settings, the secrets the keychain holds: { token: true }.
+  const KEYCHAIN_MARKS = 'keychain';
+  const SAVED_IN_KEYCHAIN = 'Saved in the system keychain';
   // Where no copy chord can be sent: "show" the clipboard's text first (also when missing) or "send" it.
   const WITHOUT_COPY_KEY = 'without_copy';
   const SEND_CLIPBOARD = 'send';
@@ -89,14 +97,28 @@
   const checkButton = document.getElementById('check');
   const checkResult = document.getElementById('check_result');
   // The fields of the global settings, shared by all keys; each is written under its id.
-  const globalFields = ['service', TOKEN_KEY, 'openai_base_url', 'openai_model', 'openai_api_key', WITHOUT_COPY_KEY]
+  const globalFields = ['service', 'openai_base_url', 'openai_model', WITHOUT_COPY_KEY]
     .map(function (key) {
-      const field = document.getElementById(key === TOKEN_KEY ? 'api_token' : key);
-      return { key: key, field: field, edited: false };
+      return { key: key, field: document.getElementById(key), edited: false };
     })
     .filter(function (entry) { return entry.field !== null; });
-  const tokenEntry = globalFields.find(function (entry) { return entry.key === TOKEN_KEY; });
-  const tokenField = tokenEntry.field;
+  // The secrets, each under its entry in the plugin's store; where there is no keychain the
+  // plugin keeps them in the global settings under their key.
+  const secretFields = [
+    { entry: 'token', key: TOKEN_KEY, id: 'api_token' },
+    { entry: 'openai', key: 'openai_api_key', id: 'openai_api_key' },
+  ].map(function (secret) {
+    return Object.assign(secret, {
+      field: document.getElementById(secret.id),
+      store: document.getElementById(secret.id + '_store'),
+      placeholder: '',
+      edited: false,
+      revealed: false,
+      save: null,
+    });
+  }).filter(function (secret) { return secret.field !== null; });
+  // { keychain: 'reading' | 'usable' | 'unusable', reason }, as the plugin last said.
+  let secretStore = null;
 
   let socket = null;
   let context = '';
@@ -293,8 +315,61 @@
     entry.field.value = value;
   }
 
-  function showToken(token) {
-    showGlobalField(tokenEntry, token);
+  function isMarked(secret) {
+    const marks = globalSettings !== null ? parseJson(globalSettings[KEYCHAIN_MARKS]) : {};
+    return marks[secret.entry] === true;
+  }
+
+  function unusableKeychain() {
+    return secretStore !== null && secretStore.keychain === 'unusable';
+  }
+
+  // A secret the keychain holds is never on the page unless the user asks for it with Show; one
+  // the global settings still hold (no keychain, or not moved yet) shows as before.
+  function showSecret(secret) {
+    const marked = isMarked(secret) && !unusableKeychain();
+    secret.field.placeholder = marked ? SAVED_IN_KEYCHAIN : secret.placeholder;
+    if (!secret.edited && !isEditing(secret.field) && !secret.revealed)
+      secret.field.value = marked ? '' : asText(globalSettings !== null ? globalSettings[secret.key] : '');
+    if (secret.store === null)
+      return;
+    if (unusableKeychain()) {
+      secret.store.textContent = 'Stored in the Stream Deck application\'s settings file, not in the system keychain: '
+        + asText(secretStore.reason) + '.';
+      secret.store.className = 'hint store unusable';
+    } else {
+      secret.store.textContent = marked ? SAVED_IN_KEYCHAIN + '.' : '';
+      secret.store.className = 'hint store';
+    }
+  }
+
+  function showSecrets() {
+    for (const secret of secretFields)
+      showSecret(secret);
+  }
+
+  // Only over the page's own connection to the plugin, never into any settings.
+  function sendSecret(secret) {
+    secret.save.cancel();
+    if (!secret.edited)
+      return;
+    secret.edited = false;
+    secret.revealed = false;
+    send({ event: 'sendToPlugin', action: action, context: context,
+      payload: { secret: secret.entry, value: secret.field.value.trim() } });
+  }
+
+  function showRevealed(revealed) {
+    const secret = secretFields.find(function (candidate) { return candidate.entry === revealed.secret; });
+    if (!secret || secret.edited || secret.field.type !== 'text' || secret.field.value !== '')
+      return;
+    secret.field.value = asText(revealed.value);
+    secret.revealed = true;
+  }
+
+  function showSecretStore(store) {
+    secretStore = store;
+    showSecrets();
   }
 
   // A key without a model of its own uses the shared one: its field says which.
@@ -321,6 +396,7 @@
     globalSettings = Object.assign({}, incoming);
     for (const entry of globalFields)
       showGlobalField(entry, shownValue(entry.key, globalSettings[entry.key]));
+    showSecrets();
     showSharedModel();
     showServiceRows();
     if (!askedForGlobalSettings)
@@ -347,7 +423,11 @@
   // sendToPropertyInspector message.
   function checkService() {
     const field = function (id) { return document.getElementById(id).value.trim(); };
-    const question = { check: OPENAI, openai_base_url: field('openai_base_url'), openai_api_key: field('openai_api_key') };
+    const question = { check: OPENAI, openai_base_url: field('openai_base_url') };
+    // An empty field over a key the keychain holds leaves the key to the plugin.
+    const keySecret = secretFields.find(function (secret) { return secret.entry === 'openai'; });
+    if (field('openai_api_key') !== '' || !isMarked(keySecret) || unusableKeychain())
+      question.openai_api_key = field('openai_api_key');
     afterGlobalSave.push(function () {
       send({ event: 'sendToPlugin', action: action, context: context, payload: question });
     });
@@ -359,11 +439,21 @@
     checkResult.className = 'check-result';
   }
 
+  // Show asks the plugin for a secret the keychain holds; Hide takes it off the page again.
   function toggleSecret(field, toggle) {
     const visible = field.type === 'password';
     field.type = visible ? 'text' : 'password';
     toggle.textContent = visible ? 'Hide' : 'Show';
     toggle.setAttribute('aria-pressed', visible ? 'true' : 'false');
+    const secret = secretFields.find(function (candidate) { return candidate.field === field; });
+    if (!secret)
+      return;
+    if (visible && field.value === '' && !secret.edited && isMarked(secret))
+      send({ event: 'sendToPlugin', action: action, context: context, payload: { reveal: secret.entry } });
+    if (!visible && secret.revealed && !secret.edited) {
+      secret.revealed = false;
+      field.value = '';
+    }
   }
 
   function onMessage(event) {
@@ -372,8 +462,11 @@
     if (message.event === 'sendToPropertyInspector') {
       // The plugin speaks when the page appears and when it has written the global settings:
       // either way what the page shows may be old. A host may also replay old messages.
-      showToken(payload[TOKEN_KEY]);
-      if (payload[TOKEN_KEY] !== undefined || payload[GLOBAL_SETTINGS_CHANGED] === true)
+      if (payload[SECRET_STORE] !== undefined)
+        showSecretStore(parseJson(payload[SECRET_STORE]));
+      if (payload[REVEALED] !== undefined)
+        showRevealed(parseJson(payload[REVEALED]));
+      if (payload[SECRET_STORE] !== undefined || payload[GLOBAL_SETTINGS_CHANGED] === true)
         askForGlobalSettings();
       if (payload[CHECK_RESULT] !== undefined)
         showCheckResult(parseJson(payload[CHECK_RESULT]));
@@ -424,6 +517,16 @@
     entry.field.addEventListener('change', globalSave.flush);
     entry.field.addEventListener('blur', globalSave.flush);
   }
+  for (const secret of secretFields) {
+    secret.placeholder = secret.field.placeholder;
+    secret.save = debounced(function () { sendSecret(secret); });
+    secret.field.addEventListener('input', function () {
+      secret.edited = true;
+      secret.save.schedule();
+    });
+    secret.field.addEventListener('change', secret.save.flush);
+    secret.field.addEventListener('blur', secret.save.flush);
+  }
   for (const toggle of document.querySelectorAll('button[aria-controls]')) {
     const field = document.getElementById(toggle.getAttribute('aria-controls'));
     toggle.addEventListener('click', function () { toggleSecret(field, toggle); });
@@ -433,6 +536,8 @@
   // A page going away cannot wait for an answer: its edits go into the newest copy it has.
   window.addEventListener('pagehide', function () {
     promptSave.flush();
+    for (const secret of secretFields)
+      sendSecret(secret);
     globalSave.cancel();
     if (anyGlobalEdited() && globalSettings !== null)
       writeGlobalSettings();

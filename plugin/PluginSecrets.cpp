@@ -1,0 +1,152 @@
+// SPDX-License-Identifier: MIT
+#include "plugin/PluginSecrets.h"
+
+#include <QPointer>
+
+#include <utility>
+
+PluginSecrets::PluginSecrets(SecretStore &store, QStringList entries, int waitMs, QObject *parent)
+    : QObject(parent)
+    , m_store(store)
+    , m_entries(std::move(entries))
+{
+    m_waitLimit.setSingleShot(true);
+    m_waitLimit.setInterval(waitMs);
+    connect(&m_waitLimit, &QTimer::timeout, this, [this] { runWaiting(false); });
+}
+
+// The reads run as one job: a write the user makes meanwhile waits for them.
+void PluginSecrets::readAll()
+{
+    enqueue([this] {
+        m_unanswered = m_entries.size();
+        QPointer<PluginSecrets> guard(this);
+        for (const QString &entry : std::as_const(m_entries)) {
+            m_store.read(entry, [guard, entry](const SecretStore::Result &result) {
+                if (guard)
+                    guard->readAnswered(entry, result);
+            });
+        }
+    });
+}
+
+std::optional<QString> PluginSecrets::value(const QString &entry) const
+{
+    const auto found = m_values.constFind(entry);
+    if (found == m_values.cend())
+        return std::nullopt;
+    return *found;
+}
+
+void PluginSecrets::readAnswered(const QString &entry, const SecretStore::Result &result)
+{
+    if (result.done())
+        m_values.insert(entry, result.secret);
+    else if (result.outcome != SecretStore::Result::Outcome::NotFound && m_keychain != Keychain::Unusable)
+        fail(result.reason);
+    if (--m_unanswered > 0)
+        return;
+    if (m_keychain == Keychain::Reading) {
+        m_keychain = Keychain::Usable;
+        emit keychainChanged();
+    }
+    runWaiting(true);
+    jobDone();
+}
+
+void PluginSecrets::whenRead(const std::function<void(bool read)> &run)
+{
+    if (m_keychain != Keychain::Reading) {
+        run(true);
+        return;
+    }
+    m_waiting.append(run);
+    if (!m_waitLimit.isActive())
+        m_waitLimit.start();
+}
+
+void PluginSecrets::runWaiting(bool read)
+{
+    if (read)
+        m_waitLimit.stop();
+    for (const auto &run : std::exchange(m_waiting, {}))
+        run(read);
+}
+
+void PluginSecrets::keep(const QString &entry, const QString &secret, const std::function<void(bool kept)> &kept)
+{
+    QPointer<PluginSecrets> guard(this);
+    enqueue([this, guard, entry, secret, kept] {
+        if (m_keychain == Keychain::Unusable) {
+            m_values.remove(entry);
+            kept(false);
+            jobDone();
+            return;
+        }
+        const auto written = [guard, entry, secret, kept](const SecretStore::Result &result) {
+            if (!guard)
+                return;
+            if (result.done()) {
+                guard->checkWritten(entry, secret, kept);
+                return;
+            }
+            guard->fail(result.reason);
+            guard->m_values.remove(entry);
+            kept(false);
+            guard->jobDone();
+        };
+        if (secret.isEmpty())
+            m_store.remove(entry, written);
+        else
+            m_store.write(entry, secret, written);
+    });
+}
+
+// A keychain that takes a write and gives back something else (or nothing) has not kept it.
+void PluginSecrets::checkWritten(const QString &entry, const QString &secret, const std::function<void(bool)> &kept)
+{
+    QPointer<PluginSecrets> guard(this);
+    m_store.read(entry, [guard, entry, secret, kept](const SecretStore::Result &result) {
+        if (!guard)
+            return;
+        const bool found = result.done() || (secret.isEmpty() && result.outcome == SecretStore::Result::Outcome::NotFound);
+        if (found && result.secret == secret) {
+            guard->m_values.insert(entry, secret);
+            kept(true);
+        } else {
+            guard->fail(found ? tr("the system keychain gave back something else than it was given")
+                              : result.reason);
+            guard->m_values.remove(entry);
+            kept(false);
+        }
+        guard->jobDone();
+    });
+}
+
+// What the keychain held before stays known: a secret read there still serves until another
+// one replaces it.
+void PluginSecrets::fail(const QString &reason)
+{
+    const bool changed = m_keychain != Keychain::Unusable;
+    m_keychain = Keychain::Unusable;
+    m_reason = reason;
+    if (changed)
+        emit keychainChanged();
+}
+
+void PluginSecrets::enqueue(const std::function<void()> &job)
+{
+    m_jobs.append(job);
+    if (!m_jobRunning)
+        jobDone();
+}
+
+// Starts the next job, if any: a job ends by calling this.
+void PluginSecrets::jobDone()
+{
+    m_jobRunning = false;
+    if (m_jobs.isEmpty())
+        return;
+    m_jobRunning = true;
+    m_jobs.takeFirst()();
+}
