@@ -3,6 +3,8 @@
 
 #include <QPointer>
 
+#include <memory>
+
 #include <utility>
 
 PluginSecrets::PluginSecrets(SecretStore &store, QStringList entries, int waitMs, QObject *parent)
@@ -40,7 +42,8 @@ std::optional<QString> PluginSecrets::value(const QString &entry) const
 
 void PluginSecrets::readAnswered(const QString &entry, const SecretStore::Result &result)
 {
-    if (result.done())
+    // A secret given meanwhile is newer than what the keychain held.
+    if (result.done() && !m_values.contains(entry))
         m_values.insert(entry, result.secret);
     else if (result.outcome != SecretStore::Result::Outcome::NotFound && m_keychain != Keychain::Unusable)
         fail(result.reason);
@@ -75,6 +78,7 @@ void PluginSecrets::runWaiting(bool read)
 
 void PluginSecrets::keep(const QString &entry, const QString &secret, const std::function<void(bool kept)> &kept)
 {
+    m_values.insert(entry, secret);
     QPointer<PluginSecrets> guard(this);
     enqueue([this, guard, entry, secret, kept] {
         if (m_keychain == Keychain::Unusable) {
@@ -134,6 +138,21 @@ void PluginSecrets::fail(const QString &reason)
         emit keychainChanged();
 }
 
+void PluginSecrets::whenIdle(int waitMs, const std::function<void()> &run)
+{
+    if (!m_jobRunning && m_jobs.isEmpty()) {
+        run();
+        return;
+    }
+    auto once = std::make_shared<std::function<void()>>(run);
+    const auto runOnce = [once] {
+        if (*once)
+            std::exchange(*once, {})();
+    };
+    m_idleWaiting.append(runOnce);
+    QTimer::singleShot(waitMs, this, runOnce);
+}
+
 void PluginSecrets::enqueue(const std::function<void()> &job)
 {
     m_jobs.append(job);
@@ -145,8 +164,11 @@ void PluginSecrets::enqueue(const std::function<void()> &job)
 void PluginSecrets::jobDone()
 {
     m_jobRunning = false;
-    if (m_jobs.isEmpty())
+    if (m_jobs.isEmpty()) {
+        for (const auto &run : std::exchange(m_idleWaiting, {}))
+            run();
         return;
+    }
     m_jobRunning = true;
     m_jobs.takeFirst()();
 }

@@ -45,7 +45,10 @@ public:
     void whenRead(const std::function<void(bool read)> &run);
     // Writes secret (removes the entry for an empty one) and reads it back: kept(true) when the
     // keychain holds exactly that, kept(false) when it does not, and the reason is known.
+    // The secret serves at once, while it is on its way.
     void keep(const QString &entry, const QString &secret, const std::function<void(bool kept)> &kept);
+    // Runs run once no job is left, or after waitMs, whichever comes first.
+    void whenIdle(int waitMs, const std::function<void()> &run);
 
 signals:
     // Reading is over, or the keychain failed.
@@ -69,4 +72,5 @@ private:
     QTimer m_waitLimit;
     QList<std::function<void()>> m_jobs;
     bool m_jobRunning = false;
+    QList<std::function<void()>> m_idleWaiting;
 };

@@ -27,6 +27,8 @@ constexpr int kCaptureSettleMs = 100;
 // How long a key pressed before the keychain has answered waits for it: long enough for the
 // user to unlock a locked keychain.
 constexpr int kSecretWaitMs = 20000;
+// How long the end waits for a secret still on its way into the keychain.
+constexpr int kSecretsAtEndMs = 5000;
 
 const QLatin1String kSettings("settings");
 const QLatin1String kPrompt("prompt");
@@ -170,9 +172,10 @@ void QuillvanePlugin::streamDeckDisconnected()
 // object is destroyed: Qt then hands the clipboard this process may own (the user's content, put
 // back by a capture) to the system or a clipboard manager instead of dropping it. exit() rather
 // than quit(), which a window could refuse.
+// A secret on its way into the keychain gets there first: the page that gave it has kept no copy.
 void QuillvanePlugin::leave()
 {
-    QuillvaneUtils::afterLateCopies(this, [] { QCoreApplication::exit(0); });
+    m_secrets.whenIdle(kSecretsAtEndMs, [this] { QuillvaneUtils::afterLateCopies(this, [] { QCoreApplication::exit(0); }); });
 }
 
 // A human press lasts about a tenth of a second before the release: time enough to open the
@@ -741,10 +744,13 @@ void QuillvanePlugin::writeGlobalSettings(const QJsonObject &changes, const QStr
         m_pendingRemovals += removals;
         return;
     }
+    const QJsonObject before = m_globalSettings;
     for (auto change = changes.begin(); change != changes.end(); ++change)
         m_globalSettings.insert(change.key(), change.value());
     for (const QString &key : removals)
         m_globalSettings.remove(key);
+    if (m_globalSettings == before)
+        return;
     // A copy: receivers get a non-const reference.
     QJsonObject whole = m_globalSettings;
     emit setGlobalSettings(whole, m_pluginUUID);
