@@ -28,6 +28,9 @@ SecretStore::Result resultOf(const QKeychain::Job &job, const QString &secret)
     case QKeychain::OtherError:
         break;
     }
+    // libsecret's words for a session bus without a Secret Service on it.
+    if (job.errorString().contains(QLatin1String("org.freedesktop.secrets")))
+        return {Outcome::Failed, QString(), QObject::tr("no system keychain (Secret Service) answers in this session")};
     return {Outcome::Failed, QString(), QObject::tr("the system keychain failed (%1)").arg(job.errorString())};
 }
 

@@ -34,6 +34,9 @@ void PluginSecrets::readAll()
 
 std::optional<QString> PluginSecrets::value(const QString &entry) const
 {
+    const auto pending = m_pending.constFind(entry);
+    if (pending != m_pending.cend())
+        return *pending;
     const auto found = m_values.constFind(entry);
     if (found == m_values.cend())
         return std::nullopt;
@@ -42,8 +45,7 @@ std::optional<QString> PluginSecrets::value(const QString &entry) const
 
 void PluginSecrets::readAnswered(const QString &entry, const SecretStore::Result &result)
 {
-    // A secret given meanwhile is newer than what the keychain held.
-    if (result.done() && !m_values.contains(entry))
+    if (result.done())
         m_values.insert(entry, result.secret);
     else if (result.outcome != SecretStore::Result::Outcome::NotFound && m_keychain != Keychain::Unusable)
         fail(result.reason);
@@ -78,11 +80,11 @@ void PluginSecrets::runWaiting(bool read)
 
 void PluginSecrets::keep(const QString &entry, const QString &secret, const std::function<void(bool kept)> &kept)
 {
-    m_values.insert(entry, secret);
+    m_pending.insert(entry, secret);
     QPointer<PluginSecrets> guard(this);
     enqueue([this, guard, entry, secret, kept] {
         if (m_keychain == Keychain::Unusable) {
-            m_values.remove(entry);
+            finish(entry, secret, false);
             kept(false);
             jobDone();
             return;
@@ -95,7 +97,7 @@ void PluginSecrets::keep(const QString &entry, const QString &secret, const std:
                 return;
             }
             guard->fail(result.reason);
-            guard->m_values.remove(entry);
+            guard->finish(entry, secret, false);
             kept(false);
             guard->jobDone();
         };
@@ -115,16 +117,28 @@ void PluginSecrets::checkWritten(const QString &entry, const QString &secret, co
             return;
         const bool found = result.done() || (secret.isEmpty() && result.outcome == SecretStore::Result::Outcome::NotFound);
         if (found && result.secret == secret) {
-            guard->m_values.insert(entry, secret);
+            guard->finish(entry, secret, true);
             kept(true);
         } else {
             guard->fail(found ? tr("the system keychain gave back something else than it was given")
                               : result.reason);
-            guard->m_values.remove(entry);
+            guard->finish(entry, secret, false);
             kept(false);
         }
         guard->jobDone();
     });
+}
+
+// A secret the keychain did not keep goes to the host's settings: what the keychain held for the
+// entry no longer serves.
+void PluginSecrets::finish(const QString &entry, const QString &secret, bool kept)
+{
+    if (m_pending.value(entry) == secret)
+        m_pending.remove(entry);
+    if (kept)
+        m_values.insert(entry, secret);
+    else
+        m_values.remove(entry);
 }
 
 // What the keychain held before stays known: a secret read there still serves until another

@@ -36,8 +36,10 @@ public:
     Keychain keychain() const { return m_keychain; }
     // Why the keychain cannot be used, in words for the user.
     QString unusableReason() const { return m_reason; }
-    // What the keychain holds for entry (empty: nothing), or nothing when it is not known there.
+    // The secret given last for entry, else what the keychain holds (empty: nothing), or nothing
+    // when it is not known there.
     std::optional<QString> value(const QString &entry) const;
+    // Whether the keychain has given a secret for entry back.
     bool holds(const QString &entry) const { return !m_values.value(entry).isEmpty(); }
 
     // Runs run(true) once every entry has been read, or run(false) when that takes longer than
@@ -57,6 +59,7 @@ signals:
 private:
     void readAnswered(const QString &entry, const SecretStore::Result &result);
     void checkWritten(const QString &entry, const QString &secret, const std::function<void(bool)> &kept);
+    void finish(const QString &entry, const QString &secret, bool kept);
     void fail(const QString &reason);
     void runWaiting(bool read);
     void enqueue(const std::function<void()> &job);
@@ -67,7 +70,9 @@ private:
     int m_unanswered = 0;
     Keychain m_keychain = Keychain::Reading;
     QString m_reason;
+    // What the keychain gave back, and what is on its way there.
     QMap<QString, QString> m_values;
+    QMap<QString, QString> m_pending;
     QList<std::function<void(bool)>> m_waiting;
     QTimer m_waitLimit;
     QList<std::function<void()>> m_jobs;

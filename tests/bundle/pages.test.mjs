@@ -365,14 +365,14 @@ test('without a keychain the page says where the token is kept and why', async (
     await page.setViewportSize({ width: 420, height: 400 });
     await host.frame((frame) => frame.event === 'getGlobalSettings');
     host.send({ event: 'sendToPropertyInspector', action: PROMPT_ACTION, context: KEY_CONTEXT,
-        payload: { secret_store: { keychain: 'unusable', reason: 'no system keychain answers in this session' } } });
+        payload: { secret_store: { keychain: 'unusable', reason: 'no system keychain (Secret Service) answers in this session' } } });
     sendGlobalSettings(host, { quillvane_api_token: 'tok-in-file' });
     await waitForValue(page, 'api_token', 'tok-in-file');
     await page.waitForFunction(() => document.getElementById('api_token_store').textContent !== '', null,
         { timeout: WAIT_MS });
     assert.equal(await page.textContent('#api_token_store'),
         'Stored in the Stream Deck application\'s settings file, not in the system keychain: '
-        + 'no system keychain answers in this session.');
+        + 'no system keychain (Secret Service) answers in this session.');
     assert.equal(await page.getAttribute('#api_token', 'placeholder'), 'Paste your token');
     await page.screenshot({ path: join(screenshotDir, 'prompt-no-keychain.png'), fullPage: true });
 

@@ -17,7 +17,7 @@ const QString kUUID = QStringLiteral("io.quillvane.plugin");
 const QString kPrompt = QStringLiteral("io.quillvane.plugin.prompt");
 const QString kKey = QStringLiteral("KEY-1");
 
-QJsonObject event(const char *name, const QJsonObject &payload = {})
+QJsonObject keyEvent(const char *name, const QJsonObject &payload = {})
 {
     QJsonObject message{{"event", QLatin1String(name)}, {"action", kPrompt}, {"context", kKey}, {"device", "D"}};
     if (!payload.isEmpty())
@@ -49,14 +49,14 @@ public:
         if (m_host.waitForEvent("getGlobalSettings").isEmpty())
             return false;
         m_host.send({{"event", "didReceiveGlobalSettings"}, {"payload", QJsonObject{{"settings", globalSettings}}}});
-        m_host.send(event("willAppear", keyPayload()));
+        m_host.send(keyEvent("willAppear", keyPayload()));
         return true;
     }
 
     void press()
     {
-        m_host.send(event("keyDown", keyPayload()));
-        m_host.send(event("keyUp", keyPayload()));
+        m_host.send(keyEvent("keyDown", keyPayload()));
+        m_host.send(keyEvent("keyUp", keyPayload()));
     }
 
     // What the plugin says to the settings page next.
@@ -160,20 +160,20 @@ void TestKeychain::secretMovesIntoTheKeychain()
         QTRY_COMPARE_WITH_TIMEOUT(local.requests().size(), 2, 20000);
         QCOMPARE(local.lastRequest().header("Authorization"), "Bearer " + secret.toUtf8());
 
-        second.host().send(event("propertyInspectorDidAppear"));
+        second.host().send(keyEvent("propertyInspectorDidAppear"));
         QCOMPARE(second.toPage(), (QJsonObject{{"secret_store", QJsonObject{{"keychain", "usable"}}}}));
-        second.host().send(event("sendToPlugin", {{"reveal", entry}}));
+        second.host().send(keyEvent("sendToPlugin", {{"reveal", entry}}));
         QCOMPARE(second.toPage(), (QJsonObject{{"revealed", QJsonObject{{"secret", entry}, {"value", secret}}}}));
 
         // The next key sends with it at once; the plugin keeps it in the keychain before it ends.
-        second.host().send(event("sendToPlugin", {{"secret", entry}, {"value", typed}}));
+        second.host().send(keyEvent("sendToPlugin", {{"secret", entry}, {"value", typed}}));
         expect(typed);
         second.press();
         QTRY_COMPARE_WITH_TIMEOUT(local.requests().size(), 3, 20000);
         QCOMPARE(local.lastRequest().header("Authorization"), "Bearer " + typed.toUtf8());
         // The page closed, Show gets nothing.
-        second.host().send(event("propertyInspectorDidDisappear"));
-        second.host().send(event("sendToPlugin", {{"reveal", entry}}));
+        second.host().send(keyEvent("propertyInspectorDidDisappear"));
+        second.host().send(keyEvent("sendToPlugin", {{"reveal", entry}}));
         QVERIFY(second.end());
         // The settings already held the mark and nothing else of the secret.
         QVERIFY(second.host().framesWithEvent("setGlobalSettings").isEmpty());
@@ -203,13 +203,13 @@ void TestKeychain::withoutSecretService()
     QTRY_COMPARE_WITH_TIMEOUT(local.requests().size(), 1, 20000);
     QCOMPARE(local.lastRequest().header("Authorization"), "Bearer " + token.toUtf8());
 
-    run.host().send(event("propertyInspectorDidAppear"));
+    run.host().send(keyEvent("propertyInspectorDidAppear"));
     const QJsonObject store = run.toPage().value("secret_store").toObject();
     QCOMPARE(store.value("keychain").toString(), QStringLiteral("unusable"));
     qInfo("the page is told: %s", qPrintable(store.value("reason").toString()));
     QVERIFY(!store.value("reason").toString().isEmpty());
 
-    run.host().send(event("sendToPlugin", {{"secret", "token"}, {"value", typed}}));
+    run.host().send(keyEvent("sendToPlugin", {{"secret", "token"}, {"value", typed}}));
     QCOMPARE(run.host().waitForEvent("setGlobalSettings").value("payload").toObject(),
         (QJsonObject{{"quillvane_api_token", typed}, {"without_copy", "send"}}));
     QVERIFY(run.end());
