@@ -506,6 +506,11 @@ void QuillvanePlugin::didReceiveGlobalSettings(QJsonObject &payload)
     m_globalSettingsReceived = true;
     if (m_globalSettings.contains(kGlobalToken))
         qInfo() << "Found Quillvane API Token in global settings";
+    // Settings without a secret's key keep the secret they held last.
+    for (const QString &entry : secretEntries()) {
+        if (m_globalSettings.contains(settingsKeyOf(entry)))
+            m_settingsSecrets.insert(entry, tokenFrom(m_globalSettings, settingsKeyOf(entry)));
+    }
     if (!m_pendingChanges.isEmpty() || !m_pendingRemovals.isEmpty())
         writeGlobalSettings(std::exchange(m_pendingChanges, {}), std::exchange(m_pendingRemovals, {}));
     applyTokenMoves();
@@ -605,7 +610,7 @@ QString QuillvanePlugin::secret(const QString &entry) const
 {
     if (const std::optional<QString> kept = m_secrets.value(entry))
         return *kept;
-    return tokenFrom(m_globalSettings, settingsKeyOf(entry));
+    return m_settingsSecrets.value(entry);
 }
 
 // Into the keychain, read back; where that fails, into the global settings as before: a secret
@@ -644,9 +649,8 @@ void QuillvanePlugin::secretInSettings(const QString &entry, const QString &valu
     if (m_secrets.keychain() == PluginSecrets::Keychain::Unusable && !m_secrets.unusableReason().isEmpty())
         qInfo("The %s stays in the Stream Deck settings: %s", nameOf(entry),
             qPrintable(m_secrets.unusableReason()));
-    QJsonObject changes;
-    if (!m_globalSettings.contains(settingsKeyOf(entry)) || tokenFrom(m_globalSettings, settingsKeyOf(entry)) != value)
-        changes.insert(settingsKeyOf(entry), value);
+    m_settingsSecrets.insert(entry, value);
+    QJsonObject changes{{settingsKeyOf(entry), value}};
     QJsonObject marks = m_globalSettings.value(kKeychainMarks).toObject();
     if (marks.contains(entry)) {
         marks.remove(entry);
@@ -744,13 +748,10 @@ void QuillvanePlugin::writeGlobalSettings(const QJsonObject &changes, const QStr
         m_pendingRemovals += removals;
         return;
     }
-    const QJsonObject before = m_globalSettings;
     for (auto change = changes.begin(); change != changes.end(); ++change)
         m_globalSettings.insert(change.key(), change.value());
     for (const QString &key : removals)
         m_globalSettings.remove(key);
-    if (m_globalSettings == before)
-        return;
     // A copy: receivers get a non-const reference.
     QJsonObject whole = m_globalSettings;
     emit setGlobalSettings(whole, m_pluginUUID);

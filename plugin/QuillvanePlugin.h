@@ -159,6 +159,8 @@ private:
     // Only where no store is given.
     std::unique_ptr<SecretStore> m_ownStore;
     PluginSecrets m_secrets;
+    // The secrets the global settings held last, by entry: where there is no keychain.
+    QMap<QString, QString> m_settingsSecrets;
     // Secrets on their way from the global settings into the keychain, by entry.
     QSet<QString> m_migrating;
     // Global settings are one object that the host replaces whole: every write is the last

@@ -422,6 +422,8 @@
   // The plugin asks the service, with what the fields show now; the answer comes back as a
   // sendToPropertyInspector message.
   function checkService() {
+    for (const secret of secretFields)
+      sendSecret(secret);
     const field = function (id) { return document.getElementById(id).value.trim(); };
     const question = { check: OPENAI, openai_base_url: field('openai_base_url') };
     // An empty field over a key the keychain holds leaves the key to the plugin.

@@ -297,7 +297,7 @@ test('a token the keychain holds shows as saved; Show asks the plugin for it, Hi
 
 test('a typed token goes to the plugin only, trimmed; the page then shows it saved', async (t) => {
     tokensSeen.push('old-token', 'typed-token', 'second-token');
-    const { page, host } = await openPage(t, 'prompt.html', PROMPT_ACTION, { prompt: 'Shorten:' },
+    const { page, host, uuid } = await openPage(t, 'prompt.html', PROMPT_ACTION, { prompt: 'Shorten:' },
         { host: new TestHost({ plugin: 'keychain' }) });
     await host.frame((frame) => frame.event === 'getGlobalSettings');
     // Left by an earlier version: shown until the plugin has moved it.
@@ -310,7 +310,7 @@ test('a typed token goes to the plugin only, trimmed; the page then shows it sav
     assert.equal(await pageWrites(page, 'sendToPlugin'), 0, 'sent while still typing');
     await page.keyboard.press('Tab');
     const given = await host.frame((frame) => frame.event === 'sendToPlugin');
-    assert.deepEqual(given, { event: 'sendToPlugin', action: PROMPT_ACTION, context: KEY_CONTEXT,
+    assert.deepEqual(given, { event: 'sendToPlugin', action: PROMPT_ACTION, context: uuid,
         payload: { secret: 'token', value: 'typed-token' } });
     // The plugin kept it and wrote its mark (the test host, as the plugin does): the page shows it
     // saved, and no longer holds it.
@@ -518,7 +518,7 @@ test('the Service section writes the whole global settings, keeping the token', 
     assert.deepEqual(back.payload, Object.assign({}, typed.payload, { service: 'quillvane' }));
     assert.equal(await page.isVisible('#openai_base_url'), false);
     await page.clock.runFor(LATER_MS);
-    assert.equal(await pageWrites(page, 'setGlobalSettings'), 5);
+    assert.equal(await pageWrites(page, 'setGlobalSettings'), 4);
     assert.equal(await pageWrites(page), 0);
 });
 
@@ -567,14 +567,15 @@ test('Check asks the plugin with what the fields show and shows its answer', asy
     await page.waitForSelector('#check', { state: 'visible' });
     assert.equal(await page.textContent('#check_result'), '');
 
-    // A key typed a moment ago is saved before the question goes out.
+    // A key typed a moment ago goes to the plugin before the question goes out.
     await page.fill('#openai_api_key', 'sk-check-key');
     await page.click('#check');
-    const question = await host.frame((frame) => frame.event === 'sendToPlugin');
+    const question = await host.frame((frame) => frame.event === 'sendToPlugin', 2);
     assert.deepEqual(question, { event: 'sendToPlugin', action: FREE_ACTION, context: uuid,
         payload: { check: 'openai', openai_base_url: 'https://api.openai.com/v1', openai_api_key: 'sk-check-key' } });
-    const sent = host.frames.map((frame) => frame.event);
-    assert.ok(sent.indexOf('setGlobalSettings') >= 0 && sent.indexOf('setGlobalSettings') < sent.indexOf('sendToPlugin'));
+    assert.deepEqual(host.frames.find((frame) => frame.event === 'sendToPlugin').payload,
+        { secret: 'openai', value: 'sk-check-key' });
+    assert.equal(await pageWrites(page, 'setGlobalSettings'), 0);
     assert.equal(await page.textContent('#check_result'), 'Checking\u2026');
     assert.equal(await page.isDisabled('#check'), true);
 

@@ -175,9 +175,9 @@ void TestKeychain::secretMovesIntoTheKeychain()
         second.host().send(keyEvent("propertyInspectorDidDisappear"));
         second.host().send(keyEvent("sendToPlugin", {{"reveal", entry}}));
         QVERIFY(second.end());
-        // The settings already held the mark and nothing else of the secret.
-        QVERIFY(second.host().framesWithEvent("setGlobalSettings").isEmpty());
-        QCOMPARE(second.host().framesWithEvent("sendToPropertyInspector").size(), 2);
+        // The settings hold the mark and nothing else of the secret.
+        for (const QJsonObject &write : second.host().framesWithEvent("setGlobalSettings"))
+            QCOMPARE(write.value("payload").toObject(), moved);
         QCOMPARE(second.log().count(QStringLiteral("in the system keychain\n")), 1);
         for (const QString &value : {secret, typed})
             QVERIFY2(second.whereLeaked(value).isEmpty(), qPrintable(second.whereLeaked(value)));

@@ -63,13 +63,8 @@ public:
         }
     }
 
-    // The token the plugin holds, as a settings page learns it.
-    QString token()
-    {
-        const int before = inspectorMessages.size();
-        run({"propertyInspectorDidAppear|PI|" + kPrompt + "|{}"});
-        return inspectorMessages.value(before).payload.value("quillvane_api_token").toString();
-    }
+    // The token the plugin holds, as a window sends it (a settings page no longer learns it).
+    QString token() const { return plugin.serviceSettings(QString()).quillvaneToken; }
 
     // A command as "event|context|payload" with the payload as compact JSON (keys sorted).
     static QString command(const QString &event, const QString &context, const QJsonObject &payload)
@@ -107,7 +102,7 @@ private slots:
     void token();
     void settingsWrites_data();
     void settingsWrites();
-    void inspectorGetsTheTokenOfAnyButton();
+    void inspectorHearsWhereTheTokenIsKept();
     void openPagesHearOfTheGlobalWrites_data();
     void openPagesHearOfTheGlobalWrites();
     void tokenNeverReachesInfoLevel();
@@ -365,7 +360,7 @@ void TestQuillvanePlugin::settingsWrites()
     QCOMPARE(harness.token(), token);
 }
 
-void TestQuillvanePlugin::inspectorGetsTheTokenOfAnyButton()
+void TestQuillvanePlugin::inspectorHearsWhereTheTokenIsKept()
 {
     MessageCapture capture;
     PluginHarness harness;
@@ -373,8 +368,9 @@ void TestQuillvanePlugin::inspectorGetsTheTokenOfAnyButton()
     QCOMPARE(harness.inspectorMessages.size(), 1);
     QCOMPARE(harness.inspectorMessages.at(0).action, kFree);
     QCOMPARE(harness.inspectorMessages.at(0).context, QString("UNKNOWN-CTX"));
-    // The member is present even when no token is known.
-    QCOMPARE(harness.inspectorMessages.at(0).payload, (QJsonObject{{"quillvane_api_token", ""}}));
+    // Never the token itself: a page asks for it with Show.
+    QCOMPARE(harness.inspectorMessages.at(0).payload,
+        (QJsonObject{{"secret_store", QJsonObject{{"keychain", "unusable"}, {"reason", "no system keychain was given"}}}}));
     QVERIFY(capture.entries().isEmpty());
 }
 
@@ -389,7 +385,8 @@ void TestQuillvanePlugin::openPagesHearOfTheGlobalWrites_data()
     const QString global = R"(didReceiveGlobalSettings|||{"settings":{"quillvane_api_token":"mine"}})";
     const QString keyWithToken = "willAppear|C1|" + kPrompt + R"(|{"settings":{"api_token":"k","prompt":"Fix"}})";
     const QString pageWrites = "didReceiveSettings|C1|" + kPrompt + R"(|{"settings":{"api_token":"k"}})";
-    const QString told = R"({"quillvane_api_token":""})";
+    // Where the secrets are kept: here no keychain was given.
+    const QString told = R"({"secret_store":{"keychain":"unusable","reason":"no system keychain was given"}})";
     const QString changed = R"({"global_settings_changed":true})";
 
     QTest::newRow("every open page, when a key's token moves")
