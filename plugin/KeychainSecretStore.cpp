@@ -56,8 +56,8 @@ void KeychainSecretStore::write(const QString &entry, const QString &secret, con
 void KeychainSecretStore::remove(const QString &entry, const Answer &answer)
 {
     run(new QKeychain::DeletePasswordJob(m_service), entry, [answer](const Result &result) {
-        answer(result.outcome == Result::Outcome::NotFound ? Result{Result::Outcome::Done, QString(), QString()}
-                                                           : result);
+        answer(
+            result.outcome == Result::Outcome::NotFound ? Result{Result::Outcome::Done, QString(), QString()} : result);
     });
 }
 

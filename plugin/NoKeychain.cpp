@@ -29,6 +29,7 @@ void NoKeychain::remove(const QString &, const Answer &answer)
 // Later, as a keychain answers: callers never see an answer inside their own call.
 void NoKeychain::fail(const Answer &answer) const
 {
-    QTimer::singleShot(0, QCoreApplication::instance(),
-        [answer, reason = m_reason] { answer({SecretStore::Result::Outcome::Failed, QString(), reason}); });
+    QTimer::singleShot(0, QCoreApplication::instance(), [answer, reason = m_reason] {
+        answer({SecretStore::Result::Outcome::Failed, QString(), reason});
+    });
 }

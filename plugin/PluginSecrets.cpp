@@ -115,13 +115,13 @@ void PluginSecrets::checkWritten(const QString &entry, const QString &secret, co
     m_store.read(entry, [guard, entry, secret, kept](const SecretStore::Result &result) {
         if (!guard)
             return;
-        const bool found = result.done() || (secret.isEmpty() && result.outcome == SecretStore::Result::Outcome::NotFound);
+        const bool found
+            = result.done() || (secret.isEmpty() && result.outcome == SecretStore::Result::Outcome::NotFound);
         if (found && result.secret == secret) {
             guard->finish(entry, secret, true);
             kept(true);
         } else {
-            guard->fail(found ? tr("the system keychain gave back something else than it was given")
-                              : result.reason);
+            guard->fail(found ? tr("the system keychain gave back something else than it was given") : result.reason);
             guard->finish(entry, secret, false);
             kept(false);
         }

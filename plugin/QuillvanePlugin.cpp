@@ -175,7 +175,8 @@ void QuillvanePlugin::streamDeckDisconnected()
 // A secret on its way into the keychain gets there first: the page that gave it has kept no copy.
 void QuillvanePlugin::leave()
 {
-    m_secrets.whenIdle(kSecretsAtEndMs, [this] { QuillvaneUtils::afterLateCopies(this, [] { QCoreApplication::exit(0); }); });
+    m_secrets.whenIdle(
+        kSecretsAtEndMs, [this] { QuillvaneUtils::afterLateCopies(this, [] { QCoreApplication::exit(0); }); });
 }
 
 // A human press lasts about a tenth of a second before the release: time enough to open the
@@ -243,7 +244,7 @@ void QuillvanePlugin::keyUp(QString &context, QString &action, QJsonObject &payl
             if (read)
                 guard->answerCapture(prompt, context, replace, ticket, focus, captured);
             else
-                guard->secretsNotRead(context, ticket);
+                guard->secretsNotRead(ticket);
         });
     });
 }
@@ -251,32 +252,29 @@ void QuillvanePlugin::keyUp(QString &context, QString &action, QJsonObject &payl
 void QuillvanePlugin::answerCapture(const QString &prompt, const QString &context, bool replace,
     KeyFeedback::Ticket ticket, std::uint64_t focus, const SelectedText &captured)
 {
-    {
-        emit sendLogMessage(QStringLiteral("Captured selected text: %1 characters").arg(captured.text.size()));
-        const QString text = QString(captured.text).insert(0, QStringLiteral("%1\n\n").arg(prompt));
-        // The answer view of a window of ours is read-only: nothing to paste over there.
-        if (replace && captured.origin != SelectedText::Origin::OwnWindow) {
-            sendToReplace(context, text, captured, requestObserver(context, kPromptAction, ticket), ticket, focus);
-        } else if (captured.nothingSelected()) {
-            // Nothing goes out: the window waits for the text, and the key for what it sends then.
-            m_feedback.end(ticket, RequestOutcome::Abandoned);
-            m_ui.openPromptWithoutSelection(text, settingsProvider(context), requestObserver(context, kPromptAction));
-        } else if (needsCheck(captured)) {
-            m_feedback.end(ticket, RequestOutcome::Abandoned);
-            m_ui.openPromptToCheck(text, settingsProvider(context), requestObserver(context, kPromptAction));
-        } else {
-            m_ui.openPrompt(text, settingsProvider(context), requestObserver(context, kPromptAction, ticket));
-        }
+    emit sendLogMessage(QStringLiteral("Captured selected text: %1 characters").arg(captured.text.size()));
+    const QString text = QString(captured.text).insert(0, QStringLiteral("%1\n\n").arg(prompt));
+    // The answer view of a window of ours is read-only: nothing to paste over there.
+    if (replace && captured.origin != SelectedText::Origin::OwnWindow) {
+        sendToReplace(context, text, captured, requestObserver(context, kPromptAction, ticket), ticket, focus);
+    } else if (captured.nothingSelected()) {
+        // Nothing goes out: the window waits for the text, and the key for what it sends then.
+        m_feedback.end(ticket, RequestOutcome::Abandoned);
+        m_ui.openPromptWithoutSelection(text, settingsProvider(context), requestObserver(context, kPromptAction));
+    } else if (needsCheck(captured)) {
+        m_feedback.end(ticket, RequestOutcome::Abandoned);
+        m_ui.openPromptToCheck(text, settingsProvider(context), requestObserver(context, kPromptAction));
+    } else {
+        m_ui.openPrompt(text, settingsProvider(context), requestObserver(context, kPromptAction, ticket));
     }
 }
 
-void QuillvanePlugin::secretsNotRead(const QString &context, KeyFeedback::Ticket ticket)
+void QuillvanePlugin::secretsNotRead(KeyFeedback::Ticket ticket)
 {
     emit sendLogMessage(QStringLiteral("The system keychain has not answered: nothing was sent"));
     m_feedback.end(ticket, RequestOutcome::Failed);
     m_ui.showMessage(tr("The system keychain has not given Quillvane its API token yet, so nothing was sent. "
                         "Unlock the keychain, then press the key again."));
-    Q_UNUSED(context)
 }
 
 // Nothing selected, nothing to replace: nothing is sent, and the key says so.
@@ -584,8 +582,8 @@ void QuillvanePlugin::applyTokenMoves()
         return;
     const QList<TokenMove> moves = std::exchange(m_tokenMoves, {});
     for (const TokenMove &move : moves) {
-        const bool takeToken = move.policy == SharedToken::Replace
-            || (secret(kTokenEntry).isEmpty() && !move.token.isEmpty());
+        const bool takeToken
+            = move.policy == SharedToken::Replace || (secret(kTokenEntry).isEmpty() && !move.token.isEmpty());
         QPointer<QuillvanePlugin> guard(this);
         const auto cleanKey = [guard, move] {
             if (!guard || !move.cleanKey)
@@ -647,8 +645,7 @@ void QuillvanePlugin::secretKept(const QString &entry, const QString &value)
 void QuillvanePlugin::secretInSettings(const QString &entry, const QString &value)
 {
     if (m_secrets.keychain() == PluginSecrets::Keychain::Unusable && !m_secrets.unusableReason().isEmpty())
-        qInfo("The %s stays in the Stream Deck settings: %s", nameOf(entry),
-            qPrintable(m_secrets.unusableReason()));
+        qInfo("The %s stays in the Stream Deck settings: %s", nameOf(entry), qPrintable(m_secrets.unusableReason()));
     m_settingsSecrets.insert(entry, value);
     QJsonObject changes{{settingsKeyOf(entry), value}};
     QJsonObject marks = m_globalSettings.value(kKeychainMarks).toObject();

@@ -142,7 +142,7 @@ private:
     void writeGlobalSettings(const QJsonObject &changes, const QStringList &removals);
     void answerCapture(const QString &prompt, const QString &context, bool replace, KeyFeedback::Ticket ticket,
         std::uint64_t focus, const SelectedText &captured);
-    void secretsNotRead(const QString &context, KeyFeedback::Ticket ticket);
+    void secretsNotRead(KeyFeedback::Ticket ticket);
     QString secret(const QString &entry) const;
     void keepSecret(const QString &entry, const QString &value, const std::function<void()> &done);
     void secretKept(const QString &entry, const QString &value);

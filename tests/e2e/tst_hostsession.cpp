@@ -153,7 +153,10 @@ void TestHostSession::keyTokenMovesToGlobalSettings()
             {"payload", QJsonObject{{"prompt", "Summarise"}, {"model", "small"}}}}));
 
     host.send({{"event", "propertyInspectorDidAppear"}, {"action", kPrompt}, {"context", "NEW"}, {"device", "D"}});
-    QCOMPARE(host.waitForEvent("sendToPropertyInspector").value("payload").toObject().value("secret_store")
+    QCOMPARE(host.waitForEvent("sendToPropertyInspector")
+                 .value("payload")
+                 .toObject()
+                 .value("secret_store")
                  .toObject()
                  .value("keychain"),
         QJsonValue("unusable"));

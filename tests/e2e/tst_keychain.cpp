@@ -110,8 +110,12 @@ void TestKeychain::secretMovesIntoTheKeychain_data()
     QTest::addColumn<QString>("settingsKey");
     QTest::addColumn<QString>("entry");
 
-    QTest::newRow("Quillvane token") << "quillvane" << "quillvane_api_token" << "token";
-    QTest::newRow("OpenAI-compatible API key") << "openai" << "openai_api_key" << "openai";
+    QTest::newRow("Quillvane token") << "quillvane"
+                                     << "quillvane_api_token"
+                                     << "token";
+    QTest::newRow("OpenAI-compatible API key") << "openai"
+                                               << "openai_api_key"
+                                               << "openai";
 }
 
 void TestKeychain::secretMovesIntoTheKeychain()

@@ -137,7 +137,8 @@ void TestKeychainSecrets::failedMoveLosesNothing_data()
     QTest::addColumn<bool>("keepsSomethingElse");
     QTest::addColumn<QString>("reason");
 
-    const SecretStore::Result refused{Outcome::Failed, QString(), QStringLiteral("the system keychain failed (refused)")};
+    const SecretStore::Result refused{
+        Outcome::Failed, QString(), QStringLiteral("the system keychain failed (refused)")};
     const SecretStore::Result locked{Outcome::Declined, QString(), QStringLiteral("the system keychain stayed locked")};
     QTest::newRow("write refused") << std::make_optional(refused) << std::optional<SecretStore::Result>() << false
                                    << refused.reason;

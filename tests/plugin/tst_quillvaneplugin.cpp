@@ -370,7 +370,8 @@ void TestQuillvanePlugin::inspectorHearsWhereTheTokenIsKept()
     QCOMPARE(harness.inspectorMessages.at(0).context, QString("UNKNOWN-CTX"));
     // Never the token itself: a page asks for it with Show.
     QCOMPARE(harness.inspectorMessages.at(0).payload,
-        (QJsonObject{{"secret_store", QJsonObject{{"keychain", "unusable"}, {"reason", "no system keychain was given"}}}}));
+        (QJsonObject{
+            {"secret_store", QJsonObject{{"keychain", "unusable"}, {"reason", "no system keychain was given"}}}}));
     QVERIFY(capture.entries().isEmpty());
 }
 
