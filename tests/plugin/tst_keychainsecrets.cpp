@@ -92,15 +92,32 @@ class TestKeychainSecrets final : public QObject
     Q_OBJECT
 
 private slots:
+    void keyWaitsForTheKeychain_data();
     void keyWaitsForTheKeychain();
     void failedMoveLosesNothing_data();
     void failedMoveLosesNothing();
 };
 
+void TestKeychainSecrets::keyWaitsForTheKeychain_data()
+{
+    QTest::addColumn<bool>("answers");
+    QTest::addColumn<QStringList>("requests");
+
+    QTest::newRow("keychain answers") << true << QStringList{QStringLiteral("prompt:Fix:\n\nthe selection")};
+    // A locked keychain the user never opens: after the plugin's wait (20 s), nothing goes out.
+    QTest::newRow("keychain never answers")
+        << false
+        << QStringList{QStringLiteral("message:The system keychain has not given Quillvane its API token yet, so "
+                                      "nothing was sent. Unlock the keychain, then press the key again.")};
+}
+
 // The secret is in the keychain only: a key pressed before it has been read sends with it,
-// once it has been read, and not before.
+// once it has been read, and not before; never without it.
 void TestKeychainSecrets::keyWaitsForTheKeychain()
 {
+    QFETCH(bool, answers);
+    QFETCH(QStringList, requests);
+
     ScriptedKeychain keychain;
     keychain.entries.insert(QStringLiteral("token"), QStringLiteral("tok-in-keychain"));
     keychain.holdBack = true;
@@ -124,9 +141,11 @@ void TestKeychainSecrets::keyWaitsForTheKeychain()
     // The capture is made; the request waits for the keychain.
     QTest::qWait(300);
     QCOMPARE(ui.requests, QStringList());
-    keychain.release();
-    QTRY_COMPARE(ui.requests, QStringList{QStringLiteral("prompt:Fix:\n\nthe selection")});
-    QCOMPARE(ui.lastSettings().quillvaneToken, QStringLiteral("tok-in-keychain"));
+    if (answers)
+        keychain.release();
+    QTRY_COMPARE_WITH_TIMEOUT(ui.requests, requests, 40000);
+    if (answers)
+        QCOMPARE(ui.lastSettings().quillvaneToken, QStringLiteral("tok-in-keychain"));
     QVERIFY(writes.isEmpty());
 }
 
