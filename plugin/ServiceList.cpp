@@ -77,6 +77,11 @@ QJsonObject withServices(const QJsonObject &globalSettings)
     return stored;
 }
 
+QString id(const QJsonObject &service)
+{
+    return service.value(kId).toString();
+}
+
 QJsonObject find(const QJsonArray &services, const QString &id)
 {
     if (id.isEmpty())

@@ -30,6 +30,9 @@ QJsonArray fromEarlierSettings(const QJsonObject &globalSettings);
 // The global settings with the list stored in them; unchanged when they hold one.
 QJsonObject withServices(const QJsonObject &globalSettings);
 
+// The service's id, which also names its secret's entry in the keychain.
+QString id(const QJsonObject &service);
+
 // The service with this id; an empty object when there is none (or the id is empty).
 QJsonObject find(const QJsonArray &services, const QString &id);
 

@@ -9,6 +9,9 @@ packages=(
     # runtimes are in libclang-rt-14-dev.
     clang-14 libclang-rt-14-dev
     qt6-base-dev qt6-websockets-dev
+    # The secrets go to the system keychain through QtKeychain; tst_keychain runs the real binary
+    # against gnome-keyring's Secret Service on a D-Bus session bus of its own.
+    qtkeychain-qt6-dev gnome-keyring dbus-daemon
     libx11-dev libxtst-dev libxcb1-dev
     # The test clipboard manager hears of each new clipboard owner through XFixes.
     libxfixes-dev

@@ -4,6 +4,8 @@
 // and where the selection cannot be copied. The host shows the page and calls
 // connectElgatoStreamDeckSocket; the page then talks to the host over its local WebSocket.
 // Neither the token nor the API key goes to the console: hosts keep console output in their logs.
+// Nor do they go into the settings the page writes: the page hands them to the plugin, which
+// keeps them in the system keychain (or, where there is none, in the global settings itself).
 'use strict';
 
 (function () {
@@ -30,6 +32,12 @@
   const CHECK_RESULT = 'openai_check';
   // The plugin's word that it has written the global settings.
   const GLOBAL_SETTINGS_CHANGED = 'global_settings_changed';
+  // The plugin's word where it keeps the secrets, and a secret asked for with Show.
+  const SECRET_STORE = 'secret_store';
+  const REVEALED = 'revealed';
+  // In the global settings, the secrets the keychain holds: { token: true }.
+  const KEYCHAIN_MARKS = 'keychain';
+  const SAVED_IN_KEYCHAIN = 'Saved in the system keychain';
   // Where no copy chord can be sent: "show" the clipboard's text first (also when missing) or "send" it.
   const WITHOUT_COPY_KEY = 'without_copy';
   const SEND_CLIPBOARD = 'send';
@@ -59,15 +67,30 @@
   const globalFields = [WITHOUT_COPY_KEY]
     .map(function (key) { return { key: key, field: document.getElementById(key), edited: false }; })
     .filter(function (entry) { return entry.field !== null; });
-  // The fields of the service being edited, each a member of that service; the secret has a
-  // field for each kind. An edit remembers which service it was made on.
+  // The fields of the service being edited, each a member of that service. An edit remembers
+  // which service it was made on.
   const serviceFields = [['service_name', 'name'], ['service', 'kind'], ['openai_base_url', 'base_url'],
-    ['openai_model', 'model'], ['openai_api_key', 'secret'], ['api_token', 'secret']]
+    ['openai_model', 'model']]
     .map(function ([id, member]) {
       return { member: member, field: document.getElementById(id), edited: false, serviceId: '' };
     })
     .filter(function (entry) { return entry.field !== null; });
-  const tokenEntry = serviceFields.find(function (entry) { return entry.field.id === 'api_token'; });
+  // The secret of the service being edited, a field for each kind. It goes to the plugin, which
+  // keeps it in the keychain under the service's id (where there is no keychain, in the
+  // service's entry of the global settings). An edit remembers which service it was made on.
+  const secretFields = ['api_token', 'openai_api_key'].map(function (id) {
+    return {
+      field: document.getElementById(id),
+      store: document.getElementById(id + '_store'),
+      placeholder: '',
+      edited: false,
+      revealed: false,
+      save: null,
+      serviceId: '',
+    };
+  }).filter(function (secret) { return secret.field !== null; });
+  // { keychain: 'reading' | 'usable' | 'unusable', reason }, as the plugin last said.
+  let secretStore = null;
 
   let socket = null;
   let context = '';
@@ -179,8 +202,6 @@
   }
 
   function memberValue(service, member) {
-    if (member === 'secret')
-      return serviceSecret(service);
     if (member === 'kind')
       return isOpenAi(service) ? OPENAI : QUILLVANE;
     return asText(service[member]);
@@ -300,10 +321,11 @@
       const value = entry.member === 'name' ? entry.field.value : entry.field.value.trim();
       if (service === undefined || value === memberValue(service, entry.member))
         continue;
-      if (entry.member === 'secret')
-        setServiceSecret(service, value);
-      else
-        service[entry.member] = value;
+      // A token or key belongs to the service it was made for: a service of another kind, at
+      // another address, never keeps it.
+      if (entry.member === 'kind')
+        setServiceSecret(service, '');
+      service[entry.member] = value;
       listChanged = true;
     }
     if (listChanged || (Object.keys(changes).length !== 0 && !Array.isArray(globalSettings[SERVICES_KEY])))
@@ -442,12 +464,26 @@
       if (service !== undefined)
         showServiceField(entry, service);
     }
+    for (const secret of secretFields)
+      showSecret(secret, service);
     showServiceRows();
     showKeyService();
   }
 
-  function pickEditedService() {
+  // A secret shown or typed belongs to the service it was shown or typed for.
+  function leaveEditedService() {
     globalSave.flush();
+    for (const secret of secretFields) {
+      sendSecret(secret);
+      if (secret.revealed) {
+        secret.revealed = false;
+        secret.field.value = '';
+      }
+    }
+  }
+
+  function pickEditedService() {
+    leaveEditedService();
     editedId = servicesList.value;
     editedPicked = true;
     checkResult.textContent = '';
@@ -456,6 +492,7 @@
   }
 
   function addService() {
+    leaveEditedService();
     const service = { id: newServiceId(), name: 'New service', kind: OPENAI, base_url: '', model: '' };
     setServiceSecret(service, '');
     listEdits.push({ add: service });
@@ -490,20 +527,74 @@
     editedPicked = true;
   }
 
-  // The plugin's message holds the token of the first Quillvane service.
-  function showToken(token) {
-    const list = services();
-    const firstQuillvane = list.find(function (service) { return !isOpenAi(service); });
-    if (typeof token !== 'string' || firstQuillvane === undefined || firstQuillvane.id !== editedId)
-      return;
-    if (!tokenEntry.edited && !isEditing(tokenEntry.field))
-      tokenEntry.field.value = token;
-  }
 
   function showGlobalField(entry, value) {
     if (typeof value !== 'string' || entry.edited || isEditing(entry.field))
       return;
     entry.field.value = value;
+  }
+
+  // In the global settings, the services whose secret the keychain holds: { <service id>: true }.
+  function isMarked(serviceId) {
+    const marks = globalSettings !== null ? parseJson(globalSettings[KEYCHAIN_MARKS]) : {};
+    return typeof serviceId === 'string' && serviceId !== '' && marks[serviceId] === true;
+  }
+
+  function unusableKeychain() {
+    return secretStore !== null && secretStore.keychain === 'unusable';
+  }
+
+  // A secret the keychain holds is never on the page unless the user asks for it with Show; one
+  // the global settings still hold (no keychain, or not moved yet) shows as before.
+  function showSecret(secret, service) {
+    const marked = service !== undefined && isMarked(service.id) && !unusableKeychain();
+    secret.field.placeholder = marked ? SAVED_IN_KEYCHAIN : secret.placeholder;
+    if (!secret.edited && !isEditing(secret.field) && !secret.revealed)
+      secret.field.value = marked || service === undefined ? '' : serviceSecret(service);
+    if (secret.store === null)
+      return;
+    if (unusableKeychain()) {
+      secret.store.textContent = 'Stored in the Stream Deck application\'s settings file, not in the system keychain: '
+        + asText(secretStore.reason) + '.';
+      secret.store.className = 'hint store unusable';
+    } else {
+      secret.store.textContent = marked ? SAVED_IN_KEYCHAIN + '.' : '';
+      secret.store.className = 'hint store';
+    }
+  }
+
+  function showSecrets() {
+    const service = serviceById(services(), editedId);
+    for (const secret of secretFields)
+      showSecret(secret, service);
+  }
+
+  // Only over the page's own connection to the plugin, never into any settings; with the id of
+  // the service it was typed for.
+  function sendSecret(secret) {
+    secret.save.cancel();
+    if (!secret.edited)
+      return;
+    secret.edited = false;
+    secret.revealed = false;
+    send({ event: 'sendToPlugin', action: action, context: context,
+      payload: { secret: secret.serviceId, value: secret.field.value.trim() } });
+  }
+
+  function showRevealed(revealed) {
+    if (revealed.secret !== editedId)
+      return;
+    for (const secret of secretFields) {
+      if (secret.edited || secret.field.type !== 'text' || secret.field.value !== '' || secret.field.closest('[hidden]'))
+        continue;
+      secret.field.value = asText(revealed.value);
+      secret.revealed = true;
+    }
+  }
+
+  function showSecretStore(store) {
+    secretStore = store;
+    showSecrets();
   }
 
   // A list shows its default for a value that is none of its choices.
@@ -543,9 +634,13 @@
   // The plugin asks the service, with what the fields show now; the answer comes back as a
   // sendToPropertyInspector message.
   function checkService() {
+    for (const secret of secretFields)
+      sendSecret(secret);
     const field = function (id) { return document.getElementById(id).value.trim(); };
-    const question = { check: OPENAI, service_id: editedId, openai_base_url: field('openai_base_url'),
-      openai_api_key: field('openai_api_key') };
+    const question = { check: OPENAI, service_id: editedId, openai_base_url: field('openai_base_url') };
+    // An empty field over a key the keychain holds leaves the key to the plugin.
+    if (field('openai_api_key') !== '' || !isMarked(editedId) || unusableKeychain())
+      question.openai_api_key = field('openai_api_key');
     afterGlobalSave.push(function () {
       send({ event: 'sendToPlugin', action: action, context: context, payload: question });
     });
@@ -557,11 +652,21 @@
     checkResult.className = 'check-result';
   }
 
+  // Show asks the plugin for a secret the keychain holds; Hide takes it off the page again.
   function toggleSecret(field, toggle) {
     const visible = field.type === 'password';
     field.type = visible ? 'text' : 'password';
     toggle.textContent = visible ? 'Hide' : 'Show';
     toggle.setAttribute('aria-pressed', visible ? 'true' : 'false');
+    const secret = secretFields.find(function (candidate) { return candidate.field === field; });
+    if (!secret)
+      return;
+    if (visible && field.value === '' && !secret.edited && isMarked(editedId))
+      send({ event: 'sendToPlugin', action: action, context: context, payload: { reveal: editedId } });
+    if (!visible && secret.revealed && !secret.edited) {
+      secret.revealed = false;
+      field.value = '';
+    }
   }
 
   function onMessage(event) {
@@ -570,8 +675,11 @@
     if (message.event === 'sendToPropertyInspector') {
       // The plugin speaks when the page appears and when it has written the global settings:
       // either way what the page shows may be old. A host may also replay old messages.
-      showToken(payload[TOKEN_KEY]);
-      if (payload[TOKEN_KEY] !== undefined || payload[GLOBAL_SETTINGS_CHANGED] === true)
+      if (payload[SECRET_STORE] !== undefined)
+        showSecretStore(parseJson(payload[SECRET_STORE]));
+      if (payload[REVEALED] !== undefined)
+        showRevealed(parseJson(payload[REVEALED]));
+      if (payload[SECRET_STORE] !== undefined || payload[GLOBAL_SETTINGS_CHANGED] === true)
         askForGlobalSettings();
       if (payload[CHECK_RESULT] !== undefined)
         showCheckResult(parseJson(payload[CHECK_RESULT]));
@@ -617,10 +725,13 @@
         editServiceField(entry);
         // A token or key belongs to the service it was made for: a service of another kind,
         // at another address, never receives it.
-        for (const secret of serviceFields.filter(function (field) { return field.member === 'secret'; })) {
+        for (const secret of secretFields) {
+          secret.save.cancel();
           secret.field.value = '';
-          editServiceField(secret);
+          secret.edited = false;
+          secret.revealed = false;
         }
+        send({ event: 'sendToPlugin', action: action, context: context, payload: { secret: editedId, value: '' } });
         showServiceRows();
         saveGlobalSettings();
       });
@@ -641,6 +752,18 @@
     removeButton.addEventListener('click', removeService);
     makeDefaultButton.addEventListener('click', makeDefault);
   }
+  for (const secret of secretFields) {
+    secret.placeholder = secret.field.placeholder;
+    secret.save = debounced(function () { sendSecret(secret); });
+    secret.field.addEventListener('input', function () {
+      secret.edited = true;
+      secret.serviceId = editedId;
+      editedPicked = true;
+      secret.save.schedule();
+    });
+    secret.field.addEventListener('change', secret.save.flush);
+    secret.field.addEventListener('blur', secret.save.flush);
+  }
   for (const toggle of document.querySelectorAll('button[aria-controls]')) {
     const field = document.getElementById(toggle.getAttribute('aria-controls'));
     toggle.addEventListener('click', function () { toggleSecret(field, toggle); });
@@ -650,6 +773,8 @@
   // A page going away cannot wait for an answer: its edits go into the newest copy it has.
   window.addEventListener('pagehide', function () {
     promptSave.flush();
+    for (const secret of secretFields)
+      sendSecret(secret);
     globalSave.cancel();
     if (anyGlobalEdited() && globalSettings !== null)
       writeGlobalSettings();

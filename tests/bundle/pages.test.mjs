@@ -21,6 +21,7 @@ const CLOCK_START = Date.UTC(2026, 0, 1);
 const PROMPT_ACTION = 'io.quillvane.plugin.prompt';
 const FREE_ACTION = 'io.quillvane.plugin.bringup';
 const KEY_CONTEXT = 'KEY-CONTEXT-1';
+const SAVED = 'Saved in the system keychain';
 const HOST_INFO = {
     application: {
         font: 'Segoe UI', language: 'en', platform: 'windows', platformVersion: '10.0.19045', version: '6.5.0',
@@ -41,9 +42,14 @@ const hosts = [];
 // told to no page (hosts tell the plugin). A page's getGlobalSettings is answered to that page,
 // as the Stream Deck application does, or to every page, as OpenDeck does (answersEveryPage),
 // once the test has given the host settings (sendGlobalSettings): until then the page waits.
+// With plugin set, it also answers for the plugin as the plugin does with a keychain
+// ('keychain': keeps a page's secret, writes only its mark into the global settings, tells every
+// page) or without one ('settings': writes the secret itself into the global settings).
 class TestHost {
-    constructor({ answersEveryPage = false } = {}) {
+    constructor({ answersEveryPage = false, plugin = null } = {}) {
         this.answersEveryPage = answersEveryPage;
+        this.plugin = plugin;
+        this.secrets = {};
         this.globalSettings = null;
         this.frames = [];
         this.waiters = [];
@@ -57,6 +63,7 @@ class TestHost {
                 const frame = JSON.parse(data.toString());
                 this.frames.push(frame);
                 this.keepGlobalSettings(socket, frame);
+                this.keepSecret(socket, frame);
                 this.waiters = this.waiters.filter((waiter) => !waiter());
             });
         });
@@ -70,6 +77,27 @@ class TestHost {
         const answer = JSON.stringify({ event: 'didReceiveGlobalSettings', payload: { settings: this.globalSettings } });
         for (const page of this.answersEveryPage ? this.sockets : [socket])
             page.send(answer);
+    }
+
+    keepSecret(socket, frame) {
+        if (this.plugin === null || frame.event !== 'sendToPlugin')
+            return;
+        const { secret, value, reveal } = frame.payload;
+        if (reveal !== undefined) {
+            socket.send(JSON.stringify({ event: 'sendToPropertyInspector', action: frame.action, context: frame.context,
+                payload: { revealed: { secret: reveal, value: this.secrets[reveal] } } }));
+            return;
+        }
+        if (secret === undefined)
+            return;
+        this.secrets[secret] = value;
+        const changes = this.plugin === 'keychain'
+            ? { keychain: Object.assign({}, this.globalSettings?.keychain, { [secret]: value !== '' }) }
+            : { services: withServiceSecret(this.globalSettings ?? {}, secret, value) };
+        this.globalSettings = Object.assign({}, this.globalSettings, changes);
+        for (const page of this.sockets)
+            page.send(JSON.stringify({ event: 'sendToPropertyInspector', action: frame.action, context: frame.context,
+                payload: { global_settings_changed: true } }));
     }
 
     async listening() {
@@ -171,6 +199,15 @@ function openAiService({ base_url = '', model = '', api_key = '' } = {}) {
     return { id: 'openai', name: 'OpenAI-compatible', kind: 'openai', base_url, model, api_key };
 }
 
+// The list of services with a service's secret, where the plugin keeps it without a keychain.
+function withServiceSecret(settings, id, secret) {
+    const services = Array.isArray(settings.services) ? settings.services.map((service) => ({ ...service }))
+        : [quillvaneService(settings.quillvane_api_token ?? '')];
+    for (const service of services.filter((candidate) => candidate.id === id))
+        service.api_key = secret;
+    return services;
+}
+
 // The host's global settings are these now (written by the plugin or another page), and the
 // page connected last hears of them.
 function sendGlobalSettings(host, settings) {
@@ -237,18 +274,27 @@ test('the prompt page registers, asks for the global settings and saves a typed 
     assert.equal(await pageWrites(page, 'setGlobalSettings'), 0);
 });
 
-test('a token from the plugin fills the masked field and the toggle reveals it', async (t) => {
+test('a token the keychain holds shows as saved; Show asks the plugin for it, Hide takes it away', async (t) => {
     tokensSeen.push('sk-from-plugin-42');
-    const { page, host } = await openPage(t, 'prompt.html', PROMPT_ACTION, { prompt: 'Fix grammar:' });
+    const { page, host } = await openPage(t, 'prompt.html', PROMPT_ACTION, { prompt: 'Fix grammar:' },
+        { host: new TestHost({ plugin: 'keychain' }) });
+    host.secrets.quillvane = 'sk-from-plugin-42';
     await host.frame((frame) => frame.event === 'getGlobalSettings');
-    assert.equal(await page.inputValue('#api_token'), '');
-
     host.send({ event: 'sendToPropertyInspector', action: PROMPT_ACTION, context: KEY_CONTEXT,
-        payload: { quillvane_api_token: 'sk-from-plugin-42' } });
-    await waitForValue(page, 'api_token', 'sk-from-plugin-42');
+        payload: { secret_store: { keychain: 'usable' } } });
+    sendGlobalSettings(host, { keychain: { quillvane: true } });
+    await page.waitForFunction(() => document.getElementById('api_token').placeholder === 'Saved in the system keychain',
+        null, { timeout: WAIT_MS });
+    assert.equal(await page.inputValue('#api_token'), '');
+    assert.equal(await page.textContent('#api_token_store'), `${SAVED}.`);
     assert.equal(await page.getAttribute('#api_token', 'type'), 'password');
+    await page.screenshot({ path: join(screenshotDir, 'prompt-token-saved.png'), fullPage: true });
 
     await page.click('#token_toggle');
+    await host.frame((frame) => frame.event === 'sendToPlugin');
+    assert.deepEqual(host.frames.filter((frame) => frame.event === 'sendToPlugin').map((frame) => frame.payload),
+        [{ reveal: 'quillvane' }]);
+    await waitForValue(page, 'api_token', 'sk-from-plugin-42');
     assert.equal(await page.getAttribute('#api_token', 'type'), 'text');
     assert.equal(await page.textContent('#token_toggle'), 'Hide');
     assert.equal(await page.getAttribute('#token_toggle', 'aria-pressed'), 'true');
@@ -256,17 +302,21 @@ test('a token from the plugin fills the masked field and the toggle reveals it',
     await page.click('#token_toggle');
     assert.equal(await page.getAttribute('#api_token', 'type'), 'password');
     assert.equal(await page.textContent('#token_toggle'), 'Show');
+    assert.equal(await page.inputValue('#api_token'), '');
 
-    // Showing a token changes no settings.
+    // Showing a token changes no settings and hands nothing back.
     await page.clock.runFor(LATER_MS);
     assert.equal(await pageWrites(page), 0);
     assert.equal(await pageWrites(page, 'setGlobalSettings'), 0);
+    assert.equal(await pageWrites(page, 'sendToPlugin'), 1);
 });
 
-test('a typed token goes to the newest global settings, merged and trimmed, never to the key', async (t) => {
-    tokensSeen.push('old-token', 'typed-token', 'plugin-token', 'second-token');
-    const { page, host, uuid } = await openPage(t, 'prompt.html', PROMPT_ACTION, { prompt: 'Shorten:' });
+test('a typed token goes to the plugin only, trimmed; the page then shows it saved', async (t) => {
+    tokensSeen.push('old-token', 'typed-token', 'second-token');
+    const { page, host, uuid } = await openPage(t, 'prompt.html', PROMPT_ACTION, { prompt: 'Shorten:' },
+        { host: new TestHost({ plugin: 'keychain' }) });
     await host.frame((frame) => frame.event === 'getGlobalSettings');
+    // Left by an earlier version: shown until the plugin has moved it.
     sendGlobalSettings(host, { service: 'openai', openai_model: 'llama3', quillvane_api_token: 'old-token' });
     // The service chosen before comes first; the token is the Quillvane service's.
     await waitForValue(page, 'services_list', 'openai');
@@ -276,35 +326,34 @@ test('a typed token goes to the newest global settings, merged and trimmed, neve
     await page.focus('#api_token');
     await page.evaluate(() => document.getElementById('api_token').select());
     await page.keyboard.type('  typed-token ');
-    host.send({ event: 'sendToPropertyInspector', action: PROMPT_ACTION, context: KEY_CONTEXT,
-        payload: { quillvane_api_token: 'plugin-token' } });
-    // Messages are handled in order: once this one shows, the token message has been handled too.
-    host.send({ event: 'didReceiveSettings', action: PROMPT_ACTION, context: KEY_CONTEXT, device: 'DEV1',
-        payload: { settings: { prompt: 'Shorten politely:' } } });
-    await waitForValue(page, 'prompt', 'Shorten politely:');
-    assert.equal(await page.inputValue('#api_token'), '  typed-token ');
-
+    assert.equal(await pageWrites(page, 'sendToPlugin'), 0, 'sent while still typing');
     await page.keyboard.press('Tab');
-    const saved = await host.frame((frame) => frame.event === 'setGlobalSettings');
-    // The earlier members stay for an earlier version to read; the list is stored beside them.
-    const earlier = { service: 'openai', openai_model: 'llama3', quillvane_api_token: 'old-token' };
-    assert.deepEqual(saved, { event: 'setGlobalSettings', context: uuid, payload: Object.assign({}, earlier,
-        { services: [openAiService({ model: 'llama3' }), quillvaneService('typed-token')] }) });
+    const given = await host.frame((frame) => frame.event === 'sendToPlugin');
+    assert.deepEqual(given, { event: 'sendToPlugin', action: PROMPT_ACTION, context: uuid,
+        payload: { secret: 'quillvane', value: 'typed-token' } });
+    // The plugin kept it and wrote its mark (the test host, as the plugin does): the page shows it
+    // saved, and no longer holds it.
+    host.globalSettings = { service: 'openai', openai_model: 'llama3', keychain: { quillvane: true } };
+    await page.waitForFunction(() => document.getElementById('api_token_store').textContent !== '', null,
+        { timeout: WAIT_MS });
+    assert.equal(await page.textContent('#api_token_store'), `${SAVED}.`);
+    assert.equal(await page.inputValue('#api_token'), '');
+    assert.equal(await page.getAttribute('#api_token', 'placeholder'), SAVED);
 
-    // Another page or the plugin wrote the global settings since: the next write builds on those.
-    sendGlobalSettings(host, Object.assign({ added_later: 1 }, saved.payload));
-    await page.waitForFunction(() => document.activeElement !== document.getElementById('api_token'));
     await page.fill('#api_token', 'second-token');
     await page.clock.runFor(LATER_MS);
-    const second = await host.frame((frame) => frame.event === 'setGlobalSettings', 2);
-    assert.deepEqual(second.payload, Object.assign({ added_later: 1 }, earlier,
-        { services: [openAiService({ model: 'llama3' }), quillvaneService('second-token')] }));
+    const second = await host.frame((frame) => frame.event === 'sendToPlugin', 2);
+    assert.deepEqual(second.payload, { secret: 'quillvane', value: 'second-token' });
     await page.clock.runFor(LATER_MS);
-    assert.equal(await pageWrites(page, 'setGlobalSettings'), 2);
+    assert.equal(await pageWrites(page, 'sendToPlugin'), 2);
+    assert.equal(await pageWrites(page, 'setGlobalSettings'), 0);
     assert.equal(await pageWrites(page), 0);
+    const written = JSON.stringify(host.frames.filter((frame) => frame.event !== 'sendToPlugin'));
+    for (const token of ['typed-token', 'second-token'])
+        assert.ok(!written.includes(token), `${token} outside sendToPlugin: ${written}`);
 });
 
-test('a token typed before the global settings arrive waits for them', async (t) => {
+test('a token typed before the global settings arrive goes to the plugin at once', async (t) => {
     tokensSeen.push('free-token', 'sk-openai-key');
     const { page, host, uuid } = await openPage(t, 'freePrompt.html', FREE_ACTION,
         { prompt: 'left from before', api_token: '' });
@@ -315,17 +364,46 @@ test('a token typed before the global settings arrive waits for them', async (t)
     await page.fill('#api_token', 'free-token');
     await page.clock.runFor(LATER_MS);
     assert.equal(await pageWrites(page, 'setGlobalSettings'), 0, 'wrote global settings it has not seen');
+    assert.deepEqual((await host.frame((frame) => frame.event === 'sendToPlugin')).payload,
+        { secret: 'quillvane', value: 'free-token' });
 
     sendGlobalSettings(host, { service: 'openai', openai_api_key: 'sk-openai-key' });
-    const saved = await host.frame((frame) => frame.event === 'setGlobalSettings');
-    assert.deepEqual(saved, { event: 'setGlobalSettings', context: uuid,
-        payload: { service: 'openai', openai_api_key: 'sk-openai-key',
-            services: [openAiService({ api_key: 'sk-openai-key' }), quillvaneService('free-token')] } });
+    await page.clock.runFor(LATER_MS);
     assert.equal(await page.inputValue('#api_token'), 'free-token');
     assert.equal(await page.getAttribute('#api_token', 'type'), 'password');
     await page.screenshot({ path: join(screenshotDir, 'freePrompt.png'), fullPage: true });
-    await page.clock.runFor(LATER_MS);
     assert.equal(await pageWrites(page), 0);
+    assert.equal(await pageWrites(page, 'setGlobalSettings'), 0);
+    assert.ok(uuid);
+});
+
+test('without a keychain the page says where the token is kept and why', async (t) => {
+    tokensSeen.push('tok-in-file', 'tok-typed-in-file');
+    const { page, host } = await openPage(t, 'prompt.html', PROMPT_ACTION, { prompt: 'Fix:' },
+        { host: new TestHost({ plugin: 'settings' }) });
+    await page.setViewportSize({ width: 420, height: 400 });
+    await host.frame((frame) => frame.event === 'getGlobalSettings');
+    host.send({ event: 'sendToPropertyInspector', action: PROMPT_ACTION, context: KEY_CONTEXT,
+        payload: { secret_store: { keychain: 'unusable', reason: 'no system keychain (Secret Service) answers in this session' } } });
+    sendGlobalSettings(host, { quillvane_api_token: 'tok-in-file' });
+    await waitForValue(page, 'api_token', 'tok-in-file');
+    await page.waitForFunction(() => document.getElementById('api_token_store').textContent !== '', null,
+        { timeout: WAIT_MS });
+    assert.equal(await page.textContent('#api_token_store'),
+        'Stored in the Stream Deck application\'s settings file, not in the system keychain: '
+        + 'no system keychain (Secret Service) answers in this session.');
+    assert.equal(await page.getAttribute('#api_token', 'placeholder'), 'Paste your token');
+    await page.screenshot({ path: join(screenshotDir, 'prompt-no-keychain.png'), fullPage: true });
+
+    // Still only to the plugin, which writes it into the settings itself.
+    await page.fill('#api_token', 'tok-typed-in-file');
+    await page.keyboard.press('Tab');
+    assert.deepEqual((await host.frame((frame) => frame.event === 'sendToPlugin')).payload,
+        { secret: 'quillvane', value: 'tok-typed-in-file' });
+    await page.clock.runFor(LATER_MS);
+    assert.equal(await pageWrites(page, 'setGlobalSettings'), 0);
+    assert.deepEqual(host.globalSettings.services, [quillvaneService('tok-typed-in-file')]);
+    await waitForValue(page, 'api_token', 'tok-typed-in-file');
 });
 
 test('each preset fills the prompt and saves the whole settings once', async (t) => {
@@ -450,11 +528,16 @@ test('the Services section adds, edits and removes services, merged into the who
         assert.ok(!host.frames.some((frame) => JSON.stringify(frame).includes('sk-typed-key-99')),
             'saved while still typing');
         await page.clock.runFor(LATER_MS);
-        const typed = await written((services) => services[1]?.api_key === 'sk-typed-key-99');
+        // The key goes to the plugin alone, for the service it was typed for.
+        assert.deepEqual((await host.frame((frame) => frame.event === 'sendToPlugin')).payload,
+            { secret: id, value: 'sk-typed-key-99' });
+        const typed = host.frames.filter((frame) => frame.event === 'setGlobalSettings').at(-1);
         const edited = Object.assign({}, fresh, { name: 'Ollama here', base_url: 'http://localhost:11434/v1',
-            model: 'llama3.2', api_key: 'sk-typed-key-99' });
+            model: 'llama3.2' });
         assert.deepEqual(typed.payload, { quillvane_api_token: 'tok-keep', kept_from_elsewhere: 1,
             services: [quillvaneService('tok-keep'), edited] });
+        assert.ok(!JSON.stringify(host.frames.filter((frame) => frame.event !== 'sendToPlugin'))
+            .includes('sk-typed-key-99'), 'the key outside sendToPlugin');
 
         await page.click('#key_toggle');
         assert.equal(await page.getAttribute('#openai_api_key', 'type'), 'text');
@@ -516,9 +599,13 @@ test('a service that changes its kind leaves its token behind', async (t) => {
     const changed = await host.frame((frame) => frame.event === 'setGlobalSettings');
     assert.deepEqual(changed, { event: 'setGlobalSettings', context: uuid, payload: { quillvane_api_token: 'tok-kind',
         services: [{ id: 'quillvane', name: 'Quillvane', kind: 'openai', api_key: '' }] } });
+    assert.deepEqual((await host.frame((frame) => frame.event === 'sendToPlugin')).payload,
+        { secret: 'quillvane', value: '' });
     assert.equal(await page.inputValue('#openai_api_key'), '');
     assert.equal(await page.inputValue('#api_token'), '');
     await page.waitForSelector('#openai_base_url', { state: 'visible' });
+    await page.clock.runFor(LATER_MS);
+    assert.equal(await pageWrites(page, 'sendToPlugin'), 1);
 });
 
 test('a key whose service is gone opens saying so; the free prompt page picks a service too', async (t) => {
@@ -595,15 +682,16 @@ test('Check asks the plugin with what the fields show and shows its answer', asy
     await page.waitForSelector('#check', { state: 'visible' });
     assert.equal(await page.textContent('#check_result'), '');
 
-    // A key typed a moment ago is saved before the question goes out.
+    // A key typed a moment ago goes to the plugin before the question goes out.
     await page.fill('#openai_api_key', 'sk-check-key');
     await page.click('#check');
-    const question = await host.frame((frame) => frame.event === 'sendToPlugin');
+    const question = await host.frame((frame) => frame.event === 'sendToPlugin', 2);
     assert.deepEqual(question, { event: 'sendToPlugin', action: FREE_ACTION, context: uuid,
         payload: { check: 'openai', service_id: 'openai', openai_base_url: 'https://api.openai.com/v1',
             openai_api_key: 'sk-check-key' } });
-    const sent = host.frames.map((frame) => frame.event);
-    assert.ok(sent.indexOf('setGlobalSettings') >= 0 && sent.indexOf('setGlobalSettings') < sent.indexOf('sendToPlugin'));
+    assert.deepEqual(host.frames.find((frame) => frame.event === 'sendToPlugin').payload,
+        { secret: 'openai', value: 'sk-check-key' });
+    assert.equal(await pageWrites(page, 'setGlobalSettings'), 0);
     assert.equal(await page.textContent('#check_result'), 'Checking\u2026');
     assert.equal(await page.isDisabled('#check'), true);
 
@@ -741,7 +829,7 @@ for (const [name, order] of [['A adds a service, then B sets the token', ['A', '
     ['B sets the token, then A adds a service', ['B', 'A']]]) {
     test(`two pages open at once on a host that answers every page: ${name}; both are stored`, async (t) => {
         tokensSeen.push('tok-first', 'tok-from-b');
-        const host = new TestHost({ answersEveryPage: true });
+        const host = new TestHost({ answersEveryPage: true, plugin: 'keychain' });
         host.globalSettings = { quillvane_api_token: 'tok-first' };
         const a = await openPage(t, 'prompt.html', PROMPT_ACTION, { prompt: 'Fix:' }, { host, key: 'KEY-A' });
         const b = await openPage(t, 'freePrompt.html', FREE_ACTION, {}, { host, key: 'KEY-B' });
@@ -763,22 +851,24 @@ for (const [name, order] of [['A adds a service, then B sets the token', ['A', '
             B: async () => {
                 await b.page.fill('#api_token', 'tok-from-b');
                 await b.page.keyboard.press('Tab');
-                await stored((service) => service.api_key === 'tok-from-b');
+                await host.frame((frame) => frame.event === 'sendToPlugin' && frame.payload.secret === 'quillvane');
             },
         };
         for (const page of order)
             await edits[page]();
 
-        assert.deepEqual(host.globalSettings, { quillvane_api_token: 'tok-first', services: [
-            quillvaneService('tok-from-b'),
-            { id, name: 'New service', kind: 'openai', base_url: 'http://localhost:11434/v1', model: 'llama3.2',
-                api_key: '' }] });
-        // The page that wrote second shows what it asked for, the first page's edit with its own.
-        const second = order[1] === 'A' ? a : b;
-        await second.page.waitForFunction((added) => Array.from(document.getElementById('services_list').options,
-            (option) => option.value).join() === 'quillvane,' + added, id, { timeout: WAIT_MS });
-        await second.page.selectOption('#services_list', 'quillvane');
-        await waitForValue(second.page, 'api_token', 'tok-from-b');
+        assert.deepEqual(host.globalSettings, { quillvane_api_token: 'tok-first', keychain: { quillvane: true },
+            services: [quillvaneService('tok-first'), { id, name: 'New service', kind: 'openai',
+                base_url: 'http://localhost:11434/v1', model: 'llama3.2', api_key: '' }] });
+        assert.equal(host.secrets.quillvane, 'tok-from-b');
+        // Both pages show the new service, and the token saved.
+        for (const { page } of [a, b]) {
+            await page.waitForFunction((added) => Array.from(document.getElementById('services_list').options,
+                (option) => option.value).join() === 'quillvane,' + added, id, { timeout: WAIT_MS });
+            await page.selectOption('#services_list', 'quillvane');
+            await page.waitForFunction(() => document.getElementById('api_token_store').textContent !== '', null,
+                { timeout: WAIT_MS });
+        }
         for (const { page } of [a, b]) {
             await page.clock.runFor(LATER_MS);
             assert.equal(await pageWrites(page), 0);
@@ -788,7 +878,7 @@ for (const [name, order] of [['A adds a service, then B sets the token', ['A', '
 
 test('the plugin\'s word that it wrote the global settings, or an old message replayed, brings the newest',
     async (t) => {
-        tokensSeen.push('tok-one', 'tok-moved', 'tok-replayed');
+        tokensSeen.push('tok-one', 'tok-moved');
         const { page, host } = await openPage(t, 'freePrompt.html', FREE_ACTION, {});
         // The page has connected once it asks for the global settings.
         await host.frame((frame) => frame.event === 'getGlobalSettings');
@@ -808,7 +898,7 @@ test('the plugin\'s word that it wrote the global settings, or an old message re
 
         // OpenDeck hands a page that connects again every message it ever queued for it.
         host.send({ event: 'sendToPropertyInspector', action: FREE_ACTION, context: KEY_CONTEXT,
-            payload: { quillvane_api_token: 'tok-replayed' } });
+            payload: { secret_store: { keychain: 'usable' } } });
         await page.waitForFunction(() => window.sentFrames.filter((frame) => frame.event === 'getGlobalSettings').length === 3,
             null, { timeout: WAIT_MS });
         await waitForValue(page, 'api_token', 'tok-moved');

@@ -114,10 +114,11 @@ void TestHostSession::tokenRoundTripAndShutdown()
     host.send({{"event", "didReceiveGlobalSettings"},
         {"payload", QJsonObject{{"settings", QJsonObject{{"quillvane_api_token", storedToken + "\n"}}}}}});
     host.send({{"event", "propertyInspectorDidAppear"}, {"action", kPrompt}, {"context", "CTX-1"}, {"device", "D"}});
+    // Where the secrets are kept (here no keychain answers), never the secrets themselves.
     QJsonObject toInspector = host.waitForEvent("sendToPropertyInspector");
-    QCOMPARE(toInspector,
-        (QJsonObject{{"event", "sendToPropertyInspector"}, {"action", kPrompt}, {"context", "CTX-1"},
-            {"payload", QJsonObject{{"quillvane_api_token", storedToken}}}}));
+    QCOMPARE(toInspector.value("payload").toObject().value("secret_store").toObject().value("keychain"),
+        QJsonValue("unusable"));
+    QVERIFY(!QJsonDocument(toInspector).toJson().contains(storedToken.toUtf8()));
 
     const QJsonObject settings{{"prompt", "Summarise"}, {"api_token", newToken}};
     host.send({{"event", "willAppear"}, {"action", kPrompt}, {"context", "CTX-1"}, {"device", "D"},
@@ -136,8 +137,14 @@ void TestHostSession::tokenRoundTripAndShutdown()
         (QJsonObject{{"global_settings_changed", true}}));
 
     host.send({{"event", "propertyInspectorDidAppear"}, {"action", kPrompt}, {"context", "CTX-1"}, {"device", "D"}});
+    host.send({{"event", "sendToPlugin"}, {"action", kPrompt}, {"context", "CTX-1"},
+        {"payload", QJsonObject{{"reveal", "quillvane"}}}});
     toInspector = host.waitForEvent("sendToPropertyInspector");
-    QCOMPARE(toInspector.value("payload").toObject().value("quillvane_api_token").toString(), newToken);
+    QCOMPARE(toInspector.value("payload").toObject().value("secret_store").toObject().value("keychain"),
+        QJsonValue("unusable"));
+    // Show on the open page.
+    QCOMPARE(host.waitForEvent("sendToPropertyInspector").value("payload").toObject(),
+        (QJsonObject{{"revealed", QJsonObject{{"secret", "quillvane"}, {"value", newToken}}}}));
 
     host.closeClient();
     QVERIFY(plugin.waitForExit());
@@ -230,8 +237,13 @@ void TestHostSession::keyTokenMovesToGlobalSettings()
             {"payload", QJsonObject{{"prompt", "Summarise"}, {"model", "small"}}}}));
 
     host.send({{"event", "propertyInspectorDidAppear"}, {"action", kPrompt}, {"context", "NEW"}, {"device", "D"}});
-    QCOMPARE(host.waitForEvent("sendToPropertyInspector").value("payload").toObject().value("quillvane_api_token"),
-        QJsonValue(oldToken));
+    QCOMPARE(host.waitForEvent("sendToPropertyInspector")
+                 .value("payload")
+                 .toObject()
+                 .value("secret_store")
+                 .toObject()
+                 .value("keychain"),
+        QJsonValue("unusable"));
 
     // A settings page wrote the global settings with a key of its own; a later write keeps it.
     QJsonObject fromPage = merged;

@@ -58,17 +58,20 @@ public:
                 plugin.propertyInspectorDidAppear(context, action, payload);
             else if (event == "propertyInspectorDidDisappear")
                 plugin.propertyInspectorDidDisappear(context, action, payload);
+            else if (event == "sendToPlugin")
+                plugin.sendToPlugin(context, action, payload);
             else
                 QTest::qFail(qPrintable("unknown step " + step), __FILE__, __LINE__);
         }
     }
 
-    // The token the plugin holds, as a settings page learns it.
+    // The token of the Quillvane service, as a settings page's Show gets it from the plugin.
     QString token()
     {
-        const int before = inspectorMessages.size();
-        run({"propertyInspectorDidAppear|PI|" + kPrompt + "|{}"});
-        return inspectorMessages.value(before).payload.value("quillvane_api_token").toString();
+        const int before = int(inspectorMessages.size());
+        run({"propertyInspectorDidAppear|PI|" + kPrompt + "|{}",
+            "sendToPlugin|PI|" + kPrompt + R"(|{"reveal":"quillvane"})"});
+        return inspectorMessages.value(before + 1).payload.value("revealed").toObject().value("value").toString();
     }
 
     // A command as "event|context|payload" with the payload as compact JSON (keys sorted).
@@ -107,7 +110,7 @@ private slots:
     void token();
     void settingsWrites_data();
     void settingsWrites();
-    void inspectorGetsTheTokenOfAnyButton();
+    void inspectorHearsWhereTheTokenIsKept();
     void openPagesHearOfTheGlobalWrites_data();
     void openPagesHearOfTheGlobalWrites();
     void tokenNeverReachesInfoLevel();
@@ -392,7 +395,7 @@ void TestQuillvanePlugin::settingsWrites()
     QCOMPARE(harness.token(), token);
 }
 
-void TestQuillvanePlugin::inspectorGetsTheTokenOfAnyButton()
+void TestQuillvanePlugin::inspectorHearsWhereTheTokenIsKept()
 {
     MessageCapture capture;
     PluginHarness harness;
@@ -400,8 +403,10 @@ void TestQuillvanePlugin::inspectorGetsTheTokenOfAnyButton()
     QCOMPARE(harness.inspectorMessages.size(), 1);
     QCOMPARE(harness.inspectorMessages.at(0).action, kFree);
     QCOMPARE(harness.inspectorMessages.at(0).context, QString("UNKNOWN-CTX"));
-    // The member is present even when no token is known.
-    QCOMPARE(harness.inspectorMessages.at(0).payload, (QJsonObject{{"quillvane_api_token", ""}}));
+    // Never the token itself: a page asks for it with Show.
+    QCOMPARE(harness.inspectorMessages.at(0).payload,
+        (QJsonObject{
+            {"secret_store", QJsonObject{{"keychain", "unusable"}, {"reason", "no system keychain was given"}}}}));
     QVERIFY(capture.entries().isEmpty());
 }
 
@@ -416,7 +421,8 @@ void TestQuillvanePlugin::openPagesHearOfTheGlobalWrites_data()
     const QString global = R"(didReceiveGlobalSettings|||{"settings":{"quillvane_api_token":"mine"}})";
     const QString keyWithToken = "willAppear|C1|" + kPrompt + R"(|{"settings":{"api_token":"k","prompt":"Fix"}})";
     const QString pageWrites = "didReceiveSettings|C1|" + kPrompt + R"(|{"settings":{"api_token":"k"}})";
-    const QString told = R"({"quillvane_api_token":""})";
+    // Where the secrets are kept: here no keychain was given.
+    const QString told = R"({"secret_store":{"keychain":"unusable","reason":"no system keychain was given"}})";
     const QString changed = R"({"global_settings_changed":true})";
 
     QTest::newRow("every open page, when a key's token moves")
