@@ -1023,7 +1023,11 @@ void QuillvanePlugin::secretKept(const QString &id, const QString &value)
         if (m_globalSettings.contains(earlier) && tokenFrom(m_globalSettings, earlier) == value)
             removals.append(earlier);
     }
+    // While other secrets are still on their way out of the settings, the settings are written
+    // once they all are: no write carries again a secret about to leave them.
+    m_holdWrite = m_migrating.contains(id) && m_migrating.size() > 1;
     writeGlobalSettings(changes, removals);
+    m_holdWrite = false;
 }
 
 void QuillvanePlugin::secretInSettings(const QString &id, const QString &value)
@@ -1066,8 +1070,11 @@ void QuillvanePlugin::migrateSecrets()
         qInfo("Moving the secret of service %s from the Stream Deck settings into the system keychain", qPrintable(id));
         QPointer<QuillvanePlugin> guard(this);
         keepSecret(id, value, [guard, id] {
-            if (guard)
-                guard->m_migrating.remove(id);
+            if (!guard)
+                return;
+            guard->m_migrating.remove(id);
+            if (guard->m_migrating.isEmpty() && guard->m_writeHeld)
+                guard->emitGlobalSettings();
         });
     }
 }
@@ -1157,6 +1164,16 @@ void QuillvanePlugin::writeGlobalSettings(const QJsonObject &changes, const QStr
         m_globalSettings.insert(change.key(), change.value());
     for (const QString &key : removals)
         m_globalSettings.remove(key);
+    if (m_holdWrite) {
+        m_writeHeld = true;
+        return;
+    }
+    emitGlobalSettings();
+}
+
+void QuillvanePlugin::emitGlobalSettings()
+{
+    m_writeHeld = false;
     // A copy: receivers get a non-const reference.
     QJsonObject whole = m_globalSettings;
     emit setGlobalSettings(whole, m_pluginUUID);

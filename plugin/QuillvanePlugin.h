@@ -209,6 +209,7 @@ private:
     QString quillvaneToken() const;
 
     void writeGlobalSettings(const QJsonObject &changes, const QStringList &removals);
+    void emitGlobalSettings();
     void answerCapture(const ButtonRecord &record, const QString &context, KeyFeedback::Ticket ticket,
         std::uint64_t focus, bool inMultiAction, const SelectedText &captured);
     void secretsNotRead(KeyFeedback::Ticket ticket);
@@ -234,6 +235,9 @@ private:
     std::unique_ptr<SecretStore> m_ownStore;
     PluginSecrets m_secrets;
     bool m_hasStore = false;
+    // A write merged but not sent yet, while secrets move into the keychain.
+    bool m_holdWrite = false;
+    bool m_writeHeld = false;
     // What waits for the first global settings: a secret belongs to a service of their list.
     QList<std::function<void()>> m_afterGlobalSettings;
     // Secrets on their way from the global settings into the keychain, by service id.

@@ -114,10 +114,15 @@ void TestHostSession::tokenRoundTripAndShutdown()
     host.send({{"event", "didReceiveGlobalSettings"},
         {"payload", QJsonObject{{"settings", QJsonObject{{"quillvane_api_token", storedToken + "\n"}}}}}});
     host.send({{"event", "propertyInspectorDidAppear"}, {"action", kPrompt}, {"context", "CTX-1"}, {"device", "D"}});
-    // Where the secrets are kept (here no keychain answers), never the secrets themselves.
+    // Where the secrets are kept (here no keychain answers: the keychain is asked once the
+    // settings name the services, and the page hears the answer), never the secrets themselves.
     QJsonObject toInspector = host.waitForEvent("sendToPropertyInspector");
-    QCOMPARE(toInspector.value("payload").toObject().value("secret_store").toObject().value("keychain"),
-        QJsonValue("unusable"));
+    const auto keychain = [&toInspector] {
+        return toInspector.value("payload").toObject().value("secret_store").toObject().value("keychain");
+    };
+    for (; keychain() == QJsonValue("reading"); toInspector = host.waitForEvent("sendToPropertyInspector"))
+        QVERIFY(!QJsonDocument(toInspector).toJson().contains(storedToken.toUtf8()));
+    QCOMPARE(keychain(), QJsonValue("unusable"));
     QVERIFY(!QJsonDocument(toInspector).toJson().contains(storedToken.toUtf8()));
 
     const QJsonObject settings{{"prompt", "Summarise"}, {"api_token", newToken}};

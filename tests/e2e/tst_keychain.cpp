@@ -18,9 +18,9 @@ const QString kUUID = QStringLiteral("io.quillvane.plugin");
 const QString kPrompt = QStringLiteral("io.quillvane.plugin.prompt");
 const QString kKey = QStringLiteral("KEY-1");
 
-QJsonObject keyEvent(const char *name, const QJsonObject &payload = {})
+QJsonObject keyEvent(const char *name, const QJsonObject &payload = {}, const QString &context = kKey)
 {
-    QJsonObject message{{"event", QLatin1String(name)}, {"action", kPrompt}, {"context", kKey}, {"device", "D"}};
+    QJsonObject message{{"event", QLatin1String(name)}, {"action", kPrompt}, {"context", context}, {"device", "D"}};
     if (!payload.isEmpty())
         message.insert("payload", payload);
     return message;
@@ -54,10 +54,25 @@ public:
         return true;
     }
 
-    void press()
+    void press(const QJsonObject &payload = keyPayload(), const QString &context = kKey)
     {
-        m_host.send(keyEvent("keyDown", keyPayload()));
-        m_host.send(keyEvent("keyUp", keyPayload()));
+        m_host.send(keyEvent("keyDown", payload, context));
+        m_host.send(keyEvent("keyUp", payload, context));
+    }
+
+    void appear(const QJsonObject &payload, const QString &context)
+    {
+        m_host.send(keyEvent("willAppear", payload, context));
+    }
+
+    // The next write of the global settings that holds these marks.
+    QJsonObject settingsMarked(const QJsonObject &marks)
+    {
+        for (;;) {
+            const QJsonObject payload = m_host.waitForEvent("setGlobalSettings", 20000).value("payload").toObject();
+            if (payload.isEmpty() || payload.value("keychain").toObject() == marks)
+                return payload;
+        }
     }
 
     // What the plugin says to the settings page next.
@@ -103,6 +118,7 @@ private slots:
     void secretMovesIntoTheKeychain_data();
     void secretMovesIntoTheKeychain();
     void withoutSecretService();
+    void twoServicesTwoEntries();
 };
 
 void TestKeychain::secretMovesIntoTheKeychain_data()
@@ -230,6 +246,63 @@ void TestKeychain::withoutSecretService()
     QVERIFY(run.end());
     QVERIFY2(run.log().contains(QStringLiteral("stays in the Stream Deck settings: ")), qPrintable(run.log()));
     QVERIFY2(!run.log().contains(token) && !run.log().contains(typed), qPrintable(run.log()));
+}
+
+// A service list of two, each secret in its own entry: each key sends its own service's secret,
+// before and after a new start reads them from the keychain, and neither reaches the other.
+void TestKeychain::twoServicesTwoEntries()
+{
+    const QString token = QStringLiteral("tok-hosted-entry-31d7");
+    const QString key = QStringLiteral("sk-local-entry-8be4");
+    SecretServiceSession session;
+    QVERIFY2(session.start(true), qPrintable(session.errorString()));
+    LocalAssistantService local;
+    local.setToken(token);
+    local.setOpenAiKey(key);
+    QVERIFY2(local.start(), qPrintable(local.errorString()));
+
+    const QJsonObject hosted{{"id", "hosted"}, {"name", "Hosted"}, {"kind", "quillvane"}, {"api_key", token}};
+    const QJsonObject ownModel{{"id", "local"}, {"name", "Local"}, {"kind", "openai"},
+        {"base_url", local.openAiBaseUrl()}, {"model", "local-model"}, {"api_key", key}};
+    const QJsonObject global{{"without_copy", "send"}, {"services", QJsonArray{hosted, ownModel}}};
+    const QJsonObject localKey{{"settings", QJsonObject{{"prompt", "Summarise"}, {"service_id", "local"}}}};
+    const QString localContext = QStringLiteral("KEY-LOCAL");
+    const auto pressBoth = [&](Run &run) {
+        const qsizetype before = local.requests().size();
+        run.press();
+        QTRY_COMPARE_WITH_TIMEOUT(local.requests().size(), before + 1, 20000);
+        QCOMPARE(local.lastRequest().header("Authorization"), "Bearer " + token.toUtf8());
+        QVERIFY(!local.lastRequest().path().startsWith("/v1/"));
+        run.press(localKey, localContext);
+        QTRY_COMPARE_WITH_TIMEOUT(local.requests().size(), before + 2, 20000);
+        QCOMPARE(local.lastRequest().header("Authorization"), "Bearer " + key.toUtf8());
+        QVERIFY(local.lastRequest().path().startsWith("/v1/"));
+    };
+
+    QJsonObject moved;
+    {
+        Run first(session, local);
+        QVERIFY(first.start(global));
+        first.appear(localKey, localContext);
+        moved = first.settingsMarked(QJsonObject{{"hosted", true}, {"local", true}});
+        QVERIFY(!moved.isEmpty());
+        pressBoth(first);
+        QVERIFY(first.end());
+        for (const QString &secret : {token, key})
+            QVERIFY2(first.whereLeaked(secret).isEmpty(), qPrintable(first.whereLeaked(secret)));
+    }
+    // Each service of the list is left without its secret, which its own entry holds.
+    const QJsonArray services = moved.value("services").toArray();
+    QCOMPARE(services.size(), 2);
+    for (const QJsonValue &service : services)
+        QCOMPARE(service.toObject().value("api_key").toString(), QString());
+    {
+        Run second(session, local);
+        QVERIFY(second.start(moved));
+        second.appear(localKey, localContext);
+        pressBoth(second);
+        QVERIFY(second.end());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestKeychain)

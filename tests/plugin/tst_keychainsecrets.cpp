@@ -152,6 +152,8 @@ void TestKeychainSecrets::keyWaitsForTheKeychain()
 
 void TestKeychainSecrets::failedMoveLosesNothing_data()
 {
+    QTest::addColumn<QJsonObject>("settings");
+    QTest::addColumn<QString>("entry");
     QTest::addColumn<std::optional<SecretStore::Result>>("writeFailure");
     QTest::addColumn<std::optional<SecretStore::Result>>("readBackFailure");
     QTest::addColumn<bool>("keepsSomethingElse");
@@ -160,21 +162,37 @@ void TestKeychainSecrets::failedMoveLosesNothing_data()
     const SecretStore::Result refused{
         Outcome::Failed, QString(), QStringLiteral("the system keychain failed (refused)")};
     const SecretStore::Result locked{Outcome::Declined, QString(), QStringLiteral("the system keychain stayed locked")};
-    QTest::newRow("write refused") << std::make_optional(refused) << std::optional<SecretStore::Result>() << false
-                                   << refused.reason;
-    QTest::newRow("left locked") << std::make_optional(locked) << std::optional<SecretStore::Result>() << false
-                                 << locked.reason;
-    QTest::newRow("read back fails") << std::optional<SecretStore::Result>() << std::make_optional(refused) << false
-                                     << refused.reason;
-    QTest::newRow("gives back something else")
-        << std::optional<SecretStore::Result>() << std::optional<SecretStore::Result>() << true
-        << QStringLiteral("the system keychain gave back something else than it was given");
+    const std::optional<SecretStore::Result> none;
+    // The single configuration of an earlier version, and a list of services.
+    const QJsonObject earlier{{"quillvane_api_token", kToken}, {"kept", 1}};
+    const QJsonObject list{{"kept", 1},
+        {"services", QJsonArray{QJsonObject{{"id", "hosted"}, {"kind", "quillvane"}, {"api_key", kToken}}}}};
+    struct Shape
+    {
+        const char *name;
+        QJsonObject settings;
+        QString entry;
+    };
+    for (const Shape &shape : {Shape{"earlier settings", earlier, QStringLiteral("service/quillvane")},
+             Shape{"list", list, QStringLiteral("service/hosted")}}) {
+        const auto row = [&shape](const char *name) -> QTestData & {
+            return QTest::addRow("%s, %s", shape.name, name) << shape.settings << shape.entry;
+        };
+        row("write refused") << std::make_optional(refused) << none << false << refused.reason;
+        row("left locked") << std::make_optional(locked) << none << false << locked.reason;
+        row("read back fails") << none << std::make_optional(refused) << false << refused.reason;
+        row("gives back something else") << none << none << true
+                                         << QStringLiteral(
+                                                "the system keychain gave back something else than it was given");
+    }
 }
 
 // The keychain answers the reads (it is there, and empty), then fails the move. The token stays
 // in the global settings, the keys send with it, and the pages say where it is and why.
 void TestKeychainSecrets::failedMoveLosesNothing()
 {
+    QFETCH(QJsonObject, settings);
+    QFETCH(QString, entry);
     QFETCH(std::optional<SecretStore::Result>, writeFailure);
     QFETCH(std::optional<SecretStore::Result>, readBackFailure);
     QFETCH(bool, keepsSomethingElse);
@@ -200,19 +218,19 @@ void TestKeychainSecrets::failedMoveLosesNothing()
     QJsonObject none;
     plugin.propertyInspectorDidAppear(context, action, none);
 
-    const QJsonObject settings{{"quillvane_api_token", kToken}, {"kept", 1}};
     QJsonObject global{{"settings", settings}};
     plugin.didReceiveGlobalSettings(global);
 
     const QJsonObject unusable{{"keychain", "unusable"}, {"reason", reason}};
     QTRY_VERIFY(toPage.contains(QJsonObject{{"secret_store", unusable}}));
     for (const QJsonObject &write : std::as_const(writes)) {
-        QCOMPARE(write.value("quillvane_api_token").toString(), kToken);
+        QCOMPARE(write.value("quillvane_api_token"), settings.value("quillvane_api_token"));
+        QCOMPARE(write.value("kept"), QJsonValue(1));
         const QJsonArray services = write.value("services").toArray();
         QVERIFY(services.isEmpty() || services.first().toObject().value("api_key").toString() == kToken);
     }
     QCOMPARE(plugin.serviceSettings(context).quillvaneToken, kToken);
-    QVERIFY(!keepsSomethingElse || keychain.entries.value("service/quillvane") != kToken);
+    QVERIFY(!keepsSomethingElse || keychain.entries.value(entry) != kToken);
     for (const QString &line : std::as_const(hostLog))
         QVERIFY2(!line.contains(kToken), qPrintable(line));
 }
