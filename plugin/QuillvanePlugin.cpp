@@ -840,6 +840,11 @@ void QuillvanePlugin::didReceiveGlobalSettings(QJsonObject &payload)
     readSecrets();
     for (const auto &run : std::exchange(m_afterGlobalSettings, {}))
         run();
+    const QJsonArray services = ServiceList::services(m_globalSettings);
+    for (const QString &id : m_unplacedSecrets.keys()) {
+        if (!ServiceList::find(services, id).isEmpty())
+            keepGivenSecret(id, m_unplacedSecrets.value(id));
+    }
     applyTokenMoves();
     migrateSecrets();
     markKeychainEntries();
@@ -1211,13 +1216,16 @@ void QuillvanePlugin::sendToPlugin(QString &context, QString &action, QJsonObjec
         reveal(context, action, payload.value(kReveal).toString());
 }
 
-// A secret goes to a service of the list, whose id the page names.
+// A secret goes to a service of the list, whose id the page names. A page that has just added
+// the service may name it before its settings arrive: the secret waits for them.
 void QuillvanePlugin::keepGivenSecret(const QString &id, const QString &value)
 {
     if (ServiceList::find(ServiceList::services(m_globalSettings), id).isEmpty()) {
-        qInfo("A settings page gave a secret for service %s, which the settings do not hold", qPrintable(id));
+        qInfo("A settings page gave a secret for service %s, which the settings do not hold yet", qPrintable(id));
+        m_unplacedSecrets.insert(id, value);
         return;
     }
+    m_unplacedSecrets.remove(id);
     qInfo("A settings page gave the secret of service %s", qPrintable(id));
     keepSecret(id, value, {});
 }

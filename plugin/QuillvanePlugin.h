@@ -235,6 +235,8 @@ private:
     std::unique_ptr<SecretStore> m_ownStore;
     PluginSecrets m_secrets;
     bool m_hasStore = false;
+    // Secrets a page gave for a service the settings do not hold yet, by service id.
+    QMap<QString, QString> m_unplacedSecrets;
     // A write merged but not sent yet, while secrets move into the keychain.
     bool m_holdWrite = false;
     bool m_writeHeld = false;

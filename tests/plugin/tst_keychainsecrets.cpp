@@ -22,6 +22,8 @@ namespace {
 const QString kToken = QStringLiteral("tok-in-settings-81f2");
 const QString kPrompt = QStringLiteral("io.quillvane.plugin.prompt");
 using Outcome = SecretStore::Result::Outcome;
+// A keychain's entries and what each holds.
+using Entries = QMap<QString, QString>;
 
 // A keychain in memory whose answers come later, as a real one's do, and can be held back or
 // turned into failures.
@@ -66,7 +68,7 @@ public:
             run();
     }
 
-    QMap<QString, QString> entries;
+    Entries entries;
     bool holdBack = false;
     std::optional<Result> writeFailure;
     std::optional<Result> readBackFailure;
@@ -96,6 +98,8 @@ private slots:
     void keyWaitsForTheKeychain();
     void failedMoveLosesNothing_data();
     void failedMoveLosesNothing();
+    void entriesFollowTheServices_data();
+    void entriesFollowTheServices();
 };
 
 void TestKeychainSecrets::keyWaitsForTheKeychain_data()
@@ -233,6 +237,66 @@ void TestKeychainSecrets::failedMoveLosesNothing()
     QVERIFY(!keepsSomethingElse || keychain.entries.value(entry) != kToken);
     for (const QString &line : std::as_const(hostLog))
         QVERIFY2(!line.contains(kToken), qPrintable(line));
+}
+
+void TestKeychainSecrets::entriesFollowTheServices_data()
+{
+    QTest::addColumn<Entries>("entriesBefore");
+    QTest::addColumn<QJsonArray>("steps");
+    QTest::addColumn<Entries>("entriesAfter");
+    QTest::addColumn<QJsonObject>("marks");
+
+    const QJsonObject hosted{{"id", "hosted"}, {"kind", "quillvane"}};
+    const QJsonObject added{{"id", "added"}, {"kind", "openai"}};
+    const auto global = [](const QJsonArray &services, const QJsonObject &marks = {}) {
+        return QJsonObject{{"global", QJsonObject{{"services", services}, {"keychain", marks}}}};
+    };
+    const auto page = [](const char *id, const char *value) {
+        return QJsonObject{{"page", QJsonObject{{"secret", id}, {"value", value}}}};
+    };
+    QTest::newRow("a page names a service its settings bring next")
+        << Entries{} << QJsonArray{global({hosted}), page("added", "sk-new"), global({hosted, added})}
+        << Entries{{"service/added", "sk-new"}} << QJsonObject{{"added", true}};
+    QTest::newRow("a service removed takes its entry along")
+        << Entries{{"service/hosted", "tok"}, {"service/added", "sk-old"}}
+        << QJsonArray{global({hosted, added}, {{"hosted", true}, {"added", true}}),
+               global({hosted}, {{"hosted", true}, {"added", true}})}
+        << Entries{{"service/hosted", "tok"}} << QJsonObject{{"hosted", true}};
+    QTest::newRow("a secret emptied on its page leaves the keychain")
+        << Entries{{"service/hosted", "tok"}} << QJsonArray{global({hosted}, {{"hosted", true}}), page("hosted", "")}
+        << Entries{} << QJsonObject{{"hosted", false}};
+}
+
+// Each service's secret has an entry of its own, named after its id, which lives as long as the
+// service does.
+void TestKeychainSecrets::entriesFollowTheServices()
+{
+    QFETCH(Entries, entriesBefore);
+    QFETCH(QJsonArray, steps);
+    QFETCH(Entries, entriesAfter);
+    QFETCH(QJsonObject, marks);
+
+    ScriptedKeychain keychain;
+    keychain.entries = entriesBefore;
+    RecordingUi ui;
+    QNetworkAccessManager network;
+    QuillvanePlugin plugin(ui, network, keychain);
+    QList<QJsonObject> writes;
+    connect(&plugin, &QuillvanePlugin::setGlobalSettings, this,
+        [&writes](QJsonObject &payload, QString &) { writes.append(payload); });
+    QString context = QStringLiteral("KEY");
+    QString action = kPrompt;
+    for (const QJsonValue &step : steps) {
+        QJsonObject global{{"settings", step.toObject().value("global")}};
+        QJsonObject given = step.toObject().value("page").toObject();
+        if (!given.isEmpty())
+            plugin.sendToPlugin(context, action, given);
+        else
+            plugin.didReceiveGlobalSettings(global);
+        QTest::qWait(50);
+    }
+    QTRY_COMPARE(keychain.entries, entriesAfter);
+    QTRY_VERIFY(!writes.isEmpty() && writes.last().value("keychain").toObject() == marks);
 }
 
 QTEST_MAIN(TestKeychainSecrets)
