@@ -35,7 +35,7 @@
   // The plugin's word where it keeps the secrets, and a secret asked for with Show.
   const SECRET_STORE = 'secret_store';
   const REVEALED = 'revealed';
-  // In the global settings, the secrets the keychain holds: { token: true }.
+  // In the global settings, the services whose secret the keychain holds: { <service id>: true }.
   const KEYCHAIN_MARKS = 'keychain';
   const SAVED_IN_KEYCHAIN = 'Saved in the system keychain';
   // Where no copy chord can be sent: "show" the clipboard's text first (also when missing) or "send" it.
