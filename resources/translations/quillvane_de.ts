@@ -2,6 +2,48 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de" sourcelanguage="en">
 <context>
+    <name>AnswerViewChoice</name>
+    <message>
+        <source>Plain</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>Formatted</source>
+        <translation>Formatiert</translation>
+    </message>
+    <message>
+        <source>Changes</source>
+        <translation>Änderungen</translation>
+    </message>
+    <message>
+        <source>Show the response as plain text</source>
+        <translation>Die Antwort als reinen Text zeigen</translation>
+    </message>
+    <message>
+        <source>Show the response formatted</source>
+        <translation>Die Antwort formatiert zeigen</translation>
+    </message>
+    <message>
+        <source>Show what the response changes in the selected text: removed words are struck through, added words underlined</source>
+        <translation>Zeigen, was die Antwort am markierten Text ändert: entfernte Wörter sind durchgestrichen, hinzugefügte unterstrichen</translation>
+    </message>
+</context>
+<context>
+    <name>ChangesLegend</name>
+    <message>
+        <source>removed</source>
+        <translation>entfernt</translation>
+    </message>
+    <message>
+        <source>added</source>
+        <translation>hinzugefügt</translation>
+    </message>
+    <message>
+        <source>Struck-through text is in the selection but not in the response; underlined text is new in the response. A ¶ stands for a line break removed or added.</source>
+        <translation>Durchgestrichener Text steht in der Auswahl, aber nicht in der Antwort; unterstrichener Text ist neu in der Antwort. Ein ¶ steht für einen entfernten oder hinzugefügten Zeilenumbruch.</translation>
+    </message>
+</context>
+<context>
     <name>OpenAiApi</name>
     <message>
         <source>The service reported an error without saying what went wrong.</source>
@@ -59,6 +101,36 @@
     </message>
 </context>
 <context>
+    <name>PluginSecrets</name>
+    <message>
+        <source>the system keychain gave back something else than it was given</source>
+        <translation>der Schlüsselbund des Systems gab etwas anderes zurück, als er bekommen hatte</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>the system keychain stayed locked</source>
+        <translation>der Schlüsselbund des Systems blieb gesperrt</translation>
+    </message>
+    <message>
+        <source>no system keychain answers in this session</source>
+        <translation>in dieser Sitzung antwortet kein Schlüsselbund des Systems</translation>
+    </message>
+    <message>
+        <source>no system keychain (Secret Service) answers in this session</source>
+        <translation>in dieser Sitzung antwortet kein Schlüsselbund des Systems (Secret Service)</translation>
+    </message>
+    <message>
+        <source>the system keychain failed (%1)</source>
+        <translation>der Schlüsselbund des Systems meldete einen Fehler (%1)</translation>
+    </message>
+    <message>
+        <source>this build of Quillvane has no system keychain</source>
+        <translation>dieser Build von Quillvane hat keinen Schlüsselbund des Systems</translation>
+    </message>
+</context>
+<context>
     <name>QuillvaneApi</name>
     <message>
         <source>Possible AI failure, please try again or contact us.</source>
@@ -82,6 +154,66 @@
     <message>
         <source>No prompt configured, please add one in the Stream Deck settings.</source>
         <translation>Kein Prompt eingerichtet. Bitte fügen Sie in den Stream-Deck-Einstellungen einen hinzu.</translation>
+    </message>
+    <message>
+        <source>no system keychain was given</source>
+        <translation>es wurde kein Schlüsselbund des Systems übergeben</translation>
+    </message>
+    <message>
+        <source>Working…</source>
+        <translation>Läuft…</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>Fertig</translation>
+    </message>
+    <message>
+        <source>The system keychain has not given Quillvane its API token yet, so nothing was sent. Unlock the keychain, then press the key again.</source>
+        <translation>Der Schlüsselbund des Systems hat Quillvane das API-Token noch nicht gegeben, daher wurde nichts gesendet. Entsperren Sie den Schlüsselbund und drücken Sie die Taste dann erneut.</translation>
+    </message>
+    <message>
+        <source>This key&apos;s prompt</source>
+        <translation>Prompt dieser Taste</translation>
+    </message>
+    <message>
+        <source>No prompt</source>
+        <translation>Kein Prompt</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 von %2</translation>
+    </message>
+    <message>
+        <source>Replace the selection with the answer</source>
+        <translation>Die Auswahl durch die Antwort ersetzen</translation>
+    </message>
+    <message>
+        <source>Insert the answer after the selection</source>
+        <translation>Die Antwort nach der Auswahl einfügen</translation>
+    </message>
+    <message>
+        <source>Copy the answer to the clipboard</source>
+        <translation>Die Antwort in die Zwischenablage kopieren</translation>
+    </message>
+    <message>
+        <source>Answer the selection in a window</source>
+        <translation>Die Auswahl in einem Fenster beantworten</translation>
+    </message>
+    <message>
+        <source>The application did not take the answer: nothing was pasted. Copy it instead.</source>
+        <translation>Die Anwendung hat die Antwort nicht angenommen: Es wurde nichts eingefügt. Kopieren Sie sie stattdessen.</translation>
+    </message>
+    <message>
+        <source>Keys cannot be sent on this system: nothing was pasted. Copy the answer instead.</source>
+        <translation>Auf diesem System können keine Tasten gesendet werden: Es wurde nichts eingefügt. Kopieren Sie die Antwort stattdessen.</translation>
+    </message>
+    <message>
+        <source>The window the text came from did not come to the front: nothing was pasted.</source>
+        <translation>Das Fenster, aus dem der Text stammt, kam nicht nach vorn: Es wurde nichts eingefügt.</translation>
+    </message>
+    <message>
+        <source>The window the text came from has closed: nothing was pasted.</source>
+        <translation>Das Fenster, aus dem der Text stammt, wurde geschlossen: Es wurde nichts eingefügt.</translation>
     </message>
 </context>
 <context>
@@ -175,14 +307,6 @@
         <translation>Antwort in die Zwischenablage kopieren</translation>
     </message>
     <message>
-        <source>Formatted</source>
-        <translation>Formatiert</translation>
-    </message>
-    <message>
-        <source>Show the response formatted instead of as plain text</source>
-        <translation>Antwort formatiert statt als reinen Text anzeigen</translation>
-    </message>
-    <message>
         <source>Loading..</source>
         <translation>Wird geladen..</translation>
     </message>
@@ -213,6 +337,70 @@
     <message>
         <source>No response. 😔 Please try again or use a different prompt</source>
         <translation>Keine Antwort. 😔 Bitte versuchen Sie es erneut oder mit einem anderen Prompt</translation>
+    </message>
+    <message>
+        <source>Show the previous answer</source>
+        <translation>Vorherige Antwort zeigen</translation>
+    </message>
+    <message>
+        <source>Show the next answer</source>
+        <translation>Nächste Antwort zeigen</translation>
+    </message>
+    <message>
+        <source>&amp;Try again</source>
+        <translation>&amp;Erneut versuchen</translation>
+    </message>
+    <message>
+        <source>Ask again for another answer; this one is kept</source>
+        <translation>Noch einmal nach einer anderen Antwort fragen; diese bleibt erhalten</translation>
+    </message>
+    <message>
+        <source>&amp;Insert after selection</source>
+        <translation>Nach der Auswahl &amp;einfügen</translation>
+    </message>
+    <message>
+        <source>Put the answer on a new line after the text it was asked about</source>
+        <translation>Die Antwort in einer neuen Zeile nach dem gefragten Text einfügen</translation>
+    </message>
+    <message>
+        <source>&amp;Replace selection</source>
+        <translation>Auswahl &amp;ersetzen</translation>
+    </message>
+    <message>
+        <source>Put the answer in place of the text it was asked about</source>
+        <translation>Die Antwort an die Stelle des gefragten Textes setzen</translation>
+    </message>
+    <message>
+        <source>No text was selected. Type or paste it where the caret is, then press Send Prompt.</source>
+        <translation>Es war kein Text markiert. Tippen oder fügen Sie ihn an der Einfügemarke ein und drücken Sie dann „Prompt senden“.</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 von %2</translation>
+    </message>
+    <message>
+        <source>Pasting the answer…</source>
+        <translation>Antwort wird eingefügt…</translation>
+    </message>
+    <message>
+        <source>Show or hide what the model thought before answering</source>
+        <translation>Zeigen oder verbergen, was das Modell vor der Antwort überlegt hat</translation>
+    </message>
+    <message>
+        <source>Thinking…</source>
+        <translation>Denkt nach…</translation>
+    </message>
+    <message>
+        <source>Thinking</source>
+        <translation>Gedanken</translation>
+    </message>
+    <message>
+        <source>The model was still thinking when its reply ended: no answer came.</source>
+        <translation>Das Modell dachte noch nach, als seine Antwort endete: Es kam keine Antwort.</translation>
+    </message>
+    <message>
+        <source>No answer came, only thinking. %1</source>
+        <translation>Es kam keine Antwort, nur Gedanken. %1</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,48 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="es" sourcelanguage="en">
 <context>
+    <name>AnswerViewChoice</name>
+    <message>
+        <source>Plain</source>
+        <translation>Texto</translation>
+    </message>
+    <message>
+        <source>Formatted</source>
+        <translation>Con formato</translation>
+    </message>
+    <message>
+        <source>Changes</source>
+        <translation>Cambios</translation>
+    </message>
+    <message>
+        <source>Show the response as plain text</source>
+        <translation>Mostrar la respuesta como texto sin formato</translation>
+    </message>
+    <message>
+        <source>Show the response formatted</source>
+        <translation>Mostrar la respuesta con formato</translation>
+    </message>
+    <message>
+        <source>Show what the response changes in the selected text: removed words are struck through, added words underlined</source>
+        <translation>Mostrar lo que la respuesta cambia en el texto seleccionado: las palabras quitadas aparecen tachadas y las añadidas, subrayadas</translation>
+    </message>
+</context>
+<context>
+    <name>ChangesLegend</name>
+    <message>
+        <source>removed</source>
+        <translation>quitado</translation>
+    </message>
+    <message>
+        <source>added</source>
+        <translation>añadido</translation>
+    </message>
+    <message>
+        <source>Struck-through text is in the selection but not in the response; underlined text is new in the response. A ¶ stands for a line break removed or added.</source>
+        <translation>El texto tachado está en la selección pero no en la respuesta; el subrayado es nuevo en la respuesta. Un ¶ representa un salto de línea quitado o añadido.</translation>
+    </message>
+</context>
+<context>
     <name>OpenAiApi</name>
     <message>
         <source>The service reported an error without saying what went wrong.</source>
@@ -59,6 +101,36 @@
     </message>
 </context>
 <context>
+    <name>PluginSecrets</name>
+    <message>
+        <source>the system keychain gave back something else than it was given</source>
+        <translation>el llavero del sistema devolvió algo distinto de lo que recibió</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>the system keychain stayed locked</source>
+        <translation>el llavero del sistema siguió bloqueado</translation>
+    </message>
+    <message>
+        <source>no system keychain answers in this session</source>
+        <translation>ningún llavero del sistema responde en esta sesión</translation>
+    </message>
+    <message>
+        <source>no system keychain (Secret Service) answers in this session</source>
+        <translation>ningún llavero del sistema (Secret Service) responde en esta sesión</translation>
+    </message>
+    <message>
+        <source>the system keychain failed (%1)</source>
+        <translation>el llavero del sistema falló (%1)</translation>
+    </message>
+    <message>
+        <source>this build of Quillvane has no system keychain</source>
+        <translation>esta versión de Quillvane no tiene llavero del sistema</translation>
+    </message>
+</context>
+<context>
     <name>QuillvaneApi</name>
     <message>
         <source>Possible AI failure, please try again or contact us.</source>
@@ -82,6 +154,66 @@
     <message>
         <source>No prompt configured, please add one in the Stream Deck settings.</source>
         <translation>No hay ningún prompt configurado; añade uno en los ajustes de Stream Deck.</translation>
+    </message>
+    <message>
+        <source>no system keychain was given</source>
+        <translation>no se proporcionó ningún llavero del sistema</translation>
+    </message>
+    <message>
+        <source>Working…</source>
+        <translation>Trabajando…</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>Hecho</translation>
+    </message>
+    <message>
+        <source>The system keychain has not given Quillvane its API token yet, so nothing was sent. Unlock the keychain, then press the key again.</source>
+        <translation>El llavero del sistema aún no le ha dado a Quillvane su token de API, así que no se envió nada. Desbloquea el llavero y vuelve a pulsar la tecla.</translation>
+    </message>
+    <message>
+        <source>This key&apos;s prompt</source>
+        <translation>El prompt de esta tecla</translation>
+    </message>
+    <message>
+        <source>No prompt</source>
+        <translation>Sin prompt</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 de %2</translation>
+    </message>
+    <message>
+        <source>Replace the selection with the answer</source>
+        <translation>Reemplazar la selección por la respuesta</translation>
+    </message>
+    <message>
+        <source>Insert the answer after the selection</source>
+        <translation>Insertar la respuesta después de la selección</translation>
+    </message>
+    <message>
+        <source>Copy the answer to the clipboard</source>
+        <translation>Copiar la respuesta al portapapeles</translation>
+    </message>
+    <message>
+        <source>Answer the selection in a window</source>
+        <translation>Responder a la selección en una ventana</translation>
+    </message>
+    <message>
+        <source>The application did not take the answer: nothing was pasted. Copy it instead.</source>
+        <translation>La aplicación no aceptó la respuesta: no se pegó nada. Cópiala en su lugar.</translation>
+    </message>
+    <message>
+        <source>Keys cannot be sent on this system: nothing was pasted. Copy the answer instead.</source>
+        <translation>En este sistema no se pueden enviar teclas: no se pegó nada. Copia la respuesta en su lugar.</translation>
+    </message>
+    <message>
+        <source>The window the text came from did not come to the front: nothing was pasted.</source>
+        <translation>La ventana de la que venía el texto no pasó al frente: no se pegó nada.</translation>
+    </message>
+    <message>
+        <source>The window the text came from has closed: nothing was pasted.</source>
+        <translation>La ventana de la que venía el texto se ha cerrado: no se pegó nada.</translation>
     </message>
 </context>
 <context>
@@ -175,14 +307,6 @@
         <translation>Copiar la respuesta al portapapeles</translation>
     </message>
     <message>
-        <source>Formatted</source>
-        <translation>Con formato</translation>
-    </message>
-    <message>
-        <source>Show the response formatted instead of as plain text</source>
-        <translation>Mostrar la respuesta con formato en lugar de como texto sin formato</translation>
-    </message>
-    <message>
         <source>Loading..</source>
         <translation>Cargando..</translation>
     </message>
@@ -213,6 +337,70 @@
     <message>
         <source>No response. 😔 Please try again or use a different prompt</source>
         <translation>Sin respuesta. 😔 Vuelve a intentarlo o usa otro prompt</translation>
+    </message>
+    <message>
+        <source>Show the previous answer</source>
+        <translation>Mostrar la respuesta anterior</translation>
+    </message>
+    <message>
+        <source>Show the next answer</source>
+        <translation>Mostrar la respuesta siguiente</translation>
+    </message>
+    <message>
+        <source>&amp;Try again</source>
+        <translation>&amp;Reintentar</translation>
+    </message>
+    <message>
+        <source>Ask again for another answer; this one is kept</source>
+        <translation>Volver a preguntar para obtener otra respuesta; esta se conserva</translation>
+    </message>
+    <message>
+        <source>&amp;Insert after selection</source>
+        <translation>&amp;Insertar después de la selección</translation>
+    </message>
+    <message>
+        <source>Put the answer on a new line after the text it was asked about</source>
+        <translation>Poner la respuesta en una línea nueva después del texto consultado</translation>
+    </message>
+    <message>
+        <source>&amp;Replace selection</source>
+        <translation>Reem&amp;plazar la selección</translation>
+    </message>
+    <message>
+        <source>Put the answer in place of the text it was asked about</source>
+        <translation>Poner la respuesta en lugar del texto consultado</translation>
+    </message>
+    <message>
+        <source>No text was selected. Type or paste it where the caret is, then press Send Prompt.</source>
+        <translation>No había texto seleccionado. Escríbelo o pégalo donde está el cursor y pulsa «Enviar prompt».</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 de %2</translation>
+    </message>
+    <message>
+        <source>Pasting the answer…</source>
+        <translation>Pegando la respuesta…</translation>
+    </message>
+    <message>
+        <source>Show or hide what the model thought before answering</source>
+        <translation>Mostrar u ocultar lo que pensó el modelo antes de responder</translation>
+    </message>
+    <message>
+        <source>Thinking…</source>
+        <translation>Pensando…</translation>
+    </message>
+    <message>
+        <source>Thinking</source>
+        <translation>Razonamiento</translation>
+    </message>
+    <message>
+        <source>The model was still thinking when its reply ended: no answer came.</source>
+        <translation>El modelo seguía pensando cuando terminó su respuesta: no llegó ninguna respuesta.</translation>
+    </message>
+    <message>
+        <source>No answer came, only thinking. %1</source>
+        <translation>No llegó ninguna respuesta, solo razonamiento. %1</translation>
     </message>
 </context>
 <context>

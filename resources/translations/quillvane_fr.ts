@@ -2,6 +2,48 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="fr" sourcelanguage="en">
 <context>
+    <name>AnswerViewChoice</name>
+    <message>
+        <source>Plain</source>
+        <translation>Texte</translation>
+    </message>
+    <message>
+        <source>Formatted</source>
+        <translation>Mis en forme</translation>
+    </message>
+    <message>
+        <source>Changes</source>
+        <translation>Modifications</translation>
+    </message>
+    <message>
+        <source>Show the response as plain text</source>
+        <translation>Afficher la réponse en texte brut</translation>
+    </message>
+    <message>
+        <source>Show the response formatted</source>
+        <translation>Afficher la réponse mise en forme</translation>
+    </message>
+    <message>
+        <source>Show what the response changes in the selected text: removed words are struck through, added words underlined</source>
+        <translation>Afficher ce que la réponse change dans le texte sélectionné : les mots retirés sont barrés, les mots ajoutés soulignés</translation>
+    </message>
+</context>
+<context>
+    <name>ChangesLegend</name>
+    <message>
+        <source>removed</source>
+        <translation>retiré</translation>
+    </message>
+    <message>
+        <source>added</source>
+        <translation>ajouté</translation>
+    </message>
+    <message>
+        <source>Struck-through text is in the selection but not in the response; underlined text is new in the response. A ¶ stands for a line break removed or added.</source>
+        <translation>Le texte barré est dans la sélection mais pas dans la réponse ; le texte souligné est nouveau dans la réponse. Un ¶ représente un saut de ligne retiré ou ajouté.</translation>
+    </message>
+</context>
+<context>
     <name>OpenAiApi</name>
     <message>
         <source>The service reported an error without saying what went wrong.</source>
@@ -59,6 +101,36 @@
     </message>
 </context>
 <context>
+    <name>PluginSecrets</name>
+    <message>
+        <source>the system keychain gave back something else than it was given</source>
+        <translation>le trousseau du système a rendu autre chose que ce qu'il avait reçu</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>the system keychain stayed locked</source>
+        <translation>le trousseau du système est resté verrouillé</translation>
+    </message>
+    <message>
+        <source>no system keychain answers in this session</source>
+        <translation>aucun trousseau du système ne répond dans cette session</translation>
+    </message>
+    <message>
+        <source>no system keychain (Secret Service) answers in this session</source>
+        <translation>aucun trousseau du système (Secret Service) ne répond dans cette session</translation>
+    </message>
+    <message>
+        <source>the system keychain failed (%1)</source>
+        <translation>le trousseau du système a échoué (%1)</translation>
+    </message>
+    <message>
+        <source>this build of Quillvane has no system keychain</source>
+        <translation>cette version de Quillvane n'a pas de trousseau du système</translation>
+    </message>
+</context>
+<context>
     <name>QuillvaneApi</name>
     <message>
         <source>Possible AI failure, please try again or contact us.</source>
@@ -82,6 +154,66 @@
     <message>
         <source>No prompt configured, please add one in the Stream Deck settings.</source>
         <translation>Aucun prompt configuré, ajoutez-en un dans les réglages de Stream Deck.</translation>
+    </message>
+    <message>
+        <source>no system keychain was given</source>
+        <translation>aucun trousseau du système n'a été fourni</translation>
+    </message>
+    <message>
+        <source>Working…</source>
+        <translation>En cours…</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>Terminé</translation>
+    </message>
+    <message>
+        <source>The system keychain has not given Quillvane its API token yet, so nothing was sent. Unlock the keychain, then press the key again.</source>
+        <translation>Le trousseau du système n'a pas encore donné son jeton d'API à Quillvane : rien n'a été envoyé. Déverrouillez le trousseau, puis appuyez de nouveau sur la touche.</translation>
+    </message>
+    <message>
+        <source>This key&apos;s prompt</source>
+        <translation>Le prompt de cette touche</translation>
+    </message>
+    <message>
+        <source>No prompt</source>
+        <translation>Aucun prompt</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 sur %2</translation>
+    </message>
+    <message>
+        <source>Replace the selection with the answer</source>
+        <translation>Remplacer la sélection par la réponse</translation>
+    </message>
+    <message>
+        <source>Insert the answer after the selection</source>
+        <translation>Insérer la réponse après la sélection</translation>
+    </message>
+    <message>
+        <source>Copy the answer to the clipboard</source>
+        <translation>Copier la réponse dans le presse-papiers</translation>
+    </message>
+    <message>
+        <source>Answer the selection in a window</source>
+        <translation>Répondre à la sélection dans une fenêtre</translation>
+    </message>
+    <message>
+        <source>The application did not take the answer: nothing was pasted. Copy it instead.</source>
+        <translation>L'application n'a pas accepté la réponse : rien n'a été collé. Copiez-la plutôt.</translation>
+    </message>
+    <message>
+        <source>Keys cannot be sent on this system: nothing was pasted. Copy the answer instead.</source>
+        <translation>Ce système ne permet pas d'envoyer des touches : rien n'a été collé. Copiez plutôt la réponse.</translation>
+    </message>
+    <message>
+        <source>The window the text came from did not come to the front: nothing was pasted.</source>
+        <translation>La fenêtre d'où venait le texte n'est pas passée au premier plan : rien n'a été collé.</translation>
+    </message>
+    <message>
+        <source>The window the text came from has closed: nothing was pasted.</source>
+        <translation>La fenêtre d'où venait le texte a été fermée : rien n'a été collé.</translation>
     </message>
 </context>
 <context>
@@ -175,14 +307,6 @@
         <translation>Copier la réponse dans le presse-papiers</translation>
     </message>
     <message>
-        <source>Formatted</source>
-        <translation>Mis en forme</translation>
-    </message>
-    <message>
-        <source>Show the response formatted instead of as plain text</source>
-        <translation>Afficher la réponse mise en forme plutôt qu&apos;en texte brut</translation>
-    </message>
-    <message>
         <source>Loading..</source>
         <translation>Chargement..</translation>
     </message>
@@ -213,6 +337,70 @@
     <message>
         <source>No response. 😔 Please try again or use a different prompt</source>
         <translation>Aucune réponse. 😔 Réessayez ou utilisez un autre prompt</translation>
+    </message>
+    <message>
+        <source>Show the previous answer</source>
+        <translation>Afficher la réponse précédente</translation>
+    </message>
+    <message>
+        <source>Show the next answer</source>
+        <translation>Afficher la réponse suivante</translation>
+    </message>
+    <message>
+        <source>&amp;Try again</source>
+        <translation>&amp;Réessayer</translation>
+    </message>
+    <message>
+        <source>Ask again for another answer; this one is kept</source>
+        <translation>Redemander une autre réponse ; celle-ci est conservée</translation>
+    </message>
+    <message>
+        <source>&amp;Insert after selection</source>
+        <translation>&amp;Insérer après la sélection</translation>
+    </message>
+    <message>
+        <source>Put the answer on a new line after the text it was asked about</source>
+        <translation>Placer la réponse sur une nouvelle ligne après le texte concerné</translation>
+    </message>
+    <message>
+        <source>&amp;Replace selection</source>
+        <translation>Re&amp;mplacer la sélection</translation>
+    </message>
+    <message>
+        <source>Put the answer in place of the text it was asked about</source>
+        <translation>Mettre la réponse à la place du texte concerné</translation>
+    </message>
+    <message>
+        <source>No text was selected. Type or paste it where the caret is, then press Send Prompt.</source>
+        <translation>Aucun texte n'était sélectionné. Saisissez-le ou collez-le à l'emplacement du curseur, puis appuyez sur « Envoyer le prompt ».</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 sur %2</translation>
+    </message>
+    <message>
+        <source>Pasting the answer…</source>
+        <translation>Collage de la réponse…</translation>
+    </message>
+    <message>
+        <source>Show or hide what the model thought before answering</source>
+        <translation>Afficher ou masquer ce que le modèle a pensé avant de répondre</translation>
+    </message>
+    <message>
+        <source>Thinking…</source>
+        <translation>Réflexion…</translation>
+    </message>
+    <message>
+        <source>Thinking</source>
+        <translation>Réflexion</translation>
+    </message>
+    <message>
+        <source>The model was still thinking when its reply ended: no answer came.</source>
+        <translation>Le modèle réfléchissait encore quand sa réponse s'est terminée : aucune réponse n'est venue.</translation>
+    </message>
+    <message>
+        <source>No answer came, only thinking. %1</source>
+        <translation>Aucune réponse n'est venue, seulement une réflexion. %1</translation>
     </message>
 </context>
 <context>

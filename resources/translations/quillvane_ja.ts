@@ -2,6 +2,48 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ja" sourcelanguage="en">
 <context>
+    <name>AnswerViewChoice</name>
+    <message>
+        <source>Plain</source>
+        <translation>テキスト</translation>
+    </message>
+    <message>
+        <source>Formatted</source>
+        <translation>書式付き</translation>
+    </message>
+    <message>
+        <source>Changes</source>
+        <translation>変更点</translation>
+    </message>
+    <message>
+        <source>Show the response as plain text</source>
+        <translation>回答をプレーンテキストで表示</translation>
+    </message>
+    <message>
+        <source>Show the response formatted</source>
+        <translation>回答を書式付きで表示</translation>
+    </message>
+    <message>
+        <source>Show what the response changes in the selected text: removed words are struck through, added words underlined</source>
+        <translation>回答が選択したテキストをどう変えるかを表示します。削除された語は取り消し線、追加された語は下線で示します</translation>
+    </message>
+</context>
+<context>
+    <name>ChangesLegend</name>
+    <message>
+        <source>removed</source>
+        <translation>削除</translation>
+    </message>
+    <message>
+        <source>added</source>
+        <translation>追加</translation>
+    </message>
+    <message>
+        <source>Struck-through text is in the selection but not in the response; underlined text is new in the response. A ¶ stands for a line break removed or added.</source>
+        <translation>取り消し線のテキストは選択範囲にあり回答にないもの、下線のテキストは回答で新たに加わったものです。¶ は削除または追加された改行を表します。</translation>
+    </message>
+</context>
+<context>
     <name>OpenAiApi</name>
     <message>
         <source>The service reported an error without saying what went wrong.</source>
@@ -59,6 +101,36 @@
     </message>
 </context>
 <context>
+    <name>PluginSecrets</name>
+    <message>
+        <source>the system keychain gave back something else than it was given</source>
+        <translation>システムのキーチェーンが、渡したものと異なるものを返しました</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>the system keychain stayed locked</source>
+        <translation>システムのキーチェーンがロックされたままでした</translation>
+    </message>
+    <message>
+        <source>no system keychain answers in this session</source>
+        <translation>このセッションで応答するシステムのキーチェーンがありません</translation>
+    </message>
+    <message>
+        <source>no system keychain (Secret Service) answers in this session</source>
+        <translation>このセッションで応答するシステムのキーチェーン (Secret Service) がありません</translation>
+    </message>
+    <message>
+        <source>the system keychain failed (%1)</source>
+        <translation>システムのキーチェーンでエラーが発生しました (%1)</translation>
+    </message>
+    <message>
+        <source>this build of Quillvane has no system keychain</source>
+        <translation>この Quillvane のビルドにはシステムのキーチェーンがありません</translation>
+    </message>
+</context>
+<context>
     <name>QuillvaneApi</name>
     <message>
         <source>Possible AI failure, please try again or contact us.</source>
@@ -82,6 +154,66 @@
     <message>
         <source>No prompt configured, please add one in the Stream Deck settings.</source>
         <translation>プロンプトが設定されていません。Stream Deck の設定で追加してください。</translation>
+    </message>
+    <message>
+        <source>no system keychain was given</source>
+        <translation>システムのキーチェーンが渡されませんでした</translation>
+    </message>
+    <message>
+        <source>Working…</source>
+        <translation>処理中…</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>完了</translation>
+    </message>
+    <message>
+        <source>The system keychain has not given Quillvane its API token yet, so nothing was sent. Unlock the keychain, then press the key again.</source>
+        <translation>システムのキーチェーンがまだ Quillvane に API トークンを渡していないため、何も送信されませんでした。キーチェーンのロックを解除してから、もう一度キーを押してください。</translation>
+    </message>
+    <message>
+        <source>This key&apos;s prompt</source>
+        <translation>このキーのプロンプト</translation>
+    </message>
+    <message>
+        <source>No prompt</source>
+        <translation>プロンプトなし</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 / %2</translation>
+    </message>
+    <message>
+        <source>Replace the selection with the answer</source>
+        <translation>選択範囲を回答で置き換える</translation>
+    </message>
+    <message>
+        <source>Insert the answer after the selection</source>
+        <translation>選択範囲の後に回答を挿入する</translation>
+    </message>
+    <message>
+        <source>Copy the answer to the clipboard</source>
+        <translation>回答をクリップボードにコピーする</translation>
+    </message>
+    <message>
+        <source>Answer the selection in a window</source>
+        <translation>選択範囲への回答をウィンドウに表示する</translation>
+    </message>
+    <message>
+        <source>The application did not take the answer: nothing was pasted. Copy it instead.</source>
+        <translation>アプリケーションが回答を受け付けなかったため、何も貼り付けられませんでした。代わりにコピーしてください。</translation>
+    </message>
+    <message>
+        <source>Keys cannot be sent on this system: nothing was pasted. Copy the answer instead.</source>
+        <translation>このシステムではキーを送信できないため、何も貼り付けられませんでした。代わりに回答をコピーしてください。</translation>
+    </message>
+    <message>
+        <source>The window the text came from did not come to the front: nothing was pasted.</source>
+        <translation>テキストの取得元のウィンドウが前面に出なかったため、何も貼り付けられませんでした。</translation>
+    </message>
+    <message>
+        <source>The window the text came from has closed: nothing was pasted.</source>
+        <translation>テキストの取得元のウィンドウが閉じられたため、何も貼り付けられませんでした。</translation>
     </message>
 </context>
 <context>
@@ -175,14 +307,6 @@
         <translation>回答をクリップボードにコピー</translation>
     </message>
     <message>
-        <source>Formatted</source>
-        <translation>書式付き</translation>
-    </message>
-    <message>
-        <source>Show the response formatted instead of as plain text</source>
-        <translation>回答をプレーンテキストではなく書式付きで表示</translation>
-    </message>
-    <message>
         <source>Loading..</source>
         <translation>読み込み中..</translation>
     </message>
@@ -213,6 +337,70 @@
     <message>
         <source>No response. 😔 Please try again or use a different prompt</source>
         <translation>回答がありません。😔 もう一度試すか、別のプロンプトを使ってください</translation>
+    </message>
+    <message>
+        <source>Show the previous answer</source>
+        <translation>前の回答を表示</translation>
+    </message>
+    <message>
+        <source>Show the next answer</source>
+        <translation>次の回答を表示</translation>
+    </message>
+    <message>
+        <source>&amp;Try again</source>
+        <translation>再試行(&amp;T)</translation>
+    </message>
+    <message>
+        <source>Ask again for another answer; this one is kept</source>
+        <translation>別の回答を求めてもう一度尋ねます。この回答は残ります</translation>
+    </message>
+    <message>
+        <source>&amp;Insert after selection</source>
+        <translation>選択範囲の後に挿入(&amp;I)</translation>
+    </message>
+    <message>
+        <source>Put the answer on a new line after the text it was asked about</source>
+        <translation>回答を、尋ねたテキストの後の新しい行に入れます</translation>
+    </message>
+    <message>
+        <source>&amp;Replace selection</source>
+        <translation>選択範囲を置換(&amp;R)</translation>
+    </message>
+    <message>
+        <source>Put the answer in place of the text it was asked about</source>
+        <translation>回答を、尋ねたテキストの代わりに入れます</translation>
+    </message>
+    <message>
+        <source>No text was selected. Type or paste it where the caret is, then press Send Prompt.</source>
+        <translation>テキストが選択されていませんでした。カーソルの位置に入力または貼り付けて、「プロンプトを送信」を押してください。</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 / %2</translation>
+    </message>
+    <message>
+        <source>Pasting the answer…</source>
+        <translation>回答を貼り付けています…</translation>
+    </message>
+    <message>
+        <source>Show or hide what the model thought before answering</source>
+        <translation>モデルが回答する前に考えた内容を表示または非表示にします</translation>
+    </message>
+    <message>
+        <source>Thinking…</source>
+        <translation>考え中…</translation>
+    </message>
+    <message>
+        <source>Thinking</source>
+        <translation>思考</translation>
+    </message>
+    <message>
+        <source>The model was still thinking when its reply ended: no answer came.</source>
+        <translation>モデルが考えている途中で応答が終わったため、回答は届きませんでした。</translation>
+    </message>
+    <message>
+        <source>No answer came, only thinking. %1</source>
+        <translation>回答は届かず、思考だけでした。%1</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,48 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ko" sourcelanguage="en">
 <context>
+    <name>AnswerViewChoice</name>
+    <message>
+        <source>Plain</source>
+        <translation>텍스트</translation>
+    </message>
+    <message>
+        <source>Formatted</source>
+        <translation>서식</translation>
+    </message>
+    <message>
+        <source>Changes</source>
+        <translation>변경 사항</translation>
+    </message>
+    <message>
+        <source>Show the response as plain text</source>
+        <translation>답변을 일반 텍스트로 표시</translation>
+    </message>
+    <message>
+        <source>Show the response formatted</source>
+        <translation>답변을 서식 있게 표시</translation>
+    </message>
+    <message>
+        <source>Show what the response changes in the selected text: removed words are struck through, added words underlined</source>
+        <translation>답변이 선택한 텍스트에서 바꾸는 부분을 표시합니다. 삭제된 단어에는 취소선, 추가된 단어에는 밑줄이 표시됩니다</translation>
+    </message>
+</context>
+<context>
+    <name>ChangesLegend</name>
+    <message>
+        <source>removed</source>
+        <translation>삭제됨</translation>
+    </message>
+    <message>
+        <source>added</source>
+        <translation>추가됨</translation>
+    </message>
+    <message>
+        <source>Struck-through text is in the selection but not in the response; underlined text is new in the response. A ¶ stands for a line break removed or added.</source>
+        <translation>취소선이 그어진 텍스트는 선택 영역에는 있지만 답변에는 없고, 밑줄이 그어진 텍스트는 답변에 새로 추가된 것입니다. ¶는 삭제되거나 추가된 줄바꿈을 나타냅니다.</translation>
+    </message>
+</context>
+<context>
     <name>OpenAiApi</name>
     <message>
         <source>The service reported an error without saying what went wrong.</source>
@@ -59,6 +101,36 @@
     </message>
 </context>
 <context>
+    <name>PluginSecrets</name>
+    <message>
+        <source>the system keychain gave back something else than it was given</source>
+        <translation>시스템 키체인이 받은 것과 다른 것을 돌려주었습니다</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>the system keychain stayed locked</source>
+        <translation>시스템 키체인이 잠긴 상태로 남아 있었습니다</translation>
+    </message>
+    <message>
+        <source>no system keychain answers in this session</source>
+        <translation>이 세션에서 응답하는 시스템 키체인이 없습니다</translation>
+    </message>
+    <message>
+        <source>no system keychain (Secret Service) answers in this session</source>
+        <translation>이 세션에서 응답하는 시스템 키체인(Secret Service)이 없습니다</translation>
+    </message>
+    <message>
+        <source>the system keychain failed (%1)</source>
+        <translation>시스템 키체인에서 오류가 발생했습니다(%1)</translation>
+    </message>
+    <message>
+        <source>this build of Quillvane has no system keychain</source>
+        <translation>이 Quillvane 빌드에는 시스템 키체인이 없습니다</translation>
+    </message>
+</context>
+<context>
     <name>QuillvaneApi</name>
     <message>
         <source>Possible AI failure, please try again or contact us.</source>
@@ -82,6 +154,66 @@
     <message>
         <source>No prompt configured, please add one in the Stream Deck settings.</source>
         <translation>설정된 프롬프트가 없습니다. Stream Deck 설정에서 추가해 주세요.</translation>
+    </message>
+    <message>
+        <source>no system keychain was given</source>
+        <translation>시스템 키체인이 주어지지 않았습니다</translation>
+    </message>
+    <message>
+        <source>Working…</source>
+        <translation>처리 중…</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>완료</translation>
+    </message>
+    <message>
+        <source>The system keychain has not given Quillvane its API token yet, so nothing was sent. Unlock the keychain, then press the key again.</source>
+        <translation>시스템 키체인이 아직 Quillvane에 API 토큰을 주지 않아 아무것도 보내지 않았습니다. 키체인 잠금을 해제한 다음 키를 다시 누르세요.</translation>
+    </message>
+    <message>
+        <source>This key&apos;s prompt</source>
+        <translation>이 키의 프롬프트</translation>
+    </message>
+    <message>
+        <source>No prompt</source>
+        <translation>프롬프트 없음</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1/%2</translation>
+    </message>
+    <message>
+        <source>Replace the selection with the answer</source>
+        <translation>선택 영역을 답변으로 바꾸기</translation>
+    </message>
+    <message>
+        <source>Insert the answer after the selection</source>
+        <translation>선택 영역 뒤에 답변 삽입</translation>
+    </message>
+    <message>
+        <source>Copy the answer to the clipboard</source>
+        <translation>답변을 클립보드에 복사</translation>
+    </message>
+    <message>
+        <source>Answer the selection in a window</source>
+        <translation>선택 영역에 대한 답변을 창에 표시</translation>
+    </message>
+    <message>
+        <source>The application did not take the answer: nothing was pasted. Copy it instead.</source>
+        <translation>애플리케이션이 답변을 받지 않아 아무것도 붙여 넣지 않았습니다. 대신 복사하세요.</translation>
+    </message>
+    <message>
+        <source>Keys cannot be sent on this system: nothing was pasted. Copy the answer instead.</source>
+        <translation>이 시스템에서는 키를 보낼 수 없어 아무것도 붙여 넣지 않았습니다. 대신 답변을 복사하세요.</translation>
+    </message>
+    <message>
+        <source>The window the text came from did not come to the front: nothing was pasted.</source>
+        <translation>텍스트를 가져온 창이 앞으로 나오지 않아 아무것도 붙여 넣지 않았습니다.</translation>
+    </message>
+    <message>
+        <source>The window the text came from has closed: nothing was pasted.</source>
+        <translation>텍스트를 가져온 창이 닫혀 아무것도 붙여 넣지 않았습니다.</translation>
     </message>
 </context>
 <context>
@@ -175,14 +307,6 @@
         <translation>답변을 클립보드에 복사</translation>
     </message>
     <message>
-        <source>Formatted</source>
-        <translation>서식 적용</translation>
-    </message>
-    <message>
-        <source>Show the response formatted instead of as plain text</source>
-        <translation>답변을 일반 텍스트 대신 서식을 적용해 표시</translation>
-    </message>
-    <message>
         <source>Loading..</source>
         <translation>불러오는 중..</translation>
     </message>
@@ -213,6 +337,70 @@
     <message>
         <source>No response. 😔 Please try again or use a different prompt</source>
         <translation>답변이 없습니다. 😔 다시 시도하거나 다른 프롬프트를 사용해 주세요</translation>
+    </message>
+    <message>
+        <source>Show the previous answer</source>
+        <translation>이전 답변 보기</translation>
+    </message>
+    <message>
+        <source>Show the next answer</source>
+        <translation>다음 답변 보기</translation>
+    </message>
+    <message>
+        <source>&amp;Try again</source>
+        <translation>다시 시도(&amp;T)</translation>
+    </message>
+    <message>
+        <source>Ask again for another answer; this one is kept</source>
+        <translation>다른 답변을 다시 요청합니다. 이 답변은 그대로 남습니다</translation>
+    </message>
+    <message>
+        <source>&amp;Insert after selection</source>
+        <translation>선택 영역 뒤에 삽입(&amp;I)</translation>
+    </message>
+    <message>
+        <source>Put the answer on a new line after the text it was asked about</source>
+        <translation>질문한 텍스트 뒤의 새 줄에 답변을 넣습니다</translation>
+    </message>
+    <message>
+        <source>&amp;Replace selection</source>
+        <translation>선택 영역 바꾸기(&amp;R)</translation>
+    </message>
+    <message>
+        <source>Put the answer in place of the text it was asked about</source>
+        <translation>질문한 텍스트 자리에 답변을 넣습니다</translation>
+    </message>
+    <message>
+        <source>No text was selected. Type or paste it where the caret is, then press Send Prompt.</source>
+        <translation>선택된 텍스트가 없습니다. 커서 위치에 입력하거나 붙여 넣은 다음 [프롬프트 보내기]를 누르세요.</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1/%2</translation>
+    </message>
+    <message>
+        <source>Pasting the answer…</source>
+        <translation>답변을 붙여 넣는 중…</translation>
+    </message>
+    <message>
+        <source>Show or hide what the model thought before answering</source>
+        <translation>모델이 답변하기 전에 생각한 내용을 표시하거나 숨깁니다</translation>
+    </message>
+    <message>
+        <source>Thinking…</source>
+        <translation>생각 중…</translation>
+    </message>
+    <message>
+        <source>Thinking</source>
+        <translation>생각</translation>
+    </message>
+    <message>
+        <source>The model was still thinking when its reply ended: no answer came.</source>
+        <translation>모델이 아직 생각하는 중에 응답이 끝나 답변이 오지 않았습니다.</translation>
+    </message>
+    <message>
+        <source>No answer came, only thinking. %1</source>
+        <translation>답변 없이 생각만 왔습니다. %1</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,48 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN" sourcelanguage="en">
 <context>
+    <name>AnswerViewChoice</name>
+    <message>
+        <source>Plain</source>
+        <translation>纯文本</translation>
+    </message>
+    <message>
+        <source>Formatted</source>
+        <translation>格式化</translation>
+    </message>
+    <message>
+        <source>Changes</source>
+        <translation>更改</translation>
+    </message>
+    <message>
+        <source>Show the response as plain text</source>
+        <translation>以纯文本显示回答</translation>
+    </message>
+    <message>
+        <source>Show the response formatted</source>
+        <translation>以格式化方式显示回答</translation>
+    </message>
+    <message>
+        <source>Show what the response changes in the selected text: removed words are struck through, added words underlined</source>
+        <translation>显示回答对所选文本的更改：删除的词加删除线，添加的词加下划线</translation>
+    </message>
+</context>
+<context>
+    <name>ChangesLegend</name>
+    <message>
+        <source>removed</source>
+        <translation>已删除</translation>
+    </message>
+    <message>
+        <source>added</source>
+        <translation>已添加</translation>
+    </message>
+    <message>
+        <source>Struck-through text is in the selection but not in the response; underlined text is new in the response. A ¶ stands for a line break removed or added.</source>
+        <translation>带删除线的文本在所选内容中但不在回答中；带下划线的文本是回答中新增的。¶ 表示删除或添加的换行。</translation>
+    </message>
+</context>
+<context>
     <name>OpenAiApi</name>
     <message>
         <source>The service reported an error without saying what went wrong.</source>
@@ -59,6 +101,36 @@
     </message>
 </context>
 <context>
+    <name>PluginSecrets</name>
+    <message>
+        <source>the system keychain gave back something else than it was given</source>
+        <translation>系统钥匙串返回的内容与存入的不同</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>the system keychain stayed locked</source>
+        <translation>系统钥匙串仍处于锁定状态</translation>
+    </message>
+    <message>
+        <source>no system keychain answers in this session</source>
+        <translation>此会话中没有系统钥匙串应答</translation>
+    </message>
+    <message>
+        <source>no system keychain (Secret Service) answers in this session</source>
+        <translation>此会话中没有系统钥匙串（Secret Service）应答</translation>
+    </message>
+    <message>
+        <source>the system keychain failed (%1)</source>
+        <translation>系统钥匙串出错（%1）</translation>
+    </message>
+    <message>
+        <source>this build of Quillvane has no system keychain</source>
+        <translation>此版本的 Quillvane 没有系统钥匙串</translation>
+    </message>
+</context>
+<context>
     <name>QuillvaneApi</name>
     <message>
         <source>Possible AI failure, please try again or contact us.</source>
@@ -82,6 +154,66 @@
     <message>
         <source>No prompt configured, please add one in the Stream Deck settings.</source>
         <translation>尚未设置提示词，请在 Stream Deck 设置中添加。</translation>
+    </message>
+    <message>
+        <source>no system keychain was given</source>
+        <translation>未提供系统钥匙串</translation>
+    </message>
+    <message>
+        <source>Working…</source>
+        <translation>处理中…</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>完成</translation>
+    </message>
+    <message>
+        <source>The system keychain has not given Quillvane its API token yet, so nothing was sent. Unlock the keychain, then press the key again.</source>
+        <translation>系统钥匙串尚未向 Quillvane 提供 API 令牌，因此没有发送任何内容。请解锁钥匙串，然后再按一次按键。</translation>
+    </message>
+    <message>
+        <source>This key&apos;s prompt</source>
+        <translation>此按键的提示词</translation>
+    </message>
+    <message>
+        <source>No prompt</source>
+        <translation>无提示词</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 / %2</translation>
+    </message>
+    <message>
+        <source>Replace the selection with the answer</source>
+        <translation>用回答替换所选内容</translation>
+    </message>
+    <message>
+        <source>Insert the answer after the selection</source>
+        <translation>在所选内容后插入回答</translation>
+    </message>
+    <message>
+        <source>Copy the answer to the clipboard</source>
+        <translation>将回答复制到剪贴板</translation>
+    </message>
+    <message>
+        <source>Answer the selection in a window</source>
+        <translation>在窗口中回答所选内容</translation>
+    </message>
+    <message>
+        <source>The application did not take the answer: nothing was pasted. Copy it instead.</source>
+        <translation>应用程序没有接受回答：未粘贴任何内容。请改为复制。</translation>
+    </message>
+    <message>
+        <source>Keys cannot be sent on this system: nothing was pasted. Copy the answer instead.</source>
+        <translation>此系统无法发送按键：未粘贴任何内容。请改为复制回答。</translation>
+    </message>
+    <message>
+        <source>The window the text came from did not come to the front: nothing was pasted.</source>
+        <translation>文本来源窗口没有切换到前台：未粘贴任何内容。</translation>
+    </message>
+    <message>
+        <source>The window the text came from has closed: nothing was pasted.</source>
+        <translation>文本来源窗口已关闭：未粘贴任何内容。</translation>
     </message>
 </context>
 <context>
@@ -175,14 +307,6 @@
         <translation>将回答复制到剪贴板</translation>
     </message>
     <message>
-        <source>Formatted</source>
-        <translation>格式化</translation>
-    </message>
-    <message>
-        <source>Show the response formatted instead of as plain text</source>
-        <translation>以格式化方式而非纯文本显示回答</translation>
-    </message>
-    <message>
         <source>Loading..</source>
         <translation>加载中..</translation>
     </message>
@@ -213,6 +337,70 @@
     <message>
         <source>No response. 😔 Please try again or use a different prompt</source>
         <translation>没有回答。😔 请重试或换一个提示词</translation>
+    </message>
+    <message>
+        <source>Show the previous answer</source>
+        <translation>显示上一个回答</translation>
+    </message>
+    <message>
+        <source>Show the next answer</source>
+        <translation>显示下一个回答</translation>
+    </message>
+    <message>
+        <source>&amp;Try again</source>
+        <translation>重试(&amp;T)</translation>
+    </message>
+    <message>
+        <source>Ask again for another answer; this one is kept</source>
+        <translation>再问一次以获得另一个回答；当前回答会保留</translation>
+    </message>
+    <message>
+        <source>&amp;Insert after selection</source>
+        <translation>插入到所选内容之后(&amp;I)</translation>
+    </message>
+    <message>
+        <source>Put the answer on a new line after the text it was asked about</source>
+        <translation>将回答放在所问文本之后的新行</translation>
+    </message>
+    <message>
+        <source>&amp;Replace selection</source>
+        <translation>替换所选内容(&amp;R)</translation>
+    </message>
+    <message>
+        <source>Put the answer in place of the text it was asked about</source>
+        <translation>用回答替换所问的文本</translation>
+    </message>
+    <message>
+        <source>No text was selected. Type or paste it where the caret is, then press Send Prompt.</source>
+        <translation>未选中任何文本。请在光标处输入或粘贴文本，然后按“发送提示词”。</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 / %2</translation>
+    </message>
+    <message>
+        <source>Pasting the answer…</source>
+        <translation>正在粘贴回答…</translation>
+    </message>
+    <message>
+        <source>Show or hide what the model thought before answering</source>
+        <translation>显示或隐藏模型在回答前的思考内容</translation>
+    </message>
+    <message>
+        <source>Thinking…</source>
+        <translation>思考中…</translation>
+    </message>
+    <message>
+        <source>Thinking</source>
+        <translation>思考</translation>
+    </message>
+    <message>
+        <source>The model was still thinking when its reply ended: no answer came.</source>
+        <translation>模型仍在思考时回复就结束了：没有收到回答。</translation>
+    </message>
+    <message>
+        <source>No answer came, only thinking. %1</source>
+        <translation>没有收到回答，只有思考内容。%1</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,48 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_TW" sourcelanguage="en">
 <context>
+    <name>AnswerViewChoice</name>
+    <message>
+        <source>Plain</source>
+        <translation>純文字</translation>
+    </message>
+    <message>
+        <source>Formatted</source>
+        <translation>格式化</translation>
+    </message>
+    <message>
+        <source>Changes</source>
+        <translation>變更</translation>
+    </message>
+    <message>
+        <source>Show the response as plain text</source>
+        <translation>以純文字顯示回答</translation>
+    </message>
+    <message>
+        <source>Show the response formatted</source>
+        <translation>以格式化方式顯示回答</translation>
+    </message>
+    <message>
+        <source>Show what the response changes in the selected text: removed words are struck through, added words underlined</source>
+        <translation>顯示回答對所選文字的變更：刪除的字詞加刪除線，新增的字詞加底線</translation>
+    </message>
+</context>
+<context>
+    <name>ChangesLegend</name>
+    <message>
+        <source>removed</source>
+        <translation>已刪除</translation>
+    </message>
+    <message>
+        <source>added</source>
+        <translation>已新增</translation>
+    </message>
+    <message>
+        <source>Struck-through text is in the selection but not in the response; underlined text is new in the response. A ¶ stands for a line break removed or added.</source>
+        <translation>有刪除線的文字在所選內容中但不在回答中；有底線的文字是回答中新增的。¶ 代表刪除或新增的換行。</translation>
+    </message>
+</context>
+<context>
     <name>OpenAiApi</name>
     <message>
         <source>The service reported an error without saying what went wrong.</source>
@@ -59,6 +101,36 @@
     </message>
 </context>
 <context>
+    <name>PluginSecrets</name>
+    <message>
+        <source>the system keychain gave back something else than it was given</source>
+        <translation>系統鑰匙圈傳回的內容與存入的不同</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>the system keychain stayed locked</source>
+        <translation>系統鑰匙圈仍處於鎖定狀態</translation>
+    </message>
+    <message>
+        <source>no system keychain answers in this session</source>
+        <translation>此工作階段中沒有系統鑰匙圈回應</translation>
+    </message>
+    <message>
+        <source>no system keychain (Secret Service) answers in this session</source>
+        <translation>此工作階段中沒有系統鑰匙圈（Secret Service）回應</translation>
+    </message>
+    <message>
+        <source>the system keychain failed (%1)</source>
+        <translation>系統鑰匙圈發生錯誤（%1）</translation>
+    </message>
+    <message>
+        <source>this build of Quillvane has no system keychain</source>
+        <translation>此版本的 Quillvane 沒有系統鑰匙圈</translation>
+    </message>
+</context>
+<context>
     <name>QuillvaneApi</name>
     <message>
         <source>Possible AI failure, please try again or contact us.</source>
@@ -82,6 +154,66 @@
     <message>
         <source>No prompt configured, please add one in the Stream Deck settings.</source>
         <translation>尚未設定提示詞，請在 Stream Deck 設定中新增。</translation>
+    </message>
+    <message>
+        <source>no system keychain was given</source>
+        <translation>未提供系統鑰匙圈</translation>
+    </message>
+    <message>
+        <source>Working…</source>
+        <translation>處理中…</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>完成</translation>
+    </message>
+    <message>
+        <source>The system keychain has not given Quillvane its API token yet, so nothing was sent. Unlock the keychain, then press the key again.</source>
+        <translation>系統鑰匙圈尚未提供 Quillvane 的 API 權杖，因此沒有傳送任何內容。請解鎖鑰匙圈，然後再按一次按鍵。</translation>
+    </message>
+    <message>
+        <source>This key&apos;s prompt</source>
+        <translation>此按鍵的提示詞</translation>
+    </message>
+    <message>
+        <source>No prompt</source>
+        <translation>無提示詞</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 / %2</translation>
+    </message>
+    <message>
+        <source>Replace the selection with the answer</source>
+        <translation>以回答取代所選內容</translation>
+    </message>
+    <message>
+        <source>Insert the answer after the selection</source>
+        <translation>在所選內容後插入回答</translation>
+    </message>
+    <message>
+        <source>Copy the answer to the clipboard</source>
+        <translation>將回答複製到剪貼簿</translation>
+    </message>
+    <message>
+        <source>Answer the selection in a window</source>
+        <translation>在視窗中回答所選內容</translation>
+    </message>
+    <message>
+        <source>The application did not take the answer: nothing was pasted. Copy it instead.</source>
+        <translation>應用程式沒有接受回答：未貼上任何內容。請改為複製。</translation>
+    </message>
+    <message>
+        <source>Keys cannot be sent on this system: nothing was pasted. Copy the answer instead.</source>
+        <translation>此系統無法傳送按鍵：未貼上任何內容。請改為複製回答。</translation>
+    </message>
+    <message>
+        <source>The window the text came from did not come to the front: nothing was pasted.</source>
+        <translation>文字來源視窗沒有移到最前面：未貼上任何內容。</translation>
+    </message>
+    <message>
+        <source>The window the text came from has closed: nothing was pasted.</source>
+        <translation>文字來源視窗已關閉：未貼上任何內容。</translation>
     </message>
 </context>
 <context>
@@ -175,14 +307,6 @@
         <translation>將回答複製到剪貼簿</translation>
     </message>
     <message>
-        <source>Formatted</source>
-        <translation>格式化</translation>
-    </message>
-    <message>
-        <source>Show the response formatted instead of as plain text</source>
-        <translation>以格式化方式而非純文字顯示回答</translation>
-    </message>
-    <message>
         <source>Loading..</source>
         <translation>載入中..</translation>
     </message>
@@ -213,6 +337,70 @@
     <message>
         <source>No response. 😔 Please try again or use a different prompt</source>
         <translation>沒有回答。😔 請重試或換一個提示詞</translation>
+    </message>
+    <message>
+        <source>Show the previous answer</source>
+        <translation>顯示上一個回答</translation>
+    </message>
+    <message>
+        <source>Show the next answer</source>
+        <translation>顯示下一個回答</translation>
+    </message>
+    <message>
+        <source>&amp;Try again</source>
+        <translation>重試(&amp;T)</translation>
+    </message>
+    <message>
+        <source>Ask again for another answer; this one is kept</source>
+        <translation>再問一次以取得另一個回答；目前的回答會保留</translation>
+    </message>
+    <message>
+        <source>&amp;Insert after selection</source>
+        <translation>插入到所選內容之後(&amp;I)</translation>
+    </message>
+    <message>
+        <source>Put the answer on a new line after the text it was asked about</source>
+        <translation>將回答放在所問文字之後的新行</translation>
+    </message>
+    <message>
+        <source>&amp;Replace selection</source>
+        <translation>取代所選內容(&amp;R)</translation>
+    </message>
+    <message>
+        <source>Put the answer in place of the text it was asked about</source>
+        <translation>以回答取代所問的文字</translation>
+    </message>
+    <message>
+        <source>No text was selected. Type or paste it where the caret is, then press Send Prompt.</source>
+        <translation>未選取任何文字。請在游標處輸入或貼上文字，然後按「傳送提示詞」。</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 / %2</translation>
+    </message>
+    <message>
+        <source>Pasting the answer…</source>
+        <translation>正在貼上回答…</translation>
+    </message>
+    <message>
+        <source>Show or hide what the model thought before answering</source>
+        <translation>顯示或隱藏模型在回答前的思考內容</translation>
+    </message>
+    <message>
+        <source>Thinking…</source>
+        <translation>思考中…</translation>
+    </message>
+    <message>
+        <source>Thinking</source>
+        <translation>思考</translation>
+    </message>
+    <message>
+        <source>The model was still thinking when its reply ended: no answer came.</source>
+        <translation>模型仍在思考時回覆就結束了：沒有收到回答。</translation>
+    </message>
+    <message>
+        <source>No answer came, only thinking. %1</source>
+        <translation>沒有收到回答，只有思考內容。%1</translation>
     </message>
 </context>
 <context>
