@@ -104,21 +104,27 @@ private slots:
 
 void TestKeychainSecrets::keyWaitsForTheKeychain_data()
 {
+    QTest::addColumn<QString>("prompt");
     QTest::addColumn<bool>("answers");
     QTest::addColumn<QStringList>("requests");
 
-    QTest::newRow("keychain answers") << true << QStringList{QStringLiteral("prompt:Fix:\n\nthe selection")};
+    const QStringList notSent{
+        QStringLiteral("message:The system keychain has not given Quillvane its API token "
+                       "yet, so nothing was sent. Unlock the keychain, then press the key again.")};
+    QTest::newRow("keychain answers") << "Fix:" << true << QStringList{QStringLiteral("prompt:Fix:\n\nthe selection")};
     // A locked keychain the user never opens: after the plugin's wait (20 s), nothing goes out.
-    QTest::newRow("keychain never answers")
-        << false
-        << QStringList{QStringLiteral("message:The system keychain has not given Quillvane its API token yet, so "
-                                      "nothing was sent. Unlock the keychain, then press the key again.")};
+    QTest::newRow("keychain never answers") << "Fix:" << false << notSent;
+    // A prompt that takes the clipboard and no selection makes no capture, and waits all the same.
+    QTest::newRow("no capture, keychain answers")
+        << "Fix: {clipboard}" << true << QStringList{QStringLiteral("prompt:Fix: the selection")};
+    QTest::newRow("no capture, keychain never answers") << "Fix: {clipboard}" << false << notSent;
 }
 
 // The secret is in the keychain only: a key pressed before it has been read sends with it,
 // once it has been read, and not before; never without it.
 void TestKeychainSecrets::keyWaitsForTheKeychain()
 {
+    QFETCH(QString, prompt);
     QFETCH(bool, answers);
     QFETCH(QStringList, requests);
 
@@ -139,7 +145,7 @@ void TestKeychainSecrets::keyWaitsForTheKeychain()
     plugin.didReceiveGlobalSettings(global);
     QString context = QStringLiteral("KEY");
     QString action = kPrompt;
-    QJsonObject key{{"settings", QJsonObject{{"prompt", "Fix:"}}}};
+    QJsonObject key{{"settings", QJsonObject{{"prompt", prompt}}}};
     plugin.willAppear(context, action, key);
     plugin.keyUp(context, action, key);
 
