@@ -10,6 +10,7 @@
 #include "app/WindowUi.h"
 #include "plugin/KeyImages.h"
 #include "plugin/QuillvanePlugin.h"
+#include "plugin/SystemSecretStore.h"
 #include "resources/Translations.h"
 #include "streamdeck/ESDPluginBase.h"
 
@@ -20,6 +21,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
+
+#include <memory>
 
 int main(int argc, char *argv[])
 {
@@ -77,7 +80,10 @@ int main(int argc, char *argv[])
     QGuiApplication::setQuitOnLastWindowClosed(false);
 
     WindowUi ui;
-    QuillvanePlugin plugin(ui, ui.network());
+    // The API token and keys, under the plugin's name: where QtKeychain was built in, the system
+    // keychain; otherwise a store that sends them back to the host's settings.
+    const std::unique_ptr<SecretStore> secrets = SystemSecretStore::create(QStringLiteral("AI Quillvane"));
+    QuillvanePlugin plugin(ui, ui.network(), *secrets);
     plugin.m_pluginUUID = pluginUUID;
     plugin.setKeyImageSize(KeyImages::sizeForHost(hostInfo));
     wirePlugin(connection, plugin);

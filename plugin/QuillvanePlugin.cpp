@@ -4,8 +4,10 @@
 #include "plugin/CopyChord.h"
 #include "plugin/FocusedWindow.h"
 #include "plugin/KeyImages.h"
+#include "plugin/NoKeychain.h"
 #include "plugin/PromptTemplate.h"
 #include "plugin/QuillvaneUtils.h"
+#include "plugin/ServiceList.h"
 
 #include "api/OpenAiModelsCheck.h"
 #include "api/ServiceRequest.h"
@@ -17,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QJsonArray>
 #include <QJsonValue>
 #include <QLocale>
 #include <QNetworkAccessManager>
@@ -45,12 +48,19 @@ AfterAnswer afterAnswerFrom(const QString &word)
         {QStringLiteral("review"), AfterAnswer::Review}};
     return words.value(word, AfterAnswer::Window);
 }
+// How long a key pressed before the keychain has answered waits for it: long enough for the
+// user to unlock a locked keychain.
+constexpr int kSecretWaitMs = 20000;
+// How long the end waits for a secret still on its way into the keychain.
+constexpr int kSecretsAtEndMs = 5000;
 
 const QLatin1String kSettings("settings");
 const QLatin1String kPrompt("prompt");
 const QLatin1String kButtonToken("api_token");
 const QLatin1String kGlobalToken("quillvane_api_token");
 const QLatin1String kModel("model");
+const QLatin1String kServiceId("service_id");
+const QLatin1String kServices("services");
 const QLatin1String kAfterAnswer("after_answer");
 const QLatin1String kPreset("preset");
 const QLatin1String kProofreadPreset("proofread");
@@ -62,10 +72,9 @@ const QLatin1String kProofreadPrompt(
 // missing), or "send" it as the selection, for users who copy before pressing the key.
 const QLatin1String kWithoutCopy("without_copy");
 const QLatin1String kSendClipboard("send");
-const QLatin1String kService("service");
 const QLatin1String kOpenAiService("openai");
+// What the settings page's connection check sends: the fields it shows, and the service they belong to.
 const QLatin1String kOpenAiBaseUrl("openai_base_url");
-const QLatin1String kOpenAiModel("openai_model");
 const QLatin1String kOpenAiKey("openai_api_key");
 // Standing instructions for every prompt, and the language of the answer: "text" (the language
 // of the text sent), "none", or the name of a language. Without it there is no rule, as before
@@ -81,6 +90,18 @@ constexpr double kHighestTemperature = 2.0;
 const QLatin1String kCheck("check");
 const QLatin1String kCheckResult("openai_check");
 const QLatin1String kGlobalSettingsChanged("global_settings_changed");
+// In the global settings, the services whose secret the keychain holds ({"<service id>": true}):
+// the pages show them as saved without ever receiving them.
+const QLatin1String kKeychainMarks("keychain");
+// To the pages: where the secrets are kept ({"keychain": "reading" | "usable" | "unusable",
+// "reason": ...}), and a secret asked for with Show.
+const QLatin1String kSecretStore("secret_store");
+const QLatin1String kRevealed("revealed");
+// From the pages: {"secret": service id, "value": ...} keeps a service's secret, {"reveal": service id}
+// asks for it.
+const QLatin1String kSecret("secret");
+const QLatin1String kValue("value");
+const QLatin1String kReveal("reveal");
 const QLatin1String kFreePromptAction("io.quillvane.plugin.bringup");
 const QLatin1String kPromptAction("io.quillvane.plugin.prompt");
 const QLatin1String kController("controller");
@@ -110,6 +131,12 @@ std::optional<double> temperatureFrom(const QJsonValue &value)
     return temperature;
 }
 
+// A service's entry in the keychain.
+QString entryOf(const QString &serviceId)
+{
+    return QStringLiteral("service/") + serviceId;
+}
+
 // The requests of one window, each shown on the key from its start to its end.
 struct WindowTickets
 {
@@ -125,9 +152,22 @@ bool ButtonRecord::proofreads() const
     return preset.isEmpty() ? prompt == kProofreadPrompt : preset == kProofreadPreset;
 }
 
+QuillvanePlugin::QuillvanePlugin(PluginUi &ui, QNetworkAccessManager &network, SecretStore &secrets, QObject *parent)
+    : QuillvanePlugin(ui, network, &secrets, parent)
+{
+}
+
 QuillvanePlugin::QuillvanePlugin(PluginUi &ui, QNetworkAccessManager &network, QObject *parent)
+    : QuillvanePlugin(ui, network, nullptr, parent)
+{
+}
+
+QuillvanePlugin::QuillvanePlugin(PluginUi &ui, QNetworkAccessManager &network, SecretStore *secrets, QObject *parent)
     : QObject(parent)
     , m_ui(ui)
+    , m_ownStore(secrets ? nullptr : std::make_unique<NoKeychain>(QString()))
+    , m_secrets(secrets ? *secrets : *m_ownStore, kSecretWaitMs)
+    , m_hasStore(secrets != nullptr)
     , m_feedback(this)
     // A key tapped again right after a capture is captured before any window takes the focus.
     , m_captures([this] { return captureSelection(); }, kCaptureSettleMs)
@@ -135,6 +175,9 @@ QuillvanePlugin::QuillvanePlugin(PluginUi &ui, QNetworkAccessManager &network, Q
 {
     connectFeedback();
     connect(&m_captures, &CaptureQueue::settled, this, [this] { m_ui.bringForward(); });
+    connect(&m_secrets, &PluginSecrets::keychainChanged, this, &QuillvanePlugin::keychainChanged);
+    if (!secrets)
+        m_secrets.doWithout(tr("no system keychain was given"));
 }
 
 // The host's commands take non-const references: each goes out with copies.
@@ -197,9 +240,11 @@ void QuillvanePlugin::streamDeckDisconnected()
 // object is destroyed: Qt then hands the clipboard this process may own (the user's content, put
 // back by a capture) to the system or a clipboard manager instead of dropping it. exit() rather
 // than quit(), which a window could refuse.
+// A secret on its way into the keychain gets there first: the page that gave it has kept no copy.
 void QuillvanePlugin::leave()
 {
-    QuillvaneUtils::afterLateCopies(this, [] { QCoreApplication::exit(0); });
+    m_secrets.whenIdle(
+        kSecretsAtEndMs, [this] { QuillvaneUtils::afterLateCopies(this, [] { QCoreApplication::exit(0); }); });
 }
 
 // A human press lasts about a tenth of a second before the release: time enough to open the
@@ -225,6 +270,9 @@ void QuillvanePlugin::keyUp(QString &context, QString &action, QJsonObject &payl
         qInfo() << "Received keyUp for button that doesn't exist? (context:" << context << ", action:" << action << ")";
         return;
     }
+
+    if (usesRemovedService(context))
+        emit sendLogMessage(QStringLiteral("The key's service was removed: it uses the default service"));
 
     if (action == kFreePromptAction) {
         openFreePrompt(context, action);
@@ -283,8 +331,19 @@ void QuillvanePlugin::runPrompt(const QString &context, const ButtonRecord &reco
     const QString app = prompt.usesApp() ? FocusedWindow::applicationName(focus) : QString();
     if (!prompt.needsCapture()) {
         // Also after this handler has returned: reading another application's clipboard waits for it.
+        QPointer<QuillvanePlugin> guard(this);
         QMetaObject::invokeMethod(
-            this, [=] { sendWithoutCapture(context, prompt, app, after, ticket, focus, inMultiAction); },
+            this,
+            [=] {
+                m_secrets.whenRead([=](bool read) {
+                    if (!guard || guard->m_hostGone)
+                        return;
+                    if (read)
+                        guard->sendWithoutCapture(context, prompt, app, after, ticket, focus, inMultiAction);
+                    else
+                        guard->secretsNotRead(ticket);
+                });
+            },
             Qt::QueuedConnection);
         return;
     }
@@ -292,36 +351,59 @@ void QuillvanePlugin::runPrompt(const QString &context, const ButtonRecord &reco
     // runs once this handler has returned. Its window opens, and its request goes out, as soon as
     // it is made; the window takes the focus only once no further capture follows (settled): the
     // copy chord of a key tapped again must reach the application the user was working in.
-    m_captures.enqueue(
-        [this, record, prompt, app, context, ticket, focus, inMultiAction](const SelectedText &captured) {
-            if (m_hostGone)
+    m_captures.enqueue([this, record, prompt, app, context, ticket, focus, inMultiAction](
+                           const SelectedText &captured) {
+        if (m_hostGone)
+            return;
+        // A key pressed before the keychain has answered sends nothing without its secret.
+        QPointer<QuillvanePlugin> guard(this);
+        m_secrets.whenRead([guard, record, prompt, app, context, ticket, focus, inMultiAction, captured](bool read) {
+            if (!guard || guard->m_hostGone)
                 return;
-            emit sendLogMessage(QStringLiteral("Captured selected text: %1 characters").arg(captured.text.size()));
-            PromptTemplate::Values values = valuesNow(app);
-            values.selection = captured.text;
-            values.clipboard = captured.clipboard;
-            const QString text = prompt.expand(values);
-            const AfterAnswer choice = record.afterAnswer;
-            // The answer view of a window of ours is read-only: nothing to paste into there, but an
-            // answer can be copied from anywhere.
-            const bool pastes = choice == AfterAnswer::Replace || choice == AfterAnswer::Insert;
-            if (choice == AfterAnswer::Copy || (pastes && captured.origin != SelectedText::Origin::OwnWindow)) {
-                sendToPlace(context, text, captured, pasteKind(choice), requestObserver(context, kPromptAction, ticket),
-                    ticket, focus, inMultiAction);
-            } else if (captured.nothingSelected()) {
-                // Nothing goes out: the window waits for the text, and the key for what it sends then.
-                m_feedback.end(ticket, RequestOutcome::Abandoned);
-                const PromptTemplate::Opening opening = prompt.withoutSelection(values);
-                m_ui.openPromptWithoutSelection(opening.text, opening.selectionAt, settingsProvider(context),
-                    requestObserver(context, kPromptAction));
-            } else if (needsCheck(captured)) {
-                m_feedback.end(ticket, RequestOutcome::Abandoned);
-                m_ui.openPromptToCheck(text, settingsProvider(context), requestObserver(context, kPromptAction));
-            } else {
-                m_ui.openPrompt(text, settingsProvider(context), requestObserver(context, kPromptAction, ticket),
-                    selectionSource(captured, record, focus));
-            }
+            if (read)
+                guard->answerCapture({record, prompt, app, context, ticket, focus, inMultiAction}, captured);
+            else
+                guard->secretsNotRead(ticket);
         });
+    });
+}
+
+void QuillvanePlugin::answerCapture(const Press &press, const SelectedText &captured)
+{
+    emit sendLogMessage(QStringLiteral("Captured selected text: %1 characters").arg(captured.text.size()));
+    PromptTemplate::Values values = valuesNow(press.app);
+    values.selection = captured.text;
+    values.clipboard = captured.clipboard;
+    const QString text = press.prompt.expand(values);
+    const AfterAnswer choice = press.record.afterAnswer;
+    const QString &context = press.context;
+    // The answer view of a window of ours is read-only: nothing to paste into there, but an
+    // answer can be copied from anywhere.
+    const bool pastes = choice == AfterAnswer::Replace || choice == AfterAnswer::Insert;
+    if (choice == AfterAnswer::Copy || (pastes && captured.origin != SelectedText::Origin::OwnWindow)) {
+        sendToPlace(context, text, captured, pasteKind(choice), requestObserver(context, kPromptAction, press.ticket),
+            press.ticket, press.focus, press.inMultiAction);
+    } else if (captured.nothingSelected()) {
+        // Nothing goes out: the window waits for the text, and the key for what it sends then.
+        m_feedback.end(press.ticket, RequestOutcome::Abandoned);
+        const PromptTemplate::Opening opening = press.prompt.withoutSelection(values);
+        m_ui.openPromptWithoutSelection(
+            opening.text, opening.selectionAt, settingsProvider(context), requestObserver(context, kPromptAction));
+    } else if (needsCheck(captured)) {
+        m_feedback.end(press.ticket, RequestOutcome::Abandoned);
+        m_ui.openPromptToCheck(text, settingsProvider(context), requestObserver(context, kPromptAction));
+    } else {
+        m_ui.openPrompt(text, settingsProvider(context), requestObserver(context, kPromptAction, press.ticket),
+            selectionSource(captured, press.record, press.focus));
+    }
+}
+
+void QuillvanePlugin::secretsNotRead(KeyFeedback::Ticket ticket)
+{
+    emit sendLogMessage(QStringLiteral("The system keychain has not answered: nothing was sent"));
+    m_feedback.end(ticket, RequestOutcome::Failed);
+    m_ui.showMessage(tr("The system keychain has not given Quillvane its API token yet, so nothing was sent. "
+                        "Unlock the keychain, then press the key again."));
 }
 
 void QuillvanePlugin::dialRotate(QString &context, QString &action, QJsonObject &payload)
@@ -761,18 +843,37 @@ PluginUi::SettingsProvider QuillvanePlugin::settingsProvider(const QString &cont
 
 ServiceSettings QuillvanePlugin::serviceSettings(const QString &context) const
 {
-    ServiceSettings settings;
-    settings.service = m_globalSettings.value(kService).toString() == kOpenAiService
-        ? ServiceSettings::Service::OpenAi
-        : ServiceSettings::Service::Quillvane;
-    settings.quillvaneToken = m_apiToken;
-    settings.openAiBaseUrl = tokenFrom(m_globalSettings, kOpenAiBaseUrl);
-    const QString keyModel = button(context).model;
-    settings.openAiModel = keyModel.isEmpty() ? tokenFrom(m_globalSettings, kOpenAiModel) : keyModel;
-    settings.openAiApiKey = tokenFrom(m_globalSettings, kOpenAiKey);
-    settings.temperature = button(context).temperature;
+    const ButtonRecord record = button(context);
+    const QJsonObject service = serviceOf(record);
+    ServiceSettings settings
+        = ServiceList::settingsOf(ServiceList::withSecret(service, secretOf(service)), record.model);
+    settings.temperature = record.temperature;
     settings.instructions = standingInstructions();
     return settings;
+}
+
+// With no service at all (a list emptied by hand), the Quillvane service without a token: its
+// window then asks for one.
+QJsonObject QuillvanePlugin::serviceOf(const ButtonRecord &record) const
+{
+    const QJsonArray services = ServiceList::services(m_globalSettings);
+    const QJsonObject own = ServiceList::find(services, record.serviceId);
+    if (!own.isEmpty())
+        return own;
+    return services.isEmpty() ? QJsonObject() : services.first().toObject();
+}
+
+bool QuillvanePlugin::usesRemovedService(const QString &context) const
+{
+    const QString id = button(context).serviceId;
+    return !id.isEmpty() && ServiceList::find(ServiceList::services(m_globalSettings), id).isEmpty();
+}
+
+QString QuillvanePlugin::quillvaneToken() const
+{
+    const QJsonArray services = ServiceList::services(m_globalSettings);
+    const int index = ServiceList::firstQuillvane(services);
+    return index < 0 ? QString() : secretOf(services.at(index).toObject());
 }
 
 QString QuillvanePlugin::standingInstructions() const
@@ -823,10 +924,11 @@ void QuillvanePlugin::willDisappear(QString &context, QString &action, QJsonObje
     m_feedback.hide(context);
 }
 
-// Settings come whole: a key without "model" has gone back to the shared one, a key without
-// "after_answer" to the window.
+// Settings come whole: a key without "model" has gone back to its service's, a key without
+// "service_id" to the first service, a key without "after_answer" to the window.
 void QuillvanePlugin::readKeySettings(ButtonRecord &record, const QJsonObject &settings)
 {
+    record.serviceId = tokenFrom(settings, kServiceId);
     record.model = tokenFrom(settings, kModel);
     record.afterAnswer = afterAnswerFrom(settings.value(kAfterAnswer).toString());
     record.preset = settings.value(kPreset).toString();
@@ -838,19 +940,35 @@ void QuillvanePlugin::didReceiveGlobalSettings(QJsonObject &payload)
     qDebug() << Q_FUNC_INFO << payload.toVariantMap();
     if (!payload.contains(kSettings))
         return;
+    const QString knownToken = settingsToken();
     m_globalSettings = payload.value(kSettings).toObject();
     m_globalSettingsReceived = true;
-    if (m_globalSettings.contains(kGlobalToken)) {
+    // A missing member leaves what it held unchanged: settings of the earlier kind without a
+    // token keep the one known, which the next write stores with its service.
+    if (!m_globalSettings.contains(kServices) && !m_globalSettings.contains(kGlobalToken) && !knownToken.isEmpty())
+        m_globalSettings.insert(kGlobalToken, knownToken);
+    if (!quillvaneToken().isEmpty())
         qInfo() << "Found Quillvane API Token in global settings";
-        m_apiToken = tokenFrom(m_globalSettings, kGlobalToken);
+    if (!m_pendingChanges.isEmpty() || !m_pendingRemovals.isEmpty())
+        writeGlobalSettings(std::exchange(m_pendingChanges, {}), std::exchange(m_pendingRemovals, {}));
+    readSecrets();
+    for (const auto &run : std::exchange(m_afterGlobalSettings, {}))
+        run();
+    const QJsonArray services = ServiceList::services(m_globalSettings);
+    for (const QString &id : m_unplacedSecrets.keys()) {
+        if (!ServiceList::find(services, id).isEmpty())
+            keepGivenSecret(id, m_unplacedSecrets.value(id));
     }
     applyTokenMoves();
+    migrateSecrets();
+    markKeychainEntries();
 }
 
 void QuillvanePlugin::propertyInspectorDidAppear(QString &context, QString &action, QJsonObject &)
 {
     m_openPages.insert(context, action);
-    QJsonObject message{{kGlobalToken, m_apiToken}};
+    // Where the secrets are, never what they are: the page asks for one when the user says Show.
+    QJsonObject message{{kSecretStore, secretStoreStatus()}};
     emit sendToPropertyInspector(action, context, message);
 }
 
@@ -909,57 +1027,347 @@ void QuillvanePlugin::takeTokenFromKey(const QString &context, const QJsonObject
         applyTokenMoves();
 }
 
-// The token goes to the global settings before it leaves the key, so that it is stored in one
-// place or the other at every moment.
+// The token is kept (in the keychain, or else in the global settings) before it leaves the key,
+// so that it is stored in one place or the other at every moment. It is the token of the first
+// Quillvane service, which is added when the user has removed every one. The keychain is read
+// first: whether it holds a token decides whether a key's token fills an empty one.
 void QuillvanePlugin::applyTokenMoves()
 {
+    if (!m_globalSettingsReceived || m_secrets.keychain() == PluginSecrets::Keychain::Reading)
+        return;
     const QList<TokenMove> moves = std::exchange(m_tokenMoves, {});
-    for (TokenMove move : moves) {
-        const bool takeToken = move.policy == SharedToken::Replace
-            || (tokenFrom(m_globalSettings, kGlobalToken).isEmpty() && !move.token.isEmpty());
-        if (takeToken) {
-            m_apiToken = move.token;
-            qInfo() << "Updating Quillvane API Token";
-            writeGlobalSetting(kGlobalToken, m_apiToken);
-        }
-        if (move.cleanKey) {
+    for (const TokenMove &move : moves) {
+        const bool takeToken
+            = move.policy == SharedToken::Replace || (quillvaneToken().isEmpty() && !move.token.isEmpty());
+        QPointer<QuillvanePlugin> guard(this);
+        const auto cleanKey = [guard, move] {
+            if (!guard || !move.cleanKey)
+                return;
             qInfo() << "Removing the API token from the settings of context" << move.context;
-            emit setSettings(move.keySettingsWithoutToken, move.context);
+            QString context = move.context;
+            QJsonObject rest = move.keySettingsWithoutToken;
+            emit guard->setSettings(rest, context);
+        };
+        if (takeToken) {
+            qInfo() << "Updating Quillvane API Token";
+            keepSecret(tokenServiceId(), move.token, cleanKey);
+        } else {
+            cleanKey();
         }
     }
 }
 
+// The id of the first Quillvane service, which a key's token goes to; a new service when the
+// user has removed every one, written with the token.
+QString QuillvanePlugin::tokenServiceId()
+{
+    QJsonArray services = ServiceList::services(m_globalSettings);
+    const int index = ServiceList::firstQuillvane(services);
+    if (index >= 0)
+        return ServiceList::id(services.at(index).toObject());
+    const QJsonObject added = ServiceList::newQuillvaneService(services, QString());
+    services.append(added);
+    m_globalSettings = ServiceList::withServices(m_globalSettings);
+    m_globalSettings.insert(kServices, services);
+    return ServiceList::id(added);
+}
+
+// The token the global settings themselves hold, never the keychain's: only that one may be
+// written back into them.
+QString QuillvanePlugin::settingsToken() const
+{
+    const QJsonArray services = ServiceList::services(m_globalSettings);
+    const int index = ServiceList::firstQuillvane(services);
+    return index < 0 ? QString() : ServiceList::secret(services.at(index).toObject());
+}
+
+// What the keychain holds for the service, else what the global settings hold (where there is
+// no keychain, or the secret has not moved yet).
+QString QuillvanePlugin::secretOf(const QJsonObject &service) const
+{
+    if (const std::optional<QString> kept = m_secrets.value(entryOf(ServiceList::id(service))))
+        return *kept;
+    return ServiceList::secret(service);
+}
+
+// Every service's entry is read once, the first time its service is seen.
+void QuillvanePlugin::readSecrets()
+{
+    if (!m_hasStore)
+        return;
+    QStringList entries;
+    for (const QJsonValue &service : ServiceList::services(m_globalSettings))
+        entries.append(entryOf(ServiceList::id(service.toObject())));
+    for (const QString &id : m_globalSettings.value(kKeychainMarks).toObject().keys())
+        entries.append(entryOf(id));
+    m_secrets.read(entries);
+}
+
+// Into the keychain, read back; where that fails, into the global settings as before: a secret
+// given is never dropped.
+void QuillvanePlugin::keepSecret(const QString &id, const QString &value, const std::function<void()> &done)
+{
+    QPointer<QuillvanePlugin> guard(this);
+    m_secrets.keep(entryOf(id), value, [guard, id, value, done](bool kept) {
+        if (!guard)
+            return;
+        if (kept)
+            guard->secretKept(id, value);
+        else
+            guard->secretInSettings(id, value);
+        if (done)
+            done();
+    });
+}
+
+// The global settings then hold only the mark. A different secret there came later and moves
+// next. The members of the earlier single configuration lose it as well.
+void QuillvanePlugin::secretKept(const QString &id, const QString &value)
+{
+    qInfo("Kept the secret of service %s in the system keychain", qPrintable(id));
+    QJsonObject marks = m_globalSettings.value(kKeychainMarks).toObject();
+    marks.insert(id, !value.isEmpty());
+    QJsonObject changes{{kKeychainMarks, marks}};
+    QJsonArray services = ServiceList::services(m_globalSettings);
+    for (int i = 0; i < services.size(); ++i) {
+        const QJsonObject service = services.at(i).toObject();
+        const QString inSettings = ServiceList::secret(service);
+        if (ServiceList::id(service) == id && !inSettings.isEmpty() && inSettings == value) {
+            services[i] = ServiceList::withSecret(service, QString());
+            changes.insert(kServices, services);
+        }
+    }
+    QStringList removals;
+    for (const QLatin1String earlier : {kGlobalToken, kOpenAiKey}) {
+        if (m_globalSettings.contains(earlier) && tokenFrom(m_globalSettings, earlier) == value)
+            removals.append(earlier);
+    }
+    // While other secrets are still on their way out of the settings, the settings are written
+    // once they all are: no write carries again a secret about to leave them.
+    m_holdWrite = m_migrating.contains(id) && m_migrating.size() > 1;
+    writeGlobalSettings(changes, removals);
+    m_holdWrite = false;
+}
+
+void QuillvanePlugin::secretInSettings(const QString &id, const QString &value)
+{
+    if (m_secrets.keychain() == PluginSecrets::Keychain::Unusable && !m_secrets.unusableReason().isEmpty())
+        qInfo("The secret of service %s stays in the Stream Deck settings: %s", qPrintable(id),
+            qPrintable(m_secrets.unusableReason()));
+    QJsonObject changes;
+    QJsonArray services = ServiceList::services(m_globalSettings);
+    for (int i = 0; i < services.size(); ++i) {
+        const QJsonObject service = services.at(i).toObject();
+        if (ServiceList::id(service) == id) {
+            services[i] = ServiceList::withSecret(service, value);
+            changes.insert(kServices, services);
+        }
+    }
+    if (!changes.contains(kServices) && ServiceList::find(services, id).isEmpty())
+        qInfo("The secret of service %s was dropped: the settings hold no such service", qPrintable(id));
+    QJsonObject marks = m_globalSettings.value(kKeychainMarks).toObject();
+    if (marks.contains(id)) {
+        marks.remove(id);
+        changes.insert(kKeychainMarks, marks);
+    }
+    writeGlobalSettings(changes, {});
+}
+
+// Secrets that earlier versions, or a run without a keychain, left in the global settings move
+// into the keychain; they leave the settings only once the keychain has given them back.
+void QuillvanePlugin::migrateSecrets()
+{
+    if (!m_globalSettingsReceived || m_secrets.keychain() != PluginSecrets::Keychain::Usable)
+        return;
+    for (const QJsonValue &item : ServiceList::services(m_globalSettings)) {
+        const QJsonObject service = item.toObject();
+        const QString id = ServiceList::id(service);
+        const QString value = ServiceList::secret(service);
+        if (id.isEmpty() || value.isEmpty() || m_migrating.contains(id))
+            continue;
+        m_migrating.insert(id);
+        qInfo("Moving the secret of service %s from the Stream Deck settings into the system keychain", qPrintable(id));
+        QPointer<QuillvanePlugin> guard(this);
+        keepSecret(id, value, [guard, id] {
+            if (!guard)
+                return;
+            guard->m_migrating.remove(id);
+            if (guard->m_migrating.isEmpty() && guard->m_writeHeld)
+                guard->emitGlobalSettings();
+        });
+    }
+}
+
+// The marks follow what the keychain holds: a host may have lost them, the user may have
+// emptied the keychain. A service removed from the list takes its secret with it.
+void QuillvanePlugin::markKeychainEntries()
+{
+    if (!m_globalSettingsReceived || m_secrets.keychain() != PluginSecrets::Keychain::Usable)
+        return;
+    const QJsonArray services = ServiceList::services(m_globalSettings);
+    QJsonObject marks = m_globalSettings.value(kKeychainMarks).toObject();
+    const QJsonObject before = marks;
+    for (const QString &id : before.keys()) {
+        if (ServiceList::find(services, id).isEmpty()) {
+            marks.remove(id);
+            if (m_secrets.holds(entryOf(id)))
+                m_secrets.keep(entryOf(id), QString(), [](bool) {});
+        }
+    }
+    for (const QJsonValue &service : services) {
+        const QString id = ServiceList::id(service.toObject());
+        if (m_secrets.holds(entryOf(id)))
+            marks.insert(id, true);
+        else if (!m_migrating.contains(id))
+            marks.remove(id);
+    }
+    if (marks != before)
+        writeGlobalSettings({{kKeychainMarks, marks}}, {});
+}
+
+void QuillvanePlugin::keychainChanged()
+{
+    tellOpenPages({{kSecretStore, secretStoreStatus()}});
+    applyTokenMoves();
+    migrateSecrets();
+    markKeychainEntries();
+}
+
+QJsonObject QuillvanePlugin::secretStoreStatus() const
+{
+    switch (m_secrets.keychain()) {
+    case PluginSecrets::Keychain::Reading:
+        return {{kKeychainMarks, QLatin1String("reading")}};
+    case PluginSecrets::Keychain::Usable:
+        return {{kKeychainMarks, QLatin1String("usable")}};
+    case PluginSecrets::Keychain::Unusable:
+        break;
+    }
+    return {{kKeychainMarks, QLatin1String("unusable")}, {QLatin1String("reason"), m_secrets.unusableReason()}};
+}
+
+// Only to a page on screen, which asked for it over its own connection.
+void QuillvanePlugin::reveal(const QString &context, const QString &action, const QString &id)
+{
+    QPointer<QuillvanePlugin> guard(this);
+    m_secrets.whenRead([guard, context, action, id](bool) {
+        if (!guard || !guard->m_openPages.contains(context))
+            return;
+        const QJsonObject service = ServiceList::find(ServiceList::services(guard->m_globalSettings), id);
+        QJsonObject message{{kRevealed, QJsonObject{{kSecret, id}, {kValue, guard->secretOf(service)}}}};
+        QString pageAction = action;
+        QString pageContext = context;
+        emit guard->sendToPropertyInspector(pageAction, pageContext, message);
+    });
+}
+
 void QuillvanePlugin::writeGlobalSetting(QLatin1String key, const QJsonValue &value)
 {
-    m_globalSettings.insert(key, value);
+    writeGlobalSettings({{key, value}}, {});
+}
+
+// Merged into the last object received; before one has arrived, into the first one. The first
+// write stores the list of services that settings of an earlier version read as.
+void QuillvanePlugin::writeGlobalSettings(const QJsonObject &changes, const QStringList &removals)
+{
+    if (changes.isEmpty() && removals.isEmpty())
+        return;
+    if (!m_globalSettingsReceived) {
+        for (auto change = changes.begin(); change != changes.end(); ++change)
+            m_pendingChanges.insert(change.key(), change.value());
+        m_pendingRemovals += removals;
+        return;
+    }
+    m_globalSettings = ServiceList::withServices(m_globalSettings);
+    for (auto change = changes.begin(); change != changes.end(); ++change)
+        m_globalSettings.insert(change.key(), change.value());
+    for (const QString &key : removals)
+        m_globalSettings.remove(key);
+    if (m_holdWrite) {
+        m_writeHeld = true;
+        return;
+    }
+    emitGlobalSettings();
+}
+
+void QuillvanePlugin::emitGlobalSettings()
+{
+    m_writeHeld = false;
     // A copy: receivers get a non-const reference.
     QJsonObject whole = m_globalSettings;
     emit setGlobalSettings(whole, m_pluginUUID);
     // Hosts need not tell open settings pages of the plugin's writes, and a page writes its own
     // edits into the settings it reads: told of the change, it reads them again.
+    tellOpenPages({{kGlobalSettingsChanged, true}});
+}
+
+void QuillvanePlugin::tellOpenPages(const QJsonObject &message)
+{
     for (auto page = m_openPages.cbegin(); page != m_openPages.cend(); ++page) {
         QString action = page.value();
         QString context = page.key();
-        QJsonObject message{{kGlobalSettingsChanged, true}};
-        emit sendToPropertyInspector(action, context, message);
+        QJsonObject copy = message;
+        emit sendToPropertyInspector(action, context, copy);
     }
 }
 
 void QuillvanePlugin::sendToPlugin(QString &context, QString &action, QJsonObject &payload)
 {
-    // The payload may carry the API key: debug level only, like every trace of settings.
-    qDebug() << Q_FUNC_INFO << context << action << payload.toVariantMap();
+    // The payload may carry a secret: its keys only.
+    qDebug() << Q_FUNC_INFO << context << action << payload.keys();
     if (payload.value(kCheck).toString() == kOpenAiService)
         checkService(context, action, payload);
+    if (payload.value(kSecret).isString() && payload.value(kValue).isString()) {
+        const QString id = payload.value(kSecret).toString();
+        const QString value = tokenFrom(payload, kValue);
+        QPointer<QuillvanePlugin> guard(this);
+        afterGlobalSettings([guard, id, value] {
+            if (guard)
+                guard->keepGivenSecret(id, value);
+        });
+    }
+    if (payload.value(kReveal).isString())
+        reveal(context, action, payload.value(kReveal).toString());
+}
+
+// A secret goes to a service of the list, whose id the page names. A page that has just added
+// the service may name it before its settings arrive: the secret waits for them.
+void QuillvanePlugin::keepGivenSecret(const QString &id, const QString &value)
+{
+    if (ServiceList::find(ServiceList::services(m_globalSettings), id).isEmpty()) {
+        qInfo("A settings page gave a secret for service %s, which the settings do not hold yet", qPrintable(id));
+        m_unplacedSecrets.insert(id, value);
+        return;
+    }
+    m_unplacedSecrets.remove(id);
+    qInfo("A settings page gave the secret of service %s", qPrintable(id));
+    keepSecret(id, value, {});
+}
+
+void QuillvanePlugin::afterGlobalSettings(const std::function<void()> &run)
+{
+    if (m_globalSettingsReceived)
+        run();
+    else
+        m_afterGlobalSettings.append(run);
 }
 
 // The page sends the address and key it shows, which may not have reached the global
-// settings yet; what it leaves out comes from them.
+// settings yet; what it leaves out comes from the service it names ("service_id"), or without
+// one from the first OpenAI-compatible service.
 void QuillvanePlugin::checkService(const QString &context, const QString &action, const QJsonObject &request)
 {
     qInfo() << "Checking the connection to the OpenAI-compatible service";
-    const auto field
-        = [&](QLatin1String key) { return tokenFrom(request.contains(key) ? request : m_globalSettings, key); };
+    const QJsonArray services = ServiceList::services(m_globalSettings);
+    QJsonObject service = ServiceList::find(services, tokenFrom(request, kServiceId));
+    for (int i = 0; i < services.size() && service.isEmpty(); ++i) {
+        if (ServiceList::settingsOf(services.at(i).toObject(), {}).service == ServiceSettings::Service::OpenAi)
+            service = services.at(i).toObject();
+    }
+    const ServiceSettings stored = ServiceList::settingsOf(ServiceList::withSecret(service, secretOf(service)), {});
+    const QString baseUrl
+        = request.contains(kOpenAiBaseUrl) ? tokenFrom(request, kOpenAiBaseUrl) : stored.openAiBaseUrl;
+    const QString key = request.contains(kOpenAiKey) ? tokenFrom(request, kOpenAiKey) : stored.openAiApiKey;
     auto *check = new OpenAiModelsCheck(m_network, this);
     connect(check, &OpenAiModelsCheck::finished, this, [this, check, context, action](int models, QString error) {
         check->deleteLater();
@@ -977,5 +1385,5 @@ void QuillvanePlugin::checkService(const QString &context, const QString &action
         QString pageContext = context;
         emit sendToPropertyInspector(pageAction, pageContext, message);
     });
-    check->start(field(kOpenAiBaseUrl), field(kOpenAiKey));
+    check->start(baseUrl, key);
 }

@@ -3,6 +3,7 @@
 
 #include "plugin/CaptureQueue.h"
 #include "plugin/KeyFeedback.h"
+#include "plugin/PluginSecrets.h"
 #include "plugin/PluginUi.h"
 #include "plugin/Presets.h"
 #include "plugin/PromptTemplate.h"
@@ -15,21 +16,26 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QEventLoop;
 class QNetworkAccessManager;
+class SecretStore;
 
 // One placed key of the plugin, as last announced by the host.
 struct ButtonRecord
 {
     QString action;
     QString prompt;
-    // The key's own model for an OpenAI-compatible service; empty: the shared one.
+    // The service the key uses, by its id in the global settings' list; empty: the first one.
+    QString serviceId;
+    // The key's own model for an OpenAI-compatible service; empty: the service's default.
     QString model;
     // What the key does with a whole answer ("after_answer").
     enum class AfterAnswer {
@@ -63,6 +69,9 @@ class QuillvanePlugin final : public QObject
 public:
     // Connection checks and warm-ups go through network, which outlives the plugin and which
     // the windows share: one connection cache for the whole program.
+    // The API token and API keys go to secrets, the system keychain; without one they stay in
+    // the host's global settings.
+    QuillvanePlugin(PluginUi &ui, QNetworkAccessManager &network, SecretStore &secrets, QObject *parent = nullptr);
     QuillvanePlugin(PluginUi &ui, QNetworkAccessManager &network, QObject *parent = nullptr);
     ~QuillvanePlugin() override;
 
@@ -70,8 +79,9 @@ public:
     bool hasButton(const QString &context) const { return m_buttonCache.contains(context); }
     ButtonRecord button(const QString &context) const { return m_buttonCache.value(context); }
 
-    // What a window opened by this key sends with now: the service chosen in the global
-    // settings, its address and credentials, and the key's model over the shared one.
+    // What a window opened by this key sends with now: the key's service from the global
+    // settings' list (the first when it has none, or when its own was removed), that service's
+    // address and credentials, and the key's model over the service's.
     ServiceSettings serviceSettings(const QString &context) const;
 
     // The side of the key images the plugin draws, 72 or 144 (KeyImages::sizeForHost).
@@ -159,6 +169,8 @@ private:
         std::function<void(PasteResult)> done;
     };
 
+    QuillvanePlugin(PluginUi &ui, QNetworkAccessManager &network, SecretStore *secrets, QObject *parent);
+
     // Windows read the settings when the user sends, not when they open: they may change meanwhile.
     PluginUi::SettingsProvider settingsProvider(const QString &context) const;
     // Shows the requests of what the UI opened for a key on that key; the first may be the one
@@ -203,14 +215,63 @@ private:
     void takeTokenFromKey(const QString &context, const QJsonObject &settings, SharedToken policy);
     void applyTokenMoves();
     void writeGlobalSetting(QLatin1String key, const QJsonValue &value);
+    QJsonObject serviceOf(const ButtonRecord &record) const;
+    bool usesRemovedService(const QString &context) const;
+    QString quillvaneToken() const;
+
+    void writeGlobalSettings(const QJsonObject &changes, const QStringList &removals);
+    void emitGlobalSettings();
+    // A prompt key's press, from the key to its capture.
+    struct Press
+    {
+        ButtonRecord record;
+        PromptTemplate prompt;
+        QString app;
+        QString context;
+        KeyFeedback::Ticket ticket;
+        std::uint64_t focus;
+        bool inMultiAction;
+    };
+    void answerCapture(const Press &press, const SelectedText &captured);
+    void secretsNotRead(KeyFeedback::Ticket ticket);
+    QString tokenServiceId();
+    QString settingsToken() const;
+    QString secretOf(const QJsonObject &service) const;
+    void readSecrets();
+    void keepGivenSecret(const QString &id, const QString &value);
+    void afterGlobalSettings(const std::function<void()> &run);
+    void keepSecret(const QString &id, const QString &value, const std::function<void()> &done);
+    void secretKept(const QString &id, const QString &value);
+    void secretInSettings(const QString &id, const QString &value);
+    void migrateSecrets();
+    void markKeychainEntries();
+    void keychainChanged();
+    QJsonObject secretStoreStatus() const;
+    void tellOpenPages(const QJsonObject &message);
+    void reveal(const QString &context, const QString &action, const QString &id);
 
     PluginUi &m_ui;
     QMap<QString, ButtonRecord> m_buttonCache;
-    QString m_apiToken;
+    // Only where no store is given.
+    std::unique_ptr<SecretStore> m_ownStore;
+    PluginSecrets m_secrets;
+    bool m_hasStore = false;
+    // Secrets a page gave for a service the settings do not hold yet, by service id.
+    QMap<QString, QString> m_unplacedSecrets;
+    // A write merged but not sent yet, while secrets move into the keychain.
+    bool m_holdWrite = false;
+    bool m_writeHeld = false;
+    // What waits for the first global settings: a secret belongs to a service of their list.
+    QList<std::function<void()>> m_afterGlobalSettings;
+    // Secrets on their way from the global settings into the keychain, by service id.
+    QSet<QString> m_migrating;
     // Global settings are one object that the host replaces whole: every write is the last
     // object received with the change merged in, and none is made before one has arrived.
     QJsonObject m_globalSettings;
     bool m_globalSettingsReceived = false;
+    // Writes asked for before the first global settings arrived, made into them.
+    QJsonObject m_pendingChanges;
+    QStringList m_pendingRemovals;
     QList<TokenMove> m_tokenMoves;
     // The settings pages on screen, by key context, with their action.
     QMap<QString, QString> m_openPages;

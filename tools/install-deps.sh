@@ -14,6 +14,9 @@ packages=(
     qt6-l10n-tools qt6-tools-dev qt6-translations-l10n
     # The window's changes view compares words with dtl, a header-only diff template library.
     libdtl-dev
+    # The secrets go to the system keychain through QtKeychain; tst_keychain runs the real binary
+    # against gnome-keyring's Secret Service on a D-Bus session bus of its own.
+    qtkeychain-qt6-dev gnome-keyring dbus-daemon
     libx11-dev libxtst-dev libxcb1-dev
     # The test clipboard manager hears of each new clipboard owner through XFixes.
     libxfixes-dev

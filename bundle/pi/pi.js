@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: MIT
-// Settings page of a Quillvane key, shared by both actions: the key's own settings, and the
-// service settings all keys share (the global settings). The host shows the page and calls
+// Settings page of a Quillvane key, shared by both actions: the key's own settings (its prompt,
+// its service, its model), and what all keys share (the global settings): the list of services
+// and where the selection cannot be copied. The host shows the page and calls
 // connectElgatoStreamDeckSocket; the page then talks to the host over its local WebSocket.
 // Neither the token nor the API key goes to the console: hosts keep console output in their logs.
+// Nor do they go into the settings the page writes: the page hands them to the plugin, which
+// keeps them in the system keychain (or, where there is none, in the global settings itself).
+// The pages' texts are in strings.js, in the host's language.
 'use strict';
 
 (function () {
@@ -20,11 +24,21 @@
   // Where earlier pages kept the token: key settings travel with shared profiles, so this page
   // never writes it there, and drops it from every key settings object it writes.
   const OLD_KEY_TOKEN = 'api_token';
-  const SERVICE_KEY = 'service';
+  const QUILLVANE = 'quillvane';
   const OPENAI = 'openai';
+  // The services in the global settings: objects with a stable "id", which a key stores under
+  // "service_id" (none: the first service), a "name", a "kind", a "base_url", a default
+  // "model" and their secret (serviceSecret).
+  const SERVICES_KEY = 'services';
+  const KEY_SERVICE = 'service_id';
   const CHECK_RESULT = 'openai_check';
   // The plugin's word that it has written the global settings.
   const GLOBAL_SETTINGS_CHANGED = 'global_settings_changed';
+  // The plugin's word where it keeps the secrets, and a secret asked for with Show.
+  const SECRET_STORE = 'secret_store';
+  const REVEALED = 'revealed';
+  // In the global settings, the services whose secret the keychain holds: { <service id>: true }.
+  const KEYCHAIN_MARKS = 'keychain';
   // Where no copy chord can be sent: "show" the clipboard's text first (also when missing) or "send" it.
   const WITHOUT_COPY_KEY = 'without_copy';
   const SEND_CLIPBOARD = 'send';
@@ -37,8 +51,7 @@
   // language the page speaks.
   const PRESET_KEY = 'preset';
   // The language of the answers: "text" (the language of the text sent), "none", or a language's
-  // name. Settings without it have no rule; choosing an OpenAI-compatible service for the first
-  // time sets "text".
+  // name. Settings without it have no rule; the first OpenAI-compatible service sets "text".
   const LANGUAGE_KEY = 'answer_language';
   const TEXT_LANGUAGE = 'text';
   const NO_LANGUAGE_RULE = 'none';
@@ -51,18 +64,23 @@
   const presetList = document.getElementById('preset');
   const modelField = document.getElementById('model');
   const afterAnswerList = document.getElementById('after_answer');
-  const serviceList = document.getElementById('service');
+  const keyServiceList = document.getElementById(KEY_SERVICE);
+  const serviceGone = document.getElementById('service_gone');
+  const servicesList = document.getElementById('services_list');
+  const addButton = document.getElementById('add_service');
+  const removeButton = document.getElementById('remove_service');
+  const makeDefaultButton = document.getElementById('make_default');
+  const kindList = document.getElementById('service');
   const withoutCopyList = document.getElementById(WITHOUT_COPY_KEY);
   const temperatureField = document.getElementById(TEMPERATURE_KEY);
   const languageList = document.getElementById(LANGUAGE_KEY);
   const languageName = document.getElementById('answer_language_name');
   const checkButton = document.getElementById('check');
   const checkResult = document.getElementById('check_result');
-  // The fields of the global settings, shared by all keys; each is written under its id.
-  const globalFields = ['service', TOKEN_KEY, 'openai_base_url', 'openai_model', 'openai_api_key', WITHOUT_COPY_KEY,
-    'instructions']
+  // The global settings the page writes under their own key.
+  const globalFields = [WITHOUT_COPY_KEY, 'instructions']
     .map(function (key) {
-      const field = document.getElementById(key === TOKEN_KEY ? 'api_token' : key);
+      const field = document.getElementById(key);
       return {
         key: key, field: field, edited: false,
         read() { return field.value.trim(); },
@@ -88,8 +106,30 @@
   };
   if (languageEntry !== null)
     globalFields.push(languageEntry);
-  const tokenEntry = globalFields.find(function (entry) { return entry.key === TOKEN_KEY; });
-  const tokenField = tokenEntry.field;
+  // The fields of the service being edited, each a member of that service. An edit remembers
+  // which service it was made on.
+  const serviceFields = [['service_name', 'name'], ['service', 'kind'], ['openai_base_url', 'base_url'],
+    ['openai_model', 'model']]
+    .map(function ([id, member]) {
+      return { member: member, field: document.getElementById(id), edited: false, serviceId: '' };
+    })
+    .filter(function (entry) { return entry.field !== null; });
+  // The secret of the service being edited, a field for each kind. It goes to the plugin, which
+  // keeps it in the keychain under the service's id (where there is no keychain, in the
+  // service's entry of the global settings). An edit remembers which service it was made on.
+  const secretFields = ['api_token', 'openai_api_key'].map(function (id) {
+    return {
+      field: document.getElementById(id),
+      store: document.getElementById(id + '_store'),
+      placeholder: '',
+      edited: false,
+      revealed: false,
+      save: null,
+      serviceId: '',
+    };
+  }).filter(function (secret) { return secret.field !== null; });
+  // { keychain: 'reading' | 'usable' | 'unusable', reason }, as the plugin last said.
+  let secretStore = null;
 
   // The page's texts: the host's language when strings.js has it, else English.
   const STRINGS = window.QUILLVANE_STRINGS;
@@ -110,6 +150,13 @@
   let askedForGlobalSettings = false;
   // What waits for the edits being saved (a connection check).
   const afterGlobalSave = [];
+  // Services added, removed or moved first here and not yet written: {add: service},
+  // {remove: id} or {first: id}.
+  const listEdits = [];
+  // The id of the service the fields below the list show: the first one, until the user picks
+  // one or edits it.
+  let editedId = '';
+  let editedPicked = false;
   // The prompt as the user wrote it, which "Custom" brings back after trying a preset.
   let customPrompt = '';
 
@@ -138,13 +185,17 @@
       element.textContent = text(element.dataset.i18n);
     for (const element of document.querySelectorAll('[data-i18n-placeholder]'))
       element.placeholder = text(element.dataset.i18nPlaceholder);
+    for (const element of document.querySelectorAll('[data-i18n-label]'))
+      element.setAttribute('aria-label', text(element.dataset.i18nLabel));
     if (presetList !== null) {
       for (const option of presetList.options)
         option.text = text(option.value === CUSTOM ? 'custom' : 'preset_' + option.value);
     }
     for (const toggle of document.querySelectorAll('button[aria-controls]'))
       toggle.textContent = text(toggle.getAttribute('aria-pressed') === 'true' ? 'hide' : 'show');
-    showSharedModel();
+    for (const secret of secretFields)
+      secret.placeholder = secret.field.placeholder;
+    showServices();
   }
 
   function asText(value) {
@@ -166,6 +217,82 @@
     const copy = Object.assign({}, object);
     delete copy[OLD_KEY_TOKEN];
     return copy;
+  }
+
+  // The one place a service's secret (the Quillvane token, or an API key) is read or written.
+  function serviceSecret(service) {
+    return asText(service.api_key).trim();
+  }
+
+  function setServiceSecret(service, secret) {
+    service.api_key = secret.trim();
+  }
+
+  // Settings of an earlier version hold one configuration: they read as the list it becomes,
+  // with the ids the plugin gives it too, so both mean the same service by the same id.
+  function earlierServices(global) {
+    const setting = function (key) { return asText(global[key]).trim(); };
+    const quillvane = { id: QUILLVANE, name: 'Quillvane', kind: QUILLVANE };
+    setServiceSecret(quillvane, setting(TOKEN_KEY));
+    const openAi = { id: OPENAI, name: 'OpenAI-compatible', kind: OPENAI, base_url: setting('openai_base_url'),
+      model: setting('openai_model') };
+    setServiceSecret(openAi, setting('openai_api_key'));
+    if (global.service === OPENAI)
+      return [openAi, quillvane];
+    if (openAi.base_url !== '' || openAi.model !== '' || serviceSecret(openAi) !== '')
+      return [quillvane, openAi];
+    return [quillvane];
+  }
+
+  function storedServices(global) {
+    if (!Array.isArray(global[SERVICES_KEY]))
+      return earlierServices(global);
+    return global[SERVICES_KEY]
+      .filter(function (service) { return service !== null && typeof service === 'object' && !Array.isArray(service); })
+      .map(function (service) { return Object.assign({}, service); });
+  }
+
+  function withListEdits(services) {
+    for (const edit of listEdits) {
+      if (edit.add && !services.some(function (service) { return service.id === edit.add.id; }))
+        services.push(Object.assign({}, edit.add));
+      else if (edit.remove)
+        services = services.filter(function (service) { return service.id !== edit.remove; });
+      else if (edit.first)
+        services.sort(function (a, b) { return (b.id === edit.first) - (a.id === edit.first); });
+    }
+    return services;
+  }
+
+  // The services as the page shows them: the newest it has, with its own additions and removals.
+  function services() {
+    return withListEdits(storedServices(globalSettings || {}));
+  }
+
+  function serviceById(list, id) {
+    return list.find(function (service) { return typeof id === 'string' && id !== '' && service.id === id; });
+  }
+
+  function serviceName(service) {
+    const name = asText(service.name).trim();
+    return name !== '' ? name : text('service_unnamed');
+  }
+
+  function isOpenAi(service) {
+    return service !== undefined && service.kind === OPENAI;
+  }
+
+  function memberValue(service, member) {
+    if (member === 'kind')
+      return isOpenAi(service) ? OPENAI : QUILLVANE;
+    return asText(service[member]);
+  }
+
+  // An id no other service has, made where no clock or counter can repeat it.
+  function newServiceId() {
+    const bytes = new Uint8Array(6);
+    crypto.getRandomValues(bytes);
+    return 's-' + Array.from(bytes, function (byte) { return byte.toString(16).padStart(2, '0'); }).join('');
   }
 
   function isEditing(field) {
@@ -205,7 +332,7 @@
   }
 
   // The host replaces a key's settings whole, so every write carries every key the page got,
-  // including ones it does not show. An empty model is no model: the key uses the shared one.
+  // including ones it does not show. An empty model is no model: the key uses its service's.
   function saveSettings() {
     promptSave.cancel();
     settings = withoutToken(settings);
@@ -256,21 +383,46 @@
       run();
   }
 
-  // Every edited field goes into the global settings just received, in one write; but for the
-  // field the user is typing in, whose pause asks again.
+  function holdBack(entry) {
+    return !entry.edited || (globalSave.pending() && (entry.editing ? entry.editing() : isEditing(entry.field)));
+  }
+
+  // Every edit goes into the global settings just received, in one write; but for the field
+  // the user is typing in, whose pause asks again. A service removed meanwhile takes the edits
+  // made on it along. The first write stores the list of services.
   function writeGlobalSettings() {
     const changes = {};
     for (const entry of globalFields) {
-      if (!entry.edited || (globalSave.pending() && entry.editing()))
+      if (holdBack(entry))
         continue;
       entry.edited = false;
       const value = entry.read();
       if (value !== globalSettings[entry.key])
         changes[entry.key] = value;
     }
+    const list = withListEdits(storedServices(globalSettings));
+    let listChanged = listEdits.splice(0).length !== 0;
+    for (const entry of serviceFields) {
+      if (holdBack(entry))
+        continue;
+      entry.edited = false;
+      const service = serviceById(list, entry.serviceId);
+      const value = entry.member === 'name' ? entry.field.value : entry.field.value.trim();
+      if (service === undefined || value === memberValue(service, entry.member))
+        continue;
+      // A token or key belongs to the service it was made for: a service of another kind, at
+      // another address, never keeps it.
+      if (entry.member === 'kind')
+        setServiceSecret(service, '');
+      service[entry.member] = value;
+      listChanged = true;
+    }
+    if (listChanged || (Object.keys(changes).length !== 0 && !Array.isArray(globalSettings[SERVICES_KEY])))
+      changes[SERVICES_KEY] = list;
     if (Object.keys(changes).length !== 0) {
       globalSettings = Object.assign({}, globalSettings, changes);
       send({ event: 'setGlobalSettings', context: context, payload: globalSettings });
+      showServices();
     }
     runAfterGlobalSave();
   }
@@ -279,7 +431,7 @@
   const globalSave = debounced(saveGlobalSettings);
 
   function anyGlobalEdited() {
-    return globalFields.some(function (entry) { return entry.edited; });
+    return listEdits.length !== 0 || globalFields.concat(serviceFields).some(function (entry) { return entry.edited; });
   }
 
   // A preset's prompt in any language is that preset: a key set up in one language keeps its
@@ -326,6 +478,7 @@
     }
     if (afterAnswerList)
       afterAnswerList.value = AFTER_ANSWER_CHOICES.includes(settings[AFTER_ANSWER_KEY]) ? settings[AFTER_ANSWER_KEY] : WINDOW;
+    showKeyService();
   }
 
   // The choice is written at once, with the rest of the key's settings.
@@ -335,21 +488,154 @@
   }
 
   // Settings that never had a language rule get the text's language with their first
-  // OpenAI-compatible service; those of the Quillvane service keep none, as before.
+  // OpenAI-compatible service (added, or a service made one); those of the Quillvane service keep
+  // none, as before.
   function chooseFirstLanguageRule() {
-    if (languageEntry === null || serviceList.value !== OPENAI || languageEntry.edited || globalSettings === null
+    if (languageEntry === null || languageEntry.edited || globalSettings === null
         || typeof globalSettings[LANGUAGE_KEY] === 'string')
       return;
     languageEntry.show(TEXT_LANGUAGE);
     languageEntry.edited = true;
   }
 
-  // The rows of an OpenAI-compatible service show only while it is the chosen one.
+  // The rows of a kind show only while the service being edited is of that kind.
   function showServiceRows() {
-    const openAi = serviceList !== null && serviceList.value === OPENAI;
+    const openAi = kindList !== null && kindList.value === OPENAI;
     for (const row of document.querySelectorAll('.openai-only'))
       row.hidden = !openAi;
+    for (const row of document.querySelectorAll('.quillvane-only'))
+      row.hidden = openAi;
   }
+
+  function fillList(list, options) {
+    const chosen = list.value;
+    list.replaceChildren(...options.map(function ([value, label]) { return new Option(label, value); }));
+    list.value = chosen;
+  }
+
+  // The key's choice. A key whose service was removed uses the first one, and says so until the
+  // user picks again.
+  function showKeyService() {
+    if (keyServiceList === null)
+      return;
+    const list = services();
+    const id = asText(settings[KEY_SERVICE]);
+    const own = serviceById(list, id);
+    const first = list[0];
+    fillList(keyServiceList, [['', first ? text('service_default_named', { name: serviceName(first) })
+      : text('service_default')]]
+      .concat(list.map(function (service) { return [asText(service.id), serviceName(service)]; })));
+    keyServiceList.value = own ? id : '';
+    serviceGone.hidden = own !== undefined || id === '';
+    serviceGone.textContent = serviceGone.hidden ? ''
+      : (first ? text('service_gone_named', { name: serviceName(first) }) : text('service_gone'));
+    // The key's own model, for a service that takes one; its field says which one it replaces.
+    const used = own || first;
+    for (const row of document.querySelectorAll('.key-openai-only'))
+      row.hidden = !isOpenAi(used);
+    if (modelField !== null) {
+      const model = used ? asText(used.model).trim() : '';
+      modelField.placeholder = model !== '' ? text('model_default', { model: model }) : text('model_placeholder');
+    }
+  }
+
+  // The choice is written at once, with the rest of the key's settings; "Default" is no choice.
+  function chooseKeyService() {
+    if (keyServiceList.value !== '')
+      settings[KEY_SERVICE] = keyServiceList.value;
+    else
+      delete settings[KEY_SERVICE];
+    saveSettings();
+    showKeyService();
+  }
+
+  function showServiceField(entry, service) {
+    const value = memberValue(service, entry.member);
+    if (entry.edited || isEditing(entry.field))
+      return;
+    entry.field.value = value;
+  }
+
+  // The list, and below it the service being edited (the first, when that one has gone).
+  function showServices() {
+    const list = services();
+    if (servicesList !== null) {
+      fillList(servicesList, list.map(function (service) { return [asText(service.id), serviceName(service)]; }));
+      if (!editedPicked || !serviceById(list, editedId))
+        editedId = list.length !== 0 ? asText(list[0].id) : '';
+      servicesList.value = editedId;
+      removeButton.disabled = list.length < 2;
+      makeDefaultButton.disabled = list.length === 0 || list[0].id === editedId;
+    }
+    const service = serviceById(list, editedId);
+    for (const entry of serviceFields) {
+      if (service !== undefined)
+        showServiceField(entry, service);
+    }
+    for (const secret of secretFields)
+      showSecret(secret, service);
+    showServiceRows();
+    showKeyService();
+  }
+
+  // A secret shown or typed belongs to the service it was shown or typed for.
+  function leaveEditedService() {
+    globalSave.flush();
+    for (const secret of secretFields) {
+      sendSecret(secret);
+      if (secret.revealed) {
+        secret.revealed = false;
+        secret.field.value = '';
+      }
+    }
+  }
+
+  function pickEditedService() {
+    leaveEditedService();
+    editedId = servicesList.value;
+    editedPicked = true;
+    checkResult.textContent = '';
+    checkResult.className = 'check-result';
+    showServices();
+  }
+
+  function addService() {
+    leaveEditedService();
+    const service = { id: newServiceId(), name: text('service_new'), kind: OPENAI, base_url: '', model: '' };
+    setServiceSecret(service, '');
+    listEdits.push({ add: service });
+    chooseFirstLanguageRule();
+    editedId = service.id;
+    editedPicked = true;
+    showServices();
+    saveGlobalSettings();
+    document.getElementById('service_name').select();
+  }
+
+  // Keys that used it go to the first service, and their pages say so.
+  function removeService() {
+    if (services().length < 2)
+      return;
+    globalSave.flush();
+    listEdits.push({ remove: editedId });
+    showServices();
+    saveGlobalSettings();
+  }
+
+  // Keys that pick none follow it.
+  function makeDefault() {
+    globalSave.flush();
+    listEdits.push({ first: editedId });
+    showServices();
+    saveGlobalSettings();
+  }
+
+  function editServiceField(entry) {
+    entry.edited = true;
+    entry.serviceId = editedId;
+    editedPicked = true;
+  }
+
 
   function showGlobalField(entry, value) {
     if (typeof value !== 'string' || entry.edited || entry.editing())
@@ -357,23 +643,70 @@
     entry.show(value);
   }
 
-  function showToken(token) {
-    showGlobalField(tokenEntry, token);
+  // In the global settings, the services whose secret the keychain holds: { <service id>: true }.
+  function isMarked(serviceId) {
+    const marks = globalSettings !== null ? parseJson(globalSettings[KEYCHAIN_MARKS]) : {};
+    return typeof serviceId === 'string' && serviceId !== '' && marks[serviceId] === true;
   }
 
-  // A key without a model of its own uses the shared one: its field says which.
-  function showSharedModel() {
-    const shared = document.getElementById('openai_model');
-    if (modelField === null || shared === null)
+  function unusableKeychain() {
+    return secretStore !== null && secretStore.keychain === 'unusable';
+  }
+
+  // A secret the keychain holds is never on the page unless the user asks for it with Show; one
+  // the global settings still hold (no keychain, or not moved yet) shows as before.
+  function showSecret(secret, service) {
+    const marked = service !== undefined && isMarked(service.id) && !unusableKeychain();
+    secret.field.placeholder = marked ? text('keychain_saved_placeholder') : secret.placeholder;
+    if (!secret.edited && !isEditing(secret.field) && !secret.revealed)
+      secret.field.value = marked || service === undefined ? '' : serviceSecret(service);
+    if (secret.store === null)
       return;
-    const model = shared.value.trim();
-    modelField.placeholder = model !== '' ? text('model_default', { model: model }) : text('model_placeholder');
+    if (unusableKeychain()) {
+      secret.store.textContent = text('keychain_unusable', { reason: asText(secretStore.reason) });
+      secret.store.className = 'hint store unusable';
+    } else {
+      secret.store.textContent = marked ? text('keychain_saved') : '';
+      secret.store.className = 'hint store';
+    }
+  }
+
+  function showSecrets() {
+    const service = serviceById(services(), editedId);
+    for (const secret of secretFields)
+      showSecret(secret, service);
+  }
+
+  // Only over the page's own connection to the plugin, never into any settings; with the id of
+  // the service it was typed for.
+  function sendSecret(secret) {
+    secret.save.cancel();
+    if (!secret.edited)
+      return;
+    secret.edited = false;
+    secret.revealed = false;
+    send({ event: 'sendToPlugin', action: action, context: context,
+      payload: { secret: secret.serviceId, value: secret.field.value.trim() } });
+  }
+
+  function showRevealed(revealed) {
+    if (revealed.secret !== editedId)
+      return;
+    for (const secret of secretFields) {
+      if (secret.edited || secret.field.type !== 'text' || secret.field.value !== '' || secret.field.closest('[hidden]'))
+        continue;
+      secret.field.value = asText(revealed.value);
+      secret.revealed = true;
+    }
+  }
+
+  function showSecretStore(store) {
+    secretStore = store;
+    showSecrets();
   }
 
   // A list shows its default for a value that is none of its choices.
   function shownValue(key, value) {
-    if (key === SERVICE_KEY)
-      return value === OPENAI ? OPENAI : 'quillvane';
     if (key === WITHOUT_COPY_KEY)
       return value === SEND_CLIPBOARD ? SEND_CLIPBOARD : 'show';
     if (key === LANGUAGE_KEY)
@@ -387,8 +720,7 @@
     globalSettings = Object.assign({}, incoming);
     for (const entry of globalFields)
       showGlobalField(entry, shownValue(entry.key, globalSettings[entry.key]));
-    showSharedModel();
-    showServiceRows();
+    showServices();
     if (!askedForGlobalSettings)
       return;
     askedForGlobalSettings = false;
@@ -412,8 +744,13 @@
   // The plugin asks the service, with what the fields show now; the answer comes back as a
   // sendToPropertyInspector message.
   function checkService() {
+    for (const secret of secretFields)
+      sendSecret(secret);
     const field = function (id) { return document.getElementById(id).value.trim(); };
-    const question = { check: OPENAI, openai_base_url: field('openai_base_url'), openai_api_key: field('openai_api_key') };
+    const question = { check: OPENAI, service_id: editedId, openai_base_url: field('openai_base_url') };
+    // An empty field over a key the keychain holds leaves the key to the plugin.
+    if (field('openai_api_key') !== '' || !isMarked(editedId) || unusableKeychain())
+      question.openai_api_key = field('openai_api_key');
     afterGlobalSave.push(function () {
       send({ event: 'sendToPlugin', action: action, context: context, payload: question });
     });
@@ -425,11 +762,21 @@
     checkResult.className = 'check-result';
   }
 
+  // Show asks the plugin for a secret the keychain holds; Hide takes it off the page again.
   function toggleSecret(field, toggle) {
     const visible = field.type === 'password';
     field.type = visible ? 'text' : 'password';
     toggle.textContent = text(visible ? 'hide' : 'show');
     toggle.setAttribute('aria-pressed', visible ? 'true' : 'false');
+    const secret = secretFields.find(function (candidate) { return candidate.field === field; });
+    if (!secret)
+      return;
+    if (visible && field.value === '' && !secret.edited && isMarked(editedId))
+      send({ event: 'sendToPlugin', action: action, context: context, payload: { reveal: editedId } });
+    if (!visible && secret.revealed && !secret.edited) {
+      secret.revealed = false;
+      field.value = '';
+    }
   }
 
   function onMessage(event) {
@@ -438,8 +785,11 @@
     if (message.event === 'sendToPropertyInspector') {
       // The plugin speaks when the page appears and when it has written the global settings:
       // either way what the page shows may be old. A host may also replay old messages.
-      showToken(payload[TOKEN_KEY]);
-      if (payload[TOKEN_KEY] !== undefined || payload[GLOBAL_SETTINGS_CHANGED] === true)
+      if (payload[SECRET_STORE] !== undefined)
+        showSecretStore(parseJson(payload[SECRET_STORE]));
+      if (payload[REVEALED] !== undefined)
+        showRevealed(parseJson(payload[REVEALED]));
+      if (payload[SECRET_STORE] !== undefined || payload[GLOBAL_SETTINGS_CHANGED] === true)
         askForGlobalSettings();
       if (payload[CHECK_RESULT] !== undefined)
         showCheckResult(parseJson(payload[CHECK_RESULT]));
@@ -478,12 +828,9 @@
     if (entry === languageEntry)
       continue;
     // A choice is written at once.
-    if (entry.field === serviceList || entry.field === withoutCopyList) {
+    if (entry.field === withoutCopyList) {
       entry.field.addEventListener('change', function () {
         entry.edited = true;
-        if (entry.field === serviceList)
-          chooseFirstLanguageRule();
-        showServiceRows();
         saveGlobalSettings();
       });
       continue;
@@ -491,7 +838,6 @@
     entry.field.addEventListener('input', function () {
       entry.edited = true;
       globalSave.schedule();
-      showSharedModel();
     });
     entry.field.addEventListener('change', globalSave.flush);
     entry.field.addEventListener('blur', globalSave.flush);
@@ -514,6 +860,53 @@
     languageName.addEventListener('change', globalSave.flush);
     languageName.addEventListener('blur', globalSave.flush);
   }
+  for (const entry of serviceFields) {
+    if (entry.field === kindList) {
+      entry.field.addEventListener('change', function () {
+        editServiceField(entry);
+        // A token or key belongs to the service it was made for: a service of another kind,
+        // at another address, never receives it.
+        for (const secret of secretFields) {
+          secret.save.cancel();
+          secret.field.value = '';
+          secret.edited = false;
+          secret.revealed = false;
+        }
+        send({ event: 'sendToPlugin', action: action, context: context, payload: { secret: editedId, value: '' } });
+        showServiceRows();
+        if (kindList.value === OPENAI)
+          chooseFirstLanguageRule();
+        saveGlobalSettings();
+      });
+      continue;
+    }
+    entry.field.addEventListener('input', function () {
+      editServiceField(entry);
+      globalSave.schedule();
+    });
+    entry.field.addEventListener('change', globalSave.flush);
+    entry.field.addEventListener('blur', globalSave.flush);
+  }
+  if (keyServiceList !== null)
+    keyServiceList.addEventListener('change', chooseKeyService);
+  if (servicesList !== null) {
+    servicesList.addEventListener('change', pickEditedService);
+    addButton.addEventListener('click', addService);
+    removeButton.addEventListener('click', removeService);
+    makeDefaultButton.addEventListener('click', makeDefault);
+  }
+  for (const secret of secretFields) {
+    secret.placeholder = secret.field.placeholder;
+    secret.save = debounced(function () { sendSecret(secret); });
+    secret.field.addEventListener('input', function () {
+      secret.edited = true;
+      secret.serviceId = editedId;
+      editedPicked = true;
+      secret.save.schedule();
+    });
+    secret.field.addEventListener('change', secret.save.flush);
+    secret.field.addEventListener('blur', secret.save.flush);
+  }
   for (const toggle of document.querySelectorAll('button[aria-controls]')) {
     const field = document.getElementById(toggle.getAttribute('aria-controls'));
     toggle.addEventListener('click', function () { toggleSecret(field, toggle); });
@@ -523,11 +916,13 @@
   // A page going away cannot wait for an answer: its edits go into the newest copy it has.
   window.addEventListener('pagehide', function () {
     promptSave.flush();
+    for (const secret of secretFields)
+      sendSecret(secret);
     globalSave.cancel();
     if (anyGlobalEdited() && globalSettings !== null)
       writeGlobalSettings();
   });
-  showServiceRows();
+  showServices();
 
   window.connectElgatoStreamDeckSocket = function (inPort, inUUID, inRegisterEvent, inInfo, inActionInfo) {
     context = String(inUUID);

@@ -22,6 +22,7 @@ const CLOCK_START = Date.UTC(2026, 0, 1);
 const PROMPT_ACTION = 'io.quillvane.plugin.prompt';
 const FREE_ACTION = 'io.quillvane.plugin.bringup';
 const KEY_CONTEXT = 'KEY-CONTEXT-1';
+const SAVED = 'Saved in the system keychain';
 const HOST_INFO = {
     application: {
         font: 'Segoe UI', language: 'en', platform: 'windows', platformVersion: '10.0.19045', version: '6.5.0',
@@ -46,9 +47,14 @@ const hosts = [];
 // told to no page (hosts tell the plugin). A page's getGlobalSettings is answered to that page,
 // as the Stream Deck application does, or to every page, as OpenDeck does (answersEveryPage),
 // once the test has given the host settings (sendGlobalSettings): until then the page waits.
+// With plugin set, it also answers for the plugin as the plugin does with a keychain
+// ('keychain': keeps a page's secret, writes only its mark into the global settings, tells every
+// page) or without one ('settings': writes the secret itself into the global settings).
 class TestHost {
-    constructor({ answersEveryPage = false } = {}) {
+    constructor({ answersEveryPage = false, plugin = null } = {}) {
         this.answersEveryPage = answersEveryPage;
+        this.plugin = plugin;
+        this.secrets = {};
         this.globalSettings = null;
         this.frames = [];
         this.waiters = [];
@@ -62,6 +68,7 @@ class TestHost {
                 const frame = JSON.parse(data.toString());
                 this.frames.push(frame);
                 this.keepGlobalSettings(socket, frame);
+                this.keepSecret(socket, frame);
                 this.waiters = this.waiters.filter((waiter) => !waiter());
             });
         });
@@ -75,6 +82,27 @@ class TestHost {
         const answer = JSON.stringify({ event: 'didReceiveGlobalSettings', payload: { settings: this.globalSettings } });
         for (const page of this.answersEveryPage ? this.sockets : [socket])
             page.send(answer);
+    }
+
+    keepSecret(socket, frame) {
+        if (this.plugin === null || frame.event !== 'sendToPlugin')
+            return;
+        const { secret, value, reveal } = frame.payload;
+        if (reveal !== undefined) {
+            socket.send(JSON.stringify({ event: 'sendToPropertyInspector', action: frame.action, context: frame.context,
+                payload: { revealed: { secret: reveal, value: this.secrets[reveal] } } }));
+            return;
+        }
+        if (secret === undefined)
+            return;
+        this.secrets[secret] = value;
+        const changes = this.plugin === 'keychain'
+            ? { keychain: Object.assign({}, this.globalSettings?.keychain, { [secret]: value !== '' }) }
+            : { services: withServiceSecret(this.globalSettings ?? {}, secret, value) };
+        this.globalSettings = Object.assign({}, this.globalSettings, changes);
+        for (const page of this.sockets)
+            page.send(JSON.stringify({ event: 'sendToPropertyInspector', action: frame.action, context: frame.context,
+                payload: { global_settings_changed: true } }));
     }
 
     async listening() {
@@ -167,6 +195,24 @@ function pageWrites(page, event = 'setSettings') {
     return page.evaluate((name) => window.sentFrames.filter((frame) => frame.event === name).length, event);
 }
 
+// The services that settings of an earlier version read as, with the ids the plugin gives them too.
+function quillvaneService(token) {
+    return { id: 'quillvane', name: 'Quillvane', kind: 'quillvane', api_key: token };
+}
+
+function openAiService({ base_url = '', model = '', api_key = '' } = {}) {
+    return { id: 'openai', name: 'OpenAI-compatible', kind: 'openai', base_url, model, api_key };
+}
+
+// The list of services with a service's secret, where the plugin keeps it without a keychain.
+function withServiceSecret(settings, id, secret) {
+    const services = Array.isArray(settings.services) ? settings.services.map((service) => ({ ...service }))
+        : [quillvaneService(settings.quillvane_api_token ?? '')];
+    for (const service of services.filter((candidate) => candidate.id === id))
+        service.api_key = secret;
+    return services;
+}
+
 // The host's global settings are these now (written by the plugin or another page), and the
 // page connected last hears of them.
 function sendGlobalSettings(host, settings) {
@@ -233,18 +279,27 @@ test('the prompt page registers, asks for the global settings and saves a typed 
     assert.equal(await pageWrites(page, 'setGlobalSettings'), 0);
 });
 
-test('a token from the plugin fills the masked field and the toggle reveals it', async (t) => {
+test('a token the keychain holds shows as saved; Show asks the plugin for it, Hide takes it away', async (t) => {
     tokensSeen.push('sk-from-plugin-42');
-    const { page, host } = await openPage(t, 'prompt.html', PROMPT_ACTION, { prompt: 'Fix grammar:' });
+    const { page, host } = await openPage(t, 'prompt.html', PROMPT_ACTION, { prompt: 'Fix grammar:' },
+        { host: new TestHost({ plugin: 'keychain' }) });
+    host.secrets.quillvane = 'sk-from-plugin-42';
     await host.frame((frame) => frame.event === 'getGlobalSettings');
-    assert.equal(await page.inputValue('#api_token'), '');
-
     host.send({ event: 'sendToPropertyInspector', action: PROMPT_ACTION, context: KEY_CONTEXT,
-        payload: { quillvane_api_token: 'sk-from-plugin-42' } });
-    await waitForValue(page, 'api_token', 'sk-from-plugin-42');
+        payload: { secret_store: { keychain: 'usable' } } });
+    sendGlobalSettings(host, { keychain: { quillvane: true } });
+    await page.waitForFunction(() => document.getElementById('api_token').placeholder === 'Saved in the system keychain',
+        null, { timeout: WAIT_MS });
+    assert.equal(await page.inputValue('#api_token'), '');
+    assert.equal(await page.textContent('#api_token_store'), `${SAVED}.`);
     assert.equal(await page.getAttribute('#api_token', 'type'), 'password');
+    await page.screenshot({ path: join(screenshotDir, 'prompt-token-saved.png'), fullPage: true });
 
     await page.click('#token_toggle');
+    await host.frame((frame) => frame.event === 'sendToPlugin');
+    assert.deepEqual(host.frames.filter((frame) => frame.event === 'sendToPlugin').map((frame) => frame.payload),
+        [{ reveal: 'quillvane' }]);
+    await waitForValue(page, 'api_token', 'sk-from-plugin-42');
     assert.equal(await page.getAttribute('#api_token', 'type'), 'text');
     assert.equal(await page.textContent('#token_toggle'), 'Hide');
     assert.equal(await page.getAttribute('#token_toggle', 'aria-pressed'), 'true');
@@ -252,49 +307,58 @@ test('a token from the plugin fills the masked field and the toggle reveals it',
     await page.click('#token_toggle');
     assert.equal(await page.getAttribute('#api_token', 'type'), 'password');
     assert.equal(await page.textContent('#token_toggle'), 'Show');
+    assert.equal(await page.inputValue('#api_token'), '');
 
-    // Showing a token changes no settings.
+    // Showing a token changes no settings and hands nothing back.
     await page.clock.runFor(LATER_MS);
     assert.equal(await pageWrites(page), 0);
     assert.equal(await pageWrites(page, 'setGlobalSettings'), 0);
+    assert.equal(await pageWrites(page, 'sendToPlugin'), 1);
 });
 
-test('a typed token goes to the newest global settings, merged and trimmed, never to the key', async (t) => {
-    tokensSeen.push('old-token', 'typed-token', 'plugin-token', 'second-token');
-    const { page, host, uuid } = await openPage(t, 'prompt.html', PROMPT_ACTION, { prompt: 'Shorten:' });
+test('a typed token goes to the plugin only, trimmed; the page then shows it saved', async (t) => {
+    tokensSeen.push('old-token', 'typed-token', 'second-token');
+    const { page, host, uuid } = await openPage(t, 'prompt.html', PROMPT_ACTION, { prompt: 'Shorten:' },
+        { host: new TestHost({ plugin: 'keychain' }) });
     await host.frame((frame) => frame.event === 'getGlobalSettings');
+    // Left by an earlier version: shown until the plugin has moved it.
     sendGlobalSettings(host, { service: 'openai', openai_model: 'llama3', quillvane_api_token: 'old-token' });
+    // The service chosen before comes first; the token is the Quillvane service's.
+    await waitForValue(page, 'services_list', 'openai');
+    await page.selectOption('#services_list', 'quillvane');
     await waitForValue(page, 'api_token', 'old-token');
 
     await page.focus('#api_token');
     await page.evaluate(() => document.getElementById('api_token').select());
     await page.keyboard.type('  typed-token ');
-    host.send({ event: 'sendToPropertyInspector', action: PROMPT_ACTION, context: KEY_CONTEXT,
-        payload: { quillvane_api_token: 'plugin-token' } });
-    // Messages are handled in order: once this one shows, the token message has been handled too.
-    host.send({ event: 'didReceiveSettings', action: PROMPT_ACTION, context: KEY_CONTEXT, device: 'DEV1',
-        payload: { settings: { prompt: 'Shorten politely:' } } });
-    await waitForValue(page, 'prompt', 'Shorten politely:');
-    assert.equal(await page.inputValue('#api_token'), '  typed-token ');
-
+    assert.equal(await pageWrites(page, 'sendToPlugin'), 0, 'sent while still typing');
     await page.keyboard.press('Tab');
-    const saved = await host.frame((frame) => frame.event === 'setGlobalSettings');
-    assert.deepEqual(saved, { event: 'setGlobalSettings', context: uuid,
-        payload: { service: 'openai', openai_model: 'llama3', quillvane_api_token: 'typed-token' } });
+    const given = await host.frame((frame) => frame.event === 'sendToPlugin');
+    assert.deepEqual(given, { event: 'sendToPlugin', action: PROMPT_ACTION, context: uuid,
+        payload: { secret: 'quillvane', value: 'typed-token' } });
+    // The plugin kept it and wrote its mark (the test host, as the plugin does): the page shows it
+    // saved, and no longer holds it.
+    host.globalSettings = { service: 'openai', openai_model: 'llama3', keychain: { quillvane: true } };
+    await page.waitForFunction(() => document.getElementById('api_token_store').textContent !== '', null,
+        { timeout: WAIT_MS });
+    assert.equal(await page.textContent('#api_token_store'), `${SAVED}.`);
+    assert.equal(await page.inputValue('#api_token'), '');
+    assert.equal(await page.getAttribute('#api_token', 'placeholder'), SAVED);
 
-    // Another page or the plugin wrote the global settings since: the next write builds on those.
-    sendGlobalSettings(host, { service: 'quillvane', added_later: 1, quillvane_api_token: 'typed-token' });
-    await page.waitForFunction(() => document.activeElement !== document.getElementById('api_token'));
     await page.fill('#api_token', 'second-token');
     await page.clock.runFor(LATER_MS);
-    const second = await host.frame((frame) => frame.event === 'setGlobalSettings', 2);
-    assert.deepEqual(second.payload, { service: 'quillvane', added_later: 1, quillvane_api_token: 'second-token' });
+    const second = await host.frame((frame) => frame.event === 'sendToPlugin', 2);
+    assert.deepEqual(second.payload, { secret: 'quillvane', value: 'second-token' });
     await page.clock.runFor(LATER_MS);
-    assert.equal(await pageWrites(page, 'setGlobalSettings'), 2);
+    assert.equal(await pageWrites(page, 'sendToPlugin'), 2);
+    assert.equal(await pageWrites(page, 'setGlobalSettings'), 0);
     assert.equal(await pageWrites(page), 0);
+    const written = JSON.stringify(host.frames.filter((frame) => frame.event !== 'sendToPlugin'));
+    for (const token of ['typed-token', 'second-token'])
+        assert.ok(!written.includes(token), `${token} outside sendToPlugin: ${written}`);
 });
 
-test('a token typed before the global settings arrive waits for them', async (t) => {
+test('a token typed before the global settings arrive goes to the plugin at once', async (t) => {
     tokensSeen.push('free-token', 'sk-openai-key');
     const { page, host, uuid } = await openPage(t, 'freePrompt.html', FREE_ACTION,
         { prompt: 'left from before', api_token: '' });
@@ -305,16 +369,46 @@ test('a token typed before the global settings arrive waits for them', async (t)
     await page.fill('#api_token', 'free-token');
     await page.clock.runFor(LATER_MS);
     assert.equal(await pageWrites(page, 'setGlobalSettings'), 0, 'wrote global settings it has not seen');
+    assert.deepEqual((await host.frame((frame) => frame.event === 'sendToPlugin')).payload,
+        { secret: 'quillvane', value: 'free-token' });
 
     sendGlobalSettings(host, { service: 'openai', openai_api_key: 'sk-openai-key' });
-    const saved = await host.frame((frame) => frame.event === 'setGlobalSettings');
-    assert.deepEqual(saved, { event: 'setGlobalSettings', context: uuid,
-        payload: { service: 'openai', openai_api_key: 'sk-openai-key', quillvane_api_token: 'free-token' } });
+    await page.clock.runFor(LATER_MS);
     assert.equal(await page.inputValue('#api_token'), 'free-token');
     assert.equal(await page.getAttribute('#api_token', 'type'), 'password');
     await page.screenshot({ path: join(screenshotDir, 'freePrompt.png'), fullPage: true });
-    await page.clock.runFor(LATER_MS);
     assert.equal(await pageWrites(page), 0);
+    assert.equal(await pageWrites(page, 'setGlobalSettings'), 0);
+    assert.ok(uuid);
+});
+
+test('without a keychain the page says where the token is kept and why', async (t) => {
+    tokensSeen.push('tok-in-file', 'tok-typed-in-file');
+    const { page, host } = await openPage(t, 'prompt.html', PROMPT_ACTION, { prompt: 'Fix:' },
+        { host: new TestHost({ plugin: 'settings' }) });
+    await page.setViewportSize({ width: 420, height: 400 });
+    await host.frame((frame) => frame.event === 'getGlobalSettings');
+    host.send({ event: 'sendToPropertyInspector', action: PROMPT_ACTION, context: KEY_CONTEXT,
+        payload: { secret_store: { keychain: 'unusable', reason: 'no system keychain (Secret Service) answers in this session' } } });
+    sendGlobalSettings(host, { quillvane_api_token: 'tok-in-file' });
+    await waitForValue(page, 'api_token', 'tok-in-file');
+    await page.waitForFunction(() => document.getElementById('api_token_store').textContent !== '', null,
+        { timeout: WAIT_MS });
+    assert.equal(await page.textContent('#api_token_store'),
+        'Stored in the Stream Deck application\'s settings file, not in the system keychain: '
+        + 'no system keychain (Secret Service) answers in this session.');
+    assert.equal(await page.getAttribute('#api_token', 'placeholder'), 'Paste your token');
+    await page.screenshot({ path: join(screenshotDir, 'prompt-no-keychain.png'), fullPage: true });
+
+    // Still only to the plugin, which writes it into the settings itself.
+    await page.fill('#api_token', 'tok-typed-in-file');
+    await page.keyboard.press('Tab');
+    assert.deepEqual((await host.frame((frame) => frame.event === 'sendToPlugin')).payload,
+        { secret: 'quillvane', value: 'tok-typed-in-file' });
+    await page.clock.runFor(LATER_MS);
+    assert.equal(await pageWrites(page, 'setGlobalSettings'), 0);
+    assert.deepEqual(host.globalSettings.services, [quillvaneService('tok-typed-in-file')]);
+    await waitForValue(page, 'api_token', 'tok-typed-in-file');
 });
 
 test('each preset fills the prompt and saves the whole settings once', async (t) => {
@@ -397,60 +491,154 @@ test('a page opened for a key without a prompt saves Proofread at once', async (
     }
 });
 
-test('the Service section writes the whole global settings, keeping the token', async (t) => {
-    tokensSeen.push('tok-keep', 'sk-typed-key-99');
-    const { page, host, uuid } = await openPage(t, 'prompt.html', PROMPT_ACTION, { prompt: 'Shorten:' });
-    await page.setViewportSize({ width: 420, height: 560 });
+test('the Services section adds, edits and removes services, merged into the whole global settings',
+    async (t) => {
+        tokensSeen.push('tok-keep', 'sk-typed-key-99');
+        const { page, host, uuid } = await openPage(t, 'prompt.html', PROMPT_ACTION, { prompt: 'Shorten:' });
+        await page.setViewportSize({ width: 420, height: 640 });
+        await host.frame((frame) => frame.event === 'getGlobalSettings');
+        sendGlobalSettings(host, { quillvane_api_token: 'tok-keep', kept_from_elsewhere: 1 });
+        await waitForValue(page, 'api_token', 'tok-keep');
+        assert.equal(await page.inputValue('#service'), 'quillvane');
+        assert.equal(await page.inputValue('#service_name'), 'Quillvane');
+        assert.equal(await page.isVisible('#openai_base_url'), false);
+        assert.equal(await page.isVisible('#model'), false);
+        assert.equal(await page.isDisabled('#remove_service'), true, 'the last service can be removed');
+        const keyChoices = () => page.$$eval('#service_id option', (all) => all.map((option) => option.text));
+        const written = (matches) => host.frame((frame) => frame.event === 'setGlobalSettings'
+            && Array.isArray(frame.payload.services) && matches(frame.payload.services));
+        assert.deepEqual(await keyChoices(), ['Default (Quillvane)', 'Quillvane']);
+
+        // A new service is written at once, and shown for editing.
+        await page.click('#add_service');
+        const added = await host.frame((frame) => frame.event === 'setGlobalSettings');
+        const id = await page.inputValue('#services_list');
+        assert.match(id, /^s-[0-9a-f]{12}$/);
+        const fresh = { id, name: 'New service', kind: 'openai', base_url: '', model: '', api_key: '' };
+        // The first OpenAI-compatible service brings the rule to answer in the text's language.
+        assert.deepEqual(added, { event: 'setGlobalSettings', context: uuid, payload: { quillvane_api_token: 'tok-keep',
+            kept_from_elsewhere: 1, services: [quillvaneService('tok-keep'), fresh], answer_language: 'text' } });
+        for (const field of ['#openai_base_url', '#openai_model', '#openai_api_key', '#check'])
+            assert.ok(await page.isVisible(field), `${field} hidden`);
+        assert.equal(await page.isVisible('#api_token'), false);
+        assert.equal(await page.isDisabled('#remove_service'), false);
+
+        // A field is written when the user leaves it or pauses, trimmed, into the newest settings.
+        await page.fill('#service_name', 'Ollama here');
+        await page.fill('#openai_base_url', ' http://localhost:11434/v1 ');
+        await page.fill('#openai_model', 'llama3.2');
+        await page.focus('#openai_api_key');
+        await page.keyboard.type('sk-typed-key-99 ');
+        assert.equal(await page.getAttribute('#openai_api_key', 'type'), 'password');
+        await written((services) => services[1]?.model === 'llama3.2' && services[1]?.name === 'Ollama here');
+        assert.ok(!host.frames.some((frame) => JSON.stringify(frame).includes('sk-typed-key-99')),
+            'saved while still typing');
+        await page.clock.runFor(LATER_MS);
+        // The key goes to the plugin alone, for the service it was typed for.
+        assert.deepEqual((await host.frame((frame) => frame.event === 'sendToPlugin')).payload,
+            { secret: id, value: 'sk-typed-key-99' });
+        const typed = host.frames.filter((frame) => frame.event === 'setGlobalSettings').at(-1);
+        const edited = Object.assign({}, fresh, { name: 'Ollama here', base_url: 'http://localhost:11434/v1',
+            model: 'llama3.2' });
+        assert.deepEqual(typed.payload, { quillvane_api_token: 'tok-keep', kept_from_elsewhere: 1,
+            answer_language: 'text', services: [quillvaneService('tok-keep'), edited] });
+        assert.ok(!JSON.stringify(host.frames.filter((frame) => frame.event !== 'sendToPlugin'))
+            .includes('sk-typed-key-99'), 'the key outside sendToPlugin');
+
+        await page.click('#key_toggle');
+        assert.equal(await page.getAttribute('#openai_api_key', 'type'), 'text');
+        assert.equal(await page.textContent('#key_toggle'), 'Hide');
+        await page.click('#key_toggle');
+        assert.equal(await page.getAttribute('#openai_api_key', 'type'), 'password');
+
+        // The key picks it, and may override its model.
+        assert.deepEqual(await keyChoices(), ['Default (Quillvane)', 'Quillvane', 'Ollama here']);
+        await page.selectOption('#service_id', id);
+        const picked = await host.frame((frame) => frame.event === 'setSettings');
+        assert.deepEqual(picked, { event: 'setSettings', context: uuid, payload: { prompt: 'Shorten:', service_id: id } });
+        await page.waitForSelector('#model', { state: 'visible' });
+        assert.equal(await page.getAttribute('#model', 'placeholder'), 'Default: llama3.2');
+        assert.equal(await page.isVisible('#service_gone'), false);
+        await page.screenshot({ path: join(screenshotDir, 'prompt-service.png'), fullPage: true });
+
+        // Made the default, it comes first, and keys that pick none follow it.
+        assert.equal(await page.isDisabled('#make_default'), false);
+        await page.click('#make_default');
+        const first = await written((services) => services[0]?.id === id);
+        assert.deepEqual(first.payload.services, [edited, quillvaneService('tok-keep')]);
+        assert.deepEqual(await keyChoices(), ['Default (Ollama here)', 'Ollama here', 'Quillvane']);
+        assert.equal(await page.isDisabled('#make_default'), true);
+
+        // Removed, the service goes from the list; the key falls back to the first and says so.
+        await page.click('#remove_service');
+        const removed = await written((services) => services.length === 1);
+        assert.deepEqual(removed.payload, { quillvane_api_token: 'tok-keep', kept_from_elsewhere: 1,
+            answer_language: 'text', services: [quillvaneService('tok-keep')] });
+        await page.waitForSelector('#service_gone', { state: 'visible' });
+        assert.equal(await page.textContent('#service_gone'),
+            'The service this key used was removed. It uses the default, Quillvane, until you pick another.');
+        assert.equal(await page.inputValue('#service_id'), '');
+        assert.equal(await page.isVisible('#model'), false);
+        assert.equal(await page.inputValue('#services_list'), 'quillvane');
+        assert.equal(await page.inputValue('#api_token'), 'tok-keep');
+        assert.equal(await page.isDisabled('#remove_service'), true);
+        await page.screenshot({ path: join(screenshotDir, 'prompt-service-removed.png'), fullPage: true });
+
+        // Picking again, even the default, ends the note.
+        await page.selectOption('#service_id', 'quillvane');
+        const again = await host.frame((frame) => frame.event === 'setSettings', 2);
+        assert.deepEqual(again.payload, { prompt: 'Shorten:', service_id: 'quillvane' });
+        assert.equal(await page.isVisible('#service_gone'), false);
+        await page.clock.runFor(LATER_MS);
+        assert.equal(host.frames.filter((frame) => frame.event === 'setGlobalSettings').at(-1), removed);
+        assert.equal(await pageWrites(page), 2);
+    });
+
+test('a service that changes its kind leaves its token behind', async (t) => {
+    tokensSeen.push('tok-kind');
+    const { page, host, uuid } = await openPage(t, 'freePrompt.html', FREE_ACTION, {});
     await host.frame((frame) => frame.event === 'getGlobalSettings');
-    assert.equal(await page.isVisible('#openai_base_url'), false);
-    sendGlobalSettings(host, { quillvane_api_token: 'tok-keep', kept_from_elsewhere: 1 });
-    await waitForValue(page, 'api_token', 'tok-keep');
-    assert.equal(await page.inputValue('#service'), 'quillvane');
-    assert.equal(await page.isVisible('#openai_base_url'), false);
-    assert.equal(await page.isVisible('#model'), false);
+    sendGlobalSettings(host, { quillvane_api_token: 'tok-kind' });
+    await waitForValue(page, 'api_token', 'tok-kind');
 
-    // The choice is written at once; settings that never had a rule on the answer's language get
-    // the text's language with their first OpenAI-compatible service.
     await page.selectOption('#service', 'openai');
-    const chosen = await host.frame((frame) => frame.event === 'setGlobalSettings');
-    assert.deepEqual(chosen, { event: 'setGlobalSettings', context: uuid,
-        payload: { quillvane_api_token: 'tok-keep', kept_from_elsewhere: 1, service: 'openai', answer_language: 'text' } });
-    for (const id of ['#openai_base_url', '#openai_model', '#openai_api_key', '#check', '#model'])
-        assert.ok(await page.isVisible(id), `${id} hidden`);
-
-    // A field is written when the user leaves it or pauses, trimmed, merged into the newest
-    // settings: each write carries the token and whatever else was there.
-    await page.fill('#openai_base_url', ' http://localhost:11434/v1 ');
-    await page.fill('#openai_model', 'llama3.2');
-    await page.focus('#openai_api_key');
-    await page.keyboard.type('sk-typed-key-99 ');
-    assert.equal(await page.getAttribute('#openai_api_key', 'type'), 'password');
-    // Each write waits for the host's answer with the newest settings.
-    await host.frame((frame) => frame.event === 'setGlobalSettings', 3);
-    assert.equal(await pageWrites(page, 'setGlobalSettings'), 3, 'saved while still typing');
+    const changed = await host.frame((frame) => frame.event === 'setGlobalSettings');
+    assert.deepEqual(changed, { event: 'setGlobalSettings', context: uuid, payload: { quillvane_api_token: 'tok-kind',
+        services: [{ id: 'quillvane', name: 'Quillvane', kind: 'openai', api_key: '' }], answer_language: 'text' } });
+    assert.deepEqual((await host.frame((frame) => frame.event === 'sendToPlugin')).payload,
+        { secret: 'quillvane', value: '' });
+    assert.equal(await page.inputValue('#openai_api_key'), '');
+    assert.equal(await page.inputValue('#api_token'), '');
+    await page.waitForSelector('#openai_base_url', { state: 'visible' });
     await page.clock.runFor(LATER_MS);
-    const typed = await host.frame((frame) => frame.event === 'setGlobalSettings', 4);
-    assert.deepEqual(typed.payload, { quillvane_api_token: 'tok-keep', kept_from_elsewhere: 1, service: 'openai',
-        answer_language: 'text', openai_base_url: 'http://localhost:11434/v1', openai_model: 'llama3.2',
-        openai_api_key: 'sk-typed-key-99' });
-    const writes = host.frames.filter((frame) => frame.event === 'setGlobalSettings');
-    assert.deepEqual(writes.map((frame) => Object.keys(frame.payload).length), [4, 5, 6, 7]);
+    assert.equal(await pageWrites(page, 'sendToPlugin'), 1);
+});
 
-    await page.click('#key_toggle');
-    assert.equal(await page.getAttribute('#openai_api_key', 'type'), 'text');
-    assert.equal(await page.textContent('#key_toggle'), 'Hide');
-    await page.click('#key_toggle');
-    assert.equal(await page.getAttribute('#openai_api_key', 'type'), 'password');
-    await page.screenshot({ path: join(screenshotDir, 'prompt-service.png'), fullPage: true });
-
-    // Back to Quillvane: the OpenAI settings stay for later, the rows go.
-    await page.selectOption('#service', 'quillvane');
-    const back = await host.frame((frame) => frame.event === 'setGlobalSettings', 5);
-    assert.deepEqual(back.payload, Object.assign({}, typed.payload, { service: 'quillvane' }));
-    assert.equal(await page.isVisible('#openai_base_url'), false);
+test('a key whose service is gone opens saying so; the free prompt page picks a service too', async (t) => {
+    const services = [{ id: 'hosted', name: 'Hosted', kind: 'quillvane', api_key: '' },
+        { id: 'local', name: 'Local', kind: 'openai', base_url: 'http://localhost:8080/v1', model: 'phi3' }];
+    const { page, host } = await openPage(t, 'prompt.html', PROMPT_ACTION, { prompt: 'Fix:', service_id: 'gone' });
+    await host.frame((frame) => frame.event === 'getGlobalSettings');
+    sendGlobalSettings(host, { services });
+    await page.waitForSelector('#service_gone', { state: 'visible' });
+    assert.equal(await page.textContent('#service_gone'),
+        'The service this key used was removed. It uses the default, Hosted, until you pick another.');
+    // Nothing is written for it: the key keeps its choice until the user picks again.
     await page.clock.runFor(LATER_MS);
-    assert.equal(await pageWrites(page, 'setGlobalSettings'), 5);
     assert.equal(await pageWrites(page), 0);
+    assert.equal(await pageWrites(page, 'setGlobalSettings'), 0);
+
+    const free = await openPage(t, 'freePrompt.html', FREE_ACTION, { service_id: 'local' });
+    await free.host.frame((frame) => frame.event === 'getGlobalSettings');
+    sendGlobalSettings(free.host, { services });
+    await waitForValue(free.page, 'service_id', 'local');
+    await free.page.waitForSelector('#model', { state: 'visible' });
+    assert.equal(await free.page.getAttribute('#model', 'placeholder'), 'Default: phi3');
+    assert.equal(await free.page.isVisible('#service_gone'), false);
+    // The first service is the default: moved first elsewhere, the default follows.
+    sendGlobalSettings(free.host, { services: [services[1], services[0]] });
+    await free.page.waitForFunction(
+        () => document.getElementById('service_id').options[0].text === 'Default (Local)', null, { timeout: WAIT_MS });
 });
 
 test('"Where the selection cannot be copied" shows the global choice and writes a new one at once', async (t) => {
@@ -473,11 +661,13 @@ test('"Where the selection cannot be copied" shows the global choice and writes 
     await page.selectOption('#without_copy', 'send');
     const chosen = await host.frame((frame) => frame.event === 'setGlobalSettings');
     assert.deepEqual(chosen, { event: 'setGlobalSettings', context: uuid,
-        payload: { quillvane_api_token: 'tok-copy', kept_from_elsewhere: 1, without_copy: 'send' } });
+        payload: { quillvane_api_token: 'tok-copy', kept_from_elsewhere: 1, without_copy: 'send',
+            services: [quillvaneService('tok-copy')] } });
     await page.screenshot({ path: join(screenshotDir, 'prompt-without-copy.png'), fullPage: true });
     await page.selectOption('#without_copy', 'show');
     const back = await host.frame((frame) => frame.event === 'setGlobalSettings', 2);
-    assert.deepEqual(back.payload, { quillvane_api_token: 'tok-copy', kept_from_elsewhere: 1, without_copy: 'show' });
+    assert.deepEqual(back.payload, { quillvane_api_token: 'tok-copy', kept_from_elsewhere: 1, without_copy: 'show',
+        services: [quillvaneService('tok-copy')] });
     await page.clock.runFor(LATER_MS);
     assert.equal(await pageWrites(page, 'setGlobalSettings'), 2);
     assert.equal(await pageWrites(page), 0);
@@ -498,14 +688,16 @@ test('Check asks the plugin with what the fields show and shows its answer', asy
     await page.waitForSelector('#check', { state: 'visible' });
     assert.equal(await page.textContent('#check_result'), '');
 
-    // A key typed a moment ago is saved before the question goes out.
+    // A key typed a moment ago goes to the plugin before the question goes out.
     await page.fill('#openai_api_key', 'sk-check-key');
     await page.click('#check');
-    const question = await host.frame((frame) => frame.event === 'sendToPlugin');
+    const question = await host.frame((frame) => frame.event === 'sendToPlugin', 2);
     assert.deepEqual(question, { event: 'sendToPlugin', action: FREE_ACTION, context: uuid,
-        payload: { check: 'openai', openai_base_url: 'https://api.openai.com/v1', openai_api_key: 'sk-check-key' } });
-    const sent = host.frames.map((frame) => frame.event);
-    assert.ok(sent.indexOf('setGlobalSettings') >= 0 && sent.indexOf('setGlobalSettings') < sent.indexOf('sendToPlugin'));
+        payload: { check: 'openai', service_id: 'openai', openai_base_url: 'https://api.openai.com/v1',
+            openai_api_key: 'sk-check-key' } });
+    assert.deepEqual(host.frames.find((frame) => frame.event === 'sendToPlugin').payload,
+        { secret: 'openai', value: 'sk-check-key' });
+    assert.equal(await pageWrites(page, 'setGlobalSettings'), 0);
     assert.equal(await page.textContent('#check_result'), 'Checking\u2026');
     assert.equal(await page.isDisabled('#check'), true);
 
@@ -587,13 +779,14 @@ test('instructions and "Answer in" go to the global settings; a named language a
     assert.deepEqual(options, [['text', 'The language of the text'], ['named', 'A language I name'], ['none', 'No rule']]);
 
     // Settings from before the choice existed have no rule, and say so; the page writes nothing.
-    sendGlobalSettings(host, { service: 'openai', kept: 1 });
+    const services = [{ id: 'local', name: 'Local', kind: 'openai', base_url: 'http://localhost:11434/v1', model: 'm' }];
+    sendGlobalSettings(host, { services, kept: 1 });
     await waitForValue(page, 'answer_language', 'none');
     assert.equal(await page.isVisible('#answer_language_name'), false);
-    sendGlobalSettings(host, { service: 'openai', kept: 1, answer_language: 'Deutsch' });
+    sendGlobalSettings(host, { services, kept: 1, answer_language: 'Deutsch' });
     await waitForValue(page, 'answer_language', 'named');
     await waitForValue(page, 'answer_language_name', 'Deutsch');
-    sendGlobalSettings(host, { service: 'openai', kept: 1, answer_language: 'text' });
+    sendGlobalSettings(host, { services, kept: 1, answer_language: 'text' });
     await waitForValue(page, 'answer_language', 'text');
     assert.equal(await page.isVisible('#answer_language_name'), false);
     await page.clock.runFor(LATER_MS);
@@ -608,16 +801,16 @@ test('instructions and "Answer in" go to the global settings; a named language a
     await page.clock.runFor(LATER_MS);
     const named = await host.frame((frame) => frame.event === 'setGlobalSettings');
     assert.deepEqual(named, { event: 'setGlobalSettings', context: uuid,
-        payload: { service: 'openai', kept: 1, answer_language: 'British English' } });
+        payload: { services, kept: 1, answer_language: 'British English' } });
 
     await page.fill('#instructions', '  Use British spelling.\nNo emojis.  ');
     await page.keyboard.press('Tab');
     const instructed = await host.frame((frame) => frame.event === 'setGlobalSettings', 2);
-    assert.deepEqual(instructed.payload, { service: 'openai', kept: 1, answer_language: 'British English',
+    assert.deepEqual(instructed.payload, { services, kept: 1, answer_language: 'British English',
         instructions: 'Use British spelling.\nNo emojis.' });
     await page.screenshot({ path: join(screenshotDir, 'prompt-instructions.png'), fullPage: true });
 
-    // A choice is written at once; a rule already chosen stays when the service changes.
+    // A choice is written at once; a rule already chosen stays when the service's kind changes.
     await page.selectOption('#answer_language', 'none');
     const none = await host.frame((frame) => frame.event === 'setGlobalSettings', 3);
     assert.equal(none.payload.answer_language, 'none');
@@ -732,41 +925,50 @@ test('a key saved with "Replace the selection" opens with it; the free prompt pa
 
 // OpenDeck keeps every key's page loaded at once and tells no page what another page wrote: each
 // page must write its edit into settings it has just asked for, or it writes back an old copy.
-for (const [name, order] of [['A sets the service, then B the token', ['A', 'B']],
-    ['B sets the token, then A the service', ['B', 'A']]]) {
-    test(`two pages open at once on a host that answers every page: ${name}; all four are stored`, async (t) => {
+for (const [name, order] of [['A adds a service, then B sets the token', ['A', 'B']],
+    ['B sets the token, then A adds a service', ['B', 'A']]]) {
+    test(`two pages open at once on a host that answers every page: ${name}; both are stored`, async (t) => {
         tokensSeen.push('tok-first', 'tok-from-b');
-        const host = new TestHost({ answersEveryPage: true });
+        const host = new TestHost({ answersEveryPage: true, plugin: 'keychain' });
         host.globalSettings = { quillvane_api_token: 'tok-first' };
         const a = await openPage(t, 'prompt.html', PROMPT_ACTION, { prompt: 'Fix:' }, { host, key: 'KEY-A' });
         const b = await openPage(t, 'freePrompt.html', FREE_ACTION, {}, { host, key: 'KEY-B' });
         await waitForValue(a.page, 'api_token', 'tok-first');
         await waitForValue(b.page, 'api_token', 'tok-first');
-        const stored = (matches) => host.frame((frame) => frame.event === 'setGlobalSettings' && matches(frame.payload));
+        const stored = (matches) => host.frame((frame) => frame.event === 'setGlobalSettings'
+            && Array.isArray(frame.payload.services) && frame.payload.services.some(matches));
+        let id = '';
 
         const edits = {
             A: async () => {
-                await a.page.selectOption('#service', 'openai');
+                await a.page.click('#add_service');
+                id = await a.page.inputValue('#services_list');
                 await a.page.fill('#openai_base_url', 'http://localhost:11434/v1');
                 await a.page.fill('#openai_model', 'llama3.2');
                 await a.page.keyboard.press('Tab');
-                await stored((settings) => settings.openai_model === 'llama3.2');
+                await stored((service) => service.model === 'llama3.2');
             },
             B: async () => {
                 await b.page.fill('#api_token', 'tok-from-b');
                 await b.page.keyboard.press('Tab');
-                await stored((settings) => settings.quillvane_api_token === 'tok-from-b');
+                await host.frame((frame) => frame.event === 'sendToPlugin' && frame.payload.secret === 'quillvane');
             },
         };
         for (const page of order)
             await edits[page]();
 
-        assert.deepEqual(host.globalSettings, { quillvane_api_token: 'tok-from-b', service: 'openai',
-            answer_language: 'text', openai_base_url: 'http://localhost:11434/v1', openai_model: 'llama3.2' });
-        // The page that wrote second shows what it asked for, the first page's edit with its own.
-        const second = order[1] === 'A' ? a : b;
-        await waitForValue(second.page, 'api_token', 'tok-from-b');
-        await waitForValue(second.page, 'service', 'openai');
+        assert.deepEqual(host.globalSettings, { quillvane_api_token: 'tok-first', keychain: { quillvane: true },
+            services: [quillvaneService('tok-first'), { id, name: 'New service', kind: 'openai',
+                base_url: 'http://localhost:11434/v1', model: 'llama3.2', api_key: '' }], answer_language: 'text' });
+        assert.equal(host.secrets.quillvane, 'tok-from-b');
+        // Both pages show the new service, and the token saved.
+        for (const { page } of [a, b]) {
+            await page.waitForFunction((added) => Array.from(document.getElementById('services_list').options,
+                (option) => option.value).join() === 'quillvane,' + added, id, { timeout: WAIT_MS });
+            await page.selectOption('#services_list', 'quillvane');
+            await page.waitForFunction(() => document.getElementById('api_token_store').textContent !== '', null,
+                { timeout: WAIT_MS });
+        }
         for (const { page } of [a, b]) {
             await page.clock.runFor(LATER_MS);
             assert.equal(await pageWrites(page), 0);
@@ -776,7 +978,7 @@ for (const [name, order] of [['A sets the service, then B the token', ['A', 'B']
 
 test('the plugin\'s word that it wrote the global settings, or an old message replayed, brings the newest',
     async (t) => {
-        tokensSeen.push('tok-one', 'tok-moved', 'tok-replayed');
+        tokensSeen.push('tok-one', 'tok-moved');
         const { page, host } = await openPage(t, 'freePrompt.html', FREE_ACTION, {});
         // The page has connected once it asks for the global settings.
         await host.frame((frame) => frame.event === 'getGlobalSettings');
@@ -787,12 +989,16 @@ test('the plugin\'s word that it wrote the global settings, or an old message re
         host.globalSettings = { quillvane_api_token: 'tok-moved', service: 'openai' };
         host.send({ event: 'sendToPropertyInspector', action: FREE_ACTION, context: KEY_CONTEXT,
             payload: { global_settings_changed: true } });
+        // The service chosen before comes first, and is shown until the user picks another.
+        await page.waitForFunction(() => document.getElementById('services_list').options[0].value === 'openai',
+            null, { timeout: WAIT_MS });
+        assert.equal(await page.inputValue('#service'), 'openai');
+        await page.selectOption('#services_list', 'quillvane');
         await waitForValue(page, 'api_token', 'tok-moved');
-        await waitForValue(page, 'service', 'openai');
 
         // OpenDeck hands a page that connects again every message it ever queued for it.
         host.send({ event: 'sendToPropertyInspector', action: FREE_ACTION, context: KEY_CONTEXT,
-            payload: { quillvane_api_token: 'tok-replayed' } });
+            payload: { secret_store: { keychain: 'usable' } } });
         await page.waitForFunction(() => window.sentFrames.filter((frame) => frame.event === 'getGlobalSettings').length === 3,
             null, { timeout: WAIT_MS });
         await waitForValue(page, 'api_token', 'tok-moved');
@@ -820,6 +1026,8 @@ async function textsOfThePages(english) {
             texts.set(match[1], { where: `${page} (${words(match[2])})`, english: words(match[2]) });
         for (const match of html.matchAll(/placeholder="([^"]*)"\s+data-i18n-placeholder="(\w+)"/g))
             texts.set(match[2], { where: `${page} placeholder`, english: words(match[1]) });
+        for (const match of html.matchAll(/aria-label="([^"]*)"\s+data-i18n-label="(\w+)"/g))
+            texts.set(match[2], { where: `${page} label`, english: words(match[1]) });
     }
     const script = await readFile(join(pluginDir, 'pi', 'pi.js'), 'utf8');
     // The keys named on the lines that ask for a text; a key put together ('preset_' + id) ends in _.

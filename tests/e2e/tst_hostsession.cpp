@@ -114,27 +114,42 @@ void TestHostSession::tokenRoundTripAndShutdown()
     host.send({{"event", "didReceiveGlobalSettings"},
         {"payload", QJsonObject{{"settings", QJsonObject{{"quillvane_api_token", storedToken + "\n"}}}}}});
     host.send({{"event", "propertyInspectorDidAppear"}, {"action", kPrompt}, {"context", "CTX-1"}, {"device", "D"}});
+    // Where the secrets are kept (here no keychain answers: the keychain is asked once the
+    // settings name the services, and the page hears the answer), never the secrets themselves.
     QJsonObject toInspector = host.waitForEvent("sendToPropertyInspector");
-    QCOMPARE(toInspector,
-        (QJsonObject{{"event", "sendToPropertyInspector"}, {"action", kPrompt}, {"context", "CTX-1"},
-            {"payload", QJsonObject{{"quillvane_api_token", storedToken}}}}));
+    const auto keychain = [&toInspector] {
+        return toInspector.value("payload").toObject().value("secret_store").toObject().value("keychain");
+    };
+    for (; keychain() == QJsonValue("reading"); toInspector = host.waitForEvent("sendToPropertyInspector"))
+        QVERIFY(!QJsonDocument(toInspector).toJson().contains(storedToken.toUtf8()));
+    QCOMPARE(keychain(), QJsonValue("unusable"));
+    QVERIFY(!QJsonDocument(toInspector).toJson().contains(storedToken.toUtf8()));
 
     const QJsonObject settings{{"prompt", "Summarise"}, {"api_token", newToken}};
     host.send({{"event", "willAppear"}, {"action", kPrompt}, {"context", "CTX-1"}, {"device", "D"},
         {"payload", QJsonObject{{"settings", settings}}}});
     host.send({{"event", "didReceiveSettings"}, {"action", kPrompt}, {"context", "CTX-1"}, {"device", "D"},
         {"payload", QJsonObject{{"settings", settings}}}});
+    // The token goes to the Quillvane service of the list the settings of before become; what
+    // they held stays beside it.
     const QJsonObject write = host.waitForEvent("setGlobalSettings");
+    const QJsonObject service{{"id", "quillvane"}, {"name", "Quillvane"}, {"kind", "quillvane"}, {"api_key", newToken}};
     QCOMPARE(write,
         (QJsonObject{{"event", "setGlobalSettings"}, {"context", kUUID},
-            {"payload", QJsonObject{{"quillvane_api_token", newToken}}}}));
+            {"payload", QJsonObject{{"quillvane_api_token", storedToken + "\n"}, {"services", QJsonArray{service}}}}}));
     // The page still open hears of the write.
     QCOMPARE(host.waitForEvent("sendToPropertyInspector").value("payload").toObject(),
         (QJsonObject{{"global_settings_changed", true}}));
 
     host.send({{"event", "propertyInspectorDidAppear"}, {"action", kPrompt}, {"context", "CTX-1"}, {"device", "D"}});
+    host.send({{"event", "sendToPlugin"}, {"action", kPrompt}, {"context", "CTX-1"},
+        {"payload", QJsonObject{{"reveal", "quillvane"}}}});
     toInspector = host.waitForEvent("sendToPropertyInspector");
-    QCOMPARE(toInspector.value("payload").toObject().value("quillvane_api_token").toString(), newToken);
+    QCOMPARE(toInspector.value("payload").toObject().value("secret_store").toObject().value("keychain"),
+        QJsonValue("unusable"));
+    // Show on the open page.
+    QCOMPARE(host.waitForEvent("sendToPropertyInspector").value("payload").toObject(),
+        (QJsonObject{{"revealed", QJsonObject{{"secret", "quillvane"}, {"value", newToken}}}}));
 
     host.closeClient();
     QVERIFY(plugin.waitForExit());
@@ -214,7 +229,12 @@ void TestHostSession::keyTokenMovesToGlobalSettings()
     host.send({{"event", "didReceiveGlobalSettings"}, {"payload", QJsonObject{{"settings", global}}}});
 
     QJsonObject merged = global;
-    merged.insert("quillvane_api_token", oldToken);
+    const QJsonObject openAi{{"id", "openai"}, {"name", "OpenAI-compatible"}, {"kind", "openai"}, {"base_url", ""},
+        {"model", "llama3"}, {"api_key", ""}};
+    const auto quillvane = [](const QString &token) {
+        return QJsonObject{{"id", "quillvane"}, {"name", "Quillvane"}, {"kind", "quillvane"}, {"api_key", token}};
+    };
+    merged.insert("services", QJsonArray{openAi, quillvane(oldToken)});
     QCOMPARE(host.waitForEvent("setGlobalSettings"),
         (QJsonObject{{"event", "setGlobalSettings"}, {"context", kUUID}, {"payload", merged}}));
     QCOMPARE(host.waitForEvent("setSettings"),
@@ -222,8 +242,13 @@ void TestHostSession::keyTokenMovesToGlobalSettings()
             {"payload", QJsonObject{{"prompt", "Summarise"}, {"model", "small"}}}}));
 
     host.send({{"event", "propertyInspectorDidAppear"}, {"action", kPrompt}, {"context", "NEW"}, {"device", "D"}});
-    QCOMPARE(host.waitForEvent("sendToPropertyInspector").value("payload").toObject().value("quillvane_api_token"),
-        QJsonValue(oldToken));
+    QCOMPARE(host.waitForEvent("sendToPropertyInspector")
+                 .value("payload")
+                 .toObject()
+                 .value("secret_store")
+                 .toObject()
+                 .value("keychain"),
+        QJsonValue("unusable"));
 
     // A settings page wrote the global settings with a key of its own; a later write keeps it.
     QJsonObject fromPage = merged;
@@ -231,7 +256,7 @@ void TestHostSession::keyTokenMovesToGlobalSettings()
     host.send({{"event", "didReceiveGlobalSettings"}, {"payload", QJsonObject{{"settings", fromPage}}}});
     host.send({{"event", "didReceiveSettings"}, {"action", kPrompt}, {"context", "NEW"}, {"device", "D"},
         {"payload", QJsonObject{{"settings", QJsonObject{{"prompt", "Fix"}, {"api_token", laterToken}}}}}});
-    fromPage.insert("quillvane_api_token", laterToken);
+    fromPage.insert("services", QJsonArray{openAi, quillvane(laterToken)});
     QCOMPARE(host.waitForEvent("setGlobalSettings").value("payload").toObject(), fromPage);
     QCOMPARE(host.waitForEvent("setSettings"),
         (QJsonObject{{"event", "setSettings"}, {"context", "NEW"}, {"payload", QJsonObject{{"prompt", "Fix"}}}}));

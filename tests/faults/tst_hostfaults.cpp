@@ -25,16 +25,19 @@ constexpr int kServeLimitMs = 120000;
 
 enum class Loss { ProcessKilled, ConnectionReset, ConnectionClosed };
 
-// The token the plugin holds, as a settings page asks for it: proves the plugin serves the
-// frame and kept its state.
+// The token the plugin holds, as a settings page asks for it with Show: proves the plugin serves
+// the frame and kept its state.
 QString tokenShownToSettingsPage(TestHost &host)
 {
     host.send({{"event", "propertyInspectorDidAppear"}, {"action", kPrompt}, {"context", "CTX"}, {"device", "D"}});
-    return host.waitForEvent(QStringLiteral("sendToPropertyInspector"), kServeLimitMs)
-        .value("payload")
-        .toObject()
-        .value("quillvane_api_token")
-        .toString();
+    host.send({{"event", "sendToPlugin"}, {"action", kPrompt}, {"context", "CTX"},
+        {"payload", QJsonObject{{"reveal", "quillvane"}}}});
+    for (;;) {
+        const QJsonObject payload
+            = host.waitForEvent(QStringLiteral("sendToPropertyInspector"), kServeLimitMs).value("payload").toObject();
+        if (payload.isEmpty() || payload.contains("revealed"))
+            return payload.value("revealed").toObject().value("value").toString();
+    }
 }
 
 } // namespace

@@ -58,17 +58,20 @@ public:
                 plugin.propertyInspectorDidAppear(context, action, payload);
             else if (event == "propertyInspectorDidDisappear")
                 plugin.propertyInspectorDidDisappear(context, action, payload);
+            else if (event == "sendToPlugin")
+                plugin.sendToPlugin(context, action, payload);
             else
                 QTest::qFail(qPrintable("unknown step " + step), __FILE__, __LINE__);
         }
     }
 
-    // The token the plugin holds, as a settings page learns it.
+    // The token of the Quillvane service, as a settings page's Show gets it from the plugin.
     QString token()
     {
-        const int before = inspectorMessages.size();
-        run({"propertyInspectorDidAppear|PI|" + kPrompt + "|{}"});
-        return inspectorMessages.value(before).payload.value("quillvane_api_token").toString();
+        const int before = int(inspectorMessages.size());
+        run({"propertyInspectorDidAppear|PI|" + kPrompt + "|{}",
+            "sendToPlugin|PI|" + kPrompt + R"(|{"reveal":"quillvane"})"});
+        return inspectorMessages.value(before + 1).payload.value("revealed").toObject().value("value").toString();
     }
 
     // A command as "event|context|payload" with the payload as compact JSON (keys sorted).
@@ -107,7 +110,7 @@ private slots:
     void token();
     void settingsWrites_data();
     void settingsWrites();
-    void inspectorGetsTheTokenOfAnyButton();
+    void inspectorHearsWhereTheTokenIsKept();
     void openPagesHearOfTheGlobalWrites_data();
     void openPagesHearOfTheGlobalWrites();
     void tokenNeverReachesInfoLevel();
@@ -244,18 +247,24 @@ void TestQuillvanePlugin::token_data()
         << QStringList{R"(didReceiveGlobalSettings|||{"settings":{"api_token":"b"}})"} << "" << QStringList{};
     QTest::newRow("button settings write the global settings")
         << QStringList{global, appear, "didReceiveSettings|C1|" + kPrompt + R"(|{"settings":{"api_token":"b-2"}})"}
-        << "b-2" << QStringList{R"({"quillvane_api_token":"b-2"})"};
+        << "b-2"
+        << QStringList{R"({"services":[{"api_key":"b-2","id":"quillvane","kind":"quillvane","name":"Quillvane"}]})"};
     QTest::newRow("button token trimmed before it is stored")
         << QStringList{global, appear, "didReceiveSettings|C1|" + kPrompt + R"(|{"settings":{"api_token":"  b-2\n"}})"}
-        << "b-2" << QStringList{R"({"quillvane_api_token":"b-2"})"};
+        << "b-2"
+        << QStringList{R"({"services":[{"api_key":"b-2","id":"quillvane","kind":"quillvane","name":"Quillvane"}]})"};
     QTest::newRow("same token written again")
         << QStringList{global, appear, "didReceiveSettings|C1|" + kPrompt + R"(|{"settings":{"api_token":"b"}})",
                "didReceiveSettings|C1|" + kPrompt + R"(|{"settings":{"api_token":"b"}})"}
-        << "b" << QStringList{R"({"quillvane_api_token":"b"})", R"({"quillvane_api_token":"b"})"};
+        << "b"
+        << QStringList{R"({"services":[{"api_key":"b","id":"quillvane","kind":"quillvane","name":"Quillvane"}]})",
+               R"({"services":[{"api_key":"b","id":"quillvane","kind":"quillvane","name":"Quillvane"}]})"};
     QTest::newRow("button value not a string clears")
         << QStringList{R"(didReceiveGlobalSettings|||{"settings":{"quillvane_api_token":"g"}})", appear,
                "didReceiveSettings|C1|" + kPrompt + R"(|{"settings":{"api_token":null}})"}
-        << "" << QStringList{R"({"quillvane_api_token":""})"};
+        << ""
+        << QStringList{
+               R"({"quillvane_api_token":"g","services":[{"api_key":"","id":"quillvane","kind":"quillvane","name":"Quillvane"}]})"};
     QTest::newRow("global key in button settings ignored")
         << QStringList{appear, "didReceiveSettings|C1|" + kPrompt + R"(|{"settings":{"quillvane_api_token":"x"}})"}
         << "" << QStringList{};
@@ -266,7 +275,8 @@ void TestQuillvanePlugin::token_data()
         << QStringList{appear, "didReceiveSettings|C1|" + kPrompt + R"(|{"api_token":"b"})"} << "" << QStringList{};
     QTest::newRow("token control characters kept as the setting")
         << QStringList{global, appear, "didReceiveSettings|C1|" + kPrompt + R"(|{"settings":{"api_token":"a\nb"}})"}
-        << "a\nb" << QStringList{R"({"quillvane_api_token":"a\nb"})"};
+        << "a\nb"
+        << QStringList{R"({"services":[{"api_key":"a\nb","id":"quillvane","kind":"quillvane","name":"Quillvane"}]})"};
 }
 
 void TestQuillvanePlugin::token()
@@ -311,31 +321,44 @@ void TestQuillvanePlugin::settingsWrites_data()
                               R"("quillvane_api_token":"old","service":"openai"})"),
                appear("C1", R"({"prompt":"Fix"})"), appear("C2", R"({"prompt":"Other"})"),
                settings("C1", R"({"api_token":"new","model":"small","prompt":"Fix"})")}
-        << QStringList{globalWrite(R"({"openai_base_url":"http://localhost:11434/v1","openai_model":"llama3",)"
-                                   R"("quillvane_api_token":"new","service":"openai"})"),
+        << QStringList{globalWrite(
+                           R"({"openai_base_url":"http://localhost:11434/v1","openai_model":"llama3",)"
+                           R"("quillvane_api_token":"old","service":"openai","services":[)"
+                           R"({"api_key":"","base_url":"http://localhost:11434/v1","id":"openai","kind":"openai","model":"llama3","name":"OpenAI-compatible"},{"api_key":"new","id":"quillvane","kind":"quillvane","name":"Quillvane"}]})"),
                keyWrite("C1", R"({"model":"small","prompt":"Fix"})")}
         << "new";
     QTest::newRow("the newest global object is the base of a write")
         << QStringList{global(R"({"a":1})"), global(R"({"b":2,"quillvane_api_token":"g"})"), appear("C1", "{}"),
                settings("C1", R"({"api_token":"k"})")}
-        << QStringList{globalWrite(R"({"b":2,"quillvane_api_token":"k"})"), keyWrite("C1", "{}")} << "k";
+        << QStringList{globalWrite(
+                           R"({"b":2,"quillvane_api_token":"g","services":[{"api_key":"k","id":"quillvane","kind":"quillvane","name":"Quillvane"}]})"),
+               keyWrite("C1", "{}")}
+        << "k";
     QTest::newRow("the plugin's own write stays in the base")
         << QStringList{global(R"({"service":"openai"})"), appear("C1", "{}"), settings("C1", R"({"api_token":"k1"})"),
                settings("C1", R"({"api_token":"k2","prompt":"p"})")}
-        << QStringList{globalWrite(R"({"quillvane_api_token":"k1","service":"openai"})"), keyWrite("C1", "{}"),
-               globalWrite(R"({"quillvane_api_token":"k2","service":"openai"})"), keyWrite("C1", R"({"prompt":"p"})")}
+        << QStringList{globalWrite(
+                           R"({"service":"openai","services":[{"api_key":"","base_url":"","id":"openai","kind":"openai","model":"","name":"OpenAI-compatible"},{"api_key":"k1","id":"quillvane","kind":"quillvane","name":"Quillvane"}]})"),
+               keyWrite("C1", "{}"),
+               globalWrite(
+                   R"({"service":"openai","services":[{"api_key":"","base_url":"","id":"openai","kind":"openai","model":"","name":"OpenAI-compatible"},{"api_key":"k2","id":"quillvane","kind":"quillvane","name":"Quillvane"}]})"),
+               keyWrite("C1", R"({"prompt":"p"})")}
         << "k2";
     QTest::newRow("nothing is written before the global settings arrive")
         << QStringList{appear("C1", R"({"api_token":"k","prompt":"Fix"})"), settings("C1", R"({"api_token":"k"})")}
         << QStringList{} << "";
     QTest::newRow("a key's token waits for the global settings")
         << QStringList{appear("C1", R"({"api_token":"k","prompt":"Fix"})"), global(R"({"service":"openai"})")}
-        << QStringList{globalWrite(R"({"quillvane_api_token":"k","service":"openai"})"),
+        << QStringList{globalWrite(
+                           R"({"service":"openai","services":[{"api_key":"","base_url":"","id":"openai","kind":"openai","model":"","name":"OpenAI-compatible"},{"api_key":"k","id":"quillvane","kind":"quillvane","name":"Quillvane"}]})"),
                keyWrite("C1", R"({"prompt":"Fix"})")}
         << "k";
     QTest::newRow("an appearing key fills an empty shared token")
         << QStringList{global(R"({"quillvane_api_token":" "})"), appear("C1", R"({"api_token":"k","prompt":"Fix"})")}
-        << QStringList{globalWrite(R"({"quillvane_api_token":"k"})"), keyWrite("C1", R"({"prompt":"Fix"})")} << "k";
+        << QStringList{globalWrite(
+                           R"({"quillvane_api_token":" ","services":[{"api_key":"k","id":"quillvane","kind":"quillvane","name":"Quillvane"}]})"),
+               keyWrite("C1", R"({"prompt":"Fix"})")}
+        << "k";
     QTest::newRow("an appearing key never replaces the shared token")
         << QStringList{global(R"({"quillvane_api_token":"mine"})"),
                appear("C1", R"({"api_token":"theirs","prompt":"Fix"})"), appear("C2", R"({"prompt":"x"})")}
@@ -346,12 +369,17 @@ void TestQuillvanePlugin::settingsWrites_data()
     QTest::newRow("a waiting key is not written over its newer settings")
         << QStringList{appear("C1", R"({"api_token":"k","prompt":"old"})"), settings("C1", R"({"prompt":"new"})"),
                global(R"({"x":1})")}
-        << QStringList{globalWrite(R"({"quillvane_api_token":"k","x":1})")} << "k";
+        << QStringList{globalWrite(
+               R"({"services":[{"api_key":"k","id":"quillvane","kind":"quillvane","name":"Quillvane"}],"x":1})")}
+        << "k";
     QTest::newRow("waiting keys are handled in order, a page's token last")
         << QStringList{appear("C1", R"({"api_token":"a"})"), appear("C2", "{}"),
                settings("C2", R"({"api_token":"b","prompt":"p"})"), global("{}")}
-        << QStringList{globalWrite(R"({"quillvane_api_token":"a"})"), keyWrite("C1", "{}"),
-               globalWrite(R"({"quillvane_api_token":"b"})"), keyWrite("C2", R"({"prompt":"p"})")}
+        << QStringList{globalWrite(
+                           R"({"services":[{"api_key":"a","id":"quillvane","kind":"quillvane","name":"Quillvane"}]})"),
+               keyWrite("C1", "{}"),
+               globalWrite(R"({"services":[{"api_key":"b","id":"quillvane","kind":"quillvane","name":"Quillvane"}]})"),
+               keyWrite("C2", R"({"prompt":"p"})")}
         << "b";
 }
 
@@ -367,7 +395,7 @@ void TestQuillvanePlugin::settingsWrites()
     QCOMPARE(harness.token(), token);
 }
 
-void TestQuillvanePlugin::inspectorGetsTheTokenOfAnyButton()
+void TestQuillvanePlugin::inspectorHearsWhereTheTokenIsKept()
 {
     MessageCapture capture;
     PluginHarness harness;
@@ -375,8 +403,10 @@ void TestQuillvanePlugin::inspectorGetsTheTokenOfAnyButton()
     QCOMPARE(harness.inspectorMessages.size(), 1);
     QCOMPARE(harness.inspectorMessages.at(0).action, kFree);
     QCOMPARE(harness.inspectorMessages.at(0).context, QString("UNKNOWN-CTX"));
-    // The member is present even when no token is known.
-    QCOMPARE(harness.inspectorMessages.at(0).payload, (QJsonObject{{"quillvane_api_token", ""}}));
+    // Never the token itself: a page asks for it with Show.
+    QCOMPARE(harness.inspectorMessages.at(0).payload,
+        (QJsonObject{
+            {"secret_store", QJsonObject{{"keychain", "unusable"}, {"reason", "no system keychain was given"}}}}));
     QVERIFY(capture.entries().isEmpty());
 }
 
@@ -391,7 +421,8 @@ void TestQuillvanePlugin::openPagesHearOfTheGlobalWrites_data()
     const QString global = R"(didReceiveGlobalSettings|||{"settings":{"quillvane_api_token":"mine"}})";
     const QString keyWithToken = "willAppear|C1|" + kPrompt + R"(|{"settings":{"api_token":"k","prompt":"Fix"}})";
     const QString pageWrites = "didReceiveSettings|C1|" + kPrompt + R"(|{"settings":{"api_token":"k"}})";
-    const QString told = R"({"quillvane_api_token":""})";
+    // Where the secrets are kept: here no keychain was given.
+    const QString told = R"({"secret_store":{"keychain":"unusable","reason":"no system keychain was given"}})";
     const QString changed = R"({"global_settings_changed":true})";
 
     QTest::newRow("every open page, when a key's token moves")

@@ -6,7 +6,9 @@
 #include "MessageCapture.h"
 #include "RecordingUi.h"
 #include "plugin/QuillvanePlugin.h"
+#include "plugin/ServiceList.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
@@ -53,6 +55,8 @@ private slots:
     void settingsAreReadAtEachSend();
     void instructionsAndTemperature_data();
     void instructionsAndTemperature();
+    void earlierSettingsBecomeTheList_data();
+    void earlierSettingsBecomeTheList();
     void checkAnswersThePage_data();
     void checkAnswersThePage();
     void keyStaysOutOfLogs();
@@ -126,12 +130,12 @@ void TestServiceSettings::windowsGetTheSettings_data()
                                               << "quillvane|qt-1|||";
     QTest::newRow("an unknown service is the Quillvane one") << R"({"service":"OpenAI","openai_model":"m"})"
                                                              << "{}"
-                                                             << "quillvane|||m|";
+                                                             << "quillvane||||";
     QTest::newRow("OpenAI-compatible, everything trimmed")
         << R"({"service":"openai","openai_base_url":" http://localhost:11434/v1 ","openai_model":" llama3.2 ",)"
            R"("openai_api_key":" sk-1\n","quillvane_api_token":"qt-1"})"
         << "{}"
-        << "openai|qt-1|http://localhost:11434/v1|llama3.2|sk-1";
+        << "openai||http://localhost:11434/v1|llama3.2|sk-1";
     QTest::newRow("the key's model over the global one") << R"({"service":"openai","openai_model":"gpt-4o"})"
                                                          << R"({"model":" llama3.2:1b "})"
                                                          << "openai|||llama3.2:1b|";
@@ -141,6 +145,24 @@ void TestServiceSettings::windowsGetTheSettings_data()
     QTest::newRow("a key model that is no text is the global one") << R"({"service":"openai","openai_model":"gpt-4o"})"
                                                                    << R"({"model":7})"
                                                                    << "openai|||gpt-4o|";
+    const QString list = R"({"services":[{"id":"a","name":"Hosted","kind":"quillvane","api_key":"qt-a"},)"
+                         R"({"id":"b","name":"Local","kind":"openai","base_url":"http://localhost:1234/v1",)"
+                         R"("model":"m-b","api_key":" sk-b "}],"quillvane_api_token":"old","service":"openai"})";
+    QTest::newRow("a key's own service") << list << R"({"service_id":"b"})"
+                                         << "openai||http://localhost:1234/v1|m-b|sk-b";
+    QTest::newRow("a key's own service and model") << list << R"({"service_id":"b","model":"tiny"})"
+                                                   << "openai||http://localhost:1234/v1|tiny|sk-b";
+    QTest::newRow("no service of its own: the first") << list << "{}"
+                                                      << "quillvane|qt-a|||";
+    QTest::newRow("a removed service: the first") << list << R"({"service_id":"gone"})"
+                                                  << "quillvane|qt-a|||";
+    QTest::newRow("an empty list: Quillvane without a token") << R"({"services":[],"quillvane_api_token":"old"})"
+                                                              << "{}"
+                                                              << "quillvane||||";
+    QTest::newRow("entries that are no objects are skipped")
+        << R"({"services":[1,"x",null,{"id":"c","kind":"openai","model":"m-c"}]})"
+        << "{}"
+        << "openai|||m-c|";
     QTest::newRow("values that are no text read empty")
         << R"({"service":"openai","openai_base_url":1,"openai_model":[],"openai_api_key":{}})"
         << "{}"
@@ -267,20 +289,114 @@ void TestServiceSettings::settingsAreReadAtEachSend()
 
     globalSettings(
         json(R"({"service":"openai","openai_model":"big","openai_api_key":"sk-2","quillvane_api_token":"qt-1"})"));
-    QCOMPARE(describe(settings()), QStringLiteral("openai|qt-1||small|sk-2"));
+    QCOMPARE(describe(settings()), QStringLiteral("openai|||small|sk-2"));
 
     // Settings come whole: without "model" the key is back on the shared model.
     QString context = "K1";
     QString action = kFree;
     QJsonObject payload{{"settings", json(R"({"prompt":"unused"})")}};
     m_plugin->didReceiveSettings(context, action, payload);
-    QCOMPARE(describe(settings()), QStringLiteral("openai|qt-1||big|sk-2"));
+    QCOMPARE(describe(settings()), QStringLiteral("openai|||big|sk-2"));
 
     // A key that has gone takes its own model with it.
     payload = json(R"({"settings":{"model":"small"}})");
     m_plugin->didReceiveSettings(context, action, payload);
     m_plugin->willDisappear(context, action, payload);
-    QCOMPARE(describe(settings()), QStringLiteral("openai|qt-1||big|sk-2"));
+    QCOMPARE(describe(settings()), QStringLiteral("openai|||big|sk-2"));
+}
+
+void TestServiceSettings::earlierSettingsBecomeTheList_data()
+{
+    QTest::addColumn<QString>("global");
+    QTest::addColumn<QString>("keySettings");
+    QTest::addColumn<QString>("services"); // as stored once the plugin or a page writes
+    QTest::addColumn<QString>("used"); // what the key's window sends with
+
+    const auto quillvane = [](const char *token) {
+        return QStringLiteral(R"({"id":"quillvane","name":"Quillvane","kind":"quillvane","api_key":"%1"})")
+            .arg(QLatin1String(token));
+    };
+    const auto openAi = [](const char *base, const char *model, const char *key) {
+        return QStringLiteral(R"({"id":"openai","name":"OpenAI-compatible","kind":"openai","base_url":"%1",)"
+                              R"("model":"%2","api_key":"%3"})")
+            .arg(QLatin1String(base), QLatin1String(model), QLatin1String(key));
+    };
+    const QString filled = R"("quillvane_api_token":"qt-1","openai_base_url":"https://api.openai.com/v1",)"
+                           R"("openai_model":"gpt-4o-mini","openai_api_key":"sk-1")";
+
+    QTest::newRow("nothing set") << "{}"
+                                 << "{}"
+                                 << "[" + quillvane("") + "]"
+                                 << "quillvane||||";
+    QTest::newRow("the Quillvane service only") << R"({"quillvane_api_token":" qt-1
+","without_copy":"send"})"
+                                                << R"({"prompt":"p"})"
+                                                << "[" + quillvane("qt-1") + "]"
+                                                << "quillvane|qt-1|||";
+    QTest::newRow("OpenAI-compatible chosen")
+        << R"({"service":"openai","openai_base_url":"http://localhost:11434/v1","openai_model":"llama3.2",)"
+           R"("openai_api_key":"sk-1"})"
+        << R"({"model":"small"})"
+        << "[" + openAi("http://localhost:11434/v1", "llama3.2", "sk-1") + "," + quillvane("") + "]"
+        << "openai||http://localhost:11434/v1|small|sk-1";
+    QTest::newRow("both filled, Quillvane chosen")
+        << R"({"service":"quillvane",)" + filled + "}"
+        << "{}"
+        << "[" + quillvane("qt-1") + "," + openAi("https://api.openai.com/v1", "gpt-4o-mini", "sk-1") + "]"
+        << "quillvane|qt-1|||";
+    QTest::newRow("both filled, OpenAI-compatible chosen, a key on the other")
+        << R"({"service":"openai",)" + filled + "}"
+        << R"({"service_id":"quillvane"})"
+        << "[" + openAi("https://api.openai.com/v1", "gpt-4o-mini", "sk-1") + "," + quillvane("qt-1") + "]"
+        << "quillvane|qt-1|||";
+    QTest::newRow("a token left on a key") << R"({"service":"openai","openai_model":"llama3"})"
+                                           << R"({"prompt":"p","model":"small","api_token":" kt-1 "})"
+                                           << "[" + openAi("", "llama3", "") + "," + quillvane("kt-1") + "]"
+                                           << "openai|||small|";
+    QTest::newRow("a token left on a key, every Quillvane service removed")
+        << R"({"services":[{"id":"quillvane","kind":"openai","base_url":"http://localhost:8080/v1"}]})"
+        << R"({"api_token":"kt-2"})"
+        << R"([{"id":"quillvane","kind":"openai","base_url":"http://localhost:8080/v1"},)"
+           R"({"id":"quillvane-2","name":"Quillvane","kind":"quillvane","api_key":"kt-2"}])"
+        << "openai||http://localhost:8080/v1||";
+}
+
+// Settings of an earlier version keep working as they are, and become the list, merged into
+// everything else they hold, at the first write: the plugin's, when a token left on a key moves.
+void TestServiceSettings::earlierSettingsBecomeTheList()
+{
+    QFETCH(QString, global);
+    QFETCH(QString, keySettings);
+    QFETCH(QString, services);
+    QFETCH(QString, used);
+
+    QList<QJsonObject> writes;
+    QList<QJsonObject> keyWrites;
+    connect(m_plugin.get(), &QuillvanePlugin::setGlobalSettings, this,
+        [&writes](QJsonObject &settings, QString &) { writes.append(settings); });
+    connect(m_plugin.get(), &QuillvanePlugin::setSettings, this,
+        [&keyWrites](QJsonObject &settings, QString &) { keyWrites.append(settings); });
+    QJsonObject stored = json(global);
+    stored.insert("services", QJsonDocument::fromJson(services.toUtf8()).array());
+    QVERIFY(!stored.value("services").toArray().isEmpty());
+
+    globalSettings(json(global));
+    appear("K1", kPrompt, json(keySettings));
+    QCOMPARE(describe(m_plugin->serviceSettings("K1")), used);
+    if (json(keySettings).contains("api_token")) {
+        QCOMPARE(writes, QList<QJsonObject>{stored});
+        QCOMPARE(keyWrites.size(), 1);
+        QVERIFY(!keyWrites.first().contains("api_token"));
+    } else {
+        QVERIFY(writes.isEmpty());
+        QCOMPARE(ServiceList::withServices(json(global)), stored);
+    }
+
+    // Stored, the list is what it was read as, and is not made again.
+    QCOMPARE(ServiceList::withServices(stored), stored);
+    globalSettings(stored);
+    QCOMPARE(describe(m_plugin->serviceSettings("K1")), used);
+    QCOMPARE(writes.size(), json(keySettings).contains("api_token") ? 1 : 0);
 }
 
 void TestServiceSettings::checkAnswersThePage_data()
@@ -302,6 +418,15 @@ void TestServiceSettings::checkAnswersThePage_data()
         << "{}"
         << R"({"check":"openai","openai_base_url":"http://192.0.2.10/v1","openai_api_key":"{key}"})"
         << R"({"openai_check":{"error":"The API key is not sent over plain http to 192.0.2.10. Use https://, or no key."}})";
+    const QString list = R"({"services":[{"id":"q","kind":"quillvane","api_key":"qt"},)"
+                         R"({"id":"far","kind":"openai","base_url":"https://192.0.2.10/v1","api_key":"sk-far"},)"
+                         R"({"id":"here","kind":"openai","base_url":"{base}","api_key":"{key}"}]})";
+    QTest::newRow("what the page leaves out comes from the service it names")
+        << list << R"({"check":"openai","service_id":"here"})"
+        << R"({"openai_check":{"models":2}})";
+    QTest::newRow("the service named, with the page's key")
+        << list << R"({"check":"openai","service_id":"here","openai_api_key":"sk-typed-wrong"})"
+        << R"({"openai_check":{"error":"Invalid API key, please check it against 127.0.0.1:{port}."}})";
     QTest::newRow("another question") << global << R"({"check":"weather"})"
                                       << "";
     QTest::newRow("no question") << global << R"({"openai_base_url":"{base}"})"

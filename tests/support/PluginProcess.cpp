@@ -8,6 +8,10 @@ PluginProcess::PluginProcess()
     : m_environment(QProcessEnvironment::systemEnvironment())
 {
     m_environment.insert(QStringLiteral("XDG_DATA_HOME"), m_dataHome.path());
+    // A session bus that is not there: no test reaches the keychain of the session it runs in.
+    // Tests of the keychain start a session of their own (SecretServiceSession).
+    m_environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+        QStringLiteral("unix:path=") + m_dataHome.filePath(QStringLiteral("no-session-bus")));
     if (!m_environment.contains(QStringLiteral("QT_QPA_PLATFORM")))
         m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
 }

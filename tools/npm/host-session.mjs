@@ -346,7 +346,11 @@ async function session({ profile, serviceLog, libraries, screenshot, pad: padPat
         step('the test pad holds a selected paragraph and the focus');
     }
     const plugin = spawn(command, [...commandArguments, '-port', String(port), '-pluginUUID', uuid,
-        '-registerEvent', 'registerPlugin', '-info', JSON.stringify(info)], { stdio: ['ignore', 'inherit', 'inherit'] });
+        '-registerEvent', 'registerPlugin', '-info', JSON.stringify(info)], {
+        stdio: ['ignore', 'inherit', 'inherit'],
+        // A session bus that is not there: the session's own keychain never gets the test's token.
+        env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent/quillvane-no-session-bus' },
+    });
     const exited = new Promise((resolve) => plugin.once('exit', (code, signal) => resolve({ code, signal })));
     const fail = (error) => {
         plugin.kill('SIGKILL');
@@ -426,11 +430,10 @@ async function session({ profile, serviceLog, libraries, screenshot, pad: padPat
         if (libraries)
             writeLoadedLibraries(plugin.pid, libraries);
 
-        // A frame answered after the windows opened: the plugin lived through building them.
-        send({ event: 'propertyInspectorDidAppear', action: promptAction, context: 'KEY-PROMPT', device: 'DEV1' });
-        const toInspector = await within(inbox.next('sendToPropertyInspector', (frame) => frame.event === 'sendToPropertyInspector'),
-            'answering the settings page');
-        if (toInspector.payload?.quillvane_api_token !== token)
+        // A frame answered after the windows opened: the plugin lived through building them. The page
+        // asks for the token as its Show button does.
+        const toInspector = await within(showToken(inbox, send), 'answering the settings page');
+        if (toInspector.payload.revealed.value !== token)
             throw new Error(`the settings page got ${JSON.stringify(toInspector.payload)}`);
         step('still answering after the windows opened');
         if (opendeck)
@@ -485,6 +488,14 @@ async function dialSession(inbox, send, within, serviceLog) {
     step('the dial\'s press sent its request, and its strip shows busy');
 }
 
+// The settings page on screen asks for the token (Show); the plugin answers it alone.
+function showToken(inbox, send) {
+    send({ event: 'propertyInspectorDidAppear', action: promptAction, context: 'KEY-PROMPT', device: 'DEV1' });
+    send({ event: 'sendToPlugin', action: promptAction, context: 'KEY-PROMPT', payload: { reveal: 'quillvane' } });
+    return inbox.next('the token for Show',
+        (frame) => frame.event === 'sendToPropertyInspector' && frame.payload?.revealed !== undefined);
+}
+
 // OpenDeck keeps every message for a page that has no connection and hands the page all of them,
 // old ones included, each time it connects. The page writes a new token (the plugin hears of it
 // as didReceiveGlobalSettings), is shown again and connects: what it hears last must be the
@@ -493,10 +504,8 @@ async function pageConnectsAgain(inbox, send, within, globalSettings, queued) {
     const written = { ...globalSettings, quillvane_api_token: `${token}-new` };
     send({ event: 'didReceiveGlobalSettings', payload: { settings: written } });
     send({ event: 'propertyInspectorDidDisappear', action: promptAction, context: 'KEY-PROMPT', device: 'DEV1' });
-    send({ event: 'propertyInspectorDidAppear', action: promptAction, context: 'KEY-PROMPT', device: 'DEV1' });
-    const answer = await within(inbox.next('sendToPropertyInspector', (frame) => frame.event === 'sendToPropertyInspector'),
-        'answering the page shown again');
-    const heard = [...queued, answer].map((frame) => frame.payload?.quillvane_api_token).filter((value) => value !== undefined);
+    const answer = await within(showToken(inbox, send), 'answering the page shown again');
+    const heard = [...queued, answer].map((frame) => frame.payload?.revealed?.value).filter((value) => value !== undefined);
     if (heard.at(-1) !== written.quillvane_api_token)
         throw new Error(`the page shown again heard the tokens ${heard.length} times, the new one not last`);
     step(`the page connected again: ${queued.length} replayed message(s), then the plugin's with the page's new token`);

@@ -1,0 +1,309 @@
+// SPDX-License-Identifier: MIT
+// The plugin with a keychain that answers as the test says: a key waits for the secrets to be
+// read, and a secret moving out of the global settings stays there when the keychain does not
+// keep it.
+#include "RecordingUi.h"
+
+#include "plugin/QuillvanePlugin.h"
+#include "plugin/SecretStore.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QMap>
+#include <QNetworkAccessManager>
+#include <QTest>
+#include <QTimer>
+
+#include <optional>
+
+namespace {
+
+const QString kToken = QStringLiteral("tok-in-settings-81f2");
+const QString kPrompt = QStringLiteral("io.quillvane.plugin.prompt");
+using Outcome = SecretStore::Result::Outcome;
+// A keychain's entries and what each holds.
+using Entries = QMap<QString, QString>;
+
+// A keychain in memory whose answers come later, as a real one's do, and can be held back or
+// turned into failures.
+class ScriptedKeychain final : public SecretStore
+{
+public:
+    void read(const QString &entry, const Answer &answer) override
+    {
+        const bool afterWrite = m_written.contains(entry);
+        later([this, entry, answer, afterWrite] {
+            if (afterWrite && readBackFailure)
+                answer(*readBackFailure);
+            else if (entries.contains(entry))
+                answer({Outcome::Done, entries.value(entry), QString()});
+            else
+                answer({Outcome::NotFound, QString(), QString()});
+        });
+    }
+    void write(const QString &entry, const QString &secret, const Answer &answer) override
+    {
+        m_written.append(entry);
+        later([this, entry, secret, answer] {
+            if (writeFailure) {
+                answer(*writeFailure);
+                return;
+            }
+            entries.insert(entry, keepsSomethingElse ? secret.left(3) : secret);
+            answer({Outcome::Done, QString(), QString()});
+        });
+    }
+    void remove(const QString &entry, const Answer &answer) override
+    {
+        later([this, entry, answer] {
+            entries.remove(entry);
+            answer({Outcome::Done, QString(), QString()});
+        });
+    }
+    void release()
+    {
+        holdBack = false;
+        for (const auto &run : std::exchange(m_held, {}))
+            run();
+    }
+
+    Entries entries;
+    bool holdBack = false;
+    std::optional<Result> writeFailure;
+    std::optional<Result> readBackFailure;
+    bool keepsSomethingElse = false;
+
+private:
+    void later(const std::function<void()> &run)
+    {
+        if (holdBack)
+            m_held.append(run);
+        else
+            QTimer::singleShot(0, run);
+    }
+
+    QStringList m_written;
+    QList<std::function<void()>> m_held;
+};
+
+} // namespace
+
+class TestKeychainSecrets final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void keyWaitsForTheKeychain_data();
+    void keyWaitsForTheKeychain();
+    void failedMoveLosesNothing_data();
+    void failedMoveLosesNothing();
+    void entriesFollowTheServices_data();
+    void entriesFollowTheServices();
+};
+
+void TestKeychainSecrets::keyWaitsForTheKeychain_data()
+{
+    QTest::addColumn<QString>("prompt");
+    QTest::addColumn<bool>("answers");
+    QTest::addColumn<QStringList>("requests");
+
+    const QStringList notSent{
+        QStringLiteral("message:The system keychain has not given Quillvane its API token "
+                       "yet, so nothing was sent. Unlock the keychain, then press the key again.")};
+    QTest::newRow("keychain answers") << "Fix:" << true << QStringList{QStringLiteral("prompt:Fix:\n\nthe selection")};
+    // A locked keychain the user never opens: after the plugin's wait (20 s), nothing goes out.
+    QTest::newRow("keychain never answers") << "Fix:" << false << notSent;
+    // A prompt that takes the clipboard and no selection makes no capture, and waits all the same.
+    QTest::newRow("no capture, keychain answers")
+        << "Fix: {clipboard}" << true << QStringList{QStringLiteral("prompt:Fix: the selection")};
+    QTest::newRow("no capture, keychain never answers") << "Fix: {clipboard}" << false << notSent;
+}
+
+// The secret is in the keychain only: a key pressed before it has been read sends with it,
+// once it has been read, and not before; never without it.
+void TestKeychainSecrets::keyWaitsForTheKeychain()
+{
+    QFETCH(QString, prompt);
+    QFETCH(bool, answers);
+    QFETCH(QStringList, requests);
+
+    ScriptedKeychain keychain;
+    keychain.entries.insert(QStringLiteral("service/quillvane"), QStringLiteral("tok-in-keychain"));
+    keychain.holdBack = true;
+    RecordingUi ui;
+    QNetworkAccessManager network;
+    QuillvanePlugin plugin(ui, network, keychain);
+    QList<QJsonObject> writes;
+    connect(&plugin, &QuillvanePlugin::setGlobalSettings, this,
+        [&writes](QJsonObject &payload, QString &) { writes.append(payload); });
+
+    // Offscreen no chord can be sent: the key sends the clipboard's text, as chosen.
+    QGuiApplication::clipboard()->setText(QStringLiteral("the selection"));
+    QJsonObject global{
+        {"settings", QJsonObject{{"without_copy", "send"}, {"keychain", QJsonObject{{"quillvane", true}}}}}};
+    plugin.didReceiveGlobalSettings(global);
+    QString context = QStringLiteral("KEY");
+    QString action = kPrompt;
+    QJsonObject key{{"settings", QJsonObject{{"prompt", prompt}}}};
+    plugin.willAppear(context, action, key);
+    plugin.keyUp(context, action, key);
+
+    // The capture is made; the request waits for the keychain.
+    QTest::qWait(300);
+    QCOMPARE(ui.requests, QStringList());
+    if (answers)
+        keychain.release();
+    QTRY_COMPARE_WITH_TIMEOUT(ui.requests, requests, 40000);
+    if (answers)
+        QCOMPARE(ui.lastSettings().quillvaneToken, QStringLiteral("tok-in-keychain"));
+    QVERIFY(writes.isEmpty());
+}
+
+void TestKeychainSecrets::failedMoveLosesNothing_data()
+{
+    QTest::addColumn<QJsonObject>("settings");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<std::optional<SecretStore::Result>>("writeFailure");
+    QTest::addColumn<std::optional<SecretStore::Result>>("readBackFailure");
+    QTest::addColumn<bool>("keepsSomethingElse");
+    QTest::addColumn<QString>("reason");
+
+    const SecretStore::Result refused{
+        Outcome::Failed, QString(), QStringLiteral("the system keychain failed (refused)")};
+    const SecretStore::Result locked{Outcome::Declined, QString(), QStringLiteral("the system keychain stayed locked")};
+    const std::optional<SecretStore::Result> none;
+    // The single configuration of an earlier version, and a list of services.
+    const QJsonObject earlier{{"quillvane_api_token", kToken}, {"kept", 1}};
+    const QJsonObject list{{"kept", 1},
+        {"services", QJsonArray{QJsonObject{{"id", "hosted"}, {"kind", "quillvane"}, {"api_key", kToken}}}}};
+    struct Shape
+    {
+        const char *name;
+        QJsonObject settings;
+        QString entry;
+    };
+    for (const Shape &shape : {Shape{"earlier settings", earlier, QStringLiteral("service/quillvane")},
+             Shape{"list", list, QStringLiteral("service/hosted")}}) {
+        const auto row = [&shape](const char *name) -> QTestData & {
+            return QTest::addRow("%s, %s", shape.name, name) << shape.settings << shape.entry;
+        };
+        row("write refused") << std::make_optional(refused) << none << false << refused.reason;
+        row("left locked") << std::make_optional(locked) << none << false << locked.reason;
+        row("read back fails") << none << std::make_optional(refused) << false << refused.reason;
+        row("gives back something else") << none << none << true
+                                         << QStringLiteral(
+                                                "the system keychain gave back something else than it was given");
+    }
+}
+
+// The keychain answers the reads (it is there, and empty), then fails the move. The token stays
+// in the global settings, the keys send with it, and the pages say where it is and why.
+void TestKeychainSecrets::failedMoveLosesNothing()
+{
+    QFETCH(QJsonObject, settings);
+    QFETCH(QString, entry);
+    QFETCH(std::optional<SecretStore::Result>, writeFailure);
+    QFETCH(std::optional<SecretStore::Result>, readBackFailure);
+    QFETCH(bool, keepsSomethingElse);
+    QFETCH(QString, reason);
+
+    ScriptedKeychain keychain;
+    keychain.writeFailure = writeFailure;
+    keychain.readBackFailure = readBackFailure;
+    keychain.keepsSomethingElse = keepsSomethingElse;
+    RecordingUi ui;
+    QNetworkAccessManager network;
+    QuillvanePlugin plugin(ui, network, keychain);
+    QList<QJsonObject> writes;
+    connect(&plugin, &QuillvanePlugin::setGlobalSettings, this,
+        [&writes](QJsonObject &payload, QString &) { writes.append(payload); });
+    QList<QJsonObject> toPage;
+    connect(&plugin, &QuillvanePlugin::sendToPropertyInspector, this,
+        [&toPage](QString &, QString &, QJsonObject &payload) { toPage.append(payload); });
+    QStringList hostLog;
+    connect(&plugin, &QuillvanePlugin::sendLogMessage, this, [&hostLog](QString line) { hostLog.append(line); });
+    QString context = QStringLiteral("KEY");
+    QString action = kPrompt;
+    QJsonObject none;
+    plugin.propertyInspectorDidAppear(context, action, none);
+
+    QJsonObject global{{"settings", settings}};
+    plugin.didReceiveGlobalSettings(global);
+
+    const QJsonObject unusable{{"keychain", "unusable"}, {"reason", reason}};
+    QTRY_VERIFY(toPage.contains(QJsonObject{{"secret_store", unusable}}));
+    for (const QJsonObject &write : std::as_const(writes)) {
+        QCOMPARE(write.value("quillvane_api_token"), settings.value("quillvane_api_token"));
+        QCOMPARE(write.value("kept"), QJsonValue(1));
+        const QJsonArray services = write.value("services").toArray();
+        QVERIFY(services.isEmpty() || services.first().toObject().value("api_key").toString() == kToken);
+    }
+    QCOMPARE(plugin.serviceSettings(context).quillvaneToken, kToken);
+    QVERIFY(!keepsSomethingElse || keychain.entries.value(entry) != kToken);
+    for (const QString &line : std::as_const(hostLog))
+        QVERIFY2(!line.contains(kToken), qPrintable(line));
+}
+
+void TestKeychainSecrets::entriesFollowTheServices_data()
+{
+    QTest::addColumn<Entries>("entriesBefore");
+    QTest::addColumn<QJsonArray>("steps");
+    QTest::addColumn<Entries>("entriesAfter");
+    QTest::addColumn<QJsonObject>("marks");
+
+    const QJsonObject hosted{{"id", "hosted"}, {"kind", "quillvane"}};
+    const QJsonObject added{{"id", "added"}, {"kind", "openai"}};
+    const auto global = [](const QJsonArray &services, const QJsonObject &marks = {}) {
+        return QJsonObject{{"global", QJsonObject{{"services", services}, {"keychain", marks}}}};
+    };
+    const auto page = [](const char *id, const char *value) {
+        return QJsonObject{{"page", QJsonObject{{"secret", id}, {"value", value}}}};
+    };
+    QTest::newRow("a page names a service its settings bring next")
+        << Entries{} << QJsonArray{global({hosted}), page("added", "sk-new"), global({hosted, added})}
+        << Entries{{"service/added", "sk-new"}} << QJsonObject{{"added", true}};
+    QTest::newRow("a service removed takes its entry along")
+        << Entries{{"service/hosted", "tok"}, {"service/added", "sk-old"}}
+        << QJsonArray{global({hosted, added}, {{"hosted", true}, {"added", true}}),
+               global({hosted}, {{"hosted", true}, {"added", true}})}
+        << Entries{{"service/hosted", "tok"}} << QJsonObject{{"hosted", true}};
+    QTest::newRow("a secret emptied on its page leaves the keychain")
+        << Entries{{"service/hosted", "tok"}} << QJsonArray{global({hosted}, {{"hosted", true}}), page("hosted", "")}
+        << Entries{} << QJsonObject{{"hosted", false}};
+}
+
+// Each service's secret has an entry of its own, named after its id, which lives as long as the
+// service does.
+void TestKeychainSecrets::entriesFollowTheServices()
+{
+    QFETCH(Entries, entriesBefore);
+    QFETCH(QJsonArray, steps);
+    QFETCH(Entries, entriesAfter);
+    QFETCH(QJsonObject, marks);
+
+    ScriptedKeychain keychain;
+    keychain.entries = entriesBefore;
+    RecordingUi ui;
+    QNetworkAccessManager network;
+    QuillvanePlugin plugin(ui, network, keychain);
+    QList<QJsonObject> writes;
+    connect(&plugin, &QuillvanePlugin::setGlobalSettings, this,
+        [&writes](QJsonObject &payload, QString &) { writes.append(payload); });
+    QString context = QStringLiteral("KEY");
+    QString action = kPrompt;
+    for (const QJsonValue &step : steps) {
+        QJsonObject global{{"settings", step.toObject().value("global")}};
+        QJsonObject given = step.toObject().value("page").toObject();
+        if (!given.isEmpty())
+            plugin.sendToPlugin(context, action, given);
+        else
+            plugin.didReceiveGlobalSettings(global);
+        QTest::qWait(50);
+    }
+    QTRY_COMPARE(keychain.entries, entriesAfter);
+    QTRY_VERIFY(!writes.isEmpty() && writes.last().value("keychain").toObject() == marks);
+}
+
+QTEST_MAIN(TestKeychainSecrets)
+#include "tst_keychainsecrets.moc"
