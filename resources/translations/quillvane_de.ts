@@ -101,6 +101,36 @@
     </message>
 </context>
 <context>
+    <name>PluginSecrets</name>
+    <message>
+        <source>the system keychain gave back something else than it was given</source>
+        <translation>der Schlüsselbund des Systems gab etwas anderes zurück, als er bekommen hatte</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>the system keychain stayed locked</source>
+        <translation>der Schlüsselbund des Systems blieb gesperrt</translation>
+    </message>
+    <message>
+        <source>no system keychain answers in this session</source>
+        <translation>in dieser Sitzung antwortet kein Schlüsselbund des Systems</translation>
+    </message>
+    <message>
+        <source>no system keychain (Secret Service) answers in this session</source>
+        <translation>in dieser Sitzung antwortet kein Schlüsselbund des Systems (Secret Service)</translation>
+    </message>
+    <message>
+        <source>the system keychain failed (%1)</source>
+        <translation>der Schlüsselbund des Systems meldete einen Fehler (%1)</translation>
+    </message>
+    <message>
+        <source>this build of Quillvane has no system keychain</source>
+        <translation>dieser Build von Quillvane hat keinen Schlüsselbund des Systems</translation>
+    </message>
+</context>
+<context>
     <name>QuillvaneApi</name>
     <message>
         <source>Possible AI failure, please try again or contact us.</source>
@@ -176,6 +206,14 @@
     <message>
         <source>The window the text came from has closed: nothing was pasted.</source>
         <translation>Das Fenster, aus dem der Text stammt, wurde geschlossen: Es wurde nichts eingefügt.</translation>
+    </message>
+    <message>
+        <source>no system keychain was given</source>
+        <translation>es wurde kein Schlüsselbund des Systems übergeben</translation>
+    </message>
+    <message>
+        <source>The system keychain has not given Quillvane its API token yet, so nothing was sent. Unlock the keychain, then press the key again.</source>
+        <translation>Der Schlüsselbund des Systems hat Quillvane das API-Token noch nicht gegeben, daher wurde nichts gesendet. Entsperren Sie den Schlüsselbund und drücken Sie die Taste dann erneut.</translation>
     </message>
 </context>
 <context>

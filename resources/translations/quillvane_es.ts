@@ -101,6 +101,36 @@
     </message>
 </context>
 <context>
+    <name>PluginSecrets</name>
+    <message>
+        <source>the system keychain gave back something else than it was given</source>
+        <translation>el llavero del sistema devolvió algo distinto de lo que recibió</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>the system keychain stayed locked</source>
+        <translation>el llavero del sistema siguió bloqueado</translation>
+    </message>
+    <message>
+        <source>no system keychain answers in this session</source>
+        <translation>ningún llavero del sistema responde en esta sesión</translation>
+    </message>
+    <message>
+        <source>no system keychain (Secret Service) answers in this session</source>
+        <translation>ningún llavero del sistema (Secret Service) responde en esta sesión</translation>
+    </message>
+    <message>
+        <source>the system keychain failed (%1)</source>
+        <translation>el llavero del sistema falló (%1)</translation>
+    </message>
+    <message>
+        <source>this build of Quillvane has no system keychain</source>
+        <translation>esta versión de Quillvane no tiene llavero del sistema</translation>
+    </message>
+</context>
+<context>
     <name>QuillvaneApi</name>
     <message>
         <source>Possible AI failure, please try again or contact us.</source>
@@ -176,6 +206,14 @@
     <message>
         <source>The window the text came from has closed: nothing was pasted.</source>
         <translation>La ventana de la que venía el texto se ha cerrado: no se pegó nada.</translation>
+    </message>
+    <message>
+        <source>no system keychain was given</source>
+        <translation>no se proporcionó ningún llavero del sistema</translation>
+    </message>
+    <message>
+        <source>The system keychain has not given Quillvane its API token yet, so nothing was sent. Unlock the keychain, then press the key again.</source>
+        <translation>El llavero del sistema aún no le ha dado a Quillvane su token de API, así que no se envió nada. Desbloquea el llavero y vuelve a pulsar la tecla.</translation>
     </message>
 </context>
 <context>

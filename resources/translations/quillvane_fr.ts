@@ -101,6 +101,36 @@
     </message>
 </context>
 <context>
+    <name>PluginSecrets</name>
+    <message>
+        <source>the system keychain gave back something else than it was given</source>
+        <translation>le trousseau du système a rendu autre chose que ce qu'il avait reçu</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>the system keychain stayed locked</source>
+        <translation>le trousseau du système est resté verrouillé</translation>
+    </message>
+    <message>
+        <source>no system keychain answers in this session</source>
+        <translation>aucun trousseau du système ne répond dans cette session</translation>
+    </message>
+    <message>
+        <source>no system keychain (Secret Service) answers in this session</source>
+        <translation>aucun trousseau du système (Secret Service) ne répond dans cette session</translation>
+    </message>
+    <message>
+        <source>the system keychain failed (%1)</source>
+        <translation>le trousseau du système a échoué (%1)</translation>
+    </message>
+    <message>
+        <source>this build of Quillvane has no system keychain</source>
+        <translation>cette version de Quillvane n'a pas de trousseau du système</translation>
+    </message>
+</context>
+<context>
     <name>QuillvaneApi</name>
     <message>
         <source>Possible AI failure, please try again or contact us.</source>
@@ -176,6 +206,14 @@
     <message>
         <source>The window the text came from has closed: nothing was pasted.</source>
         <translation>La fenêtre d&apos;où vient le texte a été fermée : rien n&apos;a été collé.</translation>
+    </message>
+    <message>
+        <source>no system keychain was given</source>
+        <translation>aucun trousseau du système n'a été fourni</translation>
+    </message>
+    <message>
+        <source>The system keychain has not given Quillvane its API token yet, so nothing was sent. Unlock the keychain, then press the key again.</source>
+        <translation>Le trousseau du système n'a pas encore donné son jeton d'API à Quillvane : rien n'a été envoyé. Déverrouillez le trousseau, puis appuyez de nouveau sur la touche.</translation>
     </message>
 </context>
 <context>

@@ -101,6 +101,36 @@
     </message>
 </context>
 <context>
+    <name>PluginSecrets</name>
+    <message>
+        <source>the system keychain gave back something else than it was given</source>
+        <translation>システムのキーチェーンが、渡したものと異なるものを返しました</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>the system keychain stayed locked</source>
+        <translation>システムのキーチェーンがロックされたままでした</translation>
+    </message>
+    <message>
+        <source>no system keychain answers in this session</source>
+        <translation>このセッションで応答するシステムのキーチェーンがありません</translation>
+    </message>
+    <message>
+        <source>no system keychain (Secret Service) answers in this session</source>
+        <translation>このセッションで応答するシステムのキーチェーン (Secret Service) がありません</translation>
+    </message>
+    <message>
+        <source>the system keychain failed (%1)</source>
+        <translation>システムのキーチェーンでエラーが発生しました (%1)</translation>
+    </message>
+    <message>
+        <source>this build of Quillvane has no system keychain</source>
+        <translation>この Quillvane のビルドにはシステムのキーチェーンがありません</translation>
+    </message>
+</context>
+<context>
     <name>QuillvaneApi</name>
     <message>
         <source>Possible AI failure, please try again or contact us.</source>
@@ -176,6 +206,14 @@
     <message>
         <source>The window the text came from has closed: nothing was pasted.</source>
         <translation>テキストの取得元のウィンドウが閉じられたため、何も貼り付けていません。</translation>
+    </message>
+    <message>
+        <source>no system keychain was given</source>
+        <translation>システムのキーチェーンが渡されませんでした</translation>
+    </message>
+    <message>
+        <source>The system keychain has not given Quillvane its API token yet, so nothing was sent. Unlock the keychain, then press the key again.</source>
+        <translation>システムのキーチェーンがまだ Quillvane に API トークンを渡していないため、何も送信されませんでした。キーチェーンのロックを解除してから、もう一度キーを押してください。</translation>
     </message>
 </context>
 <context>

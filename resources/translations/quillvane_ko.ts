@@ -101,6 +101,36 @@
     </message>
 </context>
 <context>
+    <name>PluginSecrets</name>
+    <message>
+        <source>the system keychain gave back something else than it was given</source>
+        <translation>시스템 키체인이 받은 것과 다른 것을 돌려주었습니다</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>the system keychain stayed locked</source>
+        <translation>시스템 키체인이 잠긴 상태로 남아 있었습니다</translation>
+    </message>
+    <message>
+        <source>no system keychain answers in this session</source>
+        <translation>이 세션에서 응답하는 시스템 키체인이 없습니다</translation>
+    </message>
+    <message>
+        <source>no system keychain (Secret Service) answers in this session</source>
+        <translation>이 세션에서 응답하는 시스템 키체인(Secret Service)이 없습니다</translation>
+    </message>
+    <message>
+        <source>the system keychain failed (%1)</source>
+        <translation>시스템 키체인에서 오류가 발생했습니다(%1)</translation>
+    </message>
+    <message>
+        <source>this build of Quillvane has no system keychain</source>
+        <translation>이 Quillvane 빌드에는 시스템 키체인이 없습니다</translation>
+    </message>
+</context>
+<context>
     <name>QuillvaneApi</name>
     <message>
         <source>Possible AI failure, please try again or contact us.</source>
@@ -176,6 +206,14 @@
     <message>
         <source>The window the text came from has closed: nothing was pasted.</source>
         <translation>텍스트를 가져온 창이 닫혀 아무것도 붙여 넣지 않았습니다.</translation>
+    </message>
+    <message>
+        <source>no system keychain was given</source>
+        <translation>시스템 키체인이 주어지지 않았습니다</translation>
+    </message>
+    <message>
+        <source>The system keychain has not given Quillvane its API token yet, so nothing was sent. Unlock the keychain, then press the key again.</source>
+        <translation>시스템 키체인이 아직 Quillvane에 API 토큰을 주지 않아 아무것도 보내지 않았습니다. 키체인 잠금을 해제한 다음 키를 다시 누르세요.</translation>
     </message>
 </context>
 <context>

@@ -101,6 +101,36 @@
     </message>
 </context>
 <context>
+    <name>PluginSecrets</name>
+    <message>
+        <source>the system keychain gave back something else than it was given</source>
+        <translation>系统钥匙串返回的内容与存入的不同</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>the system keychain stayed locked</source>
+        <translation>系统钥匙串仍处于锁定状态</translation>
+    </message>
+    <message>
+        <source>no system keychain answers in this session</source>
+        <translation>此会话中没有系统钥匙串应答</translation>
+    </message>
+    <message>
+        <source>no system keychain (Secret Service) answers in this session</source>
+        <translation>此会话中没有系统钥匙串（Secret Service）应答</translation>
+    </message>
+    <message>
+        <source>the system keychain failed (%1)</source>
+        <translation>系统钥匙串出错（%1）</translation>
+    </message>
+    <message>
+        <source>this build of Quillvane has no system keychain</source>
+        <translation>此版本的 Quillvane 没有系统钥匙串</translation>
+    </message>
+</context>
+<context>
     <name>QuillvaneApi</name>
     <message>
         <source>Possible AI failure, please try again or contact us.</source>
@@ -176,6 +206,14 @@
     <message>
         <source>The window the text came from has closed: nothing was pasted.</source>
         <translation>文本所在的窗口已关闭：未粘贴任何内容。</translation>
+    </message>
+    <message>
+        <source>no system keychain was given</source>
+        <translation>未提供系统钥匙串</translation>
+    </message>
+    <message>
+        <source>The system keychain has not given Quillvane its API token yet, so nothing was sent. Unlock the keychain, then press the key again.</source>
+        <translation>系统钥匙串尚未向 Quillvane 提供 API 令牌，因此没有发送任何内容。请解锁钥匙串，然后再按一次按键。</translation>
     </message>
 </context>
 <context>

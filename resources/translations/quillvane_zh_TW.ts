@@ -101,6 +101,36 @@
     </message>
 </context>
 <context>
+    <name>PluginSecrets</name>
+    <message>
+        <source>the system keychain gave back something else than it was given</source>
+        <translation>系統鑰匙圈傳回的內容與存入的不同</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>the system keychain stayed locked</source>
+        <translation>系統鑰匙圈仍處於鎖定狀態</translation>
+    </message>
+    <message>
+        <source>no system keychain answers in this session</source>
+        <translation>此工作階段中沒有系統鑰匙圈回應</translation>
+    </message>
+    <message>
+        <source>no system keychain (Secret Service) answers in this session</source>
+        <translation>此工作階段中沒有系統鑰匙圈（Secret Service）回應</translation>
+    </message>
+    <message>
+        <source>the system keychain failed (%1)</source>
+        <translation>系統鑰匙圈發生錯誤（%1）</translation>
+    </message>
+    <message>
+        <source>this build of Quillvane has no system keychain</source>
+        <translation>此版本的 Quillvane 沒有系統鑰匙圈</translation>
+    </message>
+</context>
+<context>
     <name>QuillvaneApi</name>
     <message>
         <source>Possible AI failure, please try again or contact us.</source>
@@ -176,6 +206,14 @@
     <message>
         <source>The window the text came from has closed: nothing was pasted.</source>
         <translation>文字所在的視窗已關閉：未貼上任何內容。</translation>
+    </message>
+    <message>
+        <source>no system keychain was given</source>
+        <translation>未提供系統鑰匙圈</translation>
+    </message>
+    <message>
+        <source>The system keychain has not given Quillvane its API token yet, so nothing was sent. Unlock the keychain, then press the key again.</source>
+        <translation>系統鑰匙圈尚未提供 Quillvane 的 API 權杖，因此沒有傳送任何內容。請解鎖鑰匙圈，然後再按一次按鍵。</translation>
     </message>
 </context>
 <context>
