@@ -237,7 +237,9 @@ echo
 echo "== Negative control: the build tree's plain folder in the same root"
 if output=$(QT_QPA_PLATFORM=offscreen "$self" --in-root "$plain" ./quillvane --help 2>&1); then
     fail "the plain binary ran without Qt, so this root proves nothing: $output"
-elif grep -q 'libQt6.*cannot open shared object file' <<<"$output"; then
+# The loader names the first library it misses: one of Qt's, or QtKeychain's (libqt6keychain), itself
+# built on Qt and not part of a desktop either.
+elif grep -Eq 'lib(Qt6|qt6keychain).*cannot open shared object file' <<<"$output"; then
     check "the plain binary fails as it should: $output"
 else
     fail "the plain binary failed for another reason: $output"
