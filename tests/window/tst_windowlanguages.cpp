@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "PromptWindows.h"
+#include "SilentService.h"
 #include "api/QuillvaneApi.h"
 #include "resources/Translations.h"
 #include "window/CustomQPushButton.h"
@@ -15,8 +16,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QNetworkAccessManager>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 
 namespace {
@@ -84,18 +83,13 @@ private slots:
     void speaksTheHostLanguage();
 
 private:
-    QTcpServer m_silentService;
-    QList<QTcpSocket *> m_heldConnections;
+    SilentService m_silentService;
 };
 
 void TestWindowLanguages::initTestCase()
 {
-    QVERIFY(m_silentService.listen(QHostAddress::LocalHost));
-    connect(&m_silentService, &QTcpServer::newConnection, this, [this] {
-        while (QTcpSocket *socket = m_silentService.nextPendingConnection())
-            m_heldConnections.append(socket);
-    });
-    qputenv("QUILLVANE_SERVICE_DOMAIN", QByteArray("127.0.0.1:") + QByteArray::number(m_silentService.serverPort()));
+    QVERIFY(m_silentService.listen());
+    qputenv("QUILLVANE_SERVICE_DOMAIN", m_silentService.domain());
     QVERIFY(QDir().mkpath(QStringLiteral(QUILLVANE_SCREENSHOT_DIR)));
     QCursor::setPos(0, 0);
 }
