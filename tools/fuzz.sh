@@ -16,7 +16,7 @@ seconds=${1:-60}
 build=build-fuzz
 targets=(utf8stream formencoding hostframes servicereply wordchanges)
 # Inputs longer than this add time, not paths: each one is read at every cut, frame or piece.
-declare -A max_len=([utf8stream]=512 [formencoding]=4096 [hostframes]=8192 [servicereply]=4096)
+declare -A max_len=([utf8stream]=512 [formencoding]=4096 [hostframes]=8192 [servicereply]=4096 [wordchanges]=2048)
 
 launcher=()
 if command -v ccache >/dev/null; then
@@ -37,7 +37,7 @@ trap 'rm -rf "$runtime"' EXIT
 
 run_target() {
     local target=$1 log="$build/logs/$1.log"
-    local options=(-max_total_time="$seconds" -max_len="${max_len[$target]}" -timeout=20 -rss_limit_mb=2560
+    local options=(-max_total_time="$seconds" -max_len="${max_len[$target]:-4096}" -timeout=20 -rss_limit_mb=2560
         -print_final_stats=1 -artifact_prefix="$build/findings/$target-")
     [ -f "tests/fuzz/$target.dict" ] && options+=(-dict="tests/fuzz/$target.dict")
     mkdir -p "$build/corpus/$target"

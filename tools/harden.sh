@@ -59,7 +59,7 @@ fuzzing() {
     local execs findings
     execs=$(awk '/ execs / { n += $2 } END { print n + 0 }' "$log")
     findings=$(grep -c 'FOUND' "$log")
-    summary+=("fuzzing: 4 targets x ${seconds} s, ${execs} executions, ${findings} findings; per target:")
+    summary+=("fuzzing: $(grep -c ' execs ' "$log") targets x ${seconds} s, ${execs} executions, ${findings} findings; per target:")
     while read -r line; do summary+=("  $line"); done < <(grep -E ' execs ' "$log")
     [ $status -eq 0 ] || summary+=("  tools/fuzz.sh failed (status $status), see $log")
     return $status
