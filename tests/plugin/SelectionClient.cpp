@@ -26,7 +26,8 @@
 //   formats                  the clipboard's formats as seen here -> FORMATS <mime>...
 //   read <mime>              the clipboard's data in one format   -> DATA <data>
 //   quit
-// Prints READY once its window has the focus; every answer waits until it has it again.
+// Prints READY once its window has the focus; every answer waits until it has it again, except
+// the text and the counts, which a test reads while another window (the plugin's) holds the focus.
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
@@ -209,9 +210,9 @@ void SelectionClient::handle(const QByteArrayList &words)
             m_copyAs.insert(QString::fromUtf8(words.at(i)), words.at(i + 1));
         answerWhenFocused("OK");
     } else if (command == "copies") {
-        answerWhenFocused("COPIES " + QByteArray::number(m_copies));
+        print("COPIES " + QByteArray::number(m_copies));
     } else if (command == "chords") {
-        answerWhenFocused("CHORDS " + QByteArray::number(m_chords));
+        print("CHORDS " + QByteArray::number(m_chords));
     } else if (command == "clear") {
         clipboard->clear();
         answerWhenFocused("OK");

@@ -341,9 +341,11 @@ void TestKeyFeedback::secondPressWhileBusyKeepsOneAnimation()
     m_service.setManualPacing(true);
     appear(kPrompt, {{"prompt", "Fix:"}});
     QGuiApplication::clipboard()->setText("first");
+    // Earlier tests' requests are still in the list: count from here.
+    const int requestsBeforeFirst = int(m_service.requests().size());
     press(kPrompt);
-    QTRY_COMPARE(m_service.requests().size() >= 1 && PromptWindows::visible().size() == 1, true);
-    const int requestsBefore = int(m_service.requests().size());
+    QTRY_COMPARE(int(m_service.requests().size()) == requestsBeforeFirst + 1 && PromptWindows::visible().size() == 1, true);
+    const int requestsBefore = requestsBeforeFirst + 1;
     QuillvaneWindow *first = PromptWindows::visible().first();
     m_service.releaseNextPiece();
 
