@@ -402,8 +402,8 @@ void QuillvanePlugin::secretsNotRead(KeyFeedback::Ticket ticket)
 {
     emit sendLogMessage(QStringLiteral("The system keychain has not answered: nothing was sent"));
     m_feedback.end(ticket, RequestOutcome::Failed);
-    m_ui.showMessage(tr("The system keychain has not given Quillvane its API token yet, so nothing was sent. "
-                        "Unlock the keychain, then press the key again."));
+    m_ui.showMessage(tr("The system keychain has not given Quillvane its API token or API key yet, so nothing was "
+                        "sent. Unlock the keychain, then press the key again."));
 }
 
 void QuillvanePlugin::dialRotate(QString &context, QString &action, QJsonObject &payload)

@@ -212,8 +212,8 @@
         <translation>es wurde kein Schlüsselbund des Systems übergeben</translation>
     </message>
     <message>
-        <source>The system keychain has not given Quillvane its API token yet, so nothing was sent. Unlock the keychain, then press the key again.</source>
-        <translation>Der Schlüsselbund des Systems hat Quillvane das API-Token noch nicht gegeben, daher wurde nichts gesendet. Entsperren Sie den Schlüsselbund und drücken Sie die Taste dann erneut.</translation>
+        <source>The system keychain has not given Quillvane its API token or API key yet, so nothing was sent. Unlock the keychain, then press the key again.</source>
+        <translation>Der Schlüsselbund des Systems hat Quillvane das API-Token oder den API-Schlüssel noch nicht gegeben, daher wurde nichts gesendet. Entsperren Sie den Schlüsselbund und drücken Sie die Taste dann erneut.</translation>
     </message>
 </context>
 <context>

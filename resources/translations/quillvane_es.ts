@@ -212,8 +212,8 @@
         <translation>no se proporcionó ningún llavero del sistema</translation>
     </message>
     <message>
-        <source>The system keychain has not given Quillvane its API token yet, so nothing was sent. Unlock the keychain, then press the key again.</source>
-        <translation>El llavero del sistema aún no le ha dado a Quillvane su token de API, así que no se envió nada. Desbloquea el llavero y vuelve a pulsar la tecla.</translation>
+        <source>The system keychain has not given Quillvane its API token or API key yet, so nothing was sent. Unlock the keychain, then press the key again.</source>
+        <translation>El llavero del sistema aún no le ha dado a Quillvane su token o su clave de API, así que no se envió nada. Desbloquea el llavero y vuelve a pulsar la tecla.</translation>
     </message>
 </context>
 <context>

@@ -212,8 +212,8 @@
         <translation>aucun trousseau du système n'a été fourni</translation>
     </message>
     <message>
-        <source>The system keychain has not given Quillvane its API token yet, so nothing was sent. Unlock the keychain, then press the key again.</source>
-        <translation>Le trousseau du système n'a pas encore donné son jeton d'API à Quillvane : rien n'a été envoyé. Déverrouillez le trousseau, puis appuyez de nouveau sur la touche.</translation>
+        <source>The system keychain has not given Quillvane its API token or API key yet, so nothing was sent. Unlock the keychain, then press the key again.</source>
+        <translation>Le trousseau du système n&apos;a pas encore donné à Quillvane son jeton ou sa clé d&apos;API : rien n&apos;a été envoyé. Déverrouillez le trousseau, puis appuyez de nouveau sur la touche.</translation>
     </message>
 </context>
 <context>

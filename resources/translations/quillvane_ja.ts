@@ -212,8 +212,8 @@
         <translation>システムのキーチェーンが渡されませんでした</translation>
     </message>
     <message>
-        <source>The system keychain has not given Quillvane its API token yet, so nothing was sent. Unlock the keychain, then press the key again.</source>
-        <translation>システムのキーチェーンがまだ Quillvane に API トークンを渡していないため、何も送信されませんでした。キーチェーンのロックを解除してから、もう一度キーを押してください。</translation>
+        <source>The system keychain has not given Quillvane its API token or API key yet, so nothing was sent. Unlock the keychain, then press the key again.</source>
+        <translation>システムのキーチェーンがまだ Quillvane に API トークンまたは API キーを渡していないため、何も送信されませんでした。キーチェーンのロックを解除してから、もう一度キーを押してください。</translation>
     </message>
 </context>
 <context>

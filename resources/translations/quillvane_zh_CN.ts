@@ -212,8 +212,8 @@
         <translation>未提供系统钥匙串</translation>
     </message>
     <message>
-        <source>The system keychain has not given Quillvane its API token yet, so nothing was sent. Unlock the keychain, then press the key again.</source>
-        <translation>系统钥匙串尚未向 Quillvane 提供 API 令牌，因此没有发送任何内容。请解锁钥匙串，然后再按一次按键。</translation>
+        <source>The system keychain has not given Quillvane its API token or API key yet, so nothing was sent. Unlock the keychain, then press the key again.</source>
+        <translation>系统钥匙串尚未向 Quillvane 提供 API 令牌或 API 密钥，因此没有发送任何内容。请解锁钥匙串，然后再按一次按键。</translation>
     </message>
 </context>
 <context>

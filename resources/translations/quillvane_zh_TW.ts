@@ -212,8 +212,8 @@
         <translation>未提供系統鑰匙圈</translation>
     </message>
     <message>
-        <source>The system keychain has not given Quillvane its API token yet, so nothing was sent. Unlock the keychain, then press the key again.</source>
-        <translation>系統鑰匙圈尚未提供 Quillvane 的 API 權杖，因此沒有傳送任何內容。請解鎖鑰匙圈，然後再按一次按鍵。</translation>
+        <source>The system keychain has not given Quillvane its API token or API key yet, so nothing was sent. Unlock the keychain, then press the key again.</source>
+        <translation>系統鑰匙圈尚未提供 Quillvane 的 API 權杖或 API 金鑰，因此沒有傳送任何內容。請解鎖鑰匙圈，然後再按一次按鍵。</translation>
     </message>
 </context>
 <context>

@@ -109,7 +109,7 @@ void TestKeychainSecrets::keyWaitsForTheKeychain_data()
     QTest::addColumn<QStringList>("requests");
 
     const QStringList notSent{
-        QStringLiteral("message:The system keychain has not given Quillvane its API token "
+        QStringLiteral("message:The system keychain has not given Quillvane its API token or API key "
                        "yet, so nothing was sent. Unlock the keychain, then press the key again.")};
     QTest::newRow("keychain answers") << "Fix:" << true << QStringList{QStringLiteral("prompt:Fix:\n\nthe selection")};
     // A locked keychain the user never opens: after the plugin's wait (20 s), nothing goes out.
