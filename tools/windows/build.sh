@@ -22,5 +22,5 @@ if [ -f build-windows/CMakeCache.txt ] && ! grep -q "$QUILLVANE_QT_MINGW" build-
     rm -rf build-windows
 fi
 cmake --preset windows "${launcher[@]}"
-cmake --build build-windows --target package-plugin quillvane-testpad
+cmake --build build-windows --target package-plugin quillvane-testpad quillvane-credential
 ls -l build-windows/io.quillvane.plugin.streamDeckPlugin
