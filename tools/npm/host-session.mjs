@@ -52,8 +52,9 @@ const promptAction = `${uuid}.prompt`;
 const token = 'portable-check-token';
 // What a settings page hands over at the end of a session; no request is made with it.
 const pageToken = 'portable-check-token-from-page';
-// The plugin's QtKeychain entry of the Quillvane service; on Windows the credential's name.
-const quillvaneEntry = 'service/quillvane';
+// The Credential Manager's name of the Quillvane service's secret: the plugin's service name, then
+// its entry.
+const quillvaneEntry = 'AI Quillvane/service/quillvane';
 const stepTimeoutMs = 30000;
 const device = { id: 'DEV1', name: 'Stream Deck', size: { columns: 5, rows: 3 }, type: 0 };
 const streamDeck = {
