@@ -1,10 +1,11 @@
 # Assembles the Windows plugin folder: a copy of the plugin folder plus the DLLs quillvane.exe
-# loads (Qt's and the MinGW runtime), found by what each file imports, the Qt plugins it loads
+# loads (Qt's, QtKeychain's and the MinGW runtime), found by what each file imports, the Qt plugins it loads
 # at run time, a qt.conf and the licences. Qt's deployment tool (windeployqt) does not run here,
 # so the imports are read with MinGW's objdump. Everything carried is stripped.
 # Run in script mode by the plugin-folder-windows target:
 #   cmake -DPLUGIN_DIR=<plugin folder> -DOUTPUT_DIR=<new folder> -DQT_PREFIX=<Qt for MinGW>
 #         -DSEARCH_DIRS=<folders with the MinGW runtime DLLs> -DOBJDUMP=<objdump> -DSTRIP=<strip>
+#         [-DLIBRARY_PREFIXES=<install folders of other libraries built here, each with bin/ and licenses/>]
 #         -P WindowsFolder.cmake
 cmake_minimum_required(VERSION 3.21)
 
@@ -53,7 +54,15 @@ foreach(plugin IN LISTS qt_plugins)
     list(APPEND queue "${OUTPUT_DIR}/${plugin}")
 endforeach()
 
-# Breadth first through the import tables: a DLL found in Qt's bin folder or the MinGW runtime
+set(library_bin_dirs)
+foreach(library_prefix IN LISTS LIBRARY_PREFIXES)
+    if(NOT EXISTS "${library_prefix}/licenses")
+        message(FATAL_ERROR "${library_prefix}/licenses is missing: is ${library_prefix} built by tools/windows/?")
+    endif()
+    list(APPEND library_bin_dirs "${library_prefix}/bin")
+endforeach()
+
+# Breadth first through the import tables: a DLL found in Qt's bin folder, another library's or the MinGW runtime
 # is carried and read in turn; one of the system's is left; anything else is an error, since
 # Windows would refuse to start the plugin without it.
 set(seen)
@@ -74,7 +83,7 @@ while(queue)
         endif()
         list(APPEND seen "${lower}")
         set(found "")
-        foreach(dir IN ITEMS "${QT_PREFIX}/bin" ${SEARCH_DIRS})
+        foreach(dir IN ITEMS "${QT_PREFIX}/bin" ${library_bin_dirs} ${SEARCH_DIRS})
             if(EXISTS "${dir}/${name}")
                 set(found "${dir}/${name}")
                 break()
@@ -94,7 +103,7 @@ while(queue)
         endforeach()
         if(NOT system)
             message(FATAL_ERROR "${file} imports ${name}, which is neither Windows' own nor found in "
-                "${QT_PREFIX}/bin or ${SEARCH_DIRS}")
+                "${QT_PREFIX}/bin, ${library_bin_dirs} or ${SEARCH_DIRS}")
         endif()
     endforeach()
 endwhile()
@@ -111,15 +120,20 @@ endforeach()
 file(WRITE "${OUTPUT_DIR}/qt.conf" "[Paths]\r\nPrefix = .\r\nPlugins = .\r\n")
 
 # The licences: Qt's (with Debian's copyright file for qtbase, which also covers the third-party
-# code built into it), and the MinGW runtime's as Debian ships them.
+# code built into it), those the other libraries' builds installed, and the MinGW runtime's as
+# Debian ships them.
 file(MAKE_DIRECTORY "${OUTPUT_DIR}/licenses")
 if(NOT EXISTS "${QT_PREFIX}/licenses")
     message(FATAL_ERROR "${QT_PREFIX}/licenses is missing: is ${QT_PREFIX} built by tools/windows/build-qt.sh?")
 endif()
 file(COPY "${QT_PREFIX}/licenses/" DESTINATION "${OUTPUT_DIR}/licenses/qt")
+foreach(library_prefix IN LISTS LIBRARY_PREFIXES)
+    file(COPY "${library_prefix}/licenses/" DESTINATION "${OUTPUT_DIR}/licenses")
+endforeach()
 find_program(dpkg_query dpkg-query)
 foreach(library IN LISTS carried)
-    if(library MATCHES "^${QT_PREFIX}/")
+    get_filename_component(library_dir "${library}" DIRECTORY)
+    if(library MATCHES "^${QT_PREFIX}/" OR library_dir IN_LIST library_bin_dirs)
         continue()
     endif()
     file(REAL_PATH "${library}" real_library)

@@ -36,8 +36,9 @@ SecretStore::Result resultOf(const QKeychain::Job &job, const QString &secret)
 
 } // namespace
 
-KeychainSecretStore::KeychainSecretStore(QString service)
+KeychainSecretStore::KeychainSecretStore(QString service, QString entryPrefix)
     : m_service(std::move(service))
+    , m_entryPrefix(std::move(entryPrefix))
 {
 }
 
@@ -62,11 +63,11 @@ void KeychainSecretStore::remove(const QString &entry, const Answer &answer)
 }
 
 // Never the insecure fallback: that is a plain file again.
-void KeychainSecretStore::run(QKeychain::Job *job, const QString &entry, const Answer &answer)
+void KeychainSecretStore::run(QKeychain::Job *job, const QString &entry, const Answer &answer) const
 {
     job->setAutoDelete(true);
     job->setInsecureFallback(false);
-    job->setKey(entry);
+    job->setKey(m_entryPrefix + entry);
     QObject::connect(job, &QKeychain::Job::finished, job, [answer](QKeychain::Job *finished) {
         const auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(finished);
         answer(resultOf(*finished, read ? read->textData() : QString()));

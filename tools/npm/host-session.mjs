@@ -6,7 +6,7 @@
 //
 //   node host-session.mjs [--profile stream-deck|windows|opendeck] [--service-log <file>] [--libraries <file>]
 //                         [--screenshot <file.png>] [--pad <quillvane-testpad.exe>]
-//                         -- <command> [arguments...]
+//                         [--credentials <quillvane-credential.exe>] -- <command> [arguments...]
 //
 // It listens on 127.0.0.1, starts the command with the host's launch parameters appended
 // (-port -pluginUUID -registerEvent -info), and expects the plugin to register, ask for the
@@ -34,6 +34,13 @@
 // pad's clipboard is given back; then, with a bitmap-only clipboard, a key set to replace the
 // selection pastes its answer over the paragraph and the bitmap comes back. Each step's window is
 // kept beside the --screenshot picture (<name>-prompt.png, <name>-replaced.png).
+//
+// With --credentials (under Wine, as the pad) the plugin keeps its secrets in the Credential
+// Manager: the token the host gives in the global settings, in the form of a version before the
+// list of services, must move there (tests/windows/credential reads it back with CredReadW) and
+// leave the global settings the plugin writes back with the keychain's mark only; a token a
+// settings page hands over must be there once the plugin has exited. No write of the global
+// settings may ever hold either.
 import { execFile, spawn } from 'node:child_process';
 import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { createInterface } from 'node:readline';
@@ -43,6 +50,11 @@ const uuid = 'io.quillvane.plugin';
 const freeAction = `${uuid}.bringup`;
 const promptAction = `${uuid}.prompt`;
 const token = 'portable-check-token';
+// What a settings page hands over at the end of a session; no request is made with it.
+const pageToken = 'portable-check-token-from-page';
+// The Credential Manager's name of the Quillvane service's secret: the plugin's service name, then
+// its entry.
+const quillvaneEntry = 'AI Quillvane/service/quillvane';
 const stepTimeoutMs = 30000;
 const device = { id: 'DEV1', name: 'Stream Deck', size: { columns: 5, rows: 3 }, type: 0 };
 const streamDeck = {
@@ -75,12 +87,13 @@ const profiles = {
 
 function parseArguments(argv) {
     const usage = 'usage: host-session.mjs [--profile stream-deck|windows|opendeck] [--service-log <file>] '
-        + '[--libraries <file>] [--screenshot <file.png>] [--pad <quillvane-testpad.exe>] -- <command> [arguments...]';
+        + '[--libraries <file>] [--screenshot <file.png>] [--pad <quillvane-testpad.exe>] '
+        + '[--credentials <quillvane-credential.exe>] -- <command> [arguments...]';
     const separator = argv.indexOf('--');
     if (separator < 0 || separator === argv.length - 1)
         throw new Error(usage);
     const names = { '--profile': 'profile', '--service-log': 'serviceLog', '--libraries': 'libraries',
-        '--screenshot': 'screenshot', '--pad': 'pad' };
+        '--screenshot': 'screenshot', '--pad': 'pad', '--credentials': 'credentials' };
     const options = { profile: 'stream-deck' };
     const given = argv.slice(0, separator);
     for (let i = 0; i < given.length; i += 2) {
@@ -88,7 +101,7 @@ function parseArguments(argv) {
             throw new Error(usage);
         options[names[given[i]]] = given[i + 1];
     }
-    if (!(options.profile in profiles) || (options.pad && !options.serviceLog))
+    if (!(options.profile in profiles) || (options.pad && !options.serviceLog) || (options.credentials && !options.pad))
         throw new Error(usage);
     return { ...options, command: argv[separator + 1], commandArguments: argv.slice(separator + 2) };
 }
@@ -162,6 +175,39 @@ async function waitForServiceRequest(file, count = 1) {
 function run(command, args) {
     return new Promise((resolve, reject) => execFile(command, args, { maxBuffer: 16 << 20 },
         (error, stdout) => (error ? reject(error) : resolve(stdout))));
+}
+
+// What the Credential Manager holds under the name, compared there with the secret, which
+// goes in on stdin and never comes out.
+function readCredential(helper, target, secret) {
+    return new Promise((resolve, reject) => {
+        const child = execFile('wine', [helper, target], (error, stdout) => {
+            const line = stdout.split('\n').find((l) => l.startsWith('{'));
+            if (line === undefined)
+                reject(new Error(`${helper} answered nothing${error ? ` (${error.message})` : ''}`));
+            else
+                resolve(JSON.parse(line));
+        });
+        child.stdin.end(`${secret}\n`);
+    });
+}
+
+async function expectCredential(helper, secret, what) {
+    const credential = await readCredential(helper, quillvaneEntry, secret);
+    if (!credential.found || !credential.same)
+        throw new Error(`the Credential Manager does not hold ${what} as ${quillvaneEntry}: ${JSON.stringify(credential)}`);
+    return credential;
+}
+
+// Every write of the global settings: none may hold a secret, and the last carries the mark.
+function checkGlobalWrites(writes) {
+    for (const settings of writes) {
+        const text = JSON.stringify(settings);
+        if (text.includes(token) || text.includes(pageToken))
+            throw new Error('the plugin wrote a token into the global settings');
+    }
+    if (writes.at(-1)?.keychain?.quillvane !== true)
+        throw new Error(`the last global settings written lack the keychain's mark: ${JSON.stringify(writes.at(-1))}`);
 }
 
 // A window is drawn some time after it is mapped, and a fresh X server's first picture can be all
@@ -286,7 +332,8 @@ async function promptOnPad(pad, within, inbox, keyUp, serviceLog, screenshot) {
     await within(waitForServiceRequest(serviceLog, 1), 'the request');
     await within(inbox.next('the key\'s check mark', (frame) => frame.event === 'showOk' && frame.context === 'KEY-PROMPT'),
         'the answer');
-    step('the prompt key copied the pad\'s paragraph and the answer came over HTTPS');
+    step('the prompt key copied the pad\'s paragraph and the answer came over HTTPS, sent with the token '
+        + '(the service answers no other)');
     if (screenshot)
         await within(takeScreenshot(sibling(screenshot, 'prompt'), 'AI Quillvane'), 'the screenshot');
     const report = await pad.reportWhen('its clipboard back', (r) => r.clipboard?.text === padClipboard);
@@ -324,7 +371,7 @@ async function replaceOnPad(pad, within, inbox, keyUp, serviceLog, screenshot) {
         await within(takeScreenshot(sibling(screenshot, 'replaced'), 'Quillvane Test Pad'), 'the screenshot');
 }
 
-async function session({ profile, serviceLog, libraries, screenshot, pad: padPath, command, commandArguments }) {
+async function session({ profile, serviceLog, libraries, screenshot, pad: padPath, credentials, command, commandArguments }) {
     const { info, keySize } = profiles[profile];
     const opendeck = profile === 'opendeck';
     const server = new WebSocketServer({ host: '127.0.0.1', port: 0 });
@@ -332,10 +379,16 @@ async function session({ profile, serviceLog, libraries, screenshot, pad: padPat
     const port = server.address().port;
 
     const inbox = new Inbox();
+    const globalWrites = [];
     let socket;
     const connected = new Promise((resolve) => server.once('connection', (ws) => {
         socket = ws;
-        ws.on('message', (data) => inbox.push(JSON.parse(data.toString())));
+        ws.on('message', (data) => {
+            const frame = JSON.parse(data.toString());
+            if (frame.event === 'setGlobalSettings')
+                globalWrites.push(frame.payload);
+            inbox.push(frame);
+        });
         resolve();
     }));
     const send = (message) => socket.send(JSON.stringify(message));
@@ -371,6 +424,17 @@ async function session({ profile, serviceLog, libraries, screenshot, pad: padPat
         const globalSettings = padPath ? { quillvane_api_token: token }
             : { quillvane_api_token: token, without_copy: 'send' };
         send({ event: 'didReceiveGlobalSettings', payload: { settings: globalSettings } });
+        if (credentials) {
+            // The mark is written once the keychain has given the token back.
+            const marked = await within(inbox.next('global settings with the keychain\'s mark',
+                (frame) => frame.event === 'setGlobalSettings' && frame.payload?.keychain?.quillvane === true), 'moving the token');
+            if ('quillvane_api_token' in marked.payload)
+                throw new Error('the global settings written back still hold quillvane_api_token');
+            checkGlobalWrites(globalWrites);
+            const credential = await expectCredential(credentials, token, 'the token of the global settings');
+            step(`the token moved from the global settings into the Credential Manager (${credential.type} credential `
+                + `${quillvaneEntry}, ${credential.comment}); the settings written back hold only the mark`);
+        }
         if (opendeck)
             send({ event: 'deviceDidConnect', device: device.id, deviceInfo: { name: device.name, size: device.size, type: device.type } });
 
@@ -438,6 +502,11 @@ async function session({ profile, serviceLog, libraries, screenshot, pad: padPat
         step('still answering after the windows opened');
         if (opendeck)
             await pageConnectsAgain(inbox, send, within, globalSettings, [toInspector]);
+        // The page hands over a token typed into it; the plugin keeps it before it ends.
+        if (credentials) {
+            send({ event: 'sendToPlugin', action: promptAction, context: 'KEY-PROMPT',
+                payload: { secret: 'quillvane', value: pageToken } });
+        }
 
         // unref: a timer still pending must not keep the host running once the plugin is gone.
         const timeout = new Promise((resolve) => setTimeout(() => resolve(undefined), stepTimeoutMs).unref());
@@ -452,6 +521,12 @@ async function session({ profile, serviceLog, libraries, screenshot, pad: padPat
         if (end.code !== 0)
             throw new Error(`the plugin exited with ${end.signal ?? end.code} after ${how}`);
         step(`plugin exited with status 0 after ${how}`);
+        if (credentials) {
+            checkGlobalWrites(globalWrites);
+            await expectCredential(credentials, pageToken, 'the token the page handed over');
+            step('the token the page handed over is in the Credential Manager; no write of the global settings '
+                + `(${globalWrites.length}) held a token`);
+        }
     } catch (error) {
         // What the screen showed when a step failed tells more than the step's name.
         if (screenshot)

@@ -130,33 +130,9 @@ if [ -f "$marker" ]; then
     exit 0
 fi
 
-# Debian's source package through a private apt configuration, so the machine's own sources
-# list (which has no deb-src entry) stays as it is.
+# Debian's source package, fetched once into the cache's downloads folder.
 download_qtbase() {
-    local downloads="$cache/downloads" apt="$cache/apt"
-    local dsc="$downloads/qt6-base_${debian_version}.dsc"
-    [ -f "$dsc" ] && return 0
-    mkdir -p "$downloads" "$apt/sources" "$apt/lists/partial" "$apt/cache/archives/partial"
-    cat >"$apt/sources/debian-src.sources" <<'EOF'
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm bookworm-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-
-Types: deb-src
-URIs: http://deb.debian.org/debian-security
-Suites: bookworm-security
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-EOF
-    local apt_options=(-o Dir::Etc::sourcelist=/dev/null -o "Dir::Etc::sourceparts=$apt/sources"
-        -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache")
-    # apt's download user cannot write into a private folder of another user's home.
-    [ "$(id -u)" -ne 0 ] || apt_options+=(-o APT::Sandbox::User=root)
-    apt-get "${apt_options[@]}" update -qq
-    (cd "$downloads" && apt-get "${apt_options[@]}" source --download-only "qt6-base=$debian_version")
-    [ -f "$dsc" ] || { echo "apt-get source did not leave $dsc" >&2; exit 1; }
+    QUILLVANE_CACHE="$cache" "$repo/tools/windows/debian-source.sh" qt6-base "$debian_version" >/dev/null
 }
 
 # Debian's patches in the order of its series file, then ours (each documented in its header).

@@ -8,7 +8,10 @@
 # so schannel verifies it) and the test pad (tests/windows/testpad, a Win32 EDIT control with a
 # selected paragraph) it must copy the selection with its keys, stream the answer into a window
 # that takes the focus, paste over the selection with a replace key, and give the pad's clipboard
-# back each time (a text, then a bitmap). Its log must land in
+# back each time (a text, then a bitmap). The API token the host gives in the global settings must
+# move into Wine's Credential Manager (read back there by tests/windows/credential with CredReadW)
+# and leave the settings the plugin writes back, as must one a settings page hands over. Its log
+# must hold neither and land in
 # %LOCALAPPDATA%\quillvane\quillvane.log inside the prefix, and it must exit with status 0 when
 # the host closes the connection. The screenshots and the log are kept in build-windows/wine-check/.
 #   tools/windows/check-wine.sh [windows-build-dir] [linux-build-dir]
@@ -21,8 +24,9 @@ package="$build/$uuid.streamDeckPlugin"
 
 tools/windows/install-deps.sh
 pad="$build/quillvane-testpad.exe"
-if [ ! -f "$package" ] || [ ! -f "$pad" ] || [ ! -f "$build/npm/node_modules/ws/package.json" ]; then
-    echo "$package, the test pad or the host's npm tools are missing: run tools/windows/build.sh first" >&2
+credentials="$build/quillvane-credential.exe"
+if [ ! -f "$package" ] || [ ! -f "$pad" ] || [ ! -f "$credentials" ] || [ ! -f "$build/npm/node_modules/ws/package.json" ]; then
+    echo "$package, the test programs or the host's npm tools are missing: run tools/windows/build.sh first" >&2
     exit 1
 fi
 if [ ! -f "$linux_build/CMakeCache.txt" ]; then
@@ -99,7 +103,7 @@ export QUILLVANE_CA_CERTIFICATES="Z:${service_ca//\//\\}"
 rm -rf "$shots"
 mkdir -p "$shots"
 node "$build/npm/host-session.mjs" --profile windows --service-log "$work/service.log" --pad "$pad" \
-    --screenshot "$shots/window.png" -- wine "$folder/quillvane.exe"
+    --credentials "$credentials" --screenshot "$shots/window.png" -- wine "$folder/quillvane.exe"
 
 log="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/quillvane/quillvane.log"
 if ! grep -q "Quillvane plugin run with" "$log" 2>/dev/null; then
@@ -107,8 +111,13 @@ if ! grep -q "Quillvane plugin run with" "$log" 2>/dev/null; then
     find "$WINEPREFIX/drive_c/users" -name 'quillvane*' >&2 || true
     exit 1
 fi
+# The page's token begins with this one.
 if grep -q "$token" "$log"; then
-    echo "the API token is in the plugin's log" >&2
+    echo "an API token is in the plugin's log" >&2
+    exit 1
+fi
+if ! grep -q "Kept the secret of service quillvane in the system keychain" "$log"; then
+    echo "the log does not say the token went into the system keychain" >&2
     exit 1
 fi
 echo "Windows package ran under Wine: screenshots in $shots/*.png, log in $shots/quillvane.log"

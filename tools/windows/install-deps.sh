@@ -7,7 +7,8 @@ packages=(
     # The cross compiler (posix threads, as Qt's MinGW builds use) and its binutils (windres,
     # objdump, strip).
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-    # tools/windows/build-qt.sh: Debian's Qt as the host tools, and dpkg-source for Qt's source.
+    # tools/windows/build-qt.sh and build-qtkeychain.sh: Debian's Qt as the host tools, and
+    # dpkg-source for Debian's source of Qt and of QtKeychain.
     cmake ninja-build ccache dpkg-dev xz-utils perl patch qt6-base-dev qt6-base-dev-tools
     # The translations: the host's lupdate and lrelease (Qt finds them through QT_HOST_PATH) and
     # Qt's own translations, compiled into quillvane.exe as into the Linux binary.
