@@ -86,6 +86,7 @@ int main(int argc, char *argv[])
     QuillvanePlugin plugin(ui, ui.network(), *secrets);
     plugin.m_pluginUUID = pluginUUID;
     plugin.setKeyImageSize(KeyImages::sizeForHost(hostInfo));
+    plugin.setLanguage(translations.language());
     wirePlugin(connection, plugin);
     wireTermination(termination, plugin);
 

@@ -2,28 +2,60 @@
 #include "plugin/Presets.h"
 
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <algorithm>
-
 namespace {
 
-QList<Preset> readPresets()
+const QLatin1String kEnglish("en");
+
+// A preset as the file holds it: its name and prompt by language, as the pages' tables are named.
+struct Texts
+{
+    QString id;
+    QHash<QString, QString> names;
+    QHash<QString, QString> prompts;
+};
+
+QString inLanguage(const QHash<QString, QString> &texts, const QString &language)
+{
+    const QString text = texts.value(language.isEmpty() ? QString(kEnglish) : language);
+    return !text.isEmpty() ? text : texts.value(kEnglish);
+}
+
+QHash<QString, QString> byLanguage(const QJsonValue &value)
+{
+    QHash<QString, QString> texts;
+    const QJsonObject object = value.toObject();
+    for (auto text = object.constBegin(); text != object.constEnd(); ++text) {
+        if (!text->toString().isEmpty())
+            texts.insert(text.key(), text->toString());
+    }
+    return texts;
+}
+
+QList<Texts> readPresets()
 {
     QFile file(QStringLiteral(":/presets/presets.json"));
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    QList<Preset> presets;
+    QList<Texts> presets;
     const QJsonArray list = QJsonDocument::fromJson(file.readAll()).array();
     for (const QJsonValue &entry : list) {
         const QJsonObject object = entry.toObject();
-        Preset preset{object.value(QLatin1String("id")).toString(), object.value(QLatin1String("name")).toString(),
-            object.value(QLatin1String("prompt")).toString()};
-        if (!preset.id.isEmpty() && !preset.prompt.isEmpty())
+        Texts preset{object.value(QLatin1String("id")).toString(), byLanguage(object.value(QLatin1String("name"))),
+            byLanguage(object.value(QLatin1String("prompt")))};
+        if (!preset.id.isEmpty() && preset.prompts.contains(kEnglish))
             presets.append(preset);
     }
+    return presets;
+}
+
+const QList<Texts> &stored()
+{
+    static const QList<Texts> presets = readPresets();
     return presets;
 }
 
@@ -31,30 +63,45 @@ QList<Preset> readPresets()
 
 namespace Presets {
 
-const QList<Preset> &all()
+QList<Preset> all(const QString &language)
 {
-    static const QList<Preset> presets = readPresets();
+    QList<Preset> presets;
+    for (const Texts &preset : stored())
+        presets.append({preset.id, inLanguage(preset.names, language), inLanguage(preset.prompts, language)});
     return presets;
 }
 
-QList<Preset> dialChoices(const QString &ownPrompt, const QString &ownName)
+QString idOf(const QString &prompt)
 {
+    if (prompt.isEmpty())
+        return {};
+    for (const Texts &preset : stored()) {
+        for (const QString &text : preset.prompts) {
+            if (text == prompt)
+                return preset.id;
+        }
+    }
+    return {};
+}
+
+QList<Preset> dialChoices(const QString &ownPrompt, const QString &ownName, const QString &language)
+{
+    const QString ownPreset = idOf(ownPrompt);
     QList<Preset> choices;
-    const bool isPreset = std::any_of(
-        all().cbegin(), all().cend(), [&ownPrompt](const Preset &preset) { return preset.prompt == ownPrompt; });
-    if (!ownPrompt.isEmpty() && !isPreset)
+    if (!ownPrompt.isEmpty() && ownPreset.isEmpty())
         choices.append({QString(), ownName, ownPrompt});
-    choices.append(all());
+    for (Preset &preset : all(language)) {
+        if (preset.id == ownPreset)
+            preset.prompt = ownPrompt;
+        choices.append(preset);
+    }
     return choices;
 }
 
 int startIndex(const QList<Preset> &choices, const QString &ownPrompt)
 {
-    for (qsizetype i = 0; i < choices.size(); ++i) {
-        if (choices.at(i).prompt == ownPrompt)
-            return int(i);
-    }
-    return choices.isEmpty() ? -1 : 0;
+    const int at = indexOf(choices, idOf(ownPrompt));
+    return at >= 0 || choices.isEmpty() ? at : 0;
 }
 
 int indexOf(const QList<Preset> &choices, const QString &id)

@@ -456,7 +456,7 @@ void QuillvanePlugin::touchTap(QString &context, QString &action, QJsonObject &p
 
 QList<Preset> QuillvanePlugin::dialChoices(const ButtonRecord &record) const
 {
-    return Presets::dialChoices(record.prompt, tr("This key's prompt"));
+    return Presets::dialChoices(record.prompt, tr("This key's prompt"), m_language);
 }
 
 // A choice that is gone (the key's prompt changed) gives way to where a dial starts.

@@ -86,6 +86,9 @@ public:
 
     // The side of the key images the plugin draws, 72 or 144 (KeyImages::sizeForHost).
     void setKeyImageSize(int pixels) { m_feedback.setImageSize(pixels); }
+    // The host's language, as the program's translations chose it from -info ("de", "zh_TW";
+    // empty: English): a dial shows and sends the presets in it.
+    void setLanguage(const QString &language) { m_language = language; }
 
     QString m_pluginUUID;
 
@@ -280,6 +283,7 @@ private:
     QHash<QString, QString> m_dialIcons;
     // The prompt each dial was turned to, kept while it is off the screen (another page).
     QHash<QString, QString> m_dialChoices;
+    QString m_language;
     CaptureQueue m_captures;
     // Captures and pastes both borrow the clipboard, so they take turns: a paste waits for the
     // capture under way, a capture for the paste under way.

@@ -13,11 +13,12 @@
   // Typing is batched into one write per pause.
   const SAVE_DELAY_MS = 400;
 
-  // The presets' ids, from presets.json, which the plugin reads too (a dial steps through them):
-  // the build puts the file's list in place of the marker. The plugin sends a prompt with the
-  // selected text after a blank line, so each one speaks of "the text below". Their names and
-  // prompts, in every language, are in strings.js ("preset_<id>", "prompt_<id>").
-  const PRESETS = (/* @presets.json */ []).map(function (preset) { return preset.id; });
+  // The presets, from presets.json, which the plugin reads too (a dial steps through them): the
+  // build puts the file's list in place of the marker. Each has an "id", and a "name" and a
+  // "prompt" in every language the pages speak, keyed as the tables of strings.js are. A key sends
+  // the prompt of the page's language; the plugin sends it with the selected text after a blank
+  // line, so each one speaks of "the text below", and asks for an answer in the text's language.
+  const PRESETS = /* @presets.json */ [];
   const CUSTOM = 'custom';
   const NEW_KEY_PRESET = 'proofread';
   const TOKEN_KEY = 'quillvane_api_token';
@@ -169,6 +170,15 @@
     });
   }
 
+  function presetById(id) {
+    return PRESETS.find(function (preset) { return preset.id === id; });
+  }
+
+  // A preset's name or prompt in the page's language, English where it has none.
+  function inPageLanguage(texts) {
+    return Object.prototype.hasOwnProperty.call(texts, language) ? texts[language] : texts.en;
+  }
+
   // The Stream Deck application names its languages "de" or "zh_CN"; other hosts may send "ja-JP".
   function languageFor(hostLanguage) {
     const parts = asText(hostLanguage).trim().toLowerCase().replace(/-/g, '_').split('_');
@@ -188,8 +198,10 @@
     for (const element of document.querySelectorAll('[data-i18n-label]'))
       element.setAttribute('aria-label', text(element.dataset.i18nLabel));
     if (presetList !== null) {
-      for (const option of presetList.options)
-        option.text = text(option.value === CUSTOM ? 'custom' : 'preset_' + option.value);
+      for (const option of presetList.options) {
+        const preset = presetById(option.value);
+        option.text = preset ? inPageLanguage(preset.name) : text('custom');
+      }
     }
     for (const toggle of document.querySelectorAll('button[aria-controls]'))
       toggle.textContent = text(toggle.getAttribute('aria-pressed') === 'true' ? 'hide' : 'show');
@@ -437,9 +449,8 @@
   // A preset's prompt in any language is that preset: a key set up in one language keeps its
   // prompt, and its preset, when the host speaks another.
   function presetOfPrompt(prompt) {
-    return PRESETS.find(function (id) {
-      return Object.keys(STRINGS).some(function (name) { return STRINGS[name]['prompt_' + id] === prompt; });
-    });
+    const preset = PRESETS.find(function (candidate) { return Object.values(candidate.prompt).includes(prompt); });
+    return preset ? preset.id : undefined;
   }
 
   function showPreset() {
@@ -453,9 +464,9 @@
   }
 
   function choosePreset() {
-    const preset = PRESETS.includes(presetList.value) ? presetList.value : null;
+    const preset = presetById(presetList.value);
     if (preset)
-      promptField.value = text('prompt_' + preset);
+      promptField.value = inPageLanguage(preset.prompt);
     else if (customPrompt !== '')
       promptField.value = customPrompt;
     else
@@ -802,7 +813,7 @@
 
   if (presetList !== null) {
     for (const preset of PRESETS)
-      presetList.add(new Option(text('preset_' + preset), preset));
+      presetList.add(new Option(inPageLanguage(preset.name), preset.id));
     presetList.add(new Option(text('custom'), CUSTOM));
     presetList.addEventListener('change', choosePreset);
   }

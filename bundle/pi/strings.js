@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The settings pages' texts, one table per language the Stream Deck application speaks, keyed as
 // the pages' data-i18n attributes and pi.js name them. English is the pages' own text and the
-// fallback. {name} marks a value filled in when shown. A preset's prompt is what the key sends, in
-// the language the page shows; every preset asks for an answer in the language of the text.
+// fallback. {name} marks a value filled in when shown. The presets' names and prompts are not
+// here: they are in presets.json, every language's beside each other, which the plugin reads too.
 'use strict';
 
 window.QUILLVANE_STRINGS = {
@@ -70,30 +70,6 @@ window.QUILLVANE_STRINGS = {
       + 'takes the clipboard\'s text instead: shown in the window for you to check and send, or sent at once if you '
       + 'always copy before pressing the key.',
     custom: 'Custom',
-    preset_proofread: 'Proofread',
-    prompt_proofread: 'Proofread the text below. Fix spelling, grammar and punctuation, but keep the wording, the tone '
-      + 'and the language as they are. Reply with the corrected text only.',
-    preset_friendlier: 'Rewrite in a friendlier tone',
-    prompt_friendlier: 'Rewrite the text below in a warmer, friendlier tone. Keep its meaning, its facts and its '
-      + 'language. Reply with the rewritten text only.',
-    preset_professional: 'Make it more professional',
-    prompt_professional: 'Rewrite the text below so that it reads clear, polite and professional, fit for work. Keep '
-      + 'its meaning, its facts and its language. Reply with the rewritten text only.',
-    preset_shorter: 'Make it shorter',
-    prompt_shorter: 'Make the text below shorter: cut repetition and filler, keep every important point, the tone '
-      + 'and the language. Reply with the shortened text only.',
-    preset_summarize: 'Summarize',
-    prompt_summarize: 'Summarize the text below in a few sentences, in the language of the text. Keep the main '
-      + 'points and leave out the details.',
-    preset_key_points: 'Key points as a list',
-    prompt_key_points: 'List the key points of the text below as a short bulleted list, one point per line, in the '
-      + 'language of the text.',
-    preset_translate_english: 'Translate to English',
-    prompt_translate_english: 'Translate the text below into natural, fluent English. Keep its meaning, its tone and '
-      + 'its formatting. Reply with the translation only.',
-    preset_explain: 'Explain in simple words',
-    prompt_explain: 'Explain the text below in simple words, for someone new to the subject. Use short sentences, '
-      + 'and give an example where it helps.',
     after_answer_review: 'Review, then replace',
     after_answer_insert: 'Insert it after the selection',
     after_answer_copy: 'Copy it to the clipboard',
@@ -179,30 +155,6 @@ window.QUILLVANE_STRINGS = {
       + 'nicht kopieren und nimmt stattdessen den Text der Zwischenablage: im Fenster angezeigt, damit Sie ihn prüfen '
       + 'und senden, oder sofort gesendet, wenn Sie vor dem Tastendruck immer kopieren.',
     custom: 'Eigener',
-    preset_proofread: 'Korrekturlesen',
-    prompt_proofread: 'Lies den folgenden Text Korrektur. Berichtige Rechtschreibung, Grammatik und Zeichensetzung, '
-      + 'aber lass Wortwahl, Ton und Sprache, wie sie sind. Antworte nur mit dem korrigierten Text.',
-    preset_friendlier: 'Freundlicher formulieren',
-    prompt_friendlier: 'Formuliere den folgenden Text in einem wärmeren, freundlicheren Ton um. Behalte Bedeutung, '
-      + 'Fakten und Sprache bei. Antworte nur mit dem umformulierten Text.',
-    preset_professional: 'Professioneller formulieren',
-    prompt_professional: 'Formuliere den folgenden Text so um, dass er klar, höflich und professionell klingt, passend '
-      + 'für die Arbeit. Behalte Bedeutung, Fakten und Sprache bei. Antworte nur mit dem umformulierten Text.',
-    preset_shorter: 'Kürzer fassen',
-    prompt_shorter: 'Kürze den folgenden Text: Streiche Wiederholungen und Füllwörter, behalte jeden wichtigen Punkt, '
-      + 'den Ton und die Sprache. Antworte nur mit dem gekürzten Text.',
-    preset_summarize: 'Zusammenfassen',
-    prompt_summarize: 'Fasse den folgenden Text in wenigen Sätzen zusammen, in der Sprache des Textes. Behalte die '
-      + 'Hauptpunkte und lass die Details weg.',
-    preset_key_points: 'Kernpunkte als Liste',
-    prompt_key_points: 'Liste die Kernpunkte des folgenden Textes als kurze Aufzählung auf, ein Punkt pro Zeile, in '
-      + 'der Sprache des Textes.',
-    preset_translate_english: 'Ins Englische übersetzen',
-    prompt_translate_english: 'Übersetze den folgenden Text in natürliches, flüssiges Englisch. Behalte Bedeutung, '
-      + 'Ton und Formatierung bei. Antworte nur mit der Übersetzung.',
-    preset_explain: 'In einfachen Worten erklären',
-    prompt_explain: 'Erkläre den folgenden Text in einfachen Worten, für jemanden, der neu im Thema ist. Verwende '
-      + 'kurze Sätze und gib ein Beispiel, wo es hilft.',
     after_answer_review: 'Prüfen, dann ersetzen',
     after_answer_insert: 'Nach der Auswahl einfügen',
     after_answer_copy: 'In die Zwischenablage kopieren',
@@ -290,30 +242,6 @@ window.QUILLVANE_STRINGS = {
       + 'pas copier la sélection et prend le texte du presse-papiers : affiché dans la fenêtre pour que vous le '
       + 'vérifiiez et l\'envoyiez, ou envoyé aussitôt si vous copiez toujours avant d\'appuyer sur la touche.',
     custom: 'Personnalisé',
-    preset_proofread: 'Relire',
-    prompt_proofread: 'Relis le texte ci-dessous. Corrige l\'orthographe, la grammaire et la ponctuation, mais garde '
-      + 'la formulation, le ton et la langue tels quels. Réponds uniquement avec le texte corrigé.',
-    preset_friendlier: 'Reformuler sur un ton plus amical',
-    prompt_friendlier: 'Reformule le texte ci-dessous sur un ton plus chaleureux et plus amical. Garde son sens, ses '
-      + 'faits et sa langue. Réponds uniquement avec le texte reformulé.',
-    preset_professional: 'Rendre plus professionnel',
-    prompt_professional: 'Reformule le texte ci-dessous pour qu\'il soit clair, poli et professionnel, adapté au '
-      + 'travail. Garde son sens, ses faits et sa langue. Réponds uniquement avec le texte reformulé.',
-    preset_shorter: 'Raccourcir',
-    prompt_shorter: 'Raccourcis le texte ci-dessous : supprime les répétitions et le remplissage, garde chaque point '
-      + 'important, le ton et la langue. Réponds uniquement avec le texte raccourci.',
-    preset_summarize: 'Résumer',
-    prompt_summarize: 'Résume le texte ci-dessous en quelques phrases, dans la langue du texte. Garde les points '
-      + 'principaux et laisse de côté les détails.',
-    preset_key_points: 'Points clés sous forme de liste',
-    prompt_key_points: 'Énumère les points clés du texte ci-dessous sous forme de courte liste à puces, un point par '
-      + 'ligne, dans la langue du texte.',
-    preset_translate_english: 'Traduire en anglais',
-    prompt_translate_english: 'Traduis le texte ci-dessous en un anglais naturel et fluide. Garde son sens, son ton et '
-      + 'sa mise en forme. Réponds uniquement avec la traduction.',
-    preset_explain: 'Expliquer simplement',
-    prompt_explain: 'Explique le texte ci-dessous avec des mots simples, pour quelqu\'un qui découvre le sujet. '
-      + 'Utilise des phrases courtes et donne un exemple quand cela aide.',
     after_answer_review: 'Vérifier, puis remplacer',
     after_answer_insert: 'L\'insérer après la sélection',
     after_answer_copy: 'La copier dans le presse-papiers',
@@ -399,30 +327,6 @@ window.QUILLVANE_STRINGS = {
       + 'selección y toma el texto del portapapeles: se muestra en la ventana para que lo revises y lo envíes, o se '
       + 'envía enseguida si siempre copias antes de pulsar la tecla.',
     custom: 'Personalizado',
-    preset_proofread: 'Revisar',
-    prompt_proofread: 'Revisa el texto de abajo. Corrige la ortografía, la gramática y la puntuación, pero mantén las '
-      + 'palabras, el tono y el idioma tal como están. Responde solo con el texto corregido.',
-    preset_friendlier: 'Reescribir en un tono más amable',
-    prompt_friendlier: 'Reescribe el texto de abajo en un tono más cálido y amable. Mantén su sentido, sus datos y su '
-      + 'idioma. Responde solo con el texto reescrito.',
-    preset_professional: 'Hacerlo más profesional',
-    prompt_professional: 'Reescribe el texto de abajo para que suene claro, educado y profesional, adecuado para el '
-      + 'trabajo. Mantén su sentido, sus datos y su idioma. Responde solo con el texto reescrito.',
-    preset_shorter: 'Acortarlo',
-    prompt_shorter: 'Acorta el texto de abajo: quita repeticiones y relleno, mantén cada punto importante, el tono y el '
-      + 'idioma. Responde solo con el texto acortado.',
-    preset_summarize: 'Resumir',
-    prompt_summarize: 'Resume el texto de abajo en unas pocas frases, en el idioma del texto. Mantén los puntos '
-      + 'principales y deja fuera los detalles.',
-    preset_key_points: 'Puntos clave en una lista',
-    prompt_key_points: 'Enumera los puntos clave del texto de abajo en una lista breve con viñetas, un punto por línea, '
-      + 'en el idioma del texto.',
-    preset_translate_english: 'Traducir al inglés',
-    prompt_translate_english: 'Traduce el texto de abajo a un inglés natural y fluido. Mantén su sentido, su tono y su '
-      + 'formato. Responde solo con la traducción.',
-    preset_explain: 'Explicar con palabras sencillas',
-    prompt_explain: 'Explica el texto de abajo con palabras sencillas, para alguien nuevo en el tema. Usa frases cortas '
-      + 'y da un ejemplo cuando ayude.',
     after_answer_review: 'Revisar y luego reemplazar',
     after_answer_insert: 'Insertarla tras la selección',
     after_answer_copy: 'Copiarla al portapapeles',
@@ -503,28 +407,6 @@ window.QUILLVANE_STRINGS = {
       + '代わりにクリップボードのテキストを使います。ウィンドウに表示して確認してから送信するか、キーを押す前にいつもコピーするなら'
       + 'すぐに送信します。',
     custom: 'カスタム',
-    preset_proofread: '校正',
-    prompt_proofread: '次のテキストを校正してください。誤字、文法、句読点を直し、言い回し、口調、言語はそのままにしてください。'
-      + '修正後のテキストだけを返してください。',
-    preset_friendlier: 'やわらかい口調に書き直す',
-    prompt_friendlier: '次のテキストを、温かく親しみやすい口調に書き直してください。意味、事実、言語はそのままにしてください。'
-      + '書き直したテキストだけを返してください。',
-    preset_professional: 'ビジネス向けに整える',
-    prompt_professional: '次のテキストを、明確で丁寧な、仕事にふさわしいビジネス文に書き直してください。意味、事実、言語は'
-      + 'そのままにしてください。書き直したテキストだけを返してください。',
-    preset_shorter: '短くする',
-    prompt_shorter: '次のテキストを短くしてください。繰り返しや余計な言葉を削り、重要な点はすべて残し、口調と言語もそのままに'
-      + 'してください。短くしたテキストだけを返してください。',
-    preset_summarize: '要約',
-    prompt_summarize: '次のテキストを、テキストと同じ言語で数文に要約してください。要点を残し、細部は省いてください。',
-    preset_key_points: '要点を箇条書き',
-    prompt_key_points: '次のテキストの要点を、1 行に 1 項目の短い箇条書きにしてください。テキストと同じ言語で書いてください。',
-    preset_translate_english: '英語に翻訳',
-    prompt_translate_english: '次のテキストを、自然で流暢な英語に翻訳してください。意味、口調、書式はそのままにしてください。'
-      + '翻訳だけを返してください。',
-    preset_explain: 'やさしく説明',
-    prompt_explain: '次のテキストを、その分野に詳しくない人にもわかるよう、やさしい言葉で説明してください。短い文を使い、'
-      + '役に立つところでは例を挙げてください。',
     after_answer_review: '確認してから置き換える',
     after_answer_insert: '選択範囲の後に挿入',
     after_answer_copy: 'クリップボードにコピー',
@@ -604,29 +486,6 @@ window.QUILLVANE_STRINGS = {
     without_copy_hint: 'Quillvane이 키 입력을 보낼 수 없는 곳(Wayland, macOS)에서는 프롬프트 키가 선택 영역을 복사하지 못하고 '
       + '대신 클립보드의 텍스트를 사용합니다. 창에 표시해 확인한 뒤 보내거나, 키를 누르기 전에 항상 복사한다면 바로 보냅니다.',
     custom: '사용자 지정',
-    preset_proofread: '교정',
-    prompt_proofread: '아래 텍스트를 교정해 주세요. 맞춤법, 문법, 문장 부호를 고치되 표현, 어조, 언어는 그대로 두세요. '
-      + '교정한 텍스트만 답해 주세요.',
-    preset_friendlier: '더 친근한 어조로 다시 쓰기',
-    prompt_friendlier: '아래 텍스트를 더 따뜻하고 친근한 어조로 다시 써 주세요. 의미, 사실, 언어는 그대로 유지하세요. '
-      + '다시 쓴 텍스트만 답해 주세요.',
-    preset_professional: '더 전문적으로',
-    prompt_professional: '아래 텍스트를 업무에 맞게 명확하고 정중하며 전문적으로 읽히도록 다시 써 주세요. 의미, 사실, 언어는 '
-      + '그대로 유지하세요. 다시 쓴 텍스트만 답해 주세요.',
-    preset_shorter: '더 짧게',
-    prompt_shorter: '아래 텍스트를 더 짧게 줄여 주세요. 반복과 군더더기는 빼고 중요한 내용, 어조, 언어는 모두 유지하세요. '
-      + '줄인 텍스트만 답해 주세요.',
-    preset_summarize: '요약',
-    prompt_summarize: '아래 텍스트를 텍스트와 같은 언어로 몇 문장으로 요약해 주세요. 요점은 남기고 세부 사항은 빼 주세요.',
-    preset_key_points: '핵심 내용 목록',
-    prompt_key_points: '아래 텍스트의 핵심 내용을 한 줄에 하나씩 짧은 글머리 기호 목록으로 정리해 주세요. 텍스트와 같은 언어로 '
-      + '써 주세요.',
-    preset_translate_english: '영어로 번역',
-    prompt_translate_english: '아래 텍스트를 자연스럽고 유창한 영어로 번역해 주세요. 의미, 어조, 서식은 그대로 유지하세요. '
-      + '번역문만 답해 주세요.',
-    preset_explain: '쉬운 말로 설명',
-    prompt_explain: '아래 텍스트를 이 주제를 처음 접하는 사람도 이해할 수 있게 쉬운 말로 설명해 주세요. 짧은 문장을 쓰고, '
-      + '도움이 되는 곳에는 예를 들어 주세요.',
     after_answer_review: '검토 후 바꾸기',
     after_answer_insert: '선택 영역 뒤에 삽입',
     after_answer_copy: '클립보드에 복사',
@@ -706,22 +565,6 @@ window.QUILLVANE_STRINGS = {
     without_copy_hint: '在 Quillvane 无法发送按键的环境（Wayland、macOS）中，提示词按键无法复制所选内容，会改用剪贴板中的文本：'
       + '显示在窗口中供你检查后发送；如果你总是在按键前先复制，也可以立即发送。',
     custom: '自定义',
-    preset_proofread: '校对',
-    prompt_proofread: '请校对下面的文本。修正拼写、语法和标点，但保持措辞、语气和语言不变。只回复修改后的文本。',
-    preset_friendlier: '改写得更友好',
-    prompt_friendlier: '请用更温暖、更友好的语气改写下面的文本。保持其含义、事实和语言不变。只回复改写后的文本。',
-    preset_professional: '改写得更专业',
-    prompt_professional: '请改写下面的文本，使其清晰、礼貌、专业，适合工作场合。保持其含义、事实和语言不变。只回复改写后的文本。',
-    preset_shorter: '精简',
-    prompt_shorter: '请精简下面的文本：删去重复和冗余，保留每个要点、语气和语言。只回复精简后的文本。',
-    preset_summarize: '总结',
-    prompt_summarize: '请用文本本身的语言，用几句话总结下面的文本。保留要点，省略细节。',
-    preset_key_points: '列出要点',
-    prompt_key_points: '请用文本本身的语言，把下面文本的要点列成简短的项目符号列表，每行一个要点。',
-    preset_translate_english: '翻译成英语',
-    prompt_translate_english: '请把下面的文本翻译成自然流畅的英语。保持其含义、语气和格式。只回复译文。',
-    preset_explain: '用简单的话解释',
-    prompt_explain: '请用简单的话为刚接触这个主题的人解释下面的文本。使用短句，并在有帮助的地方举例。',
     after_answer_review: '先查看，再替换',
     after_answer_insert: '插入到所选内容之后',
     after_answer_copy: '复制到剪贴板',
@@ -801,22 +644,6 @@ window.QUILLVANE_STRINGS = {
     without_copy_hint: '在 Quillvane 無法傳送按鍵的環境（Wayland、macOS）中，提示詞按鍵無法複製所選內容，會改用剪貼簿中的文字：'
       + '顯示在視窗中供你檢查後傳送；如果你總是在按鍵前先複製，也可以立即傳送。',
     custom: '自訂',
-    preset_proofread: '校對',
-    prompt_proofread: '請校對下面的文字。修正拼字、文法和標點，但保持措辭、語氣和語言不變。只回覆修改後的文字。',
-    preset_friendlier: '改寫得更友善',
-    prompt_friendlier: '請用更溫暖、更友善的語氣改寫下面的文字。保持其含義、事實和語言不變。只回覆改寫後的文字。',
-    preset_professional: '改寫得更專業',
-    prompt_professional: '請改寫下面的文字，使其清楚、有禮、專業，適合工作場合。保持其含義、事實和語言不變。只回覆改寫後的文字。',
-    preset_shorter: '精簡',
-    prompt_shorter: '請精簡下面的文字：刪去重複和贅字，保留每個要點、語氣和語言。只回覆精簡後的文字。',
-    preset_summarize: '摘要',
-    prompt_summarize: '請用文字本身的語言，用幾句話摘要下面的文字。保留重點，省略細節。',
-    preset_key_points: '列出重點',
-    prompt_key_points: '請用文字本身的語言，把下面文字的重點列成簡短的項目符號清單，每行一個重點。',
-    preset_translate_english: '翻譯成英文',
-    prompt_translate_english: '請把下面的文字翻譯成自然流暢的英文。保持其含義、語氣和格式。只回覆譯文。',
-    preset_explain: '用簡單的話解釋',
-    prompt_explain: '請用簡單的話為剛接觸這個主題的人解釋下面的文字。使用短句，並在有幫助的地方舉例。',
     after_answer_review: '先檢查，再取代',
     after_answer_insert: '插入到所選內容之後',
     after_answer_copy: '複製到剪貼簿',

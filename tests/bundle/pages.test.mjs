@@ -1013,11 +1013,17 @@ async function pageStrings() {
     return sandbox.window.QUILLVANE_STRINGS;
 }
 
+// The presets, every language's name and prompt beside each other: the pages and the plugin's
+// dial read this one file.
+async function presets() {
+    return JSON.parse(await readFile(new URL('../../bundle/pi/presets.json', import.meta.url), 'utf8'));
+}
+
 const LANGUAGES = ['de', 'fr', 'es', 'ja', 'ko', 'zh_CN', 'zh_TW'];
 const words = (text) => text.replace(/\s+/g, ' ').trim();
 const fillIns = (text) => [...text.matchAll(/\{(\w+)\}/g)].map((match) => match[1]).sort();
 
-// Every text the pages show, by key: the HTML's marked English, the keys pi.js asks for, the presets.
+// Every text of strings.js the pages show, by key: the HTML's marked English, the keys pi.js asks for.
 async function textsOfThePages(english) {
     const texts = new Map();
     for (const page of ['prompt.html', 'freePrompt.html']) {
@@ -1030,19 +1036,15 @@ async function textsOfThePages(english) {
             texts.set(match[2], { where: `${page} label`, english: words(match[1]) });
     }
     const script = await readFile(join(pluginDir, 'pi', 'pi.js'), 'utf8');
-    // The keys named on the lines that ask for a text; a key put together ('preset_' + id) ends in _.
+    // The keys named on the lines that ask for a text; the start of a key put together ends in _.
     for (const line of script.split('\n').filter((candidate) => /\btext\(/.test(candidate)))
         for (const match of line.matchAll(/'(\w+)'/g))
             if (!match[1].endsWith('_') && match[1] !== 'true')
                 texts.set(match[1], { where: 'pi.js' });
     // The presets come from presets.json, which the build writes into pi.js.
-    const presets = JSON.parse(await readFile(new URL('../../bundle/pi/presets.json', import.meta.url), 'utf8'))
-        .map((preset) => preset.id);
-    assert.ok(presets.length > 0 && presets.every((id) => script.includes(`"id": "${id}"`)),
+    const ids = (await presets()).map((preset) => preset.id);
+    assert.ok(ids.length > 0 && ids.every((id) => script.includes(`"id": "${id}"`)),
         'pi.js does not carry the presets of presets.json');
-    for (const id of presets)
-        for (const key of [`preset_${id}`, `prompt_${id}`])
-            texts.set(key, { where: `pi.js preset ${id}` });
     for (const [key, text] of texts)
         text.english ??= english[key];
     return texts;
@@ -1056,6 +1058,11 @@ test('every text of the pages is in the English table, as the page shows it', as
     assert.deepEqual(wrong, [], 'texts missing from the English table of strings.js, or different there');
     const unused = Object.keys(strings.en).filter((key) => !texts.has(key));
     assert.deepEqual(unused, [], 'keys of the English table no page uses');
+    // A preset's texts are named as the tables are, which is how the pages and the plugin pick one.
+    const named = (await presets()).flatMap((preset) => ['name', 'prompt'].flatMap((member) =>
+        Object.keys(preset[member]).filter((language) => !(language in strings)).map((language) =>
+            `${preset.id} ${member} ${language}`)));
+    assert.deepEqual(named, [], 'presets.json texts in a language strings.js has no table for');
 });
 
 for (const language of LANGUAGES) {
@@ -1076,9 +1083,20 @@ for (const language of LANGUAGES) {
         const extra = Object.keys(table).filter((key) => !(key in strings.en));
         assert.deepEqual(missing, [], `${language}: texts to translate in strings.js`);
         assert.deepEqual(extra, [], `${language}: keys the English table does not have`);
-        // Each preset sends a prompt of its own.
-        const prompts = Object.keys(table).filter((key) => key.startsWith('prompt_')).map((key) => table[key]);
+    });
+
+    test(`every preset has its name and prompt in ${language}`, async () => {
+        const list = await presets();
+        const missing = list.flatMap((preset) => ['name', 'prompt'].filter((member) =>
+            typeof preset[member][language] !== 'string' || preset[member][language].trim() === ''
+            || typeof preset[member].en !== 'string' || preset[member].en.trim() === '')
+            .map((member) => `${preset.id} ${member}`));
+        assert.deepEqual(missing, [], `${language}: preset texts to translate in presets.json`);
+        // Each preset sends a prompt of its own, in every language.
+        const prompts = list.map((preset) => preset.prompt[language]);
         assert.equal(new Set(prompts).size, prompts.length, `${language}: two presets share a prompt`);
+        assert.deepEqual(list.filter((preset) => preset.prompt[language] === preset.prompt.en).map((preset) => preset.id),
+            [], `${language}: prompts left in English`);
     });
 }
 
@@ -1089,21 +1107,22 @@ for (const [language, expected] of [
     test(`in ${language}, the prompt page speaks the host's language and a new key sends its prompt in it`, async (t) => {
         const strings = await pageStrings();
         const table = strings[language];
+        const list = await presets();
+        const proofread = list.find((preset) => preset.id === 'proofread').prompt[language];
         const { page, host, uuid } = await openPage(t, 'prompt.html', PROMPT_ACTION, {}, { language });
         await page.setViewportSize({ width: 420, height: 760 });
         const saved = await host.frame((frame) => frame.event === 'setSettings');
         // The preset's id goes with the prompt in the page's language, as it does in English.
         assert.deepEqual(saved, { event: 'setSettings', context: uuid,
-            payload: { prompt: table.prompt_proofread, preset: 'proofread' } });
-        assert.equal(await page.inputValue('#prompt'), table.prompt_proofread);
+            payload: { prompt: proofread, preset: 'proofread' } });
+        assert.equal(await page.inputValue('#prompt'), proofread);
         assert.equal(await page.inputValue('#preset'), 'proofread');
         assert.equal(await page.getAttribute('html', 'lang'), language.replace('_', '-'));
 
         assert.equal(await page.textContent('label[for=preset]'), expected.preset);
         const options = await page.$$eval('#preset option', (all) => all.map((option) => option.text));
         assert.deepEqual(options.slice(-1), [expected.custom]);
-        assert.deepEqual(options.slice(0, -1), Object.keys(table).filter((key) => key.startsWith('preset_'))
-            .map((key) => table[key]));
+        assert.deepEqual(options.slice(0, -1), list.map((preset) => preset.name[language]));
         // Every marked text shows the language's, none the English.
         const shown = await page.$$eval('[data-i18n]', (all) => all.map((element) => [element.dataset.i18n, element.textContent]));
         for (const [key, text] of shown)
@@ -1135,10 +1154,10 @@ for (const [language, expected] of [
 }
 
 test('a preset keeps its name, and the key its prompt, when the host speaks another language', async (t) => {
-    const strings = await pageStrings();
+    const summarize = (await presets()).find((preset) => preset.id === 'summarize');
     for (const [written, shown] of [['en', 'de'], ['ja', 'en'], ['zh_TW', 'ko']]) {
         await t.test(`written in ${written}, shown in ${shown}`, async (st) => {
-            const prompt = strings[written].prompt_summarize;
+            const prompt = summarize.prompt[written];
             const { page, host } = await openPage(st, 'prompt.html', PROMPT_ACTION, { prompt }, { language: shown });
             await host.frame((frame) => frame.event === 'getGlobalSettings');
             assert.equal(await page.inputValue('#preset'), 'summarize');
@@ -1147,7 +1166,7 @@ test('a preset keeps its name, and the key its prompt, when the host speaks anot
             await page.selectOption('#preset', 'shorter');
             await page.selectOption('#preset', 'summarize');
             const saved = await host.frame((frame) => frame.event === 'setSettings', 2);
-            assert.equal(saved.payload.prompt, strings[shown].prompt_summarize);
+            assert.equal(saved.payload.prompt, summarize.prompt[shown]);
         });
     }
 });

@@ -21,16 +21,29 @@ QJsonDocument bundleFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()) : QJsonDocument();
 }
 
-// The presets as the settings pages list them, by id.
-QJsonObject preset(const QString &id)
+// A preset's name or prompt as the settings pages list them, by id and language.
+QString presetText(const QString &id, const QString &language, const char *member)
 {
     const QJsonArray presets = bundleFile("pi/presets.json").array();
     for (const QJsonValue &entry : presets) {
         if (entry.toObject().value("id").toString() == id)
-            return entry.toObject();
+            return entry.toObject().value(member).toObject().value(language).toString();
     }
     return {};
 }
+
+// A text of a data row: "@<id>/<language>" is that preset's, anything else itself.
+QString rowText(const QString &text, const char *member)
+{
+    if (!text.startsWith('@'))
+        return text;
+    const QStringList idAndLanguage = text.mid(1).split('/');
+    return presetText(idAndLanguage.value(0), idAndLanguage.value(1), member);
+}
+
+// What the strip says while a request runs and after it, by the host's language.
+const QHash<QString, QStringList> kWorkingAndDone{
+    {"en", {"Working…", "Done"}}, {"ja-JP", {"処理中…", "完了"}}, {"de", {"In Arbeit…", "Fertig"}}};
 
 // What is wrong with a setFeedback frame for the dial's layout: a key that is no item of it, or a
 // value that its item cannot show (text for a text item, a PNG data URL for a pixmap).
@@ -83,10 +96,13 @@ private slots:
 private:
     // The real binary pointed at the local service, with the token and the clipboard's text sent
     // where no chord can be sent (offscreen).
-    void startSession(LocalAssistantService &service, TestHost &host, PluginProcess &plugin);
+    // The host's language is the application.language of -info.
+    void startSession(LocalAssistantService &service, TestHost &host, PluginProcess &plugin,
+        const QString &language = QStringLiteral("en"));
 };
 
-void TestHostSession::startSession(LocalAssistantService &service, TestHost &host, PluginProcess &plugin)
+void TestHostSession::startSession(
+    LocalAssistantService &service, TestHost &host, PluginProcess &plugin, const QString &language)
 {
     const QString token = QStringLiteral("dial-token-8d21");
     service.setToken(token);
@@ -94,7 +110,11 @@ void TestHostSession::startSession(LocalAssistantService &service, TestHost &hos
     QVERIFY(host.listen());
     plugin.environment().insert("QUILLVANE_SERVICE_DOMAIN", service.serviceDomain());
     plugin.environment().insert("QUILLVANE_CA_CERTIFICATES", service.certificatePath());
-    plugin.start(PluginProcess::hostArguments(host.port(), kUUID));
+    QStringList arguments = PluginProcess::hostArguments(host.port(), kUUID);
+    const qsizetype info = arguments.indexOf(QStringLiteral("-info")) + 1;
+    QVERIFY(arguments.value(info).contains(QLatin1String(R"("language":"en")")));
+    arguments[info].replace(QLatin1String(R"("language":"en")"), QStringLiteral(R"("language":"%1")").arg(language));
+    plugin.start(arguments);
     QVERIFY(!host.waitForEvent("getGlobalSettings").isEmpty());
     host.send({{"event", "didReceiveGlobalSettings"},
         {"payload", QJsonObject{{"settings", QJsonObject{{"quillvane_api_token", token}, {"without_copy", "send"}}}}}});
@@ -285,46 +305,78 @@ void TestHostSession::keyTokenMovesToGlobalSettings()
     }
 }
 
-// The key's own prompt comes first unless it is a preset ("@id" below); turning goes round.
+// The key's own prompt comes first unless it is a preset, in any language; turning goes round.
+// The presets are in the host's language. "@<id>/<language>" below is a preset's text.
 void TestHostSession::dialRunsThePromptItIsTurnedTo_data()
 {
     QTest::addColumn<QString>("ownPrompt");
+    QTest::addColumn<QString>("hostLanguage");
     QTest::addColumn<QList<int>>("turns");
-    // The preset the dial ends on; empty: the key's own prompt.
-    QTest::addColumn<QString>("presetId");
+    // What the strip shows where the dial ends, and what pressing it sends.
+    QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("position");
+    QTest::addColumn<QString>("sent");
 
-    QTest::newRow("untouched") << "Summarise" << QList<int>{} << ""
-                               << "1 of 9";
-    QTest::newRow("two clicks on") << "Summarise" << QList<int>{2} << "friendlier"
-                                   << "3 of 9";
-    QTest::newRow("back past the start") << "Summarise" << QList<int>{-1} << "explain"
-                                         << "9 of 9";
-    QTest::newRow("there and back") << "Summarise" << QList<int>{3, -3} << ""
-                                    << "1 of 9";
-    QTest::newRow("a fast turn goes round") << "Summarise" << QList<int>{1, 12} << "shorter"
-                                            << "5 of 9";
-    QTest::newRow("a preset key starts at its preset") << "@proofread" << QList<int>{1} << "friendlier"
-                                                       << "2 of 8";
+    QTest::newRow("untouched") << "Summarise"
+                               << "en" << QList<int>{} << "This key's prompt"
+                               << "1 of 9"
+                               << "Summarise";
+    QTest::newRow("two clicks on") << "Summarise"
+                                   << "en" << QList<int>{2} << "@friendlier/en"
+                                   << "3 of 9"
+                                   << "@friendlier/en";
+    QTest::newRow("back past the start") << "Summarise"
+                                         << "en" << QList<int>{-1} << "@explain/en"
+                                         << "9 of 9"
+                                         << "@explain/en";
+    QTest::newRow("there and back") << "Summarise"
+                                    << "en" << QList<int>{3, -3} << "This key's prompt"
+                                    << "1 of 9"
+                                    << "Summarise";
+    QTest::newRow("a fast turn goes round") << "Summarise"
+                                            << "en" << QList<int>{1, 12} << "@shorter/en"
+                                            << "5 of 9"
+                                            << "@shorter/en";
+    QTest::newRow("a preset key starts at its preset") << "@proofread/en"
+                                                       << "en" << QList<int>{1} << "@friendlier/en"
+                                                       << "2 of 8"
+                                                       << "@friendlier/en";
+    QTest::newRow("in Japanese") << "Summarise"
+                                 << "ja-JP" << QList<int>{2} << "@friendlier/ja"
+                                 << "3 / 9"
+                                 << "@friendlier/ja";
+    QTest::newRow("in German, a German preset key") << "@summarize/de"
+                                                    << "de" << QList<int>{1} << "@key_points/de"
+                                                    << "6 von 8"
+                                                    << "@key_points/de";
+    // As on the settings page, a prompt saved in another language is still its preset, and
+    // the key's words stay as they are.
+    QTest::newRow("in German, a key saved in Japanese") << "@proofread/ja"
+                                                        << "de" << QList<int>{} << "@proofread/de"
+                                                        << "1 von 8"
+                                                        << "@proofread/ja";
 }
 
 void TestHostSession::dialRunsThePromptItIsTurnedTo()
 {
     QFETCH(QString, ownPrompt);
+    QFETCH(QString, hostLanguage);
     QFETCH(QList<int>, turns);
-    QFETCH(QString, presetId);
+    QFETCH(QString, name);
     QFETCH(QString, position);
-    if (ownPrompt.startsWith('@'))
-        ownPrompt = preset(ownPrompt.mid(1)).value("prompt").toString();
-    QVERIFY(!ownPrompt.isEmpty());
-    const QString name = presetId.isEmpty() ? QStringLiteral("This key's prompt") : preset(presetId)["name"].toString();
-    const QString prompt = presetId.isEmpty() ? ownPrompt : preset(presetId)["prompt"].toString();
-    QVERIFY(!name.isEmpty());
+    QFETCH(QString, sent);
+    ownPrompt = rowText(ownPrompt, "prompt");
+    name = rowText(name, "name");
+    const QString prompt = rowText(sent, "prompt");
+    QVERIFY(!ownPrompt.isEmpty() && !name.isEmpty() && !prompt.isEmpty());
+    QVERIFY(kWorkingAndDone.contains(hostLanguage));
+    const QString working = kWorkingAndDone.value(hostLanguage).at(0);
+    const QString done = kWorkingAndDone.value(hostLanguage).at(1);
 
     LocalAssistantService service;
     TestHost host;
     PluginProcess plugin;
-    startSession(service, host, plugin);
+    startSession(service, host, plugin, hostLanguage);
     const QJsonObject settings{{"prompt", ownPrompt}};
     host.sendActionEvent("willAppear", kPrompt, kDial, settings, {{"controller", "Encoder"}});
     QTRY_COMPARE(stripFrames(host).size(), 1);
@@ -341,11 +393,10 @@ void TestHostSession::dialRunsThePromptItIsTurnedTo()
     QVERIFY2(service.lastRequest().prompt().startsWith(prompt + "\n\n"), qPrintable(service.lastRequest().prompt()));
 
     // The strip animates while the request runs, then shows the prompt again and that it is done.
-    QTRY_COMPARE_WITH_TIMEOUT(stripFrames(host).constLast().value("payload").toObject().value("detail").toString(),
-        QStringLiteral("Done"), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        stripFrames(host).constLast().value("payload").toObject().value("detail").toString(), done, 15000);
     const QList<QJsonObject> afterPress = stripFrames(host, beforePress);
-    QCOMPARE(
-        afterPress.first().value("payload").toObject().value("detail").toString(), QStringLiteral("Working\u2026"));
+    QCOMPARE(afterPress.first().value("payload").toObject().value("detail").toString(), working);
     QVERIFY(afterPress.constLast().value("payload").toObject().value("icon").toString().startsWith(kPngDataUrl));
     QCOMPARE(afterPress.constLast().value("payload").toObject().value("name").toString(), name);
     for (const QJsonObject &frame : stripFrames(host))
@@ -411,7 +462,7 @@ void TestHostSession::dialKeepsItsPlaceAndTellsWhatItsPressDoes()
     host.turnDial(kPrompt, kDial, settings, -2);
     QTRY_COMPARE(stripFrames(host).size(), 2);
     const QJsonObject turned = stripFrames(host).constLast().value("payload").toObject();
-    QCOMPARE(turned.value("name").toString(), preset("translate_english").value("name").toString());
+    QCOMPARE(turned.value("name").toString(), presetText("translate_english", "en", "name"));
 
     host.sendActionEvent("willDisappear", kPrompt, kDial, settings, encoder);
     host.sendActionEvent("willAppear", kPrompt, kDial, settings, encoder);
