@@ -441,8 +441,12 @@ void QuillvanePlugin::dialUp(QString &context, QString &action, QJsonObject &pay
     ButtonRecord record = button(context);
     const QList<Preset> choices = dialChoices(record);
     const int at = dialPosition(record, choices);
-    if (at >= 0)
+    // A preset turned to is sent as that preset: a Proofread key turned to Summarize summarizes,
+    // and its answer opens as a summary, not as changes.
+    if (at >= 0 && !choices.at(at).id.isEmpty()) {
         record.prompt = choices.at(at).prompt;
+        record.preset = choices.at(at).id;
+    }
     emit sendLogMessage(QStringLiteral("Dial %1 pressed").arg(context));
     runPrompt(context, record, false);
 }
