@@ -6,7 +6,8 @@
 //
 //   node host-session.mjs [--profile stream-deck|windows|opendeck] [--service-log <file>] [--libraries <file>]
 //                         [--screenshot <file.png>] [--pad <quillvane-testpad.exe>]
-//                         [--credentials <quillvane-credential.exe>] -- <command> [arguments...]
+//                         [--credentials <quillvane-credential.exe>] [--session first|restarted]
+//                         -- <command> [arguments...]
 //
 // It listens on 127.0.0.1, starts the command with the host's launch parameters appended
 // (-port -pluginUUID -registerEvent -info), and expects the plugin to register, ask for the
@@ -41,6 +42,11 @@
 // leave the global settings the plugin writes back with the keychain's mark only; a token a
 // settings page hands over must be there once the plugin has exited. No write of the global
 // settings may ever hold either.
+//
+// --session restarted (with --credentials) plays the host started again after such a session, in
+// the same Wine prefix: the global settings hold only the keychain's mark, and the prompt key on
+// the pad must be answered, which it is only with the token the page handed over, read back from
+// the Credential Manager (the service is to accept that one alone). The token stays there.
 import { execFile, spawn } from 'node:child_process';
 import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { createInterface } from 'node:readline';
@@ -88,20 +94,21 @@ const profiles = {
 function parseArguments(argv) {
     const usage = 'usage: host-session.mjs [--profile stream-deck|windows|opendeck] [--service-log <file>] '
         + '[--libraries <file>] [--screenshot <file.png>] [--pad <quillvane-testpad.exe>] '
-        + '[--credentials <quillvane-credential.exe>] -- <command> [arguments...]';
+        + '[--credentials <quillvane-credential.exe>] [--session first|restarted] -- <command> [arguments...]';
     const separator = argv.indexOf('--');
     if (separator < 0 || separator === argv.length - 1)
         throw new Error(usage);
     const names = { '--profile': 'profile', '--service-log': 'serviceLog', '--libraries': 'libraries',
-        '--screenshot': 'screenshot', '--pad': 'pad', '--credentials': 'credentials' };
-    const options = { profile: 'stream-deck' };
+        '--screenshot': 'screenshot', '--pad': 'pad', '--credentials': 'credentials', '--session': 'session' };
+    const options = { profile: 'stream-deck', session: 'first' };
     const given = argv.slice(0, separator);
     for (let i = 0; i < given.length; i += 2) {
         if (!(given[i] in names) || i + 1 >= given.length)
             throw new Error(usage);
         options[names[given[i]]] = given[i + 1];
     }
-    if (!(options.profile in profiles) || (options.pad && !options.serviceLog) || (options.credentials && !options.pad))
+    if (!(options.profile in profiles) || (options.pad && !options.serviceLog) || (options.credentials && !options.pad)
+        || !['first', 'restarted'].includes(options.session) || (options.session === 'restarted' && !options.credentials))
         throw new Error(usage);
     return { ...options, command: argv[separator + 1], commandArguments: argv.slice(separator + 2) };
 }
@@ -371,9 +378,11 @@ async function replaceOnPad(pad, within, inbox, keyUp, serviceLog, screenshot) {
         await within(takeScreenshot(sibling(screenshot, 'replaced'), 'Quillvane Test Pad'), 'the screenshot');
 }
 
-async function session({ profile, serviceLog, libraries, screenshot, pad: padPath, credentials, command, commandArguments }) {
+async function session({ profile, serviceLog, libraries, screenshot, pad: padPath, credentials, session: kind,
+    command, commandArguments }) {
     const { info, keySize } = profiles[profile];
     const opendeck = profile === 'opendeck';
+    const restarted = kind === 'restarted';
     const server = new WebSocketServer({ host: '127.0.0.1', port: 0 });
     await new Promise((resolve) => server.once('listening', resolve));
     const port = server.address().port;
@@ -411,6 +420,23 @@ async function session({ profile, serviceLog, libraries, screenshot, pad: padPat
     };
     const within = (promise, description) => Promise.race([promise,
         exited.then(({ code, signal }) => { throw new Error(`the plugin ended (${signal ?? code}) before ${description}`); })]);
+    const keyUp = (context, action) => send({ event: 'keyUp', action, context, device: 'DEV1',
+        payload: { settings: {}, coordinates: { column: 0, row: 0 }, isInMultiAction: false, state: 0 } });
+    const end = async () => {
+        // unref: a timer still pending must not keep the host running once the plugin is gone.
+        const timeout = new Promise((resolve) => setTimeout(() => resolve(undefined), stepTimeoutMs).unref());
+        const how = opendeck ? 'OpenDeck sent SIGTERM' : 'the host closed the connection';
+        if (opendeck)
+            process.kill(pluginPid(plugin.pid), 'SIGTERM');
+        else
+            socket.close(1000);
+        const ended = await Promise.race([exited, timeout]);
+        if (!ended)
+            throw new Error(`the plugin did not exit after ${how}`);
+        if (ended.code !== 0)
+            throw new Error(`the plugin exited with ${ended.signal ?? ended.code} after ${how}`);
+        step(`plugin exited with status 0 after ${how}`);
+    };
 
     try {
         await within(connected, 'connecting');
@@ -421,9 +447,20 @@ async function session({ profile, serviceLog, libraries, screenshot, pad: padPat
         await within(inbox.next('getGlobalSettings', (frame) => frame.event === 'getGlobalSettings'), 'asking for settings');
         // No session here but Wine's can send the copy chord (offscreen, X without XTest, Wayland):
         // the prompt key sends the clipboard's text only where the user chose so.
-        const globalSettings = padPath ? { quillvane_api_token: token }
-            : { quillvane_api_token: token, without_copy: 'send' };
+        const globalSettings = restarted ? { keychain: { quillvane: true } }
+            : padPath ? { quillvane_api_token: token } : { quillvane_api_token: token, without_copy: 'send' };
         send({ event: 'didReceiveGlobalSettings', payload: { settings: globalSettings } });
+        if (restarted) {
+            await promptAfterRestart(pad, within, inbox, send, keyUp, serviceLog, screenshot);
+            await end();
+            // Nothing in the settings needs changing now; what the plugin writes all the same keeps the mark.
+            if (globalWrites.length > 0)
+                checkGlobalWrites(globalWrites);
+            await expectCredential(credentials, pageToken, 'the token the page handed over');
+            step('the token is still in the Credential Manager; no write of the global settings '
+                + `(${globalWrites.length}) held a token`);
+            return;
+        }
         if (credentials) {
             // The mark is written once the keychain has given the token back.
             const marked = await within(inbox.next('global settings with the keychain\'s mark',
@@ -453,8 +490,6 @@ async function session({ profile, serviceLog, libraries, screenshot, pad: padPat
         for (const [context] of keys)
             await within(inbox.next(`the picture of ${context}`, setImage(context, false)), 'resetting the keys');
         step('each key that appeared got its own picture back');
-        const keyUp = (context, action) => send({ event: 'keyUp', action, context, device: 'DEV1',
-            payload: { settings: {}, coordinates: { column: 0, row: 0 }, isInMultiAction: false, state: 0 } });
 
         keyUp('KEY-FREE', freeAction);
         await within(inbox.next('logMessage of the keyUp', logMessage(`KEY-FREE ${freeAction}`)), 'the keyUp');
@@ -508,19 +543,7 @@ async function session({ profile, serviceLog, libraries, screenshot, pad: padPat
                 payload: { secret: 'quillvane', value: pageToken } });
         }
 
-        // unref: a timer still pending must not keep the host running once the plugin is gone.
-        const timeout = new Promise((resolve) => setTimeout(() => resolve(undefined), stepTimeoutMs).unref());
-        const how = opendeck ? 'OpenDeck sent SIGTERM' : 'the host closed the connection';
-        if (opendeck)
-            process.kill(pluginPid(plugin.pid), 'SIGTERM');
-        else
-            socket.close(1000);
-        const end = await Promise.race([exited, timeout]);
-        if (!end)
-            throw new Error(`the plugin did not exit after ${how}`);
-        if (end.code !== 0)
-            throw new Error(`the plugin exited with ${end.signal ?? end.code} after ${how}`);
-        step(`plugin exited with status 0 after ${how}`);
+        await end();
         if (credentials) {
             checkGlobalWrites(globalWrites);
             await expectCredential(credentials, pageToken, 'the token the page handed over');
@@ -536,6 +559,23 @@ async function session({ profile, serviceLog, libraries, screenshot, pad: padPat
         pad?.close();
         server.close();
     }
+}
+
+// The host started again, as after the user restarted the Stream Deck application: the plugin's
+// global settings hold only the keychain's mark, so the key's request can carry the token only if
+// the plugin has read it from the Credential Manager.
+async function promptAfterRestart(pad, within, inbox, send, keyUp, serviceLog, screenshot) {
+    send({ event: 'willAppear', action: promptAction, context: 'KEY-PROMPT', device: 'DEV1',
+        payload: { settings: { prompt: 'Check the portable folder' }, coordinates: { column: 0, row: 0 },
+            controller: 'Keypad', isInMultiAction: false, state: 0 } });
+    await within(inbox.next('the picture of KEY-PROMPT', setImage('KEY-PROMPT', false)), 'resetting the key');
+    try {
+        await promptOnPad(pad, within, inbox, keyUp, serviceLog, screenshot);
+    } catch (error) {
+        throw new Error('started again with only the keychain\'s mark in the global settings, the plugin did not get '
+            + `the prompt key answered with the token of the Credential Manager: ${error.message}`);
+    }
+    step('started again, the plugin read the token from the Credential Manager alone and sent it');
 }
 
 // A prompt action on a dial of a Stream Deck +: its part of the touch strip shows the prompt it is

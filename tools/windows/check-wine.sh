@@ -13,7 +13,11 @@
 # and leave the settings the plugin writes back, as must one a settings page hands over. Its log
 # must hold neither and land in
 # %LOCALAPPDATA%\quillvane\quillvane.log inside the prefix, and it must exit with status 0 when
-# the host closes the connection. The screenshots and the log are kept in build-windows/wine-check/.
+# the host closes the connection. Then the host starts quillvane.exe again in the same prefix, as
+# after a restart of the Stream Deck application, with only the keychain's mark in the global
+# settings, against a service that accepts only the page's token: the prompt key must be answered,
+# so the plugin read that token from the Credential Manager alone, and this session's log must
+# hold no token either. The screenshots and the log are kept in build-windows/wine-check/.
 #   tools/windows/check-wine.sh [windows-build-dir] [linux-build-dir]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -42,7 +46,7 @@ service_pid=""
 shots="$build/wine-check"
 cleanup() {
     # What the plugin and the service wrote stays for a look, above all after a failure.
-    cp "$work/service.log" "$shots/service.log" 2>/dev/null || true
+    cp "$work"/service*.log "$shots/" 2>/dev/null || true
     cp "$work"/prefix/drive_c/users/*/AppData/Local/quillvane/quillvane.log "$shots/" 2>/dev/null || true
     # wineserver -k ends only the processes of this run's prefix.
     [ ! -d "$work/prefix" ] || WINEPREFIX="$work/prefix" wineserver -k 2>/dev/null || true
@@ -88,22 +92,36 @@ wine wineboot --init >/dev/null 2>&1
 wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
 wineserver --wait
 
-# The service's certificate reaches the plugin by the path Windows programs see (Wine's Z: drive).
-mkdir -p "$work/service"
+# Starts the local service accepting only the given token, its log in $work/<name>.log, and points
+# the plugin at it. The certificate reaches the plugin by the path Windows programs see (Wine's
+# Z: drive).
+start_service() {
+    mkdir -p "$work/$2"
+    TMPDIR="$work/$2" "$service_binary" --token "$1" >"$work/$2.out" 2>"$work/$2.log" &
+    service_pid=$!
+    for _ in $(seq 100); do grep -q '^READY' "$work/$2.out" && break; sleep 0.1; done
+    ready=$(grep '^READY' "$work/$2.out") || { cat "$work/$2.log" >&2; exit 1; }
+    service_port=$(sed -E 's/.*port=([0-9]+).*/\1/' <<<"$ready")
+    service_ca=$(sed -E 's/.*ca=(.*)$/\1/' <<<"$ready")
+    export QUILLVANE_SERVICE_DOMAIN="127.0.0.1:$service_port" QUILLVANE_CHAT_URL="https://127.0.0.1:$service_port/"
+    export QUILLVANE_CA_CERTIFICATES="Z:${service_ca//\//\\}"
+}
+stop_service() {
+    kill "$service_pid"
+    wait "$service_pid" 2>/dev/null || true
+    service_pid=""
+}
+# host-session.mjs's tokens: the global settings' one, then the one its settings page hands over.
 token=portable-check-token
-TMPDIR="$work/service" "$service_binary" --token "$token" >"$work/service.out" 2>"$work/service.log" &
-service_pid=$!
-for _ in $(seq 100); do grep -q '^READY' "$work/service.out" && break; sleep 0.1; done
-ready=$(grep '^READY' "$work/service.out") || { cat "$work/service.log" >&2; exit 1; }
-service_port=$(sed -E 's/.*port=([0-9]+).*/\1/' <<<"$ready")
-service_ca=$(sed -E 's/.*ca=(.*)$/\1/' <<<"$ready")
-export QUILLVANE_SERVICE_DOMAIN="127.0.0.1:$service_port" QUILLVANE_CHAT_URL="https://127.0.0.1:$service_port/"
-export QUILLVANE_CA_CERTIFICATES="Z:${service_ca//\//\\}"
+page_token=portable-check-token-from-page
+start_service "$token" service
 
 rm -rf "$shots"
 mkdir -p "$shots"
 node "$build/npm/host-session.mjs" --profile windows --service-log "$work/service.log" --pad "$pad" \
     --credentials "$credentials" --screenshot "$shots/window.png" -- wine "$folder/quillvane.exe"
+
+stop_service
 
 log="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/quillvane/quillvane.log"
 if ! grep -q "Quillvane plugin run with" "$log" 2>/dev/null; then
@@ -118,6 +136,23 @@ if grep -q "$token" "$log"; then
 fi
 if ! grep -q "Kept the secret of service quillvane in the system keychain" "$log"; then
     echo "the log does not say the token went into the system keychain" >&2
+    exit 1
+fi
+
+# The Credential Manager now holds the page's token (the host checked it): only that one opens the
+# service to the plugin started again.
+first_lines=$(wc -l <"$log")
+start_service "$page_token" service-restarted
+node "$build/npm/host-session.mjs" --profile windows --session restarted --service-log "$work/service-restarted.log" \
+    --pad "$pad" --credentials "$credentials" --screenshot "$shots/restarted.png" -- wine "$folder/quillvane.exe"
+stop_service
+restarted_log=$(tail -n +"$((first_lines + 1))" "$log")
+if ! grep -q "Quillvane plugin run with" <<<"$restarted_log"; then
+    echo "the plugin started again wrote nothing to its log" >&2
+    exit 1
+fi
+if grep -q "$token" <<<"$restarted_log"; then
+    echo "an API token is in the log of the plugin started again" >&2
     exit 1
 fi
 echo "Windows package ran under Wine: screenshots in $shots/*.png, log in $shots/quillvane.log"
