@@ -44,9 +44,9 @@
 // settings may ever hold either.
 //
 // --session restarted (with --credentials) plays the host started again after such a session, in
-// the same Wine prefix: the global settings hold only the keychain's mark, and the prompt key on
-// the pad must be answered, which it is only with the token the page handed over, read back from
-// the Credential Manager (the service is to accept that one alone). The token stays there.
+// the same Wine prefix, against a service that accepts only the token the page handed over: the
+// global settings hold only the keychain's mark, so the prompt key on the pad is answered only if
+// the plugin read that token from the Credential Manager, where it must stay.
 import { execFile, spawn } from 'node:child_process';
 import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { createInterface } from 'node:readline';
@@ -337,8 +337,10 @@ async function promptOnPad(pad, within, inbox, keyUp, serviceLog, screenshot) {
     await within(inbox.next('logMessage of the prompt window', logMessage('Opening Quillvane custom prompt window')),
         'the prompt window');
     await within(waitForServiceRequest(serviceLog, 1), 'the request');
-    await within(inbox.next('the key\'s check mark', (frame) => frame.event === 'showOk' && frame.context === 'KEY-PROMPT'),
-        'the answer');
+    const result = await within(inbox.next('the key\'s check mark',
+        (frame) => ['showOk', 'showAlert'].includes(frame.event) && frame.context === 'KEY-PROMPT'), 'the answer');
+    if (result.event === 'showAlert')
+        throw new Error('the prompt key showed an alert: its request was not answered (the service answers 401 to a wrong token)');
     step('the prompt key copied the pad\'s paragraph and the answer came over HTTPS, sent with the token '
         + '(the service answers no other)');
     if (screenshot)
@@ -572,8 +574,8 @@ async function promptAfterRestart(pad, within, inbox, send, keyUp, serviceLog, s
     try {
         await promptOnPad(pad, within, inbox, keyUp, serviceLog, screenshot);
     } catch (error) {
-        throw new Error('started again with only the keychain\'s mark in the global settings, the plugin did not get '
-            + `the prompt key answered with the token of the Credential Manager: ${error.message}`);
+        throw new Error('started again with only the keychain\'s mark in the global settings, the plugin did not send '
+            + `the token of the Credential Manager: ${error.message}`);
     }
     step('started again, the plugin read the token from the Credential Manager alone and sent it');
 }
