@@ -22,4 +22,8 @@ bool activate(std::uint64_t window);
 // executable's file name on Windows; empty where the session does not say.
 QString applicationName(std::uint64_t window);
 
+// The kind of window a window of current() is, as the system names it: its WM_CLASS class on X11,
+// its window class on Windows; empty where the session does not say.
+QString windowClass(std::uint64_t window);
+
 } // namespace FocusedWindow

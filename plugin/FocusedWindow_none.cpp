@@ -18,4 +18,9 @@ QString applicationName(std::uint64_t)
     return {};
 }
 
+QString windowClass(std::uint64_t)
+{
+    return {};
+}
+
 } // namespace FocusedWindow

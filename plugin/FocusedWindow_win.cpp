@@ -48,4 +48,12 @@ QString applicationName(std::uint64_t window)
     return QFileInfo(QString::fromWCharArray(path, int(length))).fileName();
 }
 
+QString windowClass(std::uint64_t window)
+{
+    wchar_t name[256];
+    const int length
+        = window == 0 ? 0 : GetClassNameW(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(window)), name, 256);
+    return length > 0 ? QString::fromWCharArray(name, length) : QString();
+}
+
 } // namespace FocusedWindow

@@ -134,4 +134,10 @@ QString applicationName(std::uint64_t window)
     return classOf(display, static_cast<Window>(window));
 }
 
+// The application's name on X11 is its class already.
+QString windowClass(std::uint64_t window)
+{
+    return applicationName(window);
+}
+
 } // namespace FocusedWindow

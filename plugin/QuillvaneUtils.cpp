@@ -3,7 +3,10 @@
 
 #include "plugin/ClipboardSnapshot.h"
 #include "plugin/CopyChord.h"
+#include "plugin/FocusedWindow.h"
 #include "plugin/PasteReader.h"
+#include "plugin/PrimarySelection.h"
+#include "plugin/TerminalWindows.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -251,6 +254,21 @@ SelectedText copySelectedText()
     QClipboard *clipboard = QGuiApplication::clipboard();
     if (!CopyChord::isAvailable())
         return clipboardAsItIs(clipboard);
+
+    // A terminal takes Ctrl+C for an interrupt: it gets no chord at all, and on X11 its
+    // selection is what it put on PRIMARY, which a terminal that does not say when the user last
+    // clicked in it (xterm) keeps after a click has cleared it, as its own middle click pastes it.
+    const std::uint64_t focus = FocusedWindow::current();
+    const bool terminal = TerminalWindows::isTerminal(FocusedWindow::windowClass(focus));
+    const auto unsure = terminal ? PrimarySelection::Unsure::Take : PrimarySelection::Unsure::Refuse;
+    if (std::optional<QString> selected = PrimarySelection::textOf(focus, unsure)) {
+        qDebug() << Q_FUNC_INFO << "the selection, from PRIMARY:" << *selected;
+        return {*selected, SelectedText::Origin::Copied, clipboard->text(QClipboard::Clipboard)};
+    }
+    if (terminal) {
+        qDebug() << Q_FUNC_INFO << "a terminal with nothing selected: no chord";
+        return {QString(), SelectedText::Origin::NothingCopied, clipboard->text(QClipboard::Clipboard)};
+    }
 
     LateCopyWatch::stop();
     catchUpWithClipboardNotices();

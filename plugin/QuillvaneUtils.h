@@ -21,7 +21,9 @@ constexpr int kCopyWaitMs = 300;
 // manager taking over what was copied). What the clipboard held before goes back over it.
 constexpr int kLateCopyMs = 1000;
 
-// Makes the foreground application copy its selection (Ctrl+C) and returns the copied text.
+// Returns the text selected in the foreground application. On X11 that is its PRIMARY selection
+// where it is current (no chord, the clipboard untouched); a terminal gets no chord at all.
+// Otherwise it makes the application copy its selection (Ctrl+C) and returns the copied text.
 // When the copy changed the clipboard, whatever the clipboard held before is put back; when it
 // changed nothing, nothing was selected: the result is empty, and the clipboard, never read, is
 // left as it is. Either way a copy landing later (up to kLateCopyMs after the chord) is undone.

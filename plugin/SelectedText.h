@@ -7,12 +7,13 @@
 struct SelectedText
 {
     enum class Origin {
-        // The copy chord was sent and the application copied: text is what it copied, which
-        // may be empty (an empty selection copied, or no text among what it copied: files, an
-        // image).
+        // Read from the application in front: what the copy chord made it copy, which may be
+        // empty (an empty selection copied, or no text among what it copied: files, an image),
+        // or on X11 the text it put on the PRIMARY selection, read with no chord.
         Copied,
         // The copy chord was sent and the clipboard did not change: nothing was selected, or the
-        // application ignores Ctrl+C. text is empty; what the clipboard held was not read.
+        // application ignores Ctrl+C; or a terminal in front had nothing selected and got no
+        // chord. text is empty.
         NothingCopied,
         // No chord can be sent from here (no key injection on this platform): text is what the
         // clipboard already held.

@@ -30,6 +30,9 @@ packages=(
     fonts-noto-cjk
     # The settings pages are tested in a real browser; the package is a zip.
     chromium unzip
+    # Prompt keys are tried over real applications: two editors (GTK and Qt), the browser's
+    # textarea and a terminal.
+    mousepad featherpad xterm
     # The self-contained Linux plugin folder also carries Qt's Wayland platform; mmdebstrap builds
     # the Debian root without Qt that tools/check-portable.sh runs that folder in, on Xvfb and on
     # a headless weston.
