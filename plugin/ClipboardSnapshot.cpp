@@ -104,6 +104,47 @@ QString ClipboardSnapshot::text() const
     return m_data ? m_data->text() : QString();
 }
 
+namespace {
+
+// Qt names a Windows clipboard format it has no MIME type for after its registered name.
+bool isMark(const QString &format)
+{
+    return format == QLatin1String("x-kde-passwordManagerHint")
+        || format.contains(QLatin1String("ExcludeClipboardContentFromMonitorProcessing"))
+        || format.contains(QLatin1String("Clipboard Viewer Ignore"))
+        || format.contains(QLatin1String("CanIncludeInClipboardHistory"))
+        || format.contains(QLatin1String("CanUploadToCloudClipboard"));
+}
+
+} // namespace
+
+bool ClipboardSnapshot::isMarkedSecret() const
+{
+    if (!m_data)
+        return false;
+    const QStringList formats = m_data->formats();
+    if (formats.contains(QLatin1String("x-kde-passwordManagerHint")))
+        return m_data->data(QStringLiteral("x-kde-passwordManagerHint")) == "secret";
+    for (const QString &format : formats) {
+        if (format.contains(QLatin1String("ExcludeClipboardContentFromMonitorProcessing"))
+            || format.contains(QLatin1String("Clipboard Viewer Ignore")))
+            return true;
+    }
+    return false;
+}
+
+std::unique_ptr<QMimeData> ClipboardSnapshot::marks() const
+{
+    auto marks = std::make_unique<QMimeData>();
+    if (!m_data)
+        return marks;
+    for (const QString &format : m_data->formats()) {
+        if (isMark(format))
+            marks->setData(format, m_data->data(format));
+    }
+    return marks;
+}
+
 void ClipboardSnapshot::restore()
 {
     QClipboard *clipboard = QGuiApplication::clipboard();

@@ -27,6 +27,12 @@ public:
     bool isEmpty() const;
     // The text among what it holds; empty when none.
     QString text() const;
+    // Whether a password manager marked it for clipboard managers to keep out of their history:
+    // x-kde-passwordManagerHint "secret" (X11, KDE), or on Windows the formats that keep content
+    // out of clipboard history and viewers.
+    bool isMarkedSecret() const;
+    // Those marks alone, with their bytes.
+    std::unique_ptr<QMimeData> marks() const;
 
     // Puts it back: the clipboard holds these formats again, or nothing if it held nothing. The
     // clipboard takes the content over; the snapshot is empty afterwards.

@@ -4,6 +4,7 @@
 #include "plugin/ClipboardSnapshot.h"
 #include "plugin/CopyChord.h"
 #include "plugin/FocusedWindow.h"
+#include "plugin/MarkedRestore.h"
 #include "plugin/PasteReader.h"
 #include "plugin/PrimarySelection.h"
 #include "plugin/TerminalWindows.h"
@@ -89,7 +90,7 @@ private:
         if (!now || now->formats().isEmpty())
             return;
         qDebug() << "QuillvaneUtils => a copy after the capture: the clipboard's content goes back";
-        m_saved.restore();
+        MarkedRestore::putBack(std::move(m_saved));
     }
 
     void end()
@@ -271,6 +272,7 @@ SelectedText copySelectedText()
     }
 
     LateCopyWatch::stop();
+    MarkedRestore::finish();
     catchUpWithClipboardNotices();
     // Taken before the chord: once the application has copied, what the clipboard held is gone.
     ClipboardSnapshot saved = ClipboardSnapshot::take();
@@ -285,9 +287,11 @@ SelectedText copySelectedText()
         return {QString(), SelectedText::Origin::NothingCopied, before};
     }
     const SelectedText result{clipboard->text(QClipboard::Clipboard), SelectedText::Origin::Copied, before};
-    saved.restore();
-    // Kept again, as this process now holds it: taking it shares the data, copying nothing.
-    LateCopyWatch::start(ClipboardSnapshot::take(), kLateCopyMs - int(sinceChord.elapsed()));
+    MarkedRestore::putBack(std::move(saved));
+    // Kept again, as this process now holds it: taking it shares the data, copying nothing. Marked
+    // content is on its way back still, and a late copy is not undone over it.
+    if (!MarkedRestore::isUnderWay())
+        LateCopyWatch::start(ClipboardSnapshot::take(), kLateCopyMs - int(sinceChord.elapsed()));
     qDebug() << Q_FUNC_INFO << "result:" << result.text;
     return result;
 }
@@ -295,6 +299,7 @@ SelectedText copySelectedText()
 // The watch deletes itself when it ends.
 void afterLateCopies(QObject *context, std::function<void()> then)
 {
+    MarkedRestore::finish();
     if (QObject *watch = LateCopyWatch::current())
         QObject::connect(watch, &QObject::destroyed, context, [then = std::move(then)] { then(); });
     else
@@ -305,6 +310,7 @@ void pasteText(const QString &text, std::uint64_t target, std::function<void(Pas
 {
     QClipboard *clipboard = QGuiApplication::clipboard();
     LateCopyWatch::stop();
+    MarkedRestore::finish();
     auto *paste = new PasteUnderWay(ClipboardSnapshot::take(), std::move(done));
     PasteReader::watch(target);
     clipboard->setMimeData(paste->makeData(text), QClipboard::Clipboard);
@@ -319,6 +325,7 @@ void pasteText(const QString &text, std::uint64_t target, std::function<void(Pas
 void copyText(const QString &text)
 {
     LateCopyWatch::stop();
+    MarkedRestore::finish();
     QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
 }
 

@@ -33,6 +33,8 @@ packages=(
     # Prompt keys are tried over real applications: two editors (GTK and Qt), the browser's
     # textarea and a terminal.
     mousepad featherpad xterm
+    # A password manager beside the clipboard manager: its password must stay out of the history.
+    keepassxc
     # The self-contained Linux plugin folder also carries Qt's Wayland platform; mmdebstrap builds
     # the Debian root without Qt that tools/check-portable.sh runs that folder in, on Xvfb and on
     # a headless weston.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "DesktopApp.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTest>
 
 #include <csignal>
@@ -38,11 +40,17 @@ DesktopApp::~DesktopApp()
     m_process.waitForFinished(3000);
 }
 
-bool DesktopApp::start(const QString &windowClass)
+bool DesktopApp::start(const QString &windowClass, const QByteArray &input)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), m_home.path());
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral(".config")));
+    // Single-instance applications (KeePassXC) look for a running one in these folders.
+    const QString runtime = m_home.filePath(QStringLiteral("runtime"));
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    environment.insert(QStringLiteral("TMPDIR"), runtime);
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_sessionBus);
     environment.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
     environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
@@ -56,6 +64,8 @@ bool DesktopApp::start(const QString &windowClass)
     m_process.start(m_program, m_arguments);
     if (!m_process.waitForStarted(10000))
         return false;
+    m_process.write(input);
+    m_process.closeWriteChannel();
     QString found;
     const bool shown = QTest::qWaitFor(
         [&] {
@@ -79,4 +89,9 @@ bool DesktopApp::click(int x, int y, int count) const
     return xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), m_window, QString::number(x),
         QString::number(y), QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(count),
         QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
+}
+
+bool DesktopApp::keys(const QStringList &keys) const
+{
+    return xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("50")} + keys);
 }

@@ -17,14 +17,17 @@ public:
     DesktopApp(const DesktopApp &) = delete;
     DesktopApp &operator=(const DesktopApp &) = delete;
 
-    // Starts it and waits for its first mapped window of windowClass; false when none comes.
-    bool start(const QString &windowClass);
+    // Starts it, hands it input on its standard input, and waits for its first mapped window of
+    // windowClass; false when none comes.
+    bool start(const QString &windowClass, const QByteArray &input = {});
     // The window found at start, as xdotool names it.
     QString window() const { return m_window; }
     // Gives window the keyboard focus.
     bool focus() const;
     // Clicks count times at x, y of window.
     bool click(int x, int y, int count = 1) const;
+    // Types keys (xdotool's names: "ctrl+c", "shift+End") into the focused window.
+    bool keys(const QStringList &keys) const;
     QString home() const { return m_home.path(); }
 
 private:
