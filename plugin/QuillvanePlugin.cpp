@@ -953,6 +953,9 @@ void QuillvanePlugin::didReceiveGlobalSettings(QJsonObject &payload)
         m_globalSettings.insert(kGlobalToken, knownToken);
     if (!quillvaneToken().isEmpty())
         qInfo() << "Found Quillvane API Token in global settings";
+    // A secret the earlier members still hold after it moved, was replaced or lost its service
+    // (a page's write carries them along) leaves the settings file at once.
+    m_pendingRemovals += ServiceList::leftoverSecrets(m_globalSettings);
     if (!m_pendingChanges.isEmpty() || !m_pendingRemovals.isEmpty())
         writeGlobalSettings(std::exchange(m_pendingChanges, {}), std::exchange(m_pendingRemovals, {}));
     readSecrets();
@@ -1125,7 +1128,7 @@ void QuillvanePlugin::keepSecret(const QString &id, const QString &value, const 
 }
 
 // The global settings then hold only the mark. A different secret there came later and moves
-// next. The members of the earlier single configuration lose it as well.
+// next. The members of the earlier single configuration lose it as well (writeGlobalSettings).
 void QuillvanePlugin::secretKept(const QString &id, const QString &value)
 {
     qInfo("Kept the secret of service %s in the system keychain", qPrintable(id));
@@ -1141,15 +1144,10 @@ void QuillvanePlugin::secretKept(const QString &id, const QString &value)
             changes.insert(kServices, services);
         }
     }
-    QStringList removals;
-    for (const QLatin1String earlier : {kGlobalToken, kOpenAiKey}) {
-        if (m_globalSettings.contains(earlier) && tokenFrom(m_globalSettings, earlier) == value)
-            removals.append(earlier);
-    }
     // While other secrets are still on their way out of the settings, the settings are written
     // once they all are: no write carries again a secret about to leave them.
     m_holdWrite = m_migrating.contains(id) && m_migrating.size() > 1;
-    writeGlobalSettings(changes, removals);
+    writeGlobalSettings(changes, {});
     m_holdWrite = false;
 }
 
@@ -1285,7 +1283,7 @@ void QuillvanePlugin::writeGlobalSettings(const QJsonObject &changes, const QStr
     m_globalSettings = ServiceList::withServices(m_globalSettings);
     for (auto change = changes.begin(); change != changes.end(); ++change)
         m_globalSettings.insert(change.key(), change.value());
-    for (const QString &key : removals)
+    for (const QString &key : removals + ServiceList::leftoverSecrets(m_globalSettings))
         m_globalSettings.remove(key);
     if (m_holdWrite) {
         m_writeHeld = true;

@@ -237,12 +237,12 @@ void TestKeychain::withoutSecretService()
     qInfo("the page is told: %s", qPrintable(store.value("reason").toString()));
     QVERIFY(!store.value("reason").toString().isEmpty());
 
-    // Into the service's entry of the list; the single configuration's member stays as an
-    // earlier version wrote it.
+    // Into the service's entry of the list; the single configuration's member, which held the
+    // token replaced, goes: no copy of it stays beside the new one.
     run.host().send(keyEvent("sendToPlugin", {{"secret", "quillvane"}, {"value", typed}}));
     const QJsonObject service{{"id", "quillvane"}, {"name", "Quillvane"}, {"kind", "quillvane"}, {"api_key", typed}};
     QCOMPARE(run.host().waitForEvent("setGlobalSettings").value("payload").toObject(),
-        (QJsonObject{{"quillvane_api_token", token}, {"without_copy", "send"}, {"services", QJsonArray{service}}}));
+        (QJsonObject{{"without_copy", "send"}, {"services", QJsonArray{service}}}));
     QVERIFY(run.end());
     QVERIFY2(run.log().contains(QStringLiteral("stays in the Stream Deck settings: ")), qPrintable(run.log()));
     QVERIFY2(!run.log().contains(token) && !run.log().contains(typed), qPrintable(run.log()));
