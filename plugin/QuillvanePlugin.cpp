@@ -953,9 +953,6 @@ void QuillvanePlugin::didReceiveGlobalSettings(QJsonObject &payload)
         m_globalSettings.insert(kGlobalToken, knownToken);
     if (!quillvaneToken().isEmpty())
         qInfo() << "Found Quillvane API Token in global settings";
-    // A secret the earlier members still hold after it moved, was replaced or lost its service
-    // (a page's write carries them along) leaves the settings file at once.
-    m_pendingRemovals += ServiceList::leftoverSecrets(m_globalSettings);
     if (!m_pendingChanges.isEmpty() || !m_pendingRemovals.isEmpty())
         writeGlobalSettings(std::exchange(m_pendingChanges, {}), std::exchange(m_pendingRemovals, {}));
     readSecrets();
@@ -969,6 +966,7 @@ void QuillvanePlugin::didReceiveGlobalSettings(QJsonObject &payload)
     applyTokenMoves();
     migrateSecrets();
     markKeychainEntries();
+    dropLeftoverSecrets();
 }
 
 void QuillvanePlugin::propertyInspectorDidAppear(QString &context, QString &action, QJsonObject &)
@@ -1227,12 +1225,24 @@ void QuillvanePlugin::markKeychainEntries()
         writeGlobalSettings({{kKeychainMarks, marks}}, {});
 }
 
+// A secret the earlier members still hold after it moved, was replaced or lost its service (a
+// page's write carries them along) leaves the settings file without waiting for another write;
+// but not before the keychain has answered, nor while secrets move out: their own write drops
+// it, and no write carries again a secret about to leave.
+void QuillvanePlugin::dropLeftoverSecrets()
+{
+    if (!m_globalSettingsReceived || m_secrets.keychain() == PluginSecrets::Keychain::Reading || !m_migrating.isEmpty())
+        return;
+    writeGlobalSettings({}, ServiceList::leftoverSecrets(m_globalSettings));
+}
+
 void QuillvanePlugin::keychainChanged()
 {
     tellOpenPages({{kSecretStore, secretStoreStatus()}});
     applyTokenMoves();
     migrateSecrets();
     markKeychainEntries();
+    dropLeftoverSecrets();
 }
 
 QJsonObject QuillvanePlugin::secretStoreStatus() const

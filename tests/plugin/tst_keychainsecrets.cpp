@@ -410,7 +410,8 @@ void TestKeychainSecrets::noSecretLeftBehind()
         return;
     if (withKeychain) {
         QVERIFY(keychain.entries.values().contains(newSecret));
-        QVERIFY2(!writes.last().contains(newSecret), qPrintable(writes.last()));
+        for (const QString &write : std::as_const(writes))
+            QVERIFY2(!write.contains(newSecret), qPrintable(write));
     } else {
         QVERIFY2(writes.last().contains(newSecret), qPrintable(writes.last()));
     }
