@@ -86,7 +86,8 @@ QStringList leftoverSecrets(const QJsonObject &globalSettings)
         return {};
     const QJsonArray list = services(globalSettings);
     QStringList leftovers;
-    for (const auto &[member, serviceId] : {std::pair{kEarlierToken, kQuillvaneKind}, std::pair{kEarlierKey, kOpenAiKind}}) {
+    for (const auto &[member, serviceId] :
+        {std::pair{kEarlierToken, kQuillvaneKind}, std::pair{kEarlierKey, kOpenAiKind}}) {
         const QString earlier = text(globalSettings, member);
         if (!earlier.isEmpty() && secret(find(list, serviceId)) != earlier)
             leftovers.append(member);

@@ -327,43 +327,50 @@ void TestKeychainSecrets::noSecretLeftBehind_data()
     const QJsonObject own{{"id", "own"}, {"kind", "openai"}, {"base_url", "http://127.0.0.1:9/v1"}};
     const QJsonObject marked{{"quillvane", true}};
     // A version that stored the list kept the earlier members beside it, unchanged since.
-    const QJsonObject listAndOldToken{{"quillvane_api_token", "  tok-old\n"}, {"services", QJsonArray{quillvane("tok-new")}}};
-    const QJsonObject movedBefore{{"quillvane_api_token", "tok-old"}, {"services", QJsonArray{quillvane("")}},
-        {"keychain", marked}};
+    const QJsonObject listAndOldToken{
+        {"quillvane_api_token", "  tok-old\n"}, {"services", QJsonArray{quillvane("tok-new")}}};
+    const QJsonObject movedBefore{
+        {"quillvane_api_token", "tok-old"}, {"services", QJsonArray{quillvane("")}}, {"keychain", marked}};
     const QJsonObject earlierOnly{{"quillvane_api_token", "  tok-old\n"}};
-    const QJsonObject earlierOpenAi{{"service", "openai"}, {"openai_base_url", "http://127.0.0.1:9/v1"},
-        {"openai_api_key", "sk-old"}};
+    const QJsonObject earlierOpenAi{
+        {"service", "openai"}, {"openai_base_url", "http://127.0.0.1:9/v1"}, {"openai_api_key", "sk-old"}};
     const QJsonObject bothServices{
         {"quillvane_api_token", "tok-old"}, {"services", QJsonArray{quillvane("tok-old"), own}}};
     const QJsonObject quillvaneRemoved{{"quillvane_api_token", "tok-old"}, {"services", QJsonArray{own}}};
-    const QJsonObject removedAfterMove{{"quillvane_api_token", "tok-old"}, {"services", QJsonArray{own}},
-        {"keychain", marked}};
+    const QJsonObject removedAfterMove{
+        {"quillvane_api_token", "tok-old"}, {"services", QJsonArray{own}}, {"keychain", marked}};
 
     QTest::newRow("moved, beside a different earlier token")
-        << true << Entries{} << QJsonArray{global(listAndOldToken)} << "tok-old" << "tok-new";
+        << true << Entries{} << QJsonArray{global(listAndOldToken)} << "tok-old"
+        << "tok-new";
     QTest::newRow("moved in an earlier run, keychain there")
         << true << Entries{{"service/quillvane", "tok-new"}} << QJsonArray{global(movedBefore)} << "tok-old"
         << "tok-new";
     QTest::newRow("moved in an earlier run, no keychain now")
-        << false << Entries{} << QJsonArray{global(movedBefore)} << "tok-old" << "";
+        << false << Entries{} << QJsonArray{global(movedBefore)} << "tok-old"
+        << "";
     QTest::newRow("list beside a different earlier token, no keychain")
-        << false << Entries{} << QJsonArray{global(listAndOldToken)} << "tok-old" << "tok-new";
-    QTest::newRow("replaced, keychain")
-        << true << Entries{} << QJsonArray{global(earlierOnly), page("quillvane", "tok-new")} << "tok-old"
+        << false << Entries{} << QJsonArray{global(listAndOldToken)} << "tok-old"
         << "tok-new";
+    QTest::newRow("replaced, keychain") << true << Entries{}
+                                        << QJsonArray{global(earlierOnly), page("quillvane", "tok-new")} << "tok-old"
+                                        << "tok-new";
     QTest::newRow("replaced, no keychain")
         << false << Entries{} << QJsonArray{global(earlierOnly), page("quillvane", "tok-new")} << "tok-old"
         << "tok-new";
     QTest::newRow("API key replaced, keychain")
-        << true << Entries{} << QJsonArray{global(earlierOpenAi), page("openai", "sk-new")} << "sk-old" << "sk-new";
+        << true << Entries{} << QJsonArray{global(earlierOpenAi), page("openai", "sk-new")} << "sk-old"
+        << "sk-new";
     QTest::newRow("API key replaced, no keychain")
-        << false << Entries{} << QJsonArray{global(earlierOpenAi), page("openai", "sk-new")} << "sk-old" << "sk-new";
+        << false << Entries{} << QJsonArray{global(earlierOpenAi), page("openai", "sk-new")} << "sk-old"
+        << "sk-new";
     // A page removing the service writes the settings it holds, earlier members included.
     QTest::newRow("service removed, keychain")
-        << true << Entries{{"service/quillvane", "tok-old"}}
-        << QJsonArray{global(removedAfterMove)} << "tok-old" << "";
+        << true << Entries{{"service/quillvane", "tok-old"}} << QJsonArray{global(removedAfterMove)} << "tok-old"
+        << "";
     QTest::newRow("service removed, no keychain")
-        << false << Entries{} << QJsonArray{global(bothServices), global(quillvaneRemoved)} << "tok-old" << "";
+        << false << Entries{} << QJsonArray{global(bothServices), global(quillvaneRemoved)} << "tok-old"
+        << "";
 }
 
 // Once a secret has moved to the keychain, or the user has replaced it or removed its service, no
