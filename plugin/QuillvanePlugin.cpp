@@ -966,6 +966,7 @@ void QuillvanePlugin::didReceiveGlobalSettings(QJsonObject &payload)
     applyTokenMoves();
     migrateSecrets();
     markKeychainEntries();
+    dropLeftoverSecrets();
 }
 
 void QuillvanePlugin::propertyInspectorDidAppear(QString &context, QString &action, QJsonObject &)
@@ -1125,7 +1126,7 @@ void QuillvanePlugin::keepSecret(const QString &id, const QString &value, const 
 }
 
 // The global settings then hold only the mark. A different secret there came later and moves
-// next. The members of the earlier single configuration lose it as well.
+// next. The members of the earlier single configuration lose it as well (writeGlobalSettings).
 void QuillvanePlugin::secretKept(const QString &id, const QString &value)
 {
     qInfo("Kept the secret of service %s in the system keychain", qPrintable(id));
@@ -1141,15 +1142,10 @@ void QuillvanePlugin::secretKept(const QString &id, const QString &value)
             changes.insert(kServices, services);
         }
     }
-    QStringList removals;
-    for (const QLatin1String earlier : {kGlobalToken, kOpenAiKey}) {
-        if (m_globalSettings.contains(earlier) && tokenFrom(m_globalSettings, earlier) == value)
-            removals.append(earlier);
-    }
     // While other secrets are still on their way out of the settings, the settings are written
     // once they all are: no write carries again a secret about to leave them.
     m_holdWrite = m_migrating.contains(id) && m_migrating.size() > 1;
-    writeGlobalSettings(changes, removals);
+    writeGlobalSettings(changes, {});
     m_holdWrite = false;
 }
 
@@ -1229,12 +1225,24 @@ void QuillvanePlugin::markKeychainEntries()
         writeGlobalSettings({{kKeychainMarks, marks}}, {});
 }
 
+// A secret the earlier members still hold after it moved, was replaced or lost its service (a
+// page's write carries them along) leaves the settings file without waiting for another write;
+// but not before the keychain has answered, nor while secrets move out: their own write drops
+// it, and no write carries again a secret about to leave.
+void QuillvanePlugin::dropLeftoverSecrets()
+{
+    if (!m_globalSettingsReceived || m_secrets.keychain() == PluginSecrets::Keychain::Reading || !m_migrating.isEmpty())
+        return;
+    writeGlobalSettings({}, ServiceList::leftoverSecrets(m_globalSettings));
+}
+
 void QuillvanePlugin::keychainChanged()
 {
     tellOpenPages({{kSecretStore, secretStoreStatus()}});
     applyTokenMoves();
     migrateSecrets();
     markKeychainEntries();
+    dropLeftoverSecrets();
 }
 
 QJsonObject QuillvanePlugin::secretStoreStatus() const
@@ -1285,7 +1293,7 @@ void QuillvanePlugin::writeGlobalSettings(const QJsonObject &changes, const QStr
     m_globalSettings = ServiceList::withServices(m_globalSettings);
     for (auto change = changes.begin(); change != changes.end(); ++change)
         m_globalSettings.insert(change.key(), change.value());
-    for (const QString &key : removals)
+    for (const QString &key : removals + ServiceList::leftoverSecrets(m_globalSettings))
         m_globalSettings.remove(key);
     if (m_holdWrite) {
         m_writeHeld = true;

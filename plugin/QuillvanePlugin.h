@@ -248,6 +248,7 @@ private:
     void secretInSettings(const QString &id, const QString &value);
     void migrateSecrets();
     void markKeychainEntries();
+    void dropLeftoverSecrets();
     void keychainChanged();
     QJsonObject secretStoreStatus() const;
     void tellOpenPages(const QJsonObject &message);

@@ -3,6 +3,8 @@
 
 #include <QJsonValue>
 
+#include <utility>
+
 namespace {
 
 const QLatin1String kServices("services");
@@ -75,6 +77,22 @@ QJsonObject withServices(const QJsonObject &globalSettings)
     QJsonObject stored = globalSettings;
     stored.insert(kServices, fromEarlierSettings(globalSettings));
     return stored;
+}
+
+QStringList leftoverSecrets(const QJsonObject &globalSettings)
+{
+    const QJsonValue stored = globalSettings.value(kServices);
+    if (!stored.isArray())
+        return {};
+    const QJsonArray list = services(globalSettings);
+    QStringList leftovers;
+    for (const auto &[member, serviceId] :
+        {std::pair{kEarlierToken, kQuillvaneKind}, std::pair{kEarlierKey, kOpenAiKind}}) {
+        const QString earlier = text(globalSettings, member);
+        if (!earlier.isEmpty() && secret(find(list, serviceId)) != earlier)
+            leftovers.append(member);
+    }
+    return leftovers;
 }
 
 QString id(const QJsonObject &service)

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 // The services every key chooses from, kept in the global settings under "services": an array
 // of objects with a stable "id" (which a key stores under "service_id"), a "name", a "kind"
@@ -16,7 +17,7 @@
 // "openai_base_url", "openai_model", "openai_api_key"). Such settings read as the list they
 // become, with fixed ids, so that the plugin and the settings pages agree on it before either
 // has written it; the first write stores the list beside the old members, which stay for an
-// older version to read.
+// older version to read as long as their service holds the same secret in the settings.
 namespace ServiceList {
 
 // The list the global settings hold, or the one the earlier configuration becomes.
@@ -29,6 +30,11 @@ QJsonArray fromEarlierSettings(const QJsonObject &globalSettings);
 
 // The global settings with the list stored in them; unchanged when they hold one.
 QJsonObject withServices(const QJsonObject &globalSettings);
+
+// The members of the earlier configuration ("quillvane_api_token", "openai_api_key") that hold a
+// secret their service of the list no longer holds in the settings: it moved to the keychain, it
+// was replaced, or the service was removed. Nothing while the settings hold no list.
+QStringList leftoverSecrets(const QJsonObject &globalSettings);
 
 // The service's id, which also names its secret's entry in the keychain.
 QString id(const QJsonObject &service);

@@ -48,7 +48,9 @@ bool ESDPluginBase::ConnectToStreamDeck()
     if (!m_pluginModel.isValid())
         return false;
 
-    const QUrl url(QStringLiteral("ws://localhost:") + QString::number(m_pluginModel.port), QUrl::TolerantMode);
+    // The address itself, never a name: hosts listen on 127.0.0.1 only, and "localhost" often
+    // resolves to ::1 first, where any local process could be listening on the same port.
+    const QUrl url(QStringLiteral("ws://127.0.0.1:") + QString::number(m_pluginModel.port), QUrl::TolerantMode);
     m_webSocket.open(url);
     connect(&m_webSocket, &QWebSocket::connected, this, &ESDPluginBase::streamdeck_onConnected);
     connect(&m_webSocket, &QWebSocket::disconnected, this, &ESDPluginBase::streamdeck_onDisconnected);

@@ -264,6 +264,22 @@
       .map(function (service) { return Object.assign({}, service); });
   }
 
+  // The members of an earlier version's single configuration keep a secret only while its
+  // service holds the same one: once it has moved to the keychain, been replaced or lost its
+  // service, no write carries it again.
+  function withoutLeftoverSecrets(global) {
+    if (!Array.isArray(global[SERVICES_KEY]))
+      return global;
+    const copy = Object.assign({}, global);
+    for (const [member, id] of [[TOKEN_KEY, QUILLVANE], ['openai_api_key', OPENAI]]) {
+      const earlier = asText(copy[member]).trim();
+      const service = serviceById(storedServices(copy), id);
+      if (earlier !== '' && (service === undefined || serviceSecret(service) !== earlier))
+        delete copy[member];
+    }
+    return copy;
+  }
+
   function withListEdits(services) {
     for (const edit of listEdits) {
       if (edit.add && !services.some(function (service) { return service.id === edit.add.id; }))
@@ -432,7 +448,7 @@
     if (listChanged || (Object.keys(changes).length !== 0 && !Array.isArray(globalSettings[SERVICES_KEY])))
       changes[SERVICES_KEY] = list;
     if (Object.keys(changes).length !== 0) {
-      globalSettings = Object.assign({}, globalSettings, changes);
+      globalSettings = withoutLeftoverSecrets(Object.assign({}, globalSettings, changes));
       send({ event: 'setGlobalSettings', context: context, payload: globalSettings });
       showServices();
     }

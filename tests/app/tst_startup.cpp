@@ -2,14 +2,33 @@
 #include "PluginProcess.h"
 #include "TestHost.h"
 
+#include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
 
 const QString kUnableLine = QStringLiteral("] Info: Quillvane plugin unable to connect to Stream Deck websocket!\n");
 const QString kDisconnectLine = QStringLiteral("] Info: Disconnected from Stream Deck, shutting down plugin\n");
+
+// Debian's own /etc/hosts: "localhost" is also ::1, which resolves first.
+const QByteArray kDebianHosts = "127.0.0.1\tlocalhost\n"
+                                "127.0.1.1\tdebian\n"
+                                "\n"
+                                "# The following lines are desirable for IPv6 capable hosts\n"
+                                "::1     localhost ip6-localhost ip6-loopback\n"
+                                "ff02::1 ip6-allnodes\n"
+                                "ff02::2 ip6-allrouters\n";
+
+// Runs a command in a mount namespace of its own, with hostsFile over /etc/hosts there only.
+QStringList withHostsFile(const QString &hostsFile)
+{
+    return {QStringLiteral("unshare"), QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+        QStringLiteral(R"(mount --bind "$0" /etc/hosts && exec "$@")"), hostsFile};
+}
 
 } // namespace
 
@@ -27,6 +46,7 @@ private slots:
     void runsAppendToOneLogFile();
     void unreachableHostEndsTheProcess_data();
     void unreachableHostEndsTheProcess();
+    void onlyTheHostGetsThePlugin();
 };
 
 void TestStartup::rejectedCommandLines_data()
@@ -141,6 +161,51 @@ void TestStartup::unreachableHostEndsTheProcess()
     PluginProcess plugin;
     QCOMPARE(plugin.run(arguments), 0);
     QVERIFY(plugin.logText().endsWith(kDisconnectLine));
+}
+
+// Hosts listen on 127.0.0.1 alone. With Debian's hosts file, a plugin dialling "localhost" tries
+// ::1 first, and whatever listens there on the host's port, of any user, gets the plugin instead.
+void TestStartup::onlyTheHostGetsThePlugin()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString hostsFile = dir.filePath(QStringLiteral("hosts"));
+    QFile hosts(hostsFile);
+    QVERIFY(hosts.open(QIODevice::WriteOnly) && hosts.write(kDebianHosts) == kDebianHosts.size());
+    hosts.close();
+
+    QProcess probe;
+    QStringList probeCommand = withHostsFile(hostsFile) + QStringList{"getent", "ahosts", "localhost"};
+    probe.start(probeCommand.takeFirst(), probeCommand);
+    if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0) {
+        const QString why = probe.error() == QProcess::FailedToStart
+            ? probe.errorString()
+            : QString::fromUtf8(probe.readAllStandardError()).trimmed();
+        QSKIP(qPrintable("A private mount namespace with its own /etc/hosts (unshare -m, mount --bind) is not "
+                         "permitted here; it needs root: "
+            + why));
+    }
+    const QString resolved = QString::fromUtf8(probe.readAllStandardOutput());
+    if (!resolved.startsWith(QStringLiteral("::1 ")))
+        QSKIP(qPrintable("localhost does not resolve to ::1 first here, even with Debian's hosts file: " + resolved));
+
+    TestHost host;
+    QVERIFY(host.listen());
+    TestHost impostor;
+    if (!impostor.listen(QHostAddress::LocalHostIPv6, host.port()))
+        QSKIP("No IPv6 loopback here: nothing can listen on [::1] beside the host");
+
+    PluginProcess plugin;
+    plugin.start(PluginProcess::hostArguments(host.port()), withHostsFile(hostsFile));
+    QVERIFY(QTest::qWaitFor([&] { return host.frames().size() >= 2 || impostor.isClientConnected(); }, 10000));
+    QVERIFY2(!impostor.isClientConnected(), "The plugin connected to the impostor on [::1]");
+    QCOMPARE(host.frames().at(0), (QJsonObject{{"event", "registerPlugin"}, {"uuid", "io.quillvane.plugin"}}));
+    QVERIFY(!impostor.waitForClient(500));
+    QVERIFY(impostor.frames().isEmpty());
+
+    host.closeClient();
+    QVERIFY(plugin.waitForExit());
+    QCOMPARE(plugin.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestStartup)

@@ -603,7 +603,8 @@ test('a service that changes its kind leaves its token behind', async (t) => {
 
     await page.selectOption('#service', 'openai');
     const changed = await host.frame((frame) => frame.event === 'setGlobalSettings');
-    assert.deepEqual(changed, { event: 'setGlobalSettings', context: uuid, payload: { quillvane_api_token: 'tok-kind',
+    // The earlier version's member loses the token as well.
+    assert.deepEqual(changed, { event: 'setGlobalSettings', context: uuid, payload: {
         services: [{ id: 'quillvane', name: 'Quillvane', kind: 'openai', api_key: '' }], answer_language: 'text' } });
     assert.deepEqual((await host.frame((frame) => frame.event === 'sendToPlugin')).payload,
         { secret: 'quillvane', value: '' });
@@ -612,6 +613,24 @@ test('a service that changes its kind leaves its token behind', async (t) => {
     await page.waitForSelector('#openai_base_url', { state: 'visible' });
     await page.clock.runFor(LATER_MS);
     assert.equal(await pageWrites(page, 'sendToPlugin'), 1);
+});
+
+test("a removed service takes the earlier version's copy of its token along", async (t) => {
+    tokensSeen.push('tok-gone-5e1');
+    const { page, host } = await openPage(t, 'freePrompt.html', FREE_ACTION, {});
+    await host.frame((frame) => frame.event === 'getGlobalSettings');
+    const local = { id: 'local', name: 'Local', kind: 'openai', base_url: 'http://localhost:8080/v1', model: 'phi3' };
+    sendGlobalSettings(host, { quillvane_api_token: 'tok-gone-5e1', kept: 1,
+        services: [quillvaneService('tok-gone-5e1'), local] });
+    await waitForValue(page, 'api_token', 'tok-gone-5e1');
+
+    await page.selectOption('#services_list', 'quillvane');
+    await page.click('#remove_service');
+    const removed = await host.frame((frame) => frame.event === 'setGlobalSettings');
+    assert.deepEqual(removed.payload, { kept: 1, services: [local] });
+    await page.clock.runFor(LATER_MS);
+    assert.ok(!JSON.stringify(host.frames.filter((frame) => frame.event === 'setGlobalSettings'))
+        .includes('tok-gone-5e1'), 'a write carries the removed service\'s token');
 });
 
 test('a key whose service is gone opens saying so; the free prompt page picks a service too', async (t) => {

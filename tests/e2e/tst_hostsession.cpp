@@ -150,13 +150,13 @@ void TestHostSession::tokenRoundTripAndShutdown()
         {"payload", QJsonObject{{"settings", settings}}}});
     host.send({{"event", "didReceiveSettings"}, {"action", kPrompt}, {"context", "CTX-1"}, {"device", "D"},
         {"payload", QJsonObject{{"settings", settings}}}});
-    // The token goes to the Quillvane service of the list the settings of before become; what
-    // they held stays beside it.
+    // The token goes to the Quillvane service of the list the settings of before become; the
+    // token they held is replaced, and no copy of it stays beside the new one.
     const QJsonObject write = host.waitForEvent("setGlobalSettings");
     const QJsonObject service{{"id", "quillvane"}, {"name", "Quillvane"}, {"kind", "quillvane"}, {"api_key", newToken}};
     QCOMPARE(write,
         (QJsonObject{{"event", "setGlobalSettings"}, {"context", kUUID},
-            {"payload", QJsonObject{{"quillvane_api_token", storedToken + "\n"}, {"services", QJsonArray{service}}}}}));
+            {"payload", QJsonObject{{"services", QJsonArray{service}}}}}));
     // The page still open hears of the write.
     QCOMPARE(host.waitForEvent("sendToPropertyInspector").value("payload").toObject(),
         (QJsonObject{{"global_settings_changed", true}}));

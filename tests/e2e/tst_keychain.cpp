@@ -119,6 +119,7 @@ private slots:
     void secretMovesIntoTheKeychain();
     void withoutSecretService();
     void twoServicesTwoEntries();
+    void earlierCopiesLeave();
 };
 
 void TestKeychain::secretMovesIntoTheKeychain_data()
@@ -237,12 +238,12 @@ void TestKeychain::withoutSecretService()
     qInfo("the page is told: %s", qPrintable(store.value("reason").toString()));
     QVERIFY(!store.value("reason").toString().isEmpty());
 
-    // Into the service's entry of the list; the single configuration's member stays as an
-    // earlier version wrote it.
+    // Into the service's entry of the list; the single configuration's member, which held the
+    // token replaced, goes: no copy of it stays beside the new one.
     run.host().send(keyEvent("sendToPlugin", {{"secret", "quillvane"}, {"value", typed}}));
     const QJsonObject service{{"id", "quillvane"}, {"name", "Quillvane"}, {"kind", "quillvane"}, {"api_key", typed}};
     QCOMPARE(run.host().waitForEvent("setGlobalSettings").value("payload").toObject(),
-        (QJsonObject{{"quillvane_api_token", token}, {"without_copy", "send"}, {"services", QJsonArray{service}}}));
+        (QJsonObject{{"without_copy", "send"}, {"services", QJsonArray{service}}}));
     QVERIFY(run.end());
     QVERIFY2(run.log().contains(QStringLiteral("stays in the Stream Deck settings: ")), qPrintable(run.log()));
     QVERIFY2(!run.log().contains(token) && !run.log().contains(typed), qPrintable(run.log()));
@@ -303,6 +304,39 @@ void TestKeychain::twoServicesTwoEntries()
         pressBoth(second);
         QVERIFY(second.end());
     }
+}
+
+// Settings a version with the list left: the earlier members still hold a token the list has
+// replaced since and the key of a service removed since. The list's token moves into the
+// keychain, and no write of the whole session carries either old secret.
+void TestKeychain::earlierCopiesLeave()
+{
+    const QString oldToken = QStringLiteral("tok-replaced-long-ago-6c0e");
+    const QString oldKey = QStringLiteral("sk-of-a-removed-service-b4a1");
+    const QString token = QStringLiteral("tok-in-the-list-0d5f");
+    SecretServiceSession session;
+    QVERIFY2(session.start(true), qPrintable(session.errorString()));
+    LocalAssistantService local;
+    local.setToken(token);
+    QVERIFY2(local.start(), qPrintable(local.errorString()));
+
+    const QJsonObject service{{"id", "quillvane"}, {"name", "Quillvane"}, {"kind", "quillvane"}, {"api_key", token}};
+    QJsonObject serviceMoved = service;
+    serviceMoved.insert("api_key", "");
+    const QJsonObject global{{"quillvane_api_token", "  " + oldToken + "\n"}, {"openai_api_key", oldKey},
+        {"without_copy", "send"}, {"services", QJsonArray{service}}};
+    Run run(session, local);
+    QVERIFY(run.start(global));
+    const QJsonObject moved = run.settingsMarked(QJsonObject{{"quillvane", true}});
+    QCOMPARE(moved,
+        (QJsonObject{{"without_copy", "send"}, {"keychain", QJsonObject{{"quillvane", true}}},
+            {"services", QJsonArray{serviceMoved}}}));
+    run.press();
+    QTRY_COMPARE_WITH_TIMEOUT(local.requests().size(), 1, 20000);
+    QCOMPARE(local.lastRequest().header("Authorization"), "Bearer " + token.toUtf8());
+    QVERIFY(run.end());
+    for (const QString &secret : {oldToken, oldKey, token})
+        QVERIFY2(run.whereLeaked(secret).isEmpty(), qPrintable(secret + " in " + run.whereLeaked(secret)));
 }
 
 QTEST_GUILESS_MAIN(TestKeychain)

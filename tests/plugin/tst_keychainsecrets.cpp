@@ -10,11 +10,13 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QMap>
 #include <QNetworkAccessManager>
 #include <QTest>
 #include <QTimer>
 
+#include <memory>
 #include <optional>
 
 namespace {
@@ -100,6 +102,8 @@ private slots:
     void failedMoveLosesNothing();
     void entriesFollowTheServices_data();
     void entriesFollowTheServices();
+    void noSecretLeftBehind_data();
+    void noSecretLeftBehind();
 };
 
 void TestKeychainSecrets::keyWaitsForTheKeychain_data()
@@ -303,6 +307,121 @@ void TestKeychainSecrets::entriesFollowTheServices()
     }
     QTRY_COMPARE(keychain.entries, entriesAfter);
     QTRY_VERIFY(!writes.isEmpty() && writes.last().value("keychain").toObject() == marks);
+}
+
+void TestKeychainSecrets::noSecretLeftBehind_data()
+{
+    QTest::addColumn<bool>("withKeychain");
+    QTest::addColumn<Entries>("entriesBefore");
+    QTest::addColumn<QJsonArray>("steps");
+    QTest::addColumn<QString>("oldSecret");
+    QTest::addColumn<QString>("newSecret"); // where it must still be: the keychain, else the settings
+
+    const auto global = [](const QJsonObject &settings) { return QJsonObject{{"global", settings}}; };
+    const auto page = [](const char *id, const char *value) {
+        return QJsonObject{{"page", QJsonObject{{"secret", id}, {"value", value}}}};
+    };
+    const auto quillvane = [](const char *token) {
+        return QJsonObject{{"id", "quillvane"}, {"name", "Quillvane"}, {"kind", "quillvane"}, {"api_key", token}};
+    };
+    const QJsonObject own{{"id", "own"}, {"kind", "openai"}, {"base_url", "http://127.0.0.1:9/v1"}};
+    const QJsonObject marked{{"quillvane", true}};
+    // A version that stored the list kept the earlier members beside it, unchanged since.
+    const QJsonObject listAndOldToken{
+        {"quillvane_api_token", "  tok-old\n"}, {"services", QJsonArray{quillvane("tok-new")}}};
+    const QJsonObject movedBefore{
+        {"quillvane_api_token", "tok-old"}, {"services", QJsonArray{quillvane("")}}, {"keychain", marked}};
+    const QJsonObject earlierOnly{{"quillvane_api_token", "  tok-old\n"}};
+    const QJsonObject earlierOpenAi{
+        {"service", "openai"}, {"openai_base_url", "http://127.0.0.1:9/v1"}, {"openai_api_key", "sk-old"}};
+    const QJsonObject bothServices{
+        {"quillvane_api_token", "tok-old"}, {"services", QJsonArray{quillvane("tok-old"), own}}};
+    const QJsonObject quillvaneRemoved{{"quillvane_api_token", "tok-old"}, {"services", QJsonArray{own}}};
+    const QJsonObject removedAfterMove{
+        {"quillvane_api_token", "tok-old"}, {"services", QJsonArray{own}}, {"keychain", marked}};
+
+    QTest::newRow("moved, beside a different earlier token")
+        << true << Entries{} << QJsonArray{global(listAndOldToken)} << "tok-old"
+        << "tok-new";
+    QTest::newRow("moved in an earlier run, keychain there")
+        << true << Entries{{"service/quillvane", "tok-new"}} << QJsonArray{global(movedBefore)} << "tok-old"
+        << "tok-new";
+    QTest::newRow("moved in an earlier run, no keychain now")
+        << false << Entries{} << QJsonArray{global(movedBefore)} << "tok-old"
+        << "";
+    QTest::newRow("list beside a different earlier token, no keychain")
+        << false << Entries{} << QJsonArray{global(listAndOldToken)} << "tok-old"
+        << "tok-new";
+    QTest::newRow("replaced, keychain") << true << Entries{}
+                                        << QJsonArray{global(earlierOnly), page("quillvane", "tok-new")} << "tok-old"
+                                        << "tok-new";
+    QTest::newRow("replaced, no keychain")
+        << false << Entries{} << QJsonArray{global(earlierOnly), page("quillvane", "tok-new")} << "tok-old"
+        << "tok-new";
+    QTest::newRow("API key replaced, keychain")
+        << true << Entries{} << QJsonArray{global(earlierOpenAi), page("openai", "sk-new")} << "sk-old"
+        << "sk-new";
+    QTest::newRow("API key replaced, no keychain")
+        << false << Entries{} << QJsonArray{global(earlierOpenAi), page("openai", "sk-new")} << "sk-old"
+        << "sk-new";
+    // A page removing the service writes the settings it holds, earlier members included.
+    QTest::newRow("service removed, keychain")
+        << true << Entries{{"service/quillvane", "tok-old"}} << QJsonArray{global(removedAfterMove)} << "tok-old"
+        << "";
+    QTest::newRow("service removed, no keychain")
+        << false << Entries{} << QJsonArray{global(bothServices), global(quillvaneRemoved)} << "tok-old"
+        << "";
+}
+
+// Once a secret has moved to the keychain, or the user has replaced it or removed its service, no
+// write of the global settings carries it again, the earlier single configuration's members
+// included; and the secret in use is still kept.
+void TestKeychainSecrets::noSecretLeftBehind()
+{
+    QFETCH(bool, withKeychain);
+    QFETCH(Entries, entriesBefore);
+    QFETCH(QJsonArray, steps);
+    QFETCH(QString, oldSecret);
+    QFETCH(QString, newSecret);
+
+    ScriptedKeychain keychain;
+    keychain.entries = entriesBefore;
+    RecordingUi ui;
+    QNetworkAccessManager network;
+    std::unique_ptr<QuillvanePlugin> plugin = withKeychain ? std::make_unique<QuillvanePlugin>(ui, network, keychain)
+                                                           : std::make_unique<QuillvanePlugin>(ui, network);
+    QStringList writes;
+    connect(plugin.get(), &QuillvanePlugin::setGlobalSettings, this, [&writes](QJsonObject &payload, QString &) {
+        writes.append(QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact)));
+    });
+    QString context = QStringLiteral("KEY");
+    QString action = kPrompt;
+    int writesBeforeLastStep = 0;
+    for (const QJsonValue &step : steps) {
+        writesBeforeLastStep = writes.size();
+        QJsonObject global{{"settings", step.toObject().value("global")}};
+        QJsonObject given = step.toObject().value("page").toObject();
+        if (!given.isEmpty())
+            plugin->sendToPlugin(context, action, given);
+        else
+            plugin->didReceiveGlobalSettings(global);
+        QTest::qWait(100);
+    }
+    // The settings file is mended, not merely left alone.
+    QTRY_VERIFY(writes.size() > writesBeforeLastStep);
+    QTest::qWait(100);
+    for (const QString &write : std::as_const(writes))
+        QVERIFY2(!write.contains(oldSecret), qPrintable(write));
+    QVERIFY(!keychain.entries.values().contains(oldSecret));
+    if (newSecret.isEmpty())
+        return;
+    if (withKeychain) {
+        QVERIFY(keychain.entries.values().contains(newSecret));
+        for (const QString &write : std::as_const(writes))
+            QVERIFY2(!write.contains(newSecret), qPrintable(write));
+    } else {
+        QVERIFY2(writes.last().contains(newSecret), qPrintable(writes.last()));
+    }
 }
 
 QTEST_MAIN(TestKeychainSecrets)

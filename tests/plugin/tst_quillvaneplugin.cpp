@@ -264,7 +264,7 @@ void TestQuillvanePlugin::token_data()
                "didReceiveSettings|C1|" + kPrompt + R"(|{"settings":{"api_token":null}})"}
         << ""
         << QStringList{
-               R"({"quillvane_api_token":"g","services":[{"api_key":"","id":"quillvane","kind":"quillvane","name":"Quillvane"}]})"};
+               R"({"services":[{"api_key":"","id":"quillvane","kind":"quillvane","name":"Quillvane"}]})"};
     QTest::newRow("global key in button settings ignored")
         << QStringList{appear, "didReceiveSettings|C1|" + kPrompt + R"(|{"settings":{"quillvane_api_token":"x"}})"}
         << "" << QStringList{};
@@ -323,7 +323,7 @@ void TestQuillvanePlugin::settingsWrites_data()
                settings("C1", R"({"api_token":"new","model":"small","prompt":"Fix"})")}
         << QStringList{globalWrite(
                            R"({"openai_base_url":"http://localhost:11434/v1","openai_model":"llama3",)"
-                           R"("quillvane_api_token":"old","service":"openai","services":[)"
+                           R"("service":"openai","services":[)"
                            R"({"api_key":"","base_url":"http://localhost:11434/v1","id":"openai","kind":"openai","model":"llama3","name":"OpenAI-compatible"},{"api_key":"new","id":"quillvane","kind":"quillvane","name":"Quillvane"}]})"),
                keyWrite("C1", R"({"model":"small","prompt":"Fix"})")}
         << "new";
@@ -331,7 +331,7 @@ void TestQuillvanePlugin::settingsWrites_data()
         << QStringList{global(R"({"a":1})"), global(R"({"b":2,"quillvane_api_token":"g"})"), appear("C1", "{}"),
                settings("C1", R"({"api_token":"k"})")}
         << QStringList{globalWrite(
-                           R"({"b":2,"quillvane_api_token":"g","services":[{"api_key":"k","id":"quillvane","kind":"quillvane","name":"Quillvane"}]})"),
+                           R"({"b":2,"services":[{"api_key":"k","id":"quillvane","kind":"quillvane","name":"Quillvane"}]})"),
                keyWrite("C1", "{}")}
         << "k";
     QTest::newRow("the plugin's own write stays in the base")

@@ -43,11 +43,14 @@ QStringList PluginProcess::hostArguments(quint16 port, const QString &pluginUUID
         QStringLiteral("-registerEvent"), QStringLiteral("registerPlugin"), QStringLiteral("-info"), defaultInfo()};
 }
 
-void PluginProcess::start(const QStringList &arguments)
+void PluginProcess::start(const QStringList &arguments, const QStringList &launcher)
 {
     m_process.setProcessEnvironment(m_environment);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(binaryPath(), arguments);
+    if (launcher.isEmpty())
+        m_process.start(binaryPath(), arguments);
+    else
+        m_process.start(launcher.first(), launcher.mid(1) + QStringList{binaryPath()} + arguments);
     m_process.waitForStarted(10000);
 }
 

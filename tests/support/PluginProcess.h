@@ -19,7 +19,9 @@ public:
     static QStringList hostArguments(quint16 port, const QString &pluginUUID = QStringLiteral("io.quillvane.plugin"));
 
     QProcessEnvironment &environment() { return m_environment; }
-    void start(const QStringList &arguments);
+    // launcher: a command the binary runs under (program and arguments), followed by the binary
+    // and its arguments.
+    void start(const QStringList &arguments, const QStringList &launcher = {});
     // Runs to the end and returns the exit code (-1 when it crashed or did not end in time).
     int run(const QStringList &arguments, int timeoutMs = 20000);
     bool waitForExit(int timeoutMs = 20000);

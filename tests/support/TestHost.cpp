@@ -20,7 +20,12 @@ TestHost::~TestHost()
 
 bool TestHost::listen()
 {
-    return m_server.listen(QHostAddress::LocalHost, 0);
+    return listen(QHostAddress::LocalHost, 0);
+}
+
+bool TestHost::listen(const QHostAddress &address, quint16 port)
+{
+    return m_server.listen(address, port);
 }
 
 quint16 TestHost::port() const

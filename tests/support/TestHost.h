@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QHostAddress>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -20,6 +21,7 @@ public:
     ~TestHost() override;
 
     bool listen();
+    bool listen(const QHostAddress &address, quint16 port);
     quint16 port() const;
 
     bool waitForClient(int timeoutMs = 10000);
