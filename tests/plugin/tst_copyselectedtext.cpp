@@ -220,6 +220,12 @@ void TestCopySelectedText::restoresEveryFormat()
     QVERIFY(heldByOtherClient ? offerFromOtherClient(before) : putOnClipboard(before));
 
     QCOMPARE(copiedText(), QStringLiteral("the selected words"));
+    if (before.contains(kPasswordHint)) {
+        // The marks go back first: a clipboard manager still reading the copy gets no text.
+        QCOMPARE(m_client.clipboardData(kText), QByteArray());
+        QCOMPARE(m_client.clipboardData(kPasswordHint), QByteArray("secret"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_client.clipboardFormats().contains(kText), 5000);
+    }
 
     const QStringList seen = m_client.clipboardFormats();
     for (auto it = before.cbegin(); it != before.cend(); ++it) {
@@ -258,6 +264,7 @@ void TestCopySelectedText::selectionProtocolTargetsStayBehind()
     QVERIFY(QTest::qWaitFor([] { return clipboard()->mimeData()->hasFormat("DELETE"); }, 10000));
 
     QCOMPARE(copiedText(), QStringLiteral("copied beside protocol targets"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_client.clipboardFormats().contains(kText), 5000);
 
     const QStringList protocolTargets{"DELETE", "INSERT_SELECTION", "HOST_NAME"};
     for (const QString &target : protocolTargets)
