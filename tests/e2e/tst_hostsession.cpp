@@ -257,7 +257,8 @@ void TestHostSession::keyTokenWaitsForTheUsersWord()
     };
     const auto answer = [&host](int id, const char *word) {
         host.send({{"event", "sendToPlugin"}, {"action", kPrompt}, {"context", "NEW"},
-            {"payload", QJsonObject{{"key_token", QJsonObject{{"id", id}, {"service", "quillvane"}, {"answer", word}}}}}});
+            {"payload",
+                QJsonObject{{"key_token", QJsonObject{{"id", id}, {"service", "quillvane"}, {"answer", word}}}}}});
     };
     appear("OLD", {{"prompt", "Summarise"}, {"model", "small"}, {"api_token", oldToken}});
     appear("NEW", {{"prompt", "Fix"}});
@@ -270,7 +271,8 @@ void TestHostSession::keyTokenWaitsForTheUsersWord()
     QJsonObject told = host.waitForEvent("sendToPropertyInspector").value("payload").toObject();
     while (!told.isEmpty() && !told.contains("key_token"))
         told = host.waitForEvent("sendToPropertyInspector").value("payload").toObject();
-    QCOMPARE(told.value("key_token"), QJsonValue(QJsonObject{{"id", 1}, {"service", "quillvane"}, {"name", "Quillvane"}}));
+    QCOMPARE(
+        told.value("key_token"), QJsonValue(QJsonObject{{"id", 1}, {"service", "quillvane"}, {"name", "Quillvane"}}));
     QVERIFY(host.framesWithEvent("setGlobalSettings").isEmpty());
     QVERIFY(host.framesWithEvent("setSettings").isEmpty());
 

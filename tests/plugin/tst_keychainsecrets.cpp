@@ -336,16 +336,17 @@ void TestKeychainSecrets::keyTokenWaitsForTheUser_data()
     QTest::newRow("beside the user's own in the settings")
         << Entries{} << false << QJsonObject{{"quillvane_api_token", mine}} << planted << "" << mine << inKeychain;
     QTest::newRow("a new user with empty global settings")
-        << Entries{} << false << QJsonObject{} << plantedForQuillvane << "" << "" << Entries{};
-    QTest::newRow("only an OpenAI-compatible service")
-        << Entries{} << false << openAiOnly << plantedForQuillvane << "" << "" << Entries{};
-    QTest::newRow("the keychain locked at start, its mark there")
-        << inKeychain << true << marked << planted << "" << "" << inKeychain;
+        << Entries{} << false << QJsonObject{} << plantedForQuillvane << ""
+        << "" << Entries{};
+    QTest::newRow("only an OpenAI-compatible service") << Entries{} << false << openAiOnly << plantedForQuillvane << ""
+                                                       << "" << Entries{};
+    QTest::newRow("the keychain locked at start, its mark there") << inKeychain << true << marked << planted << ""
+                                                                  << "" << inKeychain;
     QTest::newRow("discarded") << inKeychain << false << marked << planted << "discard" << mine << inKeychain;
     QTest::newRow("used") << inKeychain << false << marked << planted << "use" << theirs
                           << Entries{{"service/quillvane", theirs}};
-    QTest::newRow("used by a new user")
-        << Entries{} << false << QJsonObject{} << planted << "use" << theirs << Entries{{"service/quillvane", theirs}};
+    QTest::newRow("used by a new user") << Entries{} << false << QJsonObject{} << planted << "use" << theirs
+                                        << Entries{{"service/quillvane", theirs}};
 }
 
 // A token in a key's settings may be anyone's (profiles are shared): it is never sent, stored,
@@ -366,8 +367,8 @@ void TestKeychainSecrets::keyTokenWaitsForTheUser()
     ScriptedKeychain keychain;
     keychain.entries = entriesBefore;
     if (locked)
-        keychain.readFailure = SecretStore::Result{
-            Outcome::Declined, QString(), QStringLiteral("the system keychain stayed locked")};
+        keychain.readFailure
+            = SecretStore::Result{Outcome::Declined, QString(), QStringLiteral("the system keychain stayed locked")};
     RecordingUi ui;
     QNetworkAccessManager network;
     QuillvanePlugin plugin(ui, network, keychain);
@@ -412,8 +413,7 @@ void TestKeychainSecrets::keyTokenWaitsForTheUser()
     QTRY_COMPARE(keychain.entries, entriesAfter);
 
     const ServiceSettings settings = plugin.serviceSettings(context);
-    QCOMPARE(settings.service == ServiceSettings::Service::Quillvane ? settings.quillvaneToken
-                                                                     : settings.openAiApiKey,
+    QCOMPARE(settings.service == ServiceSettings::Service::Quillvane ? settings.quillvaneToken : settings.openAiApiKey,
         sent);
     const QJsonArray servicesBefore = ServiceList::services(global);
     for (const QJsonObject &write : std::as_const(writes)) {

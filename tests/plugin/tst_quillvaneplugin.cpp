@@ -260,10 +260,9 @@ void TestQuillvanePlugin::token_data()
                answer(1, "use")}
         << "b-2"
         << QStringList{R"({"services":[{"api_key":"b-2","id":"quillvane","kind":"quillvane","name":"Quillvane"}]})"};
-    QTest::newRow("a key's token discarded")
-        << QStringList{global, appear, "didReceiveSettings|C1|" + kPrompt + R"(|{"settings":{"api_token":"b-2"}})",
-               answer(1, "discard"), answer(1, "use")}
-        << "" << QStringList{};
+    QTest::newRow("a key's token discarded") << QStringList{global, appear,
+        "didReceiveSettings|C1|" + kPrompt + R"(|{"settings":{"api_token":"b-2"}})", answer(1, "discard"),
+        answer(1, "use")} << "" << QStringList{};
     QTest::newRow("button token trimmed before it is stored")
         << QStringList{global, appear, "didReceiveSettings|C1|" + kPrompt + R"(|{"settings":{"api_token":"  b-2\n"}})",
                answer(1, "use")}
@@ -275,14 +274,12 @@ void TestQuillvanePlugin::token_data()
                answer(2, "use")}
         << "b"
         << QStringList{R"({"services":[{"api_key":"b","id":"quillvane","kind":"quillvane","name":"Quillvane"}]})"};
-    QTest::newRow("an answer to no question changes nothing")
-        << QStringList{R"(didReceiveGlobalSettings|||{"settings":{"quillvane_api_token":"g"}})", appear,
-               "didReceiveSettings|C1|" + kPrompt + R"(|{"settings":{"api_token":"b"}})", answer(2, "use"),
-               QStringLiteral(R"(sendToPlugin|PI|%1|{"key_token":{"id":1,"service":"other","answer":"use"}})")
-                   .arg(kPrompt),
-               QStringLiteral(R"(sendToPlugin|PI|%1|{"key_token":{"id":1,"service":"quillvane","answer":"yes"}})")
-                   .arg(kPrompt)}
-        << "g" << QStringList{};
+    QTest::newRow("an answer to no question changes nothing") << QStringList{
+        R"(didReceiveGlobalSettings|||{"settings":{"quillvane_api_token":"g"}})", appear,
+        "didReceiveSettings|C1|" + kPrompt + R"(|{"settings":{"api_token":"b"}})", answer(2, "use"),
+        QStringLiteral(R"(sendToPlugin|PI|%1|{"key_token":{"id":1,"service":"other","answer":"use"}})").arg(kPrompt),
+        QStringLiteral(R"(sendToPlugin|PI|%1|{"key_token":{"id":1,"service":"quillvane","answer":"yes"}})")
+            .arg(kPrompt)} << "g" << QStringList{};
     QTest::newRow("button value not a string is only removed from the key")
         << QStringList{R"(didReceiveGlobalSettings|||{"settings":{"quillvane_api_token":"g"}})", appear,
                "didReceiveSettings|C1|" + kPrompt + R"(|{"settings":{"api_token":null}})"}
@@ -376,10 +373,9 @@ void TestQuillvanePlugin::settingsWrites_data()
     QTest::newRow("nothing is written before the global settings arrive")
         << QStringList{appear("C1", R"({"api_token":"k","prompt":"Fix"})"), settings("C1", R"({"api_token":"k"})")}
         << QStringList{} << "";
-    QTest::newRow("a key's token waits for the global settings and the user's word")
-        << QStringList{appear("C1", R"({"api_token":"k","prompt":"Fix"})"), answer(1, "use"),
-               global(R"({"service":"openai"})")}
-        << QStringList{} << "";
+    QTest::newRow("a key's token waits for the global settings and the user's word") << QStringList{
+        appear("C1", R"({"api_token":"k","prompt":"Fix"})"), answer(1, "use"),
+        global(R"({"service":"openai"})")} << QStringList{} << "";
     QTest::newRow("a key's token used once the global settings came")
         << QStringList{appear("C1", R"({"api_token":"k","prompt":"Fix"})"), global(R"({"service":"openai"})"),
                answer(1, "use")}
@@ -397,10 +393,9 @@ void TestQuillvanePlugin::settingsWrites_data()
                            R"({"quillvane_api_token":" ","services":[{"api_key":"k","id":"quillvane","kind":"quillvane","name":"Quillvane"}]})"),
                keyWrite("C1", R"({"prompt":"Fix"})")}
         << "k";
-    QTest::newRow("an appearing key never replaces the shared token")
-        << QStringList{global(R"({"quillvane_api_token":"mine"})"),
-               appear("C1", R"({"api_token":"theirs","prompt":"Fix"})"), appear("C2", R"({"prompt":"x"})")}
-        << QStringList{} << "mine";
+    QTest::newRow("an appearing key never replaces the shared token") << QStringList{
+        global(R"({"quillvane_api_token":"mine"})"), appear("C1", R"({"api_token":"theirs","prompt":"Fix"})"),
+        appear("C2", R"({"prompt":"x"})")} << QStringList{} << "mine";
     QTest::newRow("a token discarded leaves its keys, and later keys at once")
         << QStringList{global(R"({"quillvane_api_token":"mine"})"),
                appear("C1", R"({"api_token":"theirs","prompt":"Fix"})"), answer(1, "discard"),
@@ -423,9 +418,8 @@ void TestQuillvanePlugin::settingsWrites_data()
         << QStringList{global(R"({"services":[{"id":"own","kind":"openai","base_url":"http://127.0.0.1:9/v1"}]})"),
                appear("C1", R"({"api_token":"theirs","service_id":"quillvane"})"), answer(1, "use", "own"),
                answer(1, "use")}
-        << QStringList{globalWrite(
-                           R"({"services":[{"base_url":"http://127.0.0.1:9/v1","id":"own","kind":"openai"},)"
-                           R"({"api_key":"theirs","id":"quillvane","kind":"quillvane","name":"Quillvane"}]})"),
+        << QStringList{globalWrite(R"({"services":[{"base_url":"http://127.0.0.1:9/v1","id":"own","kind":"openai"},)"
+                                   R"({"api_key":"theirs","id":"quillvane","kind":"quillvane","name":"Quillvane"}]})"),
                keyWrite("C1", R"({"service_id":"quillvane"})")}
         << "theirs";
     QTest::newRow("an appearing key's empty token is only removed")
@@ -493,14 +487,15 @@ void TestQuillvanePlugin::openPagesHearOfTheGlobalWrites_data()
     // The question about a token a key brought, never the token; and that none waits.
     const QString asked = R"({"key_token":{"id":1,"name":"Quillvane","service":"quillvane"}})";
     const QString answered = R"({"key_token":{}})";
-    const QString use = "sendToPlugin|P1|" + kPrompt + R"(|{"key_token":{"id":1,"service":"quillvane","answer":"use"}})";
+    const QString use
+        = "sendToPlugin|P1|" + kPrompt + R"(|{"key_token":{"id":1,"service":"quillvane","answer":"use"}})";
 
     QTest::newRow("every open page, when a key's token is used")
         << QStringList{pageAppears("P1", kPrompt), pageAppears("P2", kFree),
                R"(didReceiveGlobalSettings|||{"settings":{}})", keyWithToken, use}
-        << QStringList{kPrompt + "|P1|" + told, kFree + "|P2|" + told, kPrompt + "|P1|" + asked,
-               kFree + "|P2|" + asked, kPrompt + "|P1|" + changed, kFree + "|P2|" + changed,
-               kPrompt + "|P1|" + answered, kFree + "|P2|" + answered};
+        << QStringList{kPrompt + "|P1|" + told, kFree + "|P2|" + told, kPrompt + "|P1|" + asked, kFree + "|P2|" + asked,
+               kPrompt + "|P1|" + changed, kFree + "|P2|" + changed, kPrompt + "|P1|" + answered,
+               kFree + "|P2|" + answered};
     QTest::newRow("not a page that went") << QStringList{pageAppears("P1", kPrompt), pageAppears("P2", kFree),
         "propertyInspectorDidDisappear|P1|" + kPrompt + "|{}", global, "willAppear|C1|" + kPrompt + "|{}",
         pageWrites} << QStringList{kPrompt + "|P1|" + told, kFree + "|P2|" + told, kFree + "|P2|" + asked};
@@ -509,9 +504,8 @@ void TestQuillvanePlugin::openPagesHearOfTheGlobalWrites_data()
         << QStringList{kPrompt + "|P1|"
                + R"({"key_token":{"id":1,"name":"Quillvane","service":"quillvane"},)"
                  R"("secret_store":{"keychain":"unusable","reason":"no system keychain was given"}})"};
-    QTest::newRow("nothing without a write or a question")
-        << QStringList{pageAppears("P1", kPrompt), global, "willAppear|C1|" + kPrompt + "|{}"}
-        << QStringList{kPrompt + "|P1|" + told};
+    QTest::newRow("nothing without a write or a question") << QStringList{pageAppears("P1", kPrompt), global,
+        "willAppear|C1|" + kPrompt + "|{}"} << QStringList{kPrompt + "|P1|" + told};
 }
 
 // A host may keep a settings page open without telling it what the plugin wrote.

@@ -355,7 +355,8 @@ void TestServiceSettings::earlierSettingsBecomeTheList_data()
                                            << "[" + openAi("", "llama3", "") + "," + quillvane("") + "]"
                                            << "openai|||small|";
     QTest::newRow("a token left on a key naming the Quillvane service")
-        << R"({"service":"openai","openai_api_key":"sk-own"})" << R"({"service_id":"quillvane","api_token":"kt-1"})"
+        << R"({"service":"openai","openai_api_key":"sk-own"})"
+        << R"({"service_id":"quillvane","api_token":"kt-1"})"
         << "[" + openAi("", "", "sk-own") + "," + quillvane("") + "]"
         << "quillvane||||";
     QTest::newRow("a token left on a key, only an OpenAI-compatible service")
@@ -365,7 +366,8 @@ void TestServiceSettings::earlierSettingsBecomeTheList_data()
         << "openai||http://localhost:8080/v1||sk-own";
     QTest::newRow("a token left on a key, every Quillvane service removed")
         << R"({"services":[{"id":"quillvane","kind":"openai","base_url":"http://localhost:8080/v1"}]})"
-        << R"({"api_token":"kt-2"})" << R"([{"id":"quillvane","kind":"openai","base_url":"http://localhost:8080/v1"}])"
+        << R"({"api_token":"kt-2"})"
+        << R"([{"id":"quillvane","kind":"openai","base_url":"http://localhost:8080/v1"}])"
         << "openai||http://localhost:8080/v1||";
 }
 
