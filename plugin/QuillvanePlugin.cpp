@@ -1037,10 +1037,9 @@ void QuillvanePlugin::settleKeyTokens()
         return;
     const QJsonObject service = keyTokenService();
     const bool listed = !ServiceList::find(ServiceList::services(m_globalSettings), ServiceList::id(service)).isEmpty();
-    for (const KeyTokens::Waiting &held : m_keyTokens.waiting()) {
-        if (listed && secretOf(service) == held.token)
-            cleanKeys(m_keyTokens.answer(held.id));
-    }
+    const QString secret = listed ? secretOf(service) : QString();
+    if (const std::optional<KeyTokens::Waiting> held = m_keyTokens.holding(secret); held && !secret.isEmpty())
+        cleanKeys(m_keyTokens.answer(held->id));
     tellKeyTokenQuestion();
 }
 
