@@ -387,7 +387,9 @@ void TestKeychainSecrets::keyTokenWaitsForTheUser()
     plugin.propertyInspectorDidAppear(context, action, none);
     QJsonObject key{{"settings", keySettings}};
     plugin.willAppear(context, action, key);
-    QJsonObject globalPayload{{"settings", global}};
+    QJsonObject sending = global;
+    sending.insert("without_copy", "send");
+    QJsonObject globalPayload{{"settings", sending}};
     plugin.didReceiveGlobalSettings(globalPayload);
 
     // The page is asked, and hears no token.
@@ -412,9 +414,17 @@ void TestKeychainSecrets::keyTokenWaitsForTheUser()
     QTest::qWait(100);
     QTRY_COMPARE(keychain.entries, entriesAfter);
 
-    const ServiceSettings settings = plugin.serviceSettings(context);
-    QCOMPARE(settings.service == ServiceSettings::Service::Quillvane ? settings.quillvaneToken : settings.openAiApiKey,
-        sent);
+    // What a press sends with (offscreen no chord can be sent: the key sends the clipboard's text).
+    QGuiApplication::clipboard()->setText(QStringLiteral("the selection"));
+    plugin.keyUp(context, action, key);
+    QTRY_VERIFY(!ui.requests.isEmpty());
+    const auto secretOf = [](const ServiceSettings &settings) {
+        return settings.service == ServiceSettings::Service::Quillvane ? settings.quillvaneToken
+                                                                       : settings.openAiApiKey;
+    };
+    QCOMPARE(secretOf(plugin.serviceSettings(context)), sent);
+    if (ui.lastSettings)
+        QCOMPARE(secretOf(ui.lastSettings()), sent);
     const QJsonArray servicesBefore = ServiceList::services(global);
     for (const QJsonObject &write : std::as_const(writes)) {
         if (answer != "use") {
