@@ -56,7 +56,6 @@ constexpr int kSecretsAtEndMs = 5000;
 
 const QLatin1String kSettings("settings");
 const QLatin1String kPrompt("prompt");
-const QLatin1String kButtonToken("api_token");
 const QLatin1String kGlobalToken("quillvane_api_token");
 const QLatin1String kModel("model");
 const QLatin1String kServiceId("service_id");
@@ -102,6 +101,10 @@ const QLatin1String kRevealed("revealed");
 const QLatin1String kSecret("secret");
 const QLatin1String kValue("value");
 const QLatin1String kReveal("reveal");
+// Both ways: the question about a token a key brought ({"id", "service", "name"}; empty: none
+// waits), and a page's answer to it ({"id", "service", "answer": "use" | "discard"}).
+const QLatin1String kKeyToken("key_token");
+const QLatin1String kQuestionService("service");
 const QLatin1String kFreePromptAction("io.quillvane.plugin.bringup");
 const QLatin1String kPromptAction("io.quillvane.plugin.prompt");
 const QLatin1String kController("controller");
@@ -913,7 +916,7 @@ void QuillvanePlugin::willAppear(QString &context, QString &action, QJsonObject 
     if (record.dial)
         describeDial(context);
     m_feedback.show(context);
-    takeTokenFromKey(context, payload.value(kSettings).toObject(), SharedToken::FillIfEmpty);
+    noteKeyToken(context, payload.value(kSettings).toObject());
 
     qDebug() << Q_FUNC_INFO << context << action << payload.toVariantMap();
 }
@@ -963,7 +966,7 @@ void QuillvanePlugin::didReceiveGlobalSettings(QJsonObject &payload)
         if (!ServiceList::find(services, id).isEmpty())
             keepGivenSecret(id, m_unplacedSecrets.value(id));
     }
-    applyTokenMoves();
+    settleKeyTokens();
     migrateSecrets();
     markKeychainEntries();
     dropLeftoverSecrets();
@@ -974,6 +977,9 @@ void QuillvanePlugin::propertyInspectorDidAppear(QString &context, QString &acti
     m_openPages.insert(context, action);
     // Where the secrets are, never what they are: the page asks for one when the user says Show.
     QJsonObject message{{kSecretStore, secretStoreStatus()}};
+    const QJsonObject question = keyTokenQuestion();
+    if (!question.isEmpty())
+        message.insert(kKeyToken, question);
     emit sendToPropertyInspector(action, context, message);
 }
 
@@ -1009,72 +1015,115 @@ void QuillvanePlugin::didReceiveSettings(QString &context, QString &action, QJso
         if (!m_feedback.isBusy(context))
             showDial(context);
     }
-    takeTokenFromKey(context, settings, SharedToken::Replace);
+    noteKeyToken(context, settings);
 }
 
-// Settings a page has just written are what the user did last, so their token replaces the
-// shared one; a key merely appearing (an old or an imported profile) must not replace a token
-// the user entered since, so its token only fills an empty one.
-void QuillvanePlugin::takeTokenFromKey(const QString &context, const QJsonObject &settings, SharedToken policy)
+// Key settings travel with exported and shared profiles: a token on a key may be anyone's. It
+// is held, unused, until the user says on a settings page what becomes of it (Use, Discard);
+// meanwhile the key works as if it had none. Earlier versions copied a key's token into the
+// global settings at once, so a genuine upgrade finds it there and has nothing to answer.
+void QuillvanePlugin::noteKeyToken(const QString &context, const QJsonObject &settings)
 {
-    // Settings that arrive later are newer than those of a move still waiting: never write
-    // those back over them.
-    for (TokenMove &waiting : m_tokenMoves) {
-        if (waiting.context == context)
-            waiting.cleanKey = false;
-    }
-    if (!settings.contains(kButtonToken))
-        return;
-    QJsonObject rest = settings;
-    rest.remove(kButtonToken);
-    m_tokenMoves.append({context, tokenFrom(settings, kButtonToken), rest, true, policy});
-    if (m_globalSettingsReceived)
-        applyTokenMoves();
+    const std::optional<KeyTokens::Key> clean = m_keyTokens.found(context, settings);
+    if (clean)
+        cleanKeys({*clean});
+    settleKeyTokens();
 }
 
-// The token is kept (in the keychain, or else in the global settings) before it leaves the key,
-// so that it is stored in one place or the other at every moment. It is the token of the first
-// Quillvane service, which is added when the user has removed every one. The keychain is read
-// first: whether it holds a token decides whether a key's token fills an empty one.
-void QuillvanePlugin::applyTokenMoves()
+// A held token that the service it would go to already has is the user's own: it only leaves
+// its keys. Whether the service has it is known once the keychain has been read.
+void QuillvanePlugin::settleKeyTokens()
 {
     if (!m_globalSettingsReceived || m_secrets.keychain() == PluginSecrets::Keychain::Reading)
         return;
-    const QList<TokenMove> moves = std::exchange(m_tokenMoves, {});
-    for (const TokenMove &move : moves) {
-        const bool takeToken
-            = move.policy == SharedToken::Replace || (quillvaneToken().isEmpty() && !move.token.isEmpty());
-        QPointer<QuillvanePlugin> guard(this);
-        const auto cleanKey = [guard, move] {
-            if (!guard || !move.cleanKey)
-                return;
-            qInfo() << "Removing the API token from the settings of context" << move.context;
-            QString context = move.context;
-            QJsonObject rest = move.keySettingsWithoutToken;
-            emit guard->setSettings(rest, context);
-        };
-        if (takeToken) {
-            qInfo() << "Updating Quillvane API Token";
-            keepSecret(tokenServiceId(), move.token, cleanKey);
-        } else {
-            cleanKey();
-        }
-    }
+    const QJsonObject service = keyTokenService();
+    const bool listed = !ServiceList::find(ServiceList::services(m_globalSettings), ServiceList::id(service)).isEmpty();
+    const QString secret = listed ? secretOf(service) : QString();
+    if (const std::optional<KeyTokens::Waiting> held = m_keyTokens.holding(secret); held && !secret.isEmpty())
+        cleanKeys(m_keyTokens.answer(held->id));
+    tellKeyTokenQuestion();
 }
 
-// The id of the first Quillvane service, which a key's token goes to; a new service when the
-// user has removed every one, written with the token.
-QString QuillvanePlugin::tokenServiceId()
+// The first Quillvane service of the list; where the user has removed every one, the one Use
+// would add.
+QJsonObject QuillvanePlugin::keyTokenService() const
 {
-    QJsonArray services = ServiceList::services(m_globalSettings);
+    const QJsonArray services = ServiceList::services(m_globalSettings);
     const int index = ServiceList::firstQuillvane(services);
-    if (index >= 0)
-        return ServiceList::id(services.at(index).toObject());
-    const QJsonObject added = ServiceList::newQuillvaneService(services, QString());
-    services.append(added);
-    m_globalSettings = ServiceList::withServices(m_globalSettings);
-    m_globalSettings.insert(kServices, services);
-    return ServiceList::id(added);
+    return index >= 0 ? services.at(index).toObject() : ServiceList::newQuillvaneService(services, QString());
+}
+
+// {"id": the held token's number, "service": the id of the service it would go to, "name": its
+// name}, never the token; empty when nothing waits.
+QJsonObject QuillvanePlugin::keyTokenQuestion() const
+{
+    const std::optional<KeyTokens::Waiting> held = m_keyTokens.first();
+    if (!held || !m_globalSettingsReceived || m_secrets.keychain() == PluginSecrets::Keychain::Reading)
+        return {};
+    const QJsonObject service = keyTokenService();
+    return {{QLatin1String("id"), held->id}, {kQuestionService, ServiceList::id(service)},
+        {QLatin1String("name"), service.value(QLatin1String("name")).toString()}};
+}
+
+void QuillvanePlugin::tellKeyTokenQuestion()
+{
+    const QJsonObject question = keyTokenQuestion();
+    if (question == m_keyTokenAsked)
+        return;
+    m_keyTokenAsked = question;
+    tellOpenPages({{kKeyToken, question}});
+}
+
+// {"key_token": {"id": ..., "answer": "use" | "discard", "service": ...}} from a page, answering
+// the question it was shown. An answer to a question no longer asked (already answered, or for
+// another service since) changes nothing: the page hears the question of now.
+void QuillvanePlugin::answerKeyToken(const QString &context, const QString &action, const QJsonObject &answer)
+{
+    const QJsonObject question = keyTokenQuestion();
+    const QString said = answer.value(QLatin1String("answer")).toString();
+    const bool asked = !question.isEmpty() && answer.value(QLatin1String("id")) == question.value(QLatin1String("id"))
+        && answer.value(kQuestionService) == question.value(kQuestionService);
+    if (!asked || (said != QLatin1String("use") && said != QLatin1String("discard"))) {
+        QJsonObject message{{kKeyToken, question}};
+        QString pageAction = action;
+        QString pageContext = context;
+        emit sendToPropertyInspector(pageAction, pageContext, message);
+        return;
+    }
+    const QString token = m_keyTokens.first()->token;
+    const QList<KeyTokens::Key> keys = m_keyTokens.answer(question.value(QLatin1String("id")).toInt());
+    if (said == QLatin1String("discard")) {
+        qInfo() << "Discarded the API token a key brought";
+        cleanKeys(keys);
+        settleKeyTokens();
+        return;
+    }
+    const QJsonObject service = keyTokenService();
+    QJsonArray services = ServiceList::services(m_globalSettings);
+    if (ServiceList::find(services, ServiceList::id(service)).isEmpty()) {
+        services.append(service);
+        m_globalSettings = ServiceList::withServices(m_globalSettings);
+        m_globalSettings.insert(kServices, services);
+    }
+    qInfo() << "Updating Quillvane API Token";
+    QPointer<QuillvanePlugin> guard(this);
+    // The token is kept (in the keychain, or else in the global settings) before it leaves its
+    // keys: it is in one place or the other at every moment.
+    keepSecret(ServiceList::id(service), token, [guard, keys] {
+        if (guard)
+            guard->cleanKeys(keys);
+    });
+    settleKeyTokens();
+}
+
+void QuillvanePlugin::cleanKeys(const QList<KeyTokens::Key> &keys)
+{
+    for (const KeyTokens::Key &key : keys) {
+        qInfo() << "Removing the API token from the settings of context" << key.context;
+        QString context = key.context;
+        QJsonObject rest = key.settingsWithoutToken;
+        emit setSettings(rest, context);
+    }
 }
 
 // The token the global settings themselves hold, never the keychain's: only that one may be
@@ -1239,7 +1288,7 @@ void QuillvanePlugin::dropLeftoverSecrets()
 void QuillvanePlugin::keychainChanged()
 {
     tellOpenPages({{kSecretStore, secretStoreStatus()}});
-    applyTokenMoves();
+    settleKeyTokens();
     migrateSecrets();
     markKeychainEntries();
     dropLeftoverSecrets();
@@ -1340,6 +1389,8 @@ void QuillvanePlugin::sendToPlugin(QString &context, QString &action, QJsonObjec
     }
     if (payload.value(kReveal).isString())
         reveal(context, action, payload.value(kReveal).toString());
+    if (payload.value(kKeyToken).isObject())
+        answerKeyToken(context, action, payload.value(kKeyToken).toObject());
 }
 
 // A secret goes to a service of the list, whose id the page names. A page that has just added

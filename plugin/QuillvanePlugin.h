@@ -3,6 +3,7 @@
 
 #include "plugin/CaptureQueue.h"
 #include "plugin/KeyFeedback.h"
+#include "plugin/KeyTokens.h"
 #include "plugin/PluginSecrets.h"
 #include "plugin/PluginUi.h"
 #include "plugin/Presets.h"
@@ -127,24 +128,6 @@ signals:
     void setTriggerDescription(QJsonObject &descriptions, QString &context);
 
 private:
-    // Whether a token found on a key replaces the one all keys share, or only fills its absence.
-    enum class SharedToken {
-        Replace,
-        FillIfEmpty,
-    };
-
-    // A key whose settings still hold "api_token", as earlier settings pages stored it there.
-    // The token moves to the global settings and leaves the key: key settings travel with
-    // exported profiles.
-    struct TokenMove
-    {
-        QString context;
-        QString token;
-        QJsonObject keySettingsWithoutToken;
-        bool cleanKey = true;
-        SharedToken policy = SharedToken::Replace;
-    };
-
     enum class PasteKind {
         Replace,
         InsertAfter,
@@ -215,8 +198,13 @@ private:
     void pasteFinished(const Paste &paste, QuillvaneUtils::PasteOutcome outcome);
     void pasteDone();
     void checkService(const QString &context, const QString &action, const QJsonObject &request);
-    void takeTokenFromKey(const QString &context, const QJsonObject &settings, SharedToken policy);
-    void applyTokenMoves();
+    void noteKeyToken(const QString &context, const QJsonObject &settings);
+    void settleKeyTokens();
+    QJsonObject keyTokenService() const;
+    QJsonObject keyTokenQuestion() const;
+    void tellKeyTokenQuestion();
+    void answerKeyToken(const QString &context, const QString &action, const QJsonObject &answer);
+    void cleanKeys(const QList<KeyTokens::Key> &keys);
     void writeGlobalSetting(QLatin1String key, const QJsonValue &value);
     QJsonObject serviceOf(const ButtonRecord &record) const;
     bool usesRemovedService(const QString &context) const;
@@ -237,7 +225,6 @@ private:
     };
     void answerCapture(const Press &press, const SelectedText &captured);
     void secretsNotRead(KeyFeedback::Ticket ticket);
-    QString tokenServiceId();
     QString settingsToken() const;
     QString secretOf(const QJsonObject &service) const;
     void readSecrets();
@@ -276,7 +263,10 @@ private:
     // Writes asked for before the first global settings arrived, made into them.
     QJsonObject m_pendingChanges;
     QStringList m_pendingRemovals;
-    QList<TokenMove> m_tokenMoves;
+    // Tokens found on keys, unused until the user answers on a settings page.
+    KeyTokens m_keyTokens;
+    // The question about them the open pages were told last.
+    QJsonObject m_keyTokenAsked;
     // The settings pages on screen, by key context, with their action.
     QMap<QString, QString> m_openPages;
     KeyFeedback m_feedback;

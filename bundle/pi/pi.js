@@ -38,6 +38,9 @@
   // The plugin's word where it keeps the secrets, and a secret asked for with Show.
   const SECRET_STORE = 'secret_store';
   const REVEALED = 'revealed';
+  // The plugin's question about a token a key brought, { id, service, name } (empty: none waits),
+  // never the token itself; the page's answer goes back as { id, service, answer: 'use' | 'discard' }.
+  const KEY_TOKEN = 'key_token';
   // In the global settings, the services whose secret the keychain holds: { <service id>: true }.
   const KEYCHAIN_MARKS = 'keychain';
   // Where no copy chord can be sent: "show" the clipboard's text first (also when missing) or "send" it.
@@ -78,6 +81,8 @@
   const languageName = document.getElementById('answer_language_name');
   const checkButton = document.getElementById('check');
   const checkResult = document.getElementById('check_result');
+  const keyTokenBox = document.getElementById('key_token');
+  const keyTokenText = document.getElementById('key_token_question');
   // The global settings the page writes under their own key.
   const globalFields = [WITHOUT_COPY_KEY, 'instructions']
     .map(function (key) {
@@ -131,6 +136,8 @@
   }).filter(function (secret) { return secret.field !== null; });
   // { keychain: 'reading' | 'usable' | 'unusable', reason }, as the plugin last said.
   let secretStore = null;
+  // The question about a key's token, as the plugin last asked it; null: none.
+  let keyTokenQuestion = null;
 
   // The page's texts: the host's language when strings.js has it, else English.
   const STRINGS = window.QUILLVANE_STRINGS;
@@ -603,6 +610,35 @@
       showSecret(secret, service);
     showServiceRows();
     showKeyService();
+    showKeyToken();
+  }
+
+  // The service is named as the list names it now; one the list does not hold yet (Use adds it),
+  // as the plugin named it.
+  function showKeyToken() {
+    if (keyTokenBox === null)
+      return;
+    keyTokenBox.hidden = keyTokenQuestion === null;
+    if (keyTokenQuestion === null)
+      return;
+    const service = serviceById(services(), keyTokenQuestion.service);
+    const name = service ? serviceName(service) : asText(keyTokenQuestion.name).trim() || 'Quillvane';
+    keyTokenText.textContent = text('key_token_question', { service: name });
+  }
+
+  function askAboutKeyToken(question) {
+    keyTokenQuestion = typeof question.id === 'number' && typeof question.service === 'string' ? question : null;
+    showKeyToken();
+  }
+
+  // The plugin says what waits next once it has the answer.
+  function answerKeyToken(answer) {
+    if (keyTokenQuestion === null)
+      return;
+    send({ event: 'sendToPlugin', action: action, context: context,
+      payload: { [KEY_TOKEN]: { id: keyTokenQuestion.id, service: keyTokenQuestion.service, answer: answer } } });
+    keyTokenQuestion = null;
+    showKeyToken();
   }
 
   // A secret shown or typed belongs to the service it was shown or typed for.
@@ -816,6 +852,8 @@
         showSecretStore(parseJson(payload[SECRET_STORE]));
       if (payload[REVEALED] !== undefined)
         showRevealed(parseJson(payload[REVEALED]));
+      if (payload[KEY_TOKEN] !== undefined)
+        askAboutKeyToken(parseJson(payload[KEY_TOKEN]));
       if (payload[SECRET_STORE] !== undefined || payload[GLOBAL_SETTINGS_CHANGED] === true)
         askForGlobalSettings();
       if (payload[CHECK_RESULT] !== undefined)
@@ -940,6 +978,10 @@
   }
   if (checkButton !== null)
     checkButton.addEventListener('click', checkService);
+  if (keyTokenBox !== null) {
+    document.getElementById('key_token_use').addEventListener('click', function () { answerKeyToken('use'); });
+    document.getElementById('key_token_discard').addEventListener('click', function () { answerKeyToken('discard'); });
+  }
   // A page going away cannot wait for an answer: its edits go into the newest copy it has.
   window.addEventListener('pagehide', function () {
     promptSave.flush();

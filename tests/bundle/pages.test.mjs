@@ -316,6 +316,62 @@ test('a token the keychain holds shows as saved; Show asks the plugin for it, Hi
     assert.equal(await pageWrites(page, 'sendToPlugin'), 1);
 });
 
+// The plugin holds a token found on a key until the user answers; the page hears the question,
+// never the token, and answers over its own connection.
+test('a token a key brought is asked about; Use and Discard answer the plugin', async (t) => {
+    const QUESTION = 'A key brought an API token (from an earlier version or a shared profile). Use it for {service}?';
+    const { page, host } = await openPage(t, 'prompt.html', PROMPT_ACTION, { prompt: 'Fix grammar:' });
+    await host.frame((frame) => frame.event === 'getGlobalSettings');
+    assert.equal(await page.isVisible('#key_token'), false);
+    sendGlobalSettings(host, { services: [{ id: 'own', name: 'Local', kind: 'openai', base_url: 'http://127.0.0.1:9/v1' },
+        { id: 'hosted', name: 'Work account', kind: 'quillvane' }] });
+    const ask = (question) => host.send({ event: 'sendToPropertyInspector', action: PROMPT_ACTION, context: KEY_CONTEXT,
+        payload: { key_token: question } });
+    const answers = () => host.frames.filter((frame) => frame.event === 'sendToPlugin').map((frame) => frame.payload);
+
+    ask({ id: 3, service: 'hosted', name: 'Quillvane' });
+    await page.waitForSelector('#key_token', { state: 'visible', timeout: WAIT_MS });
+    // Named as the list names it.
+    assert.equal(await page.textContent('#key_token_question'), QUESTION.replace('{service}', 'Work account'));
+    assert.equal(await page.textContent('#key_token_use'), 'Use');
+    assert.equal(await page.textContent('#key_token_discard'), 'Discard');
+    await page.screenshot({ path: join(screenshotDir, 'prompt-key-token.png'), fullPage: true });
+    await page.click('#key_token_use');
+    await host.frame((frame) => frame.event === 'sendToPlugin');
+    assert.deepEqual(answers(), [{ key_token: { id: 3, service: 'hosted', answer: 'use' } }]);
+    assert.equal(await page.isVisible('#key_token'), false);
+
+    // A service the list does not hold yet (Use would add it) is named as the plugin names it.
+    ask({ id: 4, service: 'quillvane', name: 'Quillvane' });
+    await page.waitForSelector('#key_token', { state: 'visible', timeout: WAIT_MS });
+    assert.equal(await page.textContent('#key_token_question'), QUESTION.replace('{service}', 'Quillvane'));
+    await page.click('#key_token_discard');
+    await host.frame((frame) => frame.event === 'sendToPlugin', 2);
+    assert.deepEqual(answers()[1], { key_token: { id: 4, service: 'quillvane', answer: 'discard' } });
+
+    // Nothing waits any more (another page answered): the question goes.
+    ask({ id: 5, service: 'hosted', name: 'Work account' });
+    await page.waitForSelector('#key_token', { state: 'visible', timeout: WAIT_MS });
+    ask({});
+    await page.waitForSelector('#key_token', { state: 'hidden', timeout: WAIT_MS });
+    await page.clock.runFor(LATER_MS);
+    assert.equal(answers().length, 2);
+    assert.equal(await pageWrites(page), 0);
+    assert.equal(await pageWrites(page, 'setGlobalSettings'), 0);
+});
+
+test('the question about a key\'s token speaks the host\'s language', async (t) => {
+    const { page, host } = await openPage(t, 'freePrompt.html', FREE_ACTION, {}, { language: 'de' });
+    await host.frame((frame) => frame.event === 'getGlobalSettings');
+    host.send({ event: 'sendToPropertyInspector', action: FREE_ACTION, context: KEY_CONTEXT,
+        payload: { key_token: { id: 1, service: 'quillvane', name: 'Quillvane' } } });
+    await page.waitForSelector('#key_token', { state: 'visible', timeout: WAIT_MS });
+    assert.equal(await page.textContent('#key_token_question'), 'Eine Taste hat ein API-Token mitgebracht (aus einer '
+        + 'früheren Version oder einem geteilten Profil). Für Quillvane verwenden?');
+    assert.equal(await page.textContent('#key_token_use'), 'Verwenden');
+    await page.screenshot({ path: join(screenshotDir, 'freePrompt-key-token-de.png'), fullPage: true });
+});
+
 test('a typed token goes to the plugin only, trimmed; the page then shows it saved', async (t) => {
     tokensSeen.push('old-token', 'typed-token', 'second-token');
     const { page, host, uuid } = await openPage(t, 'prompt.html', PROMPT_ACTION, { prompt: 'Shorten:' },

@@ -85,7 +85,7 @@ class TestHostSession final : public QObject
 
 private slots:
     void tokenRoundTripAndShutdown();
-    void keyTokenMovesToGlobalSettings();
+    void keyTokenWaitsForTheUsersWord();
     void keyDownOpensTheConnectionBeforeTheRelease();
     void dialRunsThePromptItIsTurnedTo_data();
     void dialRunsThePromptItIsTurnedTo();
@@ -150,16 +150,27 @@ void TestHostSession::tokenRoundTripAndShutdown()
         {"payload", QJsonObject{{"settings", settings}}}});
     host.send({{"event", "didReceiveSettings"}, {"action", kPrompt}, {"context", "CTX-1"}, {"device", "D"},
         {"payload", QJsonObject{{"settings", settings}}}});
-    // The token goes to the Quillvane service of the list the settings of before become; the
-    // token they held is replaced, and no copy of it stays beside the new one.
+    // A token on a key waits for the user's word: the open page asks, without the token.
+    const QJsonObject question{{"id", 1}, {"service", "quillvane"}, {"name", "Quillvane"}};
+    QCOMPARE(host.waitForEvent("sendToPropertyInspector").value("payload").toObject(),
+        (QJsonObject{{"key_token", question}}));
+    QVERIFY(host.framesWithEvent("setGlobalSettings").isEmpty());
+    QVERIFY(host.framesWithEvent("setSettings").isEmpty());
+    host.send({{"event", "sendToPlugin"}, {"action", kPrompt}, {"context", "CTX-1"},
+        {"payload", QJsonObject{{"key_token", QJsonObject{{"id", 1}, {"service", "quillvane"}, {"answer", "use"}}}}}});
+    // Used, the token goes to the Quillvane service of the list the settings of before become;
+    // the token they held is replaced, and no copy of it stays beside the new one.
     const QJsonObject write = host.waitForEvent("setGlobalSettings");
     const QJsonObject service{{"id", "quillvane"}, {"name", "Quillvane"}, {"kind", "quillvane"}, {"api_key", newToken}};
     QCOMPARE(write,
         (QJsonObject{{"event", "setGlobalSettings"}, {"context", kUUID},
             {"payload", QJsonObject{{"services", QJsonArray{service}}}}}));
-    // The page still open hears of the write.
+    // The page still open hears of the write, and that nothing waits for an answer any more.
     QCOMPARE(host.waitForEvent("sendToPropertyInspector").value("payload").toObject(),
         (QJsonObject{{"global_settings_changed", true}}));
+    QCOMPARE(host.waitForEvent("setSettings").value("payload").toObject(), (QJsonObject{{"prompt", "Summarise"}}));
+    QCOMPARE(host.waitForEvent("sendToPropertyInspector").value("payload").toObject(),
+        (QJsonObject{{"key_token", QJsonObject()}}));
 
     host.send({{"event", "propertyInspectorDidAppear"}, {"action", kPrompt}, {"context", "CTX-1"}, {"device", "D"}});
     host.send({{"event", "sendToPlugin"}, {"action", kPrompt}, {"context", "CTX-1"},
@@ -226,9 +237,10 @@ void TestHostSession::keyDownOpensTheConnectionBeforeTheRelease()
     QCOMPARE(plugin.exitCode(), 0);
 }
 
-// A profile saved by an earlier version holds the token in a key's settings. The key appears
-// before the host has answered the request for the global settings, as it does at start-up.
-void TestHostSession::keyTokenMovesToGlobalSettings()
+// A profile saved by an earlier version, or one shared, holds a token in a key's settings. The
+// key appears before the host has answered the request for the global settings, as it does at
+// start-up. Nothing is written until the user answers on a settings page.
+void TestHostSession::keyTokenWaitsForTheUsersWord()
 {
     const QString oldToken = QStringLiteral("key-secret-3b9e");
     const QString laterToken = QStringLiteral("later-secret-c41d");
@@ -243,11 +255,28 @@ void TestHostSession::keyTokenMovesToGlobalSettings()
         host.send({{"event", "willAppear"}, {"action", kPrompt}, {"context", context}, {"device", "D"},
             {"payload", QJsonObject{{"settings", settings}}}});
     };
+    const auto answer = [&host](int id, const char *word) {
+        host.send({{"event", "sendToPlugin"}, {"action", kPrompt}, {"context", "NEW"},
+            {"payload",
+                QJsonObject{{"key_token", QJsonObject{{"id", id}, {"service", "quillvane"}, {"answer", word}}}}}});
+    };
     appear("OLD", {{"prompt", "Summarise"}, {"model", "small"}, {"api_token", oldToken}});
     appear("NEW", {{"prompt", "Fix"}});
     const QJsonObject global{{"service", "openai"}, {"openai_model", "llama3"}, {"quillvane_api_token", ""}};
     host.send({{"event", "didReceiveGlobalSettings"}, {"payload", QJsonObject{{"settings", global}}}});
 
+    host.send({{"event", "propertyInspectorDidAppear"}, {"action", kPrompt}, {"context", "NEW"}, {"device", "D"}});
+    // The page hears where the secrets are kept (no keychain answers here), and once that is
+    // known, the question.
+    QJsonObject told = host.waitForEvent("sendToPropertyInspector").value("payload").toObject();
+    while (!told.isEmpty() && !told.contains("key_token"))
+        told = host.waitForEvent("sendToPropertyInspector").value("payload").toObject();
+    QCOMPARE(
+        told.value("key_token"), QJsonValue(QJsonObject{{"id", 1}, {"service", "quillvane"}, {"name", "Quillvane"}}));
+    QVERIFY(host.framesWithEvent("setGlobalSettings").isEmpty());
+    QVERIFY(host.framesWithEvent("setSettings").isEmpty());
+
+    answer(1, "use");
     QJsonObject merged = global;
     const QJsonObject openAi{{"id", "openai"}, {"name", "OpenAI-compatible"}, {"kind", "openai"}, {"base_url", ""},
         {"model", "llama3"}, {"api_key", ""}};
@@ -261,23 +290,14 @@ void TestHostSession::keyTokenMovesToGlobalSettings()
         (QJsonObject{{"event", "setSettings"}, {"context", "OLD"},
             {"payload", QJsonObject{{"prompt", "Summarise"}, {"model", "small"}}}}));
 
-    host.send({{"event", "propertyInspectorDidAppear"}, {"action", kPrompt}, {"context", "NEW"}, {"device", "D"}});
-    QCOMPARE(host.waitForEvent("sendToPropertyInspector")
-                 .value("payload")
-                 .toObject()
-                 .value("secret_store")
-                 .toObject()
-                 .value("keychain"),
-        QJsonValue("unusable"));
-
-    // A settings page wrote the global settings with a key of its own; a later write keeps it.
+    // A settings page wrote the global settings with a key of its own; another token comes on a
+    // key, and the user discards it: only the key changes.
     QJsonObject fromPage = merged;
     fromPage.insert("openai_base_url", "http://localhost:11434/v1");
     host.send({{"event", "didReceiveGlobalSettings"}, {"payload", QJsonObject{{"settings", fromPage}}}});
     host.send({{"event", "didReceiveSettings"}, {"action", kPrompt}, {"context", "NEW"}, {"device", "D"},
         {"payload", QJsonObject{{"settings", QJsonObject{{"prompt", "Fix"}, {"api_token", laterToken}}}}}});
-    fromPage.insert("services", QJsonArray{openAi, quillvane(laterToken)});
-    QCOMPARE(host.waitForEvent("setGlobalSettings").value("payload").toObject(), fromPage);
+    answer(2, "discard");
     QCOMPARE(host.waitForEvent("setSettings"),
         (QJsonObject{{"event", "setSettings"}, {"context", "NEW"}, {"payload", QJsonObject{{"prompt", "Fix"}}}}));
 
@@ -289,19 +309,22 @@ void TestHostSession::keyTokenMovesToGlobalSettings()
     for (const QJsonObject &frame : host.frames())
         events.append(frame.value("event").toString());
     events.removeAll("logMessage");
+    events.removeAll("sendToPropertyInspector");
     QCOMPARE(events,
         (QStringList{"registerPlugin", "getGlobalSettings", "setImage", "setImage", "setGlobalSettings", "setSettings",
-            "sendToPropertyInspector", "setGlobalSettings", "sendToPropertyInspector", "setSettings"}));
-    // The page still open hears that the plugin wrote the global settings.
+            "setSettings"}));
+    // The page still open hears that nothing waits for an answer.
     QCOMPARE(host.framesWithEvent("sendToPropertyInspector").constLast(),
         (QJsonObject{{"event", "sendToPropertyInspector"}, {"action", kPrompt}, {"context", "NEW"},
-            {"payload", QJsonObject{{"global_settings_changed", true}}}}));
+            {"payload", QJsonObject{{"key_token", QJsonObject()}}}}));
     const QString log = plugin.logText();
     for (const QString &secret : {oldToken, laterToken}) {
         QVERIFY2(!log.contains(secret), qPrintable(log));
         for (const QJsonObject &line : host.framesWithEvent("logMessage"))
             QVERIFY2(!line.value("payload").toObject().value("message").toString().contains(secret),
                 qPrintable(line.value("payload").toObject().value("message").toString()));
+        for (const QJsonObject &frame : host.framesWithEvent("sendToPropertyInspector"))
+            QVERIFY(!QJsonDocument(frame).toJson().contains(secret.toUtf8()));
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "plugin/QuillvanePlugin.h"
 #include "plugin/SecretStore.h"
+#include "plugin/ServiceList.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -36,7 +37,9 @@ public:
     {
         const bool afterWrite = m_written.contains(entry);
         later([this, entry, answer, afterWrite] {
-            if (afterWrite && readBackFailure)
+            if (readFailure)
+                answer(*readFailure);
+            else if (afterWrite && readBackFailure)
                 answer(*readBackFailure);
             else if (entries.contains(entry))
                 answer({Outcome::Done, entries.value(entry), QString()});
@@ -73,6 +76,7 @@ public:
     Entries entries;
     bool holdBack = false;
     std::optional<Result> writeFailure;
+    std::optional<Result> readFailure;
     std::optional<Result> readBackFailure;
     bool keepsSomethingElse = false;
 
@@ -104,6 +108,8 @@ private slots:
     void entriesFollowTheServices();
     void noSecretLeftBehind_data();
     void noSecretLeftBehind();
+    void keyTokenWaitsForTheUser_data();
+    void keyTokenWaitsForTheUser();
 };
 
 void TestKeychainSecrets::keyWaitsForTheKeychain_data()
@@ -422,6 +428,137 @@ void TestKeychainSecrets::noSecretLeftBehind()
     } else {
         QVERIFY2(writes.last().contains(newSecret), qPrintable(writes.last()));
     }
+}
+
+void TestKeychainSecrets::keyTokenWaitsForTheUser_data()
+{
+    QTest::addColumn<Entries>("entriesBefore");
+    QTest::addColumn<bool>("locked");
+    QTest::addColumn<QJsonObject>("global");
+    QTest::addColumn<QJsonObject>("keySettings");
+    QTest::addColumn<QString>("answer"); // none, "use" or "discard"
+    QTest::addColumn<QString>("sent"); // the secret the key's window sends with
+    QTest::addColumn<Entries>("entriesAfter");
+
+    const QString mine = QStringLiteral("tok-mine-5a1c");
+    const QString theirs = QStringLiteral("tok-theirs-e07b");
+    const Entries inKeychain{{"service/quillvane", mine}};
+    const QJsonObject marked{{"keychain", QJsonObject{{"quillvane", true}}}};
+    const QJsonObject openAiOnly{{"services",
+        QJsonArray{QJsonObject{{"id", "own"}, {"kind", "openai"}, {"base_url", "http://127.0.0.1:9/v1"}}}}};
+    const QJsonObject planted{{"prompt", "Fix"}, {"api_token", theirs}};
+    const QJsonObject plantedForQuillvane{{"prompt", "Fix"}, {"api_token", theirs}, {"service_id", "quillvane"}};
+
+    QTest::newRow("beside the user's own in the keychain")
+        << inKeychain << false << marked << planted << "" << mine << inKeychain;
+    QTest::newRow("beside the user's own in the settings")
+        << Entries{} << false << QJsonObject{{"quillvane_api_token", mine}} << planted << "" << mine << inKeychain;
+    QTest::newRow("a new user with empty global settings")
+        << Entries{} << false << QJsonObject{} << plantedForQuillvane << ""
+        << "" << Entries{};
+    QTest::newRow("only an OpenAI-compatible service") << Entries{} << false << openAiOnly << plantedForQuillvane << ""
+                                                       << "" << Entries{};
+    QTest::newRow("the keychain locked at start, its mark there") << inKeychain << true << marked << planted << ""
+                                                                  << "" << inKeychain;
+    QTest::newRow("discarded") << inKeychain << false << marked << planted << "discard" << mine << inKeychain;
+    QTest::newRow("used") << inKeychain << false << marked << planted << "use" << theirs
+                          << Entries{{"service/quillvane", theirs}};
+    QTest::newRow("used by a new user") << Entries{} << false << QJsonObject{} << planted << "use" << theirs
+                                        << Entries{{"service/quillvane", theirs}};
+}
+
+// A token in a key's settings may be anyone's (profiles are shared): it is never sent, stored,
+// nor given a service of its own, and never replaces the user's, until the user answers the
+// question on a settings page. The key keeps it until then, so a run that ends first loses
+// nothing; an answer takes it off.
+void TestKeychainSecrets::keyTokenWaitsForTheUser()
+{
+    QFETCH(Entries, entriesBefore);
+    QFETCH(bool, locked);
+    QFETCH(QJsonObject, global);
+    QFETCH(QJsonObject, keySettings);
+    QFETCH(QString, answer);
+    QFETCH(QString, sent);
+    QFETCH(Entries, entriesAfter);
+
+    const QString theirs = keySettings.value("api_token").toString();
+    ScriptedKeychain keychain;
+    keychain.entries = entriesBefore;
+    if (locked)
+        keychain.readFailure
+            = SecretStore::Result{Outcome::Declined, QString(), QStringLiteral("the system keychain stayed locked")};
+    RecordingUi ui;
+    QNetworkAccessManager network;
+    QuillvanePlugin plugin(ui, network, keychain);
+    QList<QJsonObject> writes;
+    connect(&plugin, &QuillvanePlugin::setGlobalSettings, this,
+        [&writes](QJsonObject &payload, QString &) { writes.append(payload); });
+    QList<QJsonObject> keyWrites;
+    connect(&plugin, &QuillvanePlugin::setSettings, this,
+        [&keyWrites](QJsonObject &payload, QString &) { keyWrites.append(payload); });
+    QList<QJsonObject> toPage;
+    connect(&plugin, &QuillvanePlugin::sendToPropertyInspector, this,
+        [&toPage](QString &, QString &, QJsonObject &payload) { toPage.append(payload); });
+    QString context = QStringLiteral("KEY");
+    QString action = kPrompt;
+    QJsonObject none;
+    plugin.propertyInspectorDidAppear(context, action, none);
+    QJsonObject key{{"settings", keySettings}};
+    plugin.willAppear(context, action, key);
+    QJsonObject sending = global;
+    sending.insert("without_copy", "send");
+    QJsonObject globalPayload{{"settings", sending}};
+    plugin.didReceiveGlobalSettings(globalPayload);
+
+    // The page is asked, and hears no token.
+    const auto lastQuestion = [&toPage] {
+        for (auto message = toPage.crbegin(); message != toPage.crend(); ++message) {
+            if (message->contains("key_token"))
+                return std::make_optional(message->value("key_token").toObject());
+        }
+        return std::optional<QJsonObject>();
+    };
+    QTRY_VERIFY(lastQuestion());
+    const QJsonObject question = *lastQuestion();
+    for (const QJsonObject &message : std::as_const(toPage))
+        QVERIFY(!QJsonDocument(message).toJson().contains(theirs.toUtf8()));
+    QCOMPARE(question.value("service"), QJsonValue("quillvane"));
+    QCOMPARE(question.value("name"), QJsonValue("Quillvane"));
+    if (!answer.isEmpty()) {
+        QJsonObject said{
+            {"key_token", QJsonObject{{"id", question.value("id")}, {"service", "quillvane"}, {"answer", answer}}}};
+        plugin.sendToPlugin(context, action, said);
+    }
+    QTest::qWait(100);
+    QTRY_COMPARE(keychain.entries, entriesAfter);
+
+    // What a press sends with (offscreen no chord can be sent: the key sends the clipboard's text).
+    QGuiApplication::clipboard()->setText(QStringLiteral("the selection"));
+    plugin.keyUp(context, action, key);
+    QTRY_VERIFY(!ui.requests.isEmpty());
+    const auto secretOf = [](const ServiceSettings &settings) {
+        return settings.service == ServiceSettings::Service::Quillvane ? settings.quillvaneToken
+                                                                       : settings.openAiApiKey;
+    };
+    QCOMPARE(secretOf(plugin.serviceSettings(context)), sent);
+    if (ui.lastSettings)
+        QCOMPARE(secretOf(ui.lastSettings()), sent);
+    const QJsonArray servicesBefore = ServiceList::services(global);
+    for (const QJsonObject &write : std::as_const(writes)) {
+        if (answer != "use") {
+            QVERIFY2(!QJsonDocument(write).toJson().contains(theirs.toUtf8()), QJsonDocument(write).toJson());
+            QCOMPARE(ServiceList::services(write).size(), servicesBefore.size());
+        }
+        if (global.contains("keychain") || answer == "use")
+            QCOMPARE(write.value("keychain").toObject().value("quillvane"), QJsonValue(true));
+    }
+    if (locked)
+        QVERIFY(writes.isEmpty());
+    // The key keeps the token until the user has answered, then only the token leaves it.
+    QJsonObject cleaned = keySettings;
+    cleaned.remove("api_token");
+    QCOMPARE(keyWrites, answer.isEmpty() ? QList<QJsonObject>{} : QList<QJsonObject>{cleaned});
+    QCOMPARE(lastQuestion()->isEmpty(), !answer.isEmpty());
 }
 
 QTEST_MAIN(TestKeychainSecrets)

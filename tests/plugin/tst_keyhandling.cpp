@@ -350,8 +350,8 @@ void TestKeyHandling::sendUsesTheTokenOfTheMoment()
     // The user changes the token on a settings page while the window is open.
     QString context = "K1";
     QString action = kFree;
-    QJsonObject settings{{"settings", QJsonObject{{"api_token", "changed-later"}}}};
-    m_plugin->didReceiveSettings(context, action, settings);
+    QJsonObject given{{"secret", "quillvane"}, {"value", "changed-later"}};
+    m_plugin->sendToPlugin(context, action, given);
 
     PromptWindows::promptEditor(*window)->setPlainText("Hello there");
     CustomQPushButton *send = PromptWindows::button(*window, "Send Prompt");

@@ -226,6 +226,13 @@ void TestQuillvanePlugin::token_data()
     const QString appear = "willAppear|C1|" + kPrompt + "|{}";
     // Writes wait for the global settings, which the host sends right after registration.
     const QString global = R"(didReceiveGlobalSettings|||{"settings":{}})";
+    // The user's answer on a settings page to the question about a token a key brought.
+    const auto answer = [](int id, const char *word) {
+        return QStringLiteral(R"(sendToPlugin|PI|%1|{"key_token":{"id":%2,"service":"quillvane","answer":"%3"}})")
+            .arg(kPrompt)
+            .arg(id)
+            .arg(QLatin1String(word));
+    };
     QTest::newRow("none known") << QStringList{} << "" << QStringList{};
     QTest::newRow("global settings")
         << QStringList{R"(didReceiveGlobalSettings|||{"settings":{"quillvane_api_token":"g-1"}})"} << "g-1"
@@ -245,26 +252,38 @@ void TestQuillvanePlugin::token_data()
         << "" << QStringList{};
     QTest::newRow("button key in global settings ignored")
         << QStringList{R"(didReceiveGlobalSettings|||{"settings":{"api_token":"b"}})"} << "" << QStringList{};
-    QTest::newRow("button settings write the global settings")
+    QTest::newRow("a key's token is held, never used")
         << QStringList{global, appear, "didReceiveSettings|C1|" + kPrompt + R"(|{"settings":{"api_token":"b-2"}})"}
+        << "" << QStringList{};
+    QTest::newRow("a key's token is the service's once the user says Use")
+        << QStringList{global, appear, "didReceiveSettings|C1|" + kPrompt + R"(|{"settings":{"api_token":"b-2"}})",
+               answer(1, "use")}
         << "b-2"
         << QStringList{R"({"services":[{"api_key":"b-2","id":"quillvane","kind":"quillvane","name":"Quillvane"}]})"};
+    QTest::newRow("a key's token discarded") << QStringList{global, appear,
+        "didReceiveSettings|C1|" + kPrompt + R"(|{"settings":{"api_token":"b-2"}})", answer(1, "discard"),
+        answer(1, "use")} << "" << QStringList{};
     QTest::newRow("button token trimmed before it is stored")
-        << QStringList{global, appear, "didReceiveSettings|C1|" + kPrompt + R"(|{"settings":{"api_token":"  b-2\n"}})"}
+        << QStringList{global, appear, "didReceiveSettings|C1|" + kPrompt + R"(|{"settings":{"api_token":"  b-2\n"}})",
+               answer(1, "use")}
         << "b-2"
         << QStringList{R"({"services":[{"api_key":"b-2","id":"quillvane","kind":"quillvane","name":"Quillvane"}]})"};
-    QTest::newRow("same token written again")
+    QTest::newRow("same token written again is one question")
         << QStringList{global, appear, "didReceiveSettings|C1|" + kPrompt + R"(|{"settings":{"api_token":"b"}})",
-               "didReceiveSettings|C1|" + kPrompt + R"(|{"settings":{"api_token":"b"}})"}
+               "didReceiveSettings|C1|" + kPrompt + R"(|{"settings":{"api_token":"b"}})", answer(1, "use"),
+               answer(2, "use")}
         << "b"
-        << QStringList{R"({"services":[{"api_key":"b","id":"quillvane","kind":"quillvane","name":"Quillvane"}]})",
-               R"({"services":[{"api_key":"b","id":"quillvane","kind":"quillvane","name":"Quillvane"}]})"};
-    QTest::newRow("button value not a string clears")
+        << QStringList{R"({"services":[{"api_key":"b","id":"quillvane","kind":"quillvane","name":"Quillvane"}]})"};
+    QTest::newRow("an answer to no question changes nothing") << QStringList{
+        R"(didReceiveGlobalSettings|||{"settings":{"quillvane_api_token":"g"}})", appear,
+        "didReceiveSettings|C1|" + kPrompt + R"(|{"settings":{"api_token":"b"}})", answer(2, "use"),
+        QStringLiteral(R"(sendToPlugin|PI|%1|{"key_token":{"id":1,"service":"other","answer":"use"}})").arg(kPrompt),
+        QStringLiteral(R"(sendToPlugin|PI|%1|{"key_token":{"id":1,"service":"quillvane","answer":"yes"}})")
+            .arg(kPrompt)} << "g" << QStringList{};
+    QTest::newRow("button value not a string is only removed from the key")
         << QStringList{R"(didReceiveGlobalSettings|||{"settings":{"quillvane_api_token":"g"}})", appear,
                "didReceiveSettings|C1|" + kPrompt + R"(|{"settings":{"api_token":null}})"}
-        << ""
-        << QStringList{
-               R"({"services":[{"api_key":"","id":"quillvane","kind":"quillvane","name":"Quillvane"}]})"};
+        << "g" << QStringList{};
     QTest::newRow("global key in button settings ignored")
         << QStringList{appear, "didReceiveSettings|C1|" + kPrompt + R"(|{"settings":{"quillvane_api_token":"x"}})"}
         << "" << QStringList{};
@@ -274,7 +293,8 @@ void TestQuillvanePlugin::token_data()
     QTest::newRow("payload without settings ignored")
         << QStringList{appear, "didReceiveSettings|C1|" + kPrompt + R"(|{"api_token":"b"})"} << "" << QStringList{};
     QTest::newRow("token control characters kept as the setting")
-        << QStringList{global, appear, "didReceiveSettings|C1|" + kPrompt + R"(|{"settings":{"api_token":"a\nb"}})"}
+        << QStringList{global, appear, "didReceiveSettings|C1|" + kPrompt + R"(|{"settings":{"api_token":"a\nb"}})",
+               answer(1, "use")}
         << "a\nb"
         << QStringList{R"({"services":[{"api_key":"a\nb","id":"quillvane","kind":"quillvane","name":"Quillvane"}]})"};
 }
@@ -315,12 +335,18 @@ void TestQuillvanePlugin::settingsWrites_data()
     const auto keyWrite = [](const char *context, const char *json) {
         return QStringLiteral("setSettings|%1|%2").arg(context, QLatin1String(json));
     };
+    const auto answer = [](int id, const char *word, const char *service = "quillvane") {
+        return QStringLiteral(R"(sendToPlugin|PI|%1|{"key_token":{"id":%2,"service":"%3","answer":"%4"}})")
+            .arg(kPrompt)
+            .arg(id)
+            .arg(QLatin1String(service), QLatin1String(word));
+    };
 
-    QTest::newRow("a key's token moves into the whole global object and leaves that key only")
+    QTest::newRow("a key's token used moves into the whole global object and leaves that key only")
         << QStringList{global(R"({"openai_base_url":"http://localhost:11434/v1","openai_model":"llama3",)"
                               R"("quillvane_api_token":"old","service":"openai"})"),
                appear("C1", R"({"prompt":"Fix"})"), appear("C2", R"({"prompt":"Other"})"),
-               settings("C1", R"({"api_token":"new","model":"small","prompt":"Fix"})")}
+               settings("C1", R"({"api_token":"new","model":"small","prompt":"Fix"})"), answer(1, "use")}
         << QStringList{globalWrite(
                            R"({"openai_base_url":"http://localhost:11434/v1","openai_model":"llama3",)"
                            R"("service":"openai","services":[)"
@@ -329,17 +355,17 @@ void TestQuillvanePlugin::settingsWrites_data()
         << "new";
     QTest::newRow("the newest global object is the base of a write")
         << QStringList{global(R"({"a":1})"), global(R"({"b":2,"quillvane_api_token":"g"})"), appear("C1", "{}"),
-               settings("C1", R"({"api_token":"k"})")}
+               settings("C1", R"({"api_token":"k"})"), answer(1, "use")}
         << QStringList{globalWrite(
                            R"({"b":2,"services":[{"api_key":"k","id":"quillvane","kind":"quillvane","name":"Quillvane"}]})"),
                keyWrite("C1", "{}")}
         << "k";
+    // A key that brought another token since carries only that one: the first leaves no key.
     QTest::newRow("the plugin's own write stays in the base")
         << QStringList{global(R"({"service":"openai"})"), appear("C1", "{}"), settings("C1", R"({"api_token":"k1"})"),
-               settings("C1", R"({"api_token":"k2","prompt":"p"})")}
+               settings("C1", R"({"api_token":"k2","prompt":"p"})"), answer(1, "use"), answer(2, "use")}
         << QStringList{globalWrite(
                            R"({"service":"openai","services":[{"api_key":"","base_url":"","id":"openai","kind":"openai","model":"","name":"OpenAI-compatible"},{"api_key":"k1","id":"quillvane","kind":"quillvane","name":"Quillvane"}]})"),
-               keyWrite("C1", "{}"),
                globalWrite(
                    R"({"service":"openai","services":[{"api_key":"","base_url":"","id":"openai","kind":"openai","model":"","name":"OpenAI-compatible"},{"api_key":"k2","id":"quillvane","kind":"quillvane","name":"Quillvane"}]})"),
                keyWrite("C1", R"({"prompt":"p"})")}
@@ -347,34 +373,68 @@ void TestQuillvanePlugin::settingsWrites_data()
     QTest::newRow("nothing is written before the global settings arrive")
         << QStringList{appear("C1", R"({"api_token":"k","prompt":"Fix"})"), settings("C1", R"({"api_token":"k"})")}
         << QStringList{} << "";
-    QTest::newRow("a key's token waits for the global settings")
-        << QStringList{appear("C1", R"({"api_token":"k","prompt":"Fix"})"), global(R"({"service":"openai"})")}
+    QTest::newRow("a key's token waits for the global settings and the user's word") << QStringList{
+        appear("C1", R"({"api_token":"k","prompt":"Fix"})"), answer(1, "use"),
+        global(R"({"service":"openai"})")} << QStringList{} << "";
+    QTest::newRow("a key's token used once the global settings came")
+        << QStringList{appear("C1", R"({"api_token":"k","prompt":"Fix"})"), global(R"({"service":"openai"})"),
+               answer(1, "use")}
         << QStringList{globalWrite(
                            R"({"service":"openai","services":[{"api_key":"","base_url":"","id":"openai","kind":"openai","model":"","name":"OpenAI-compatible"},{"api_key":"k","id":"quillvane","kind":"quillvane","name":"Quillvane"}]})"),
                keyWrite("C1", R"({"prompt":"Fix"})")}
         << "k";
-    QTest::newRow("an appearing key fills an empty shared token")
+    QTest::newRow("an appearing key never fills an empty shared token")
         << QStringList{global(R"({"quillvane_api_token":" "})"), appear("C1", R"({"api_token":"k","prompt":"Fix"})")}
+        << QStringList{} << "";
+    QTest::newRow("an appearing key's token fills an empty one on the user's word")
+        << QStringList{global(R"({"quillvane_api_token":" "})"), appear("C1", R"({"api_token":"k","prompt":"Fix"})"),
+               answer(1, "use")}
         << QStringList{globalWrite(
                            R"({"quillvane_api_token":" ","services":[{"api_key":"k","id":"quillvane","kind":"quillvane","name":"Quillvane"}]})"),
                keyWrite("C1", R"({"prompt":"Fix"})")}
         << "k";
-    QTest::newRow("an appearing key never replaces the shared token")
+    QTest::newRow("an appearing key never replaces the shared token") << QStringList{
+        global(R"({"quillvane_api_token":"mine"})"), appear("C1", R"({"api_token":"theirs","prompt":"Fix"})"),
+        appear("C2", R"({"prompt":"x"})")} << QStringList{} << "mine";
+    QTest::newRow("a token discarded leaves its keys, and later keys at once")
         << QStringList{global(R"({"quillvane_api_token":"mine"})"),
-               appear("C1", R"({"api_token":"theirs","prompt":"Fix"})"), appear("C2", R"({"prompt":"x"})")}
+               appear("C1", R"({"api_token":"theirs","prompt":"Fix"})"), answer(1, "discard"),
+               appear("C2", R"({"api_token":"theirs","prompt":"x"})")}
+        << QStringList{keyWrite("C1", R"({"prompt":"Fix"})"), keyWrite("C2", R"({"prompt":"x"})")} << "mine";
+    QTest::newRow("the token the service has already only leaves the key")
+        << QStringList{global(R"({"quillvane_api_token":"mine"})"),
+               appear("C1", R"({"api_token":" mine\n","prompt":"Fix"})")}
         << QStringList{keyWrite("C1", R"({"prompt":"Fix"})")} << "mine";
+    QTest::newRow("every key carrying the token leaves it once it is used")
+        << QStringList{global(R"({"quillvane_api_token":"mine"})"),
+               appear("C1", R"({"api_token":"theirs","prompt":"Fix"})"),
+               appear("C2", R"({"api_token":"theirs","prompt":"x"})"), answer(1, "use")}
+        << QStringList{globalWrite(
+                           R"({"quillvane_api_token":"mine","services":[{"api_key":"theirs","id":"quillvane","kind":"quillvane","name":"Quillvane"}]})"),
+               keyWrite("C1", R"({"prompt":"Fix"})"), keyWrite("C2", R"({"prompt":"x"})")}
+        << "theirs";
+    // Only the user's word adds a service, and only the one the page named.
+    QTest::newRow("no Quillvane service: Use adds the one it named")
+        << QStringList{global(R"({"services":[{"id":"own","kind":"openai","base_url":"http://127.0.0.1:9/v1"}]})"),
+               appear("C1", R"({"api_token":"theirs","service_id":"quillvane"})"), answer(1, "use", "own"),
+               answer(1, "use")}
+        << QStringList{globalWrite(R"({"services":[{"base_url":"http://127.0.0.1:9/v1","id":"own","kind":"openai"},)"
+                                   R"({"api_key":"theirs","id":"quillvane","kind":"quillvane","name":"Quillvane"}]})"),
+               keyWrite("C1", R"({"service_id":"quillvane"})")}
+        << "theirs";
     QTest::newRow("an appearing key's empty token is only removed")
         << QStringList{global("{}"), appear("C1", R"({"api_token":"","prompt":"Fix"})")}
         << QStringList{keyWrite("C1", R"({"prompt":"Fix"})")} << "";
     QTest::newRow("a waiting key is not written over its newer settings")
         << QStringList{appear("C1", R"({"api_token":"k","prompt":"old"})"), settings("C1", R"({"prompt":"new"})"),
-               global(R"({"x":1})")}
+               global(R"({"x":1})"), answer(1, "use")}
         << QStringList{globalWrite(
                R"({"services":[{"api_key":"k","id":"quillvane","kind":"quillvane","name":"Quillvane"}],"x":1})")}
         << "k";
     QTest::newRow("waiting keys are handled in order, a page's token last")
         << QStringList{appear("C1", R"({"api_token":"a"})"), appear("C2", "{}"),
-               settings("C2", R"({"api_token":"b","prompt":"p"})"), global("{}")}
+               settings("C2", R"({"api_token":"b","prompt":"p"})"), global("{}"), answer(2, "use"), answer(1, "use"),
+               answer(2, "use")}
         << QStringList{globalWrite(
                            R"({"services":[{"api_key":"a","id":"quillvane","kind":"quillvane","name":"Quillvane"}]})"),
                keyWrite("C1", "{}"),
@@ -424,17 +484,28 @@ void TestQuillvanePlugin::openPagesHearOfTheGlobalWrites_data()
     // Where the secrets are kept: here no keychain was given.
     const QString told = R"({"secret_store":{"keychain":"unusable","reason":"no system keychain was given"}})";
     const QString changed = R"({"global_settings_changed":true})";
+    // The question about a token a key brought, never the token; and that none waits.
+    const QString asked = R"({"key_token":{"id":1,"name":"Quillvane","service":"quillvane"}})";
+    const QString answered = R"({"key_token":{}})";
+    const QString use
+        = "sendToPlugin|P1|" + kPrompt + R"(|{"key_token":{"id":1,"service":"quillvane","answer":"use"}})";
 
-    QTest::newRow("every open page, when a key's token moves")
+    QTest::newRow("every open page, when a key's token is used")
         << QStringList{pageAppears("P1", kPrompt), pageAppears("P2", kFree),
-               R"(didReceiveGlobalSettings|||{"settings":{}})", keyWithToken}
-        << QStringList{
-               kPrompt + "|P1|" + told, kFree + "|P2|" + told, kPrompt + "|P1|" + changed, kFree + "|P2|" + changed};
+               R"(didReceiveGlobalSettings|||{"settings":{}})", keyWithToken, use}
+        << QStringList{kPrompt + "|P1|" + told, kFree + "|P2|" + told, kPrompt + "|P1|" + asked, kFree + "|P2|" + asked,
+               kPrompt + "|P1|" + changed, kFree + "|P2|" + changed, kPrompt + "|P1|" + answered,
+               kFree + "|P2|" + answered};
     QTest::newRow("not a page that went") << QStringList{pageAppears("P1", kPrompt), pageAppears("P2", kFree),
         "propertyInspectorDidDisappear|P1|" + kPrompt + "|{}", global, "willAppear|C1|" + kPrompt + "|{}",
-        pageWrites} << QStringList{kPrompt + "|P1|" + told, kFree + "|P2|" + told, kFree + "|P2|" + changed};
-    QTest::newRow("nothing without a write")
-        << QStringList{pageAppears("P1", kPrompt), global, keyWithToken} << QStringList{kPrompt + "|P1|" + told};
+        pageWrites} << QStringList{kPrompt + "|P1|" + told, kFree + "|P2|" + told, kFree + "|P2|" + asked};
+    QTest::newRow("a page that appears hears the question with where the secrets are")
+        << QStringList{global, keyWithToken, pageAppears("P1", kPrompt)}
+        << QStringList{kPrompt + "|P1|"
+               + R"({"key_token":{"id":1,"name":"Quillvane","service":"quillvane"},)"
+                 R"("secret_store":{"keychain":"unusable","reason":"no system keychain was given"}})"};
+    QTest::newRow("nothing without a write or a question") << QStringList{pageAppears("P1", kPrompt), global,
+        "willAppear|C1|" + kPrompt + "|{}"} << QStringList{kPrompt + "|P1|" + told};
 }
 
 // A host may keep a settings page open without telling it what the plugin wrote.
@@ -457,17 +528,19 @@ void TestQuillvanePlugin::tokenNeverReachesInfoLevel()
     const QString secret = QStringLiteral("sk-very-secret-4711");
     MessageCapture capture;
     PluginHarness harness;
+    const QString keySecret = QStringLiteral("sk-on-a-key-0815");
     harness.run({R"(didReceiveGlobalSettings|||{"settings":{"quillvane_api_token":")" + secret + "\"}}",
-        "willAppear|C1|" + kPrompt + R"(|{"settings":{"prompt":"p","api_token":")" + secret + "\"}}",
-        "didReceiveSettings|C1|" + kPrompt + R"(|{"settings":{"prompt":"p","api_token":")" + secret + "\"}}",
-        "willDisappear|C1|" + kPrompt + R"(|{"settings":{"api_token":")" + secret + "\"}}"});
-    QCOMPARE(harness.token(), secret);
+        "willAppear|C1|" + kPrompt + R"(|{"settings":{"prompt":"p","api_token":")" + keySecret + "\"}}",
+        "didReceiveSettings|C1|" + kPrompt + R"(|{"settings":{"prompt":"p","api_token":")" + keySecret + "\"}}",
+        "sendToPlugin|C1|" + kPrompt + R"(|{"key_token":{"id":1,"service":"quillvane","answer":"use"}})",
+        "willDisappear|C1|" + kPrompt + R"(|{"settings":{"api_token":")" + keySecret + "\"}}"});
+    QCOMPARE(harness.token(), keySecret);
 
     QVERIFY(capture.texts(QtInfoMsg).contains("Found Quillvane API Token in global settings"));
     QVERIFY(capture.texts(QtInfoMsg).contains("Updating Quillvane API Token"));
     for (const MessageCapture::Entry &entry : capture.entries()) {
         if (entry.type != QtDebugMsg)
-            QVERIFY2(!entry.text.contains(secret), qPrintable(entry.text));
+            QVERIFY2(!entry.text.contains(secret) && !entry.text.contains(keySecret), qPrintable(entry.text));
     }
 }
 

@@ -349,20 +349,30 @@ void TestServiceSettings::earlierSettingsBecomeTheList_data()
         << R"({"service_id":"quillvane"})"
         << "[" + openAi("https://api.openai.com/v1", "gpt-4o-mini", "sk-1") + "," + quillvane("qt-1") + "]"
         << "quillvane|qt-1|||";
+    // A token on a key waits for the user's word, unused: the key sends as if it had none.
     QTest::newRow("a token left on a key") << R"({"service":"openai","openai_model":"llama3"})"
                                            << R"({"prompt":"p","model":"small","api_token":" kt-1 "})"
-                                           << "[" + openAi("", "llama3", "") + "," + quillvane("kt-1") + "]"
+                                           << "[" + openAi("", "llama3", "") + "," + quillvane("") + "]"
                                            << "openai|||small|";
+    QTest::newRow("a token left on a key naming the Quillvane service")
+        << R"({"service":"openai","openai_api_key":"sk-own"})"
+        << R"({"service_id":"quillvane","api_token":"kt-1"})"
+        << "[" + openAi("", "", "sk-own") + "," + quillvane("") + "]"
+        << "quillvane||||";
+    QTest::newRow("a token left on a key, only an OpenAI-compatible service")
+        << R"({"services":[{"id":"own","kind":"openai","base_url":"http://localhost:8080/v1","api_key":"sk-own"}]})"
+        << R"({"api_token":"kt-2","service_id":"quillvane"})"
+        << R"([{"id":"own","kind":"openai","base_url":"http://localhost:8080/v1","api_key":"sk-own"}])"
+        << "openai||http://localhost:8080/v1||sk-own";
     QTest::newRow("a token left on a key, every Quillvane service removed")
         << R"({"services":[{"id":"quillvane","kind":"openai","base_url":"http://localhost:8080/v1"}]})"
         << R"({"api_token":"kt-2"})"
-        << R"([{"id":"quillvane","kind":"openai","base_url":"http://localhost:8080/v1"},)"
-           R"({"id":"quillvane-2","name":"Quillvane","kind":"quillvane","api_key":"kt-2"}])"
+        << R"([{"id":"quillvane","kind":"openai","base_url":"http://localhost:8080/v1"}])"
         << "openai||http://localhost:8080/v1||";
 }
 
-// Settings of an earlier version keep working as they are, and become the list, merged into
-// everything else they hold, at the first write: the plugin's, when a token left on a key moves.
+// Settings of an earlier version keep working as they are, and become the list at the first
+// write; a token left on a key writes nothing and adds no service before the user's word.
 void TestServiceSettings::earlierSettingsBecomeTheList()
 {
     QFETCH(QString, global);
@@ -383,20 +393,15 @@ void TestServiceSettings::earlierSettingsBecomeTheList()
     globalSettings(json(global));
     appear("K1", kPrompt, json(keySettings));
     QCOMPARE(describe(m_plugin->serviceSettings("K1")), used);
-    if (json(keySettings).contains("api_token")) {
-        QCOMPARE(writes, QList<QJsonObject>{stored});
-        QCOMPARE(keyWrites.size(), 1);
-        QVERIFY(!keyWrites.first().contains("api_token"));
-    } else {
-        QVERIFY(writes.isEmpty());
-        QCOMPARE(ServiceList::withServices(json(global)), stored);
-    }
+    QVERIFY(writes.isEmpty());
+    QVERIFY(keyWrites.isEmpty());
+    QCOMPARE(ServiceList::withServices(json(global)), stored);
 
     // Stored, the list is what it was read as, and is not made again.
     QCOMPARE(ServiceList::withServices(stored), stored);
     globalSettings(stored);
     QCOMPARE(describe(m_plugin->serviceSettings("K1")), used);
-    QCOMPARE(writes.size(), json(keySettings).contains("api_token") ? 1 : 0);
+    QVERIFY(writes.isEmpty());
 }
 
 void TestServiceSettings::checkAnswersThePage_data()
