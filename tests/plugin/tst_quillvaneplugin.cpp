@@ -405,12 +405,13 @@ void TestQuillvanePlugin::settingsWrites_data()
         << QStringList{global(R"({"quillvane_api_token":"mine"})"),
                appear("C1", R"({"api_token":" mine\n","prompt":"Fix"})")}
         << QStringList{keyWrite("C1", R"({"prompt":"Fix"})")} << "mine";
+    // The token it replaces leaves the settings with it.
     QTest::newRow("every key carrying the token leaves it once it is used")
         << QStringList{global(R"({"quillvane_api_token":"mine"})"),
                appear("C1", R"({"api_token":"theirs","prompt":"Fix"})"),
                appear("C2", R"({"api_token":"theirs","prompt":"x"})"), answer(1, "use")}
         << QStringList{globalWrite(
-                           R"({"quillvane_api_token":"mine","services":[{"api_key":"theirs","id":"quillvane","kind":"quillvane","name":"Quillvane"}]})"),
+                           R"({"services":[{"api_key":"theirs","id":"quillvane","kind":"quillvane","name":"Quillvane"}]})"),
                keyWrite("C1", R"({"prompt":"Fix"})"), keyWrite("C2", R"({"prompt":"x"})")}
         << "theirs";
     // Only the user's word adds a service, and only the one the page named.
