@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "plugin/QuillvaneUtils.h"
 
+#include "plugin/ClipboardOwner.h"
 #include "plugin/ClipboardSnapshot.h"
 #include "plugin/CopyChord.h"
+#include "plugin/FocusedWindow.h"
 #include "plugin/PasteReader.h"
 
 #include <QClipboard>
@@ -19,12 +21,21 @@
 
 namespace {
 
+// How the wait for the chord's copy ended.
+enum class CopyWait {
+    NoChange,
+    Copied, // the application the chord went to changed the clipboard
+    ChangedElsewhere, // another application did, or the system cannot say who
+};
+
 // Qt hears of another application's copy only from the event loop: X events on X11, the
 // clipboard-update message on Windows. A blocked thread would read back what this process put
 // there itself last, and on Windows would keep the copying application waiting for this process,
 // the clipboard's owner since the last capture, to let go. So events keep flowing, user input
-// excepted, until the clipboard changes or the time is up. Returns whether it changed.
-bool waitForCopy(QClipboard *clipboard)
+// excepted, until the clipboard changes or the time is up. Only the focused application's change
+// is the chord's copy: another program copying meanwhile, or a password manager clearing its
+// password, ends the wait too, and what it left is nothing to send.
+CopyWait waitForCopy(QClipboard *clipboard, std::uint64_t focused)
 {
     bool changed = false;
     QEventLoop loop;
@@ -34,7 +45,10 @@ bool waitForCopy(QClipboard *clipboard)
     });
     QTimer::singleShot(QuillvaneUtils::kCopyWaitMs, &loop, &QEventLoop::quit);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
-    return changed;
+    if (!changed)
+        return CopyWait::NoChange;
+    return ClipboardOwner::against(focused) == ClipboardOwner::Verdict::FocusedApplication ? CopyWait::Copied
+                                                                                           : CopyWait::ChangedElsewhere;
 }
 
 // A change the system reported before the chord is handled now, so that only the chord's copy can
@@ -45,18 +59,20 @@ void catchUpWithClipboardNotices()
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-// Watches the clipboard for the rest of kLateCopyMs after a capture: the first change another
-// application makes is the chord's copy, late or made again, and the saved content goes back
-// over it. A change this process makes (a paste, a copy from a window, a clear) ends the watch,
-// as does the next capture or paste. Child of the clipboard, so it never outlives the application.
+// Watches the clipboard for the rest of kLateCopyMs after a capture: a change the focused
+// application makes is the chord's copy, late or made again, and the saved content goes back over
+// it. The first change ends the watch; one by another application (a password manager clearing
+// the password it put there) or by this process (a paste, a copy from a window, a clear) stays, as
+// does one whose owner the system cannot name. The next capture or paste ends the watch too.
+// Child of the clipboard, so it never outlives the application.
 class LateCopyWatch final : public QObject
 {
 public:
-    static void start(ClipboardSnapshot saved, int remainingMs)
+    static void start(ClipboardSnapshot saved, std::uint64_t focused, int remainingMs)
     {
         stop();
         if (remainingMs > 0)
-            s_current = new LateCopyWatch(std::move(saved), remainingMs);
+            s_current = new LateCopyWatch(std::move(saved), focused, remainingMs);
     }
 
     static void stop()
@@ -68,9 +84,10 @@ public:
     static QObject *current() { return s_current; }
 
 private:
-    LateCopyWatch(ClipboardSnapshot saved, int remainingMs)
+    LateCopyWatch(ClipboardSnapshot saved, std::uint64_t focused, int remainingMs)
         : QObject(QGuiApplication::clipboard())
         , m_saved(std::move(saved))
+        , m_focused(focused)
     {
         connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &LateCopyWatch::changed);
         QTimer::singleShot(remainingMs, this, &LateCopyWatch::end);
@@ -82,6 +99,10 @@ private:
         end();
         if (clipboard->ownsClipboard())
             return;
+        if (ClipboardOwner::against(m_focused) != ClipboardOwner::Verdict::FocusedApplication) {
+            qDebug() << "QuillvaneUtils => another application changed the clipboard after the capture: it stays";
+            return;
+        }
         const QMimeData *now = clipboard->mimeData(QClipboard::Clipboard);
         if (!now || now->formats().isEmpty())
             return;
@@ -97,6 +118,7 @@ private:
     }
 
     ClipboardSnapshot m_saved;
+    std::uint64_t m_focused;
     static QPointer<LateCopyWatch> s_current;
 };
 
@@ -256,20 +278,29 @@ SelectedText copySelectedText()
     catchUpWithClipboardNotices();
     // Taken before the chord: once the application has copied, what the clipboard held is gone.
     ClipboardSnapshot saved = ClipboardSnapshot::take();
+    // The window the chord reaches: only its application's change is the copy.
+    const std::uint64_t focused = FocusedWindow::current();
     if (!CopyChord::inject())
         return clipboardAsItIs(clipboard);
     const QString before = saved.text();
     QElapsedTimer sinceChord;
     sinceChord.start();
-    if (!waitForCopy(clipboard)) {
+    const CopyWait wait = waitForCopy(clipboard, focused);
+    if (wait == CopyWait::ChangedElsewhere) {
+        qDebug() << Q_FUNC_INFO << "the clipboard changed, but not by the focused application";
+        // What the other application left is the user's clipboard now: a late copy of the chord
+        // gives way to that, not to what was there before.
+        saved = ClipboardSnapshot::take();
+    }
+    if (wait != CopyWait::Copied) {
         qDebug() << Q_FUNC_INFO << "nothing copied";
-        LateCopyWatch::start(std::move(saved), kLateCopyMs - int(sinceChord.elapsed()));
+        LateCopyWatch::start(std::move(saved), focused, kLateCopyMs - int(sinceChord.elapsed()));
         return {QString(), SelectedText::Origin::NothingCopied, before};
     }
     const SelectedText result{clipboard->text(QClipboard::Clipboard), SelectedText::Origin::Copied, before};
     saved.restore();
     // Kept again, as this process now holds it: taking it shares the data, copying nothing.
-    LateCopyWatch::start(ClipboardSnapshot::take(), kLateCopyMs - int(sinceChord.elapsed()));
+    LateCopyWatch::start(ClipboardSnapshot::take(), focused, kLateCopyMs - int(sinceChord.elapsed()));
     qDebug() << Q_FUNC_INFO << "result:" << result.text;
     return result;
 }

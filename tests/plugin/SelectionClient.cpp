@@ -25,6 +25,9 @@
 //                            last                                 -> REQUESTS <n>
 //   formats                  the clipboard's formats as seen here -> FORMATS <mime>...
 //   read <mime>              the clipboard's data in one format   -> DATA <data>
+//   later <ms> <command> <word>...  that command ms later, its answer dropped, as a program acting
+//                            on its own without the focus does (a password manager clearing the
+//                            clipboard, another program copying)  -> OK at once
 //   quit
 // Prints READY once its window has the focus; every answer waits until it has it again, except
 // the text and the counts, which a test reads while another window (the plugin's) holds the focus.
@@ -94,6 +97,7 @@ private:
     QMap<QString, QByteArray> m_copyAs;
     int m_copies = 0;
     int m_chords = 0;
+    bool m_silent = false;
 };
 
 SelectionClient::SelectionClient()
@@ -228,6 +232,14 @@ void SelectionClient::handle(const QByteArrayList &words)
             answer += ' ' + (data ? data->data(QString::fromUtf8(words.value(1))) : QByteArray()).toPercentEncoding();
         }
         answerWhenFocused(answer);
+    } else if (command == "later") {
+        const QByteArrayList later = words.mid(2);
+        QTimer::singleShot(words.value(1).toInt(), this, [this, later] {
+            m_silent = true;
+            handle(later);
+            m_silent = false;
+        });
+        print("OK");
     } else if (command == "quit") {
         QCoreApplication::quit();
     } else {
@@ -254,6 +266,8 @@ void SelectionClient::copySelection()
 
 void SelectionClient::answerWhenFocused(const QByteArray &answer)
 {
+    if (m_silent)
+        return;
     m_answers.append(answer);
     flushAnswers();
 }

@@ -115,6 +115,11 @@ bool SelectionClientProcess::copyAs(const QMap<QString, QByteArray> &formats)
     return request(words) == QByteArrayList{"OK"};
 }
 
+bool SelectionClientProcess::later(int ms, const QByteArrayList &command)
+{
+    return request(QByteArrayList{"later", QByteArray::number(ms)} + command) == QByteArrayList{"OK"};
+}
+
 int SelectionClientProcess::copyCount()
 {
     const QByteArrayList answer = request({"copies"});

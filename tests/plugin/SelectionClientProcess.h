@@ -36,6 +36,9 @@ public:
     // Each Ctrl+C copies these formats instead of the selected text (files, an image); with none,
     // the selected text again.
     bool copyAs(const QMap<QString, QByteArray> &formats);
+    // Makes the client run command (its words as the client takes them: "offer", a format, its
+    // data...) ms from now, without the focus, as a program acting on its own does. Returns at once.
+    bool later(int ms, const QByteArrayList &command);
     // How often Ctrl+C copied a selection; -1 on no answer.
     int copyCount();
     // How often Ctrl+C arrived, whether its copy was made yet or not; -1 on no answer.
