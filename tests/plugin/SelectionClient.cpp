@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // A second X client for the capture tests: a text window that holds a selection and the keyboard
 // focus, copies on Ctrl+C like any editor, and takes orders on stdin, one line each, words
-// percent-encoded:
+// percent-encoded. Its window is titled "Selection client", or as its first argument says.
 //   select <text> [<from> <length>]  show text, all of it (or length characters from
 //                            character from) selected, editable   -> OK
 //   unselected <text>        show text, nothing selected          -> OK
@@ -40,6 +40,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSocketNotifier>
+#include <QStringList>
 #include <QTextDocumentFragment>
 #include <QTimer>
 #include <QWindow>
@@ -73,7 +74,7 @@ class SelectionClient final : public QObject
     Q_OBJECT
 
 public:
-    SelectionClient();
+    explicit SelectionClient(const QString &title);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -100,9 +101,9 @@ private:
     bool m_silent = false;
 };
 
-SelectionClient::SelectionClient()
+SelectionClient::SelectionClient(const QString &title)
 {
-    m_edit.setWindowTitle(QStringLiteral("Selection client"));
+    m_edit.setWindowTitle(title);
     m_edit.resize(400, 200);
     m_edit.show();
     // Without a window manager this sets the X input focus directly.
@@ -291,7 +292,8 @@ void SelectionClient::print(const QByteArray &line)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    SelectionClient client;
+    const QStringList arguments = QCoreApplication::arguments();
+    SelectionClient client(arguments.value(1, QStringLiteral("Selection client")));
     return app.exec();
 }
 

@@ -21,13 +21,13 @@ SelectionClientProcess::~SelectionClientProcess()
     m_process.waitForFinished(5000);
 }
 
-bool SelectionClientProcess::start()
+bool SelectionClientProcess::start(const QString &title)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     m_process.setProcessEnvironment(environment);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(QStringLiteral(SELECTION_CLIENT), {});
+    m_process.start(QStringLiteral(SELECTION_CLIENT), title.isEmpty() ? QStringList() : QStringList{title});
     return m_process.waitForStarted() && readAnswer() == QByteArrayList{"READY"};
 }
 

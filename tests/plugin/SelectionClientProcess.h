@@ -15,7 +15,8 @@ public:
     ~SelectionClientProcess();
 
     // Starts the client on the X server named by DISPLAY and waits until its window has the focus.
-    bool start();
+    // Its window bears title, or "Selection client" without one.
+    bool start(const QString &title = {});
     bool select(const QString &text);
     // Selects length characters of text from character from.
     bool select(const QString &text, int from, int length);

@@ -78,7 +78,7 @@ void TestCopySelectedText::initTestCase()
 {
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
     // Started first, so that the other client has the focus from then on.
-    QVERIFY2(m_other.start(), "the second client did not start");
+    QVERIFY2(m_other.start(QStringLiteral("Another program")), "the second client did not start");
     QVERIFY2(m_client.start(), "the selection client did not get the keyboard focus");
     // The client's first key loads its keyboard tables, which on a cold start takes longer than
     // a capture waits: that first copy is made here, and waited for until it is done.
