@@ -25,8 +25,8 @@ constexpr int kLateCopyMs = 1000;
 // Only a change made by the application the chord went to is its copy. When the copy changed the
 // clipboard, whatever the clipboard held before is put back; when it changed nothing, or another
 // application changed it (or the system cannot say which), nothing was selected: the result is
-// empty, and the clipboard, never read, is left as it is. Either way a copy of the focused
-// application landing later (up to kLateCopyMs after the chord) is undone.
+// empty, and the clipboard is left as it is. Either way a copy of the focused application
+// landing later (up to kLateCopyMs after the chord) is undone.
 // Only a change made after the chord counts: one the system reported earlier is handled first.
 // Where no chord can be sent, the result is the clipboard's text.
 // It waits for the copy with an event loop of its own (up to kCopyWaitMs), so it is never called
