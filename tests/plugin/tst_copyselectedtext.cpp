@@ -211,7 +211,8 @@ void TestCopySelectedText::otherApplicationsCopyIsNoSelection_data()
     QTest::addColumn<int>("editorCopyDelayMs");
 
     QTest::newRow("nothing selected in the application in front") << -1;
-    QTest::newRow("the application in front copies after the other one") << 200;
+    // Late for the wait, well after the other one, even on a busy machine.
+    QTest::newRow("the application in front copies after the other one") << QuillvaneUtils::kCopyWaitMs + 100;
 }
 
 // Another program copies while the capture waits for the copy of the application in front: that
