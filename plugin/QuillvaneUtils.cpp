@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "plugin/QuillvaneUtils.h"
 
+#include "plugin/ClipboardOwner.h"
 #include "plugin/ClipboardSnapshot.h"
 #include "plugin/CopyChord.h"
 #include "plugin/FocusedWindow.h"
@@ -23,12 +24,21 @@
 
 namespace {
 
+// How the wait for the chord's copy ended.
+enum class CopyWait {
+    NoChange,
+    Copied, // the application the chord went to changed the clipboard
+    ChangedElsewhere, // another application did, or the system cannot say who
+};
+
 // Qt hears of another application's copy only from the event loop: X events on X11, the
 // clipboard-update message on Windows. A blocked thread would read back what this process put
 // there itself last, and on Windows would keep the copying application waiting for this process,
 // the clipboard's owner since the last capture, to let go. So events keep flowing, user input
-// excepted, until the clipboard changes or the time is up. Returns whether it changed.
-bool waitForCopy(QClipboard *clipboard)
+// excepted, until the clipboard changes or the time is up. Only the focused application's change
+// is the chord's copy: another program copying meanwhile, or a password manager clearing its
+// password, ends the wait too, and what it left is nothing to send.
+CopyWait waitForCopy(QClipboard *clipboard, std::uint64_t focused)
 {
     bool changed = false;
     QEventLoop loop;
@@ -38,7 +48,10 @@ bool waitForCopy(QClipboard *clipboard)
     });
     QTimer::singleShot(QuillvaneUtils::kCopyWaitMs, &loop, &QEventLoop::quit);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
-    return changed;
+    if (!changed)
+        return CopyWait::NoChange;
+    return ClipboardOwner::against(focused) == ClipboardOwner::Verdict::FocusedApplication ? CopyWait::Copied
+                                                                                           : CopyWait::ChangedElsewhere;
 }
 
 // A change the system reported before the chord is handled now, so that only the chord's copy can
@@ -49,18 +62,20 @@ void catchUpWithClipboardNotices()
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-// Watches the clipboard for the rest of kLateCopyMs after a capture: the first change another
-// application makes is the chord's copy, late or made again, and the saved content goes back
-// over it. A change this process makes (a paste, a copy from a window, a clear) ends the watch,
-// as does the next capture or paste. Child of the clipboard, so it never outlives the application.
+// Watches the clipboard for the rest of kLateCopyMs after a capture: a change the focused
+// application makes is the chord's copy, late or made again, and the saved content goes back over
+// it. The first change ends the watch; one by another application (a password manager clearing
+// the password it put there) or by this process (a paste, a copy from a window, a clear) stays, as
+// does one whose owner the system cannot name. The next capture or paste ends the watch too.
+// Child of the clipboard, so it never outlives the application.
 class LateCopyWatch final : public QObject
 {
 public:
-    static void start(ClipboardSnapshot saved, int remainingMs)
+    static void start(ClipboardSnapshot saved, std::uint64_t focused, int remainingMs)
     {
         stop();
         if (remainingMs > 0)
-            s_current = new LateCopyWatch(std::move(saved), remainingMs);
+            s_current = new LateCopyWatch(std::move(saved), focused, remainingMs);
     }
 
     static void stop()
@@ -72,9 +87,10 @@ public:
     static QObject *current() { return s_current; }
 
 private:
-    LateCopyWatch(ClipboardSnapshot saved, int remainingMs)
+    LateCopyWatch(ClipboardSnapshot saved, std::uint64_t focused, int remainingMs)
         : QObject(QGuiApplication::clipboard())
         , m_saved(std::move(saved))
+        , m_focused(focused)
     {
         connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &LateCopyWatch::changed);
         QTimer::singleShot(remainingMs, this, &LateCopyWatch::end);
@@ -86,6 +102,10 @@ private:
         end();
         if (clipboard->ownsClipboard())
             return;
+        if (ClipboardOwner::against(m_focused) != ClipboardOwner::Verdict::FocusedApplication) {
+            qDebug() << "QuillvaneUtils => another application changed the clipboard after the capture: it stays";
+            return;
+        }
         const QMimeData *now = clipboard->mimeData(QClipboard::Clipboard);
         if (!now || now->formats().isEmpty())
             return;
@@ -101,6 +121,7 @@ private:
     }
 
     ClipboardSnapshot m_saved;
+    std::uint64_t m_focused;
     static QPointer<LateCopyWatch> s_current;
 };
 
@@ -229,7 +250,7 @@ private:
         disconnect(QGuiApplication::clipboard(), nullptr, this, nullptr);
         PasteReader::stop();
         if (holdsText())
-            m_saved.restore();
+            MarkedRestore::putBack(std::move(m_saved));
         deleteLater();
         return true;
     }
@@ -281,9 +302,16 @@ SelectedText copySelectedText()
     const QString before = saved.text();
     QElapsedTimer sinceChord;
     sinceChord.start();
-    if (!waitForCopy(clipboard)) {
+    const CopyWait wait = waitForCopy(clipboard, focus);
+    if (wait == CopyWait::ChangedElsewhere) {
+        qDebug() << Q_FUNC_INFO << "the clipboard changed, but not by the focused application";
+        // What the other application left is the user's clipboard now: a late copy of the chord
+        // gives way to that, not to what was there before.
+        saved = ClipboardSnapshot::take();
+    }
+    if (wait != CopyWait::Copied) {
         qDebug() << Q_FUNC_INFO << "nothing copied";
-        LateCopyWatch::start(std::move(saved), kLateCopyMs - int(sinceChord.elapsed()));
+        LateCopyWatch::start(std::move(saved), focus, kLateCopyMs - int(sinceChord.elapsed()));
         return {QString(), SelectedText::Origin::NothingCopied, before};
     }
     const SelectedText result{clipboard->text(QClipboard::Clipboard), SelectedText::Origin::Copied, before};
@@ -291,7 +319,7 @@ SelectedText copySelectedText()
     // Kept again, as this process now holds it: taking it shares the data, copying nothing. Marked
     // content is on its way back still, and a late copy is not undone over it.
     if (!MarkedRestore::isUnderWay())
-        LateCopyWatch::start(ClipboardSnapshot::take(), kLateCopyMs - int(sinceChord.elapsed()));
+        LateCopyWatch::start(ClipboardSnapshot::take(), focus, kLateCopyMs - int(sinceChord.elapsed()));
     qDebug() << Q_FUNC_INFO << "result:" << result.text;
     return result;
 }

@@ -16,17 +16,19 @@ namespace QuillvaneUtils {
 // within a few milliseconds, a busy one (or one on a busy machine) may take well over 100.
 constexpr int kCopyWaitMs = 300;
 
-// How long after the chord a change another application makes to the clipboard still counts as
-// the chord's copy: one that came too late for the capture, or one made again (a clipboard
-// manager taking over what was copied). What the clipboard held before goes back over it.
+// How long after the chord a change the focused application makes to the clipboard still counts
+// as the chord's copy: one that came too late for the capture, or one made again. What the
+// clipboard held before goes back over it; another application's change stays.
 constexpr int kLateCopyMs = 1000;
 
 // Returns the text selected in the foreground application. On X11 that is its PRIMARY selection
 // where it is current (no chord, the clipboard untouched); a terminal gets no chord at all.
 // Otherwise it makes the application copy its selection (Ctrl+C) and returns the copied text.
-// When the copy changed the clipboard, whatever the clipboard held before is put back; when it
-// changed nothing, nothing was selected: the result is empty, and the clipboard, never read, is
-// left as it is. Either way a copy landing later (up to kLateCopyMs after the chord) is undone.
+// Only a change made by the application the chord went to is its copy. When the copy changed the
+// clipboard, whatever the clipboard held before is put back; when it changed nothing, or another
+// application changed it (or the system cannot say which), nothing was selected: the result is
+// empty, and the clipboard is left as it is. Either way a copy of the focused application
+// landing later (up to kLateCopyMs after the chord) is undone.
 // Only a change made after the chord counts: one the system reported earlier is handled first.
 // Where no chord can be sent, the result is the clipboard's text.
 // It waits for the copy with an event loop of its own (up to kCopyWaitMs), so it is never called

@@ -13,4 +13,12 @@ Display *ofQt()
     return x11 ? x11->display() : nullptr;
 }
 
+xcb_connection_t *connectionOfQt()
+{
+    if (!qGuiApp)
+        return nullptr;
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
 } // namespace X11Display

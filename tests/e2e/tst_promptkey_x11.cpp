@@ -59,6 +59,8 @@ private slots:
     void doubleTapCapturesTheSelectionTwice();
     void hostEventsFlowWhileTheCaptureWaits();
     void nothingSelectedSendsNothing();
+    void passwordManagersClearStays_data();
+    void passwordManagersClearStays();
     void exitHandsTheClipboardToTheClipboardManager();
     void endsCleanlyBySignalOrHost_data();
     void endsCleanlyBySignalOrHost();
@@ -256,6 +258,46 @@ void TestPromptKeyX11::nothingSelectedSendsNothing()
     for (const QString &line : m_session.hostLog())
         QVERIFY(!line.contains(QString::fromUtf8(secret)));
     QCOMPARE(requests.size(), 0);
+}
+
+void TestPromptKeyX11::passwordManagersClearStays_data()
+{
+    QTest::addColumn<QByteArrayList>("change");
+    QTest::addColumn<QByteArray>("textAfter");
+
+    QTest::newRow("cleared") << QByteArrayList{"clear"} << QByteArray();
+    QTest::newRow("changed back to what it held before")
+        << QByteArrayList{"offer", "text/plain", "held before the password"} << QByteArray("held before the password");
+}
+
+// The user copied a password, then selected text and pressed the key; a moment after the capture
+// the password manager takes its password off the clipboard. The selection is sent, and the
+// password does not come back.
+void TestPromptKeyX11::passwordManagersClearStays()
+{
+    QFETCH(QByteArrayList, change);
+    QFETCH(QByteArray, textAfter);
+    const QByteArray password = "pa55word-from-the-manager";
+    SelectionClientProcess manager;
+    QVERIFY2(manager.start(QStringLiteral("Password manager")), "the password manager did not start");
+    QVERIFY(manager.later(0, {"offer", "text/plain", password, "x-kde-passwordManagerHint", "secret"}));
+    QVERIFY(QTest::qWaitFor([&] { return QGuiApplication::clipboard()->text().toUtf8() == password; }, 10000));
+    QVERIFY(XWindows::focus(QStringLiteral("Selection client")));
+    QVERIFY(m_session.editor().select(kSelection));
+    QSignalSpy requests(&m_session.service(), &LocalAssistantService::requestReceived);
+    QVERIFY(startPlugin());
+
+    press(kContext);
+    QVERIFY(manager.later(400, change));
+    QVERIFY(requests.wait(20000));
+    QCOMPARE(m_session.service().lastRequest().prompt(), kPrompt + "\n\n" + kSelection);
+    // Past the second after the chord in which a late copy is undone.
+    QTest::qWait(1500);
+    const QMimeData *clipboard = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(clipboard);
+    QCOMPARE(clipboard->data("text/plain"), textAfter);
+    QVERIFY2(!clipboard->hasFormat("x-kde-passwordManagerHint"), qPrintable(clipboard->formats().join(' ')));
+    QVERIFY(endSession());
 }
 
 // After a capture the plugin owns the clipboard (it put the user's content back). When it ends,

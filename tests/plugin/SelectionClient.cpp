@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // A second X client for the capture tests: a text window that holds a selection and the keyboard
 // focus, copies on Ctrl+C like any editor, and takes orders on stdin, one line each, words
-// percent-encoded:
+// percent-encoded. Its window is titled "Selection client", or as its first argument says.
 //   select <text> [<from> <length>]  show text, all of it (or length characters from
 //                            character from) selected, editable   -> OK
 //   unselected <text>        show text, nothing selected          -> OK
@@ -25,6 +25,9 @@
 //                            last                                 -> REQUESTS <n>
 //   formats                  the clipboard's formats as seen here -> FORMATS <mime>...
 //   read <mime>              the clipboard's data in one format   -> DATA <data>
+//   later <ms> <command> <word>...  that command ms later, its answer dropped, as a program acting
+//                            on its own without the focus does (a password manager clearing the
+//                            clipboard, another program copying)  -> OK at once
 //   quit
 // Prints READY once its window has the focus; every answer waits until it has it again, except
 // the text and the counts, which a test reads while another window (the plugin's) holds the focus.
@@ -37,6 +40,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSocketNotifier>
+#include <QStringList>
 #include <QTextDocumentFragment>
 #include <QTimer>
 #include <QWindow>
@@ -70,7 +74,7 @@ class SelectionClient final : public QObject
     Q_OBJECT
 
 public:
-    SelectionClient();
+    explicit SelectionClient(const QString &title);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -94,11 +98,12 @@ private:
     QMap<QString, QByteArray> m_copyAs;
     int m_copies = 0;
     int m_chords = 0;
+    bool m_silent = false;
 };
 
-SelectionClient::SelectionClient()
+SelectionClient::SelectionClient(const QString &title)
 {
-    m_edit.setWindowTitle(QStringLiteral("Selection client"));
+    m_edit.setWindowTitle(title);
     m_edit.resize(400, 200);
     m_edit.show();
     // Without a window manager this sets the X input focus directly.
@@ -228,6 +233,14 @@ void SelectionClient::handle(const QByteArrayList &words)
             answer += ' ' + (data ? data->data(QString::fromUtf8(words.value(1))) : QByteArray()).toPercentEncoding();
         }
         answerWhenFocused(answer);
+    } else if (command == "later") {
+        const QByteArrayList later = words.mid(2);
+        QTimer::singleShot(words.value(1).toInt(), this, [this, later] {
+            m_silent = true;
+            handle(later);
+            m_silent = false;
+        });
+        print("OK");
     } else if (command == "quit") {
         QCoreApplication::quit();
     } else {
@@ -254,6 +267,8 @@ void SelectionClient::copySelection()
 
 void SelectionClient::answerWhenFocused(const QByteArray &answer)
 {
+    if (m_silent)
+        return;
     m_answers.append(answer);
     flushAnswers();
 }
@@ -277,7 +292,8 @@ void SelectionClient::print(const QByteArray &line)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    SelectionClient client;
+    const QStringList arguments = QCoreApplication::arguments();
+    SelectionClient client(arguments.value(1, QStringLiteral("Selection client")));
     return app.exec();
 }
 

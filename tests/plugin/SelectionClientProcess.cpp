@@ -21,13 +21,13 @@ SelectionClientProcess::~SelectionClientProcess()
     m_process.waitForFinished(5000);
 }
 
-bool SelectionClientProcess::start()
+bool SelectionClientProcess::start(const QString &title)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     m_process.setProcessEnvironment(environment);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(QStringLiteral(SELECTION_CLIENT), {});
+    m_process.start(QStringLiteral(SELECTION_CLIENT), title.isEmpty() ? QStringList() : QStringList{title});
     return m_process.waitForStarted() && readAnswer() == QByteArrayList{"READY"};
 }
 
@@ -113,6 +113,11 @@ bool SelectionClientProcess::copyAs(const QMap<QString, QByteArray> &formats)
     for (auto it = formats.cbegin(); it != formats.cend(); ++it)
         words << it.key().toUtf8() << it.value();
     return request(words) == QByteArrayList{"OK"};
+}
+
+bool SelectionClientProcess::later(int ms, const QByteArrayList &command)
+{
+    return request(QByteArrayList{"later", QByteArray::number(ms)} + command) == QByteArrayList{"OK"};
 }
 
 int SelectionClientProcess::copyCount()

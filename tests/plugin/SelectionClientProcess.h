@@ -15,7 +15,8 @@ public:
     ~SelectionClientProcess();
 
     // Starts the client on the X server named by DISPLAY and waits until its window has the focus.
-    bool start();
+    // Its window bears title, or "Selection client" without one.
+    bool start(const QString &title = {});
     bool select(const QString &text);
     // Selects length characters of text from character from.
     bool select(const QString &text, int from, int length);
@@ -36,6 +37,9 @@ public:
     // Each Ctrl+C copies these formats instead of the selected text (files, an image); with none,
     // the selected text again.
     bool copyAs(const QMap<QString, QByteArray> &formats);
+    // Makes the client run command (its words as the client takes them: "offer", a format, its
+    // data...) ms from now, without the focus, as a program acting on its own does. Returns at once.
+    bool later(int ms, const QByteArrayList &command);
     // How often Ctrl+C copied a selection; -1 on no answer.
     int copyCount();
     // How often Ctrl+C arrived, whether its copy was made yet or not; -1 on no answer.

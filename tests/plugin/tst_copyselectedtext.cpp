@@ -54,6 +54,10 @@ private slots:
     void earlierCopyNotYetHeardOfIsNoSelection();
     void slowCopyIsWaitedFor();
     void tooLateCopyIsUndone();
+    void otherApplicationsCopyIsNoSelection_data();
+    void otherApplicationsCopyIsNoSelection();
+    void passwordManagersChangeStays_data();
+    void passwordManagersChangeStays();
     void restoresEveryFormat_data();
     void restoresEveryFormat();
     void foreignImageIsFetchedOnceNeverDecoded();
@@ -63,13 +67,18 @@ private slots:
 
 private:
     bool offerFromOtherClient(const Formats &formats);
+    static bool lateCopiesOver();
 
     SelectionClientProcess m_client;
+    // A second application beside the one in front, never with the focus once the tests run.
+    SelectionClientProcess m_other;
 };
 
 void TestCopySelectedText::initTestCase()
 {
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    // Started first, so that the other client has the focus from then on.
+    QVERIFY2(m_other.start(QStringLiteral("Another program")), "the second client did not start");
     QVERIFY2(m_client.start(), "the selection client did not get the keyboard focus");
     // The client's first key loads its keyboard tables, which on a cold start takes longer than
     // a capture waits: that first copy is made here, and waited for until it is done.
@@ -88,6 +97,15 @@ void TestCopySelectedText::init()
 bool TestCopySelectedText::offerFromOtherClient(const Formats &formats)
 {
     return m_client.offer(formats) && QTest::qWaitFor([&] { return seesFormats(formats); }, 10000);
+}
+
+// Waits until no late copy of the last capture can be undone any more.
+bool TestCopySelectedText::lateCopiesOver()
+{
+    bool over = false;
+    QObject context;
+    QuillvaneUtils::afterLateCopies(&context, [&] { over = true; });
+    return QTest::qWaitFor([&] { return over; }, 10000);
 }
 
 void TestCopySelectedText::returnsTheSelection_data()
@@ -186,6 +204,97 @@ void TestCopySelectedText::tooLateCopyIsUndone()
     QTRY_COMPARE_WITH_TIMEOUT(m_client.copyCount(), copies + 1, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(m_client.clipboardData(kText), before, 10000);
     QCOMPARE(clipboard()->text(), QString::fromUtf8(before));
+}
+
+void TestCopySelectedText::otherApplicationsCopyIsNoSelection_data()
+{
+    QTest::addColumn<int>("editorCopyDelayMs");
+
+    QTest::newRow("nothing selected in the application in front") << -1;
+    // Late for the wait, well after the other one, even on a busy machine.
+    QTest::newRow("the application in front copies after the other one") << QuillvaneUtils::kCopyWaitMs + 100;
+}
+
+// Another program copies while the capture waits for the copy of the application in front: that
+// is no selection. Nothing of it is taken, and the clipboard keeps it, also over a copy the
+// application in front makes afterwards.
+void TestCopySelectedText::otherApplicationsCopyIsNoSelection()
+{
+    QFETCH(int, editorCopyDelayMs);
+    const QByteArray others = "copied by another program meanwhile";
+
+    if (editorCopyDelayMs < 0) {
+        QVERIFY(m_client.showUnselected(QStringLiteral("text shown but nothing selected")));
+    } else {
+        QVERIFY(m_client.select(QStringLiteral("the selected words")));
+        QVERIFY(m_client.setCopyDelay(editorCopyDelayMs));
+    }
+    QVERIFY(putOnClipboard({{kText, "held before the key"}}));
+    const int copies = m_client.copyCount();
+    QVERIFY(m_other.later(120, {"offer", kText.toUtf8(), others}));
+
+    const SelectedText captured = QuillvaneUtils::copySelectedText();
+    QCOMPARE(captured.origin, SelectedText::Origin::NothingCopied);
+    QCOMPARE(captured.text, QString());
+    QVERIFY(captured.nothingSelected());
+
+    if (editorCopyDelayMs >= 0)
+        QTRY_COMPARE_WITH_TIMEOUT(m_client.copyCount(), copies + 1, 10000);
+    QVERIFY(lateCopiesOver());
+    QCOMPARE(m_client.clipboardData(kText), others);
+}
+
+void TestCopySelectedText::passwordManagersChangeStays_data()
+{
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<int>("afterMs");
+    QTest::addColumn<QByteArrayList>("change");
+    QTest::addColumn<bool>("emptyAfter");
+    QTest::addColumn<QByteArray>("textAfter");
+
+    const QByteArray text = kText.toUtf8();
+    // As KeePassXC does: the clipboard no longer has an owner.
+    QTest::newRow("cleared after the copy") << true << 400 << QByteArrayList{"clear"} << true << QByteArray();
+    QTest::newRow("cleared while the capture waits") << false << 120 << QByteArrayList{"clear"} << true << QByteArray();
+    // As a password manager that puts a blank text over its password does.
+    QTest::newRow("emptied after the copy")
+        << true << 400 << QByteArrayList{"offer", text, ""} << false << QByteArray();
+    // As pass does: what the clipboard held before the password goes back.
+    QTest::newRow("changed back after the copy")
+        << true << 400 << QByteArrayList{"offer", text, "held before the password"} << false
+        << QByteArray("held before the password");
+}
+
+// A password manager takes its password off the clipboard a while after the user copied it, and
+// that may fall just after a capture. What the password manager did stays: the password does not
+// come back.
+void TestCopySelectedText::passwordManagersChangeStays()
+{
+    QFETCH(bool, selected);
+    QFETCH(int, afterMs);
+    QFETCH(QByteArrayList, change);
+    QFETCH(bool, emptyAfter);
+    QFETCH(QByteArray, textAfter);
+    const Formats password{{kText, "hunter2-correct-horse"}, {kPasswordHint, "secret"}};
+
+    if (selected)
+        QVERIFY(m_client.select(QStringLiteral("the selected words")));
+    else
+        QVERIFY(m_client.showUnselected(QStringLiteral("text shown but nothing selected")));
+    QVERIFY(m_other.later(0,
+        QByteArrayList{
+            "offer", kText.toUtf8(), password.value(kText), kPasswordHint.toUtf8(), password.value(kPasswordHint)}));
+    QVERIFY(QTest::qWaitFor([&] { return seesFormats(password); }, 10000));
+    QVERIFY(m_other.later(afterMs, change));
+
+    const SelectedText captured = QuillvaneUtils::copySelectedText();
+    QCOMPARE(captured.origin, selected ? SelectedText::Origin::Copied : SelectedText::Origin::NothingCopied);
+    QCOMPARE(captured.text, selected ? QStringLiteral("the selected words") : QString());
+
+    QVERIFY(lateCopiesOver());
+    QCOMPARE(m_client.clipboardFormats().isEmpty(), emptyAfter);
+    QCOMPARE(m_client.clipboardData(kText), textAfter);
+    QCOMPARE(m_client.clipboardData(kPasswordHint), QByteArray());
 }
 
 void TestCopySelectedText::restoresEveryFormat_data()

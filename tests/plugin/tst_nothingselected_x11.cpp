@@ -64,6 +64,7 @@ private slots:
     void nothingSelectedSendsNothing();
     void copyWithoutTextIsNothingSelected_data();
     void copyWithoutTextIsNothingSelected();
+    void otherProgramsCopyIsNeverSent();
 
 private:
     LocalAssistantService m_service;
@@ -176,6 +177,38 @@ void TestNothingSelectedX11::copyWithoutTextIsNothingSelected()
     QVERIFY(XWindows::focus(kEditorTitle));
     QCOMPARE(m_editor.copyCount(), copiesBefore + 1);
     QVERIFY(m_editor.copyAs({}));
+    delete window;
+}
+
+// Another program copies while the capture waits for the editor, which has nothing selected (a
+// password manager's copy, a chat client's): none of it goes to the service, and it stays on the
+// clipboard.
+void TestNothingSelectedX11::otherProgramsCopyIsNeverSent()
+{
+    const QByteArray others = "copied by another program during the capture";
+    SelectionClientProcess other;
+    QVERIFY2(other.start(QStringLiteral("Another program")), "the other program did not start");
+    QVERIFY(XWindows::focus(kEditorTitle));
+    QVERIFY(m_editor.showUnselected(QStringLiteral("a note with nothing selected in it")));
+    QVERIFY(m_editor.offer({{"text/plain", kSecret}}));
+    QVERIFY(QTest::qWaitFor([] { return QGuiApplication::clipboard()->text().toUtf8() == kSecret; }, 10000));
+    const qsizetype requestsBefore = m_service.requests().size();
+
+    WindowedPlugin wired({{"quillvane_api_token", kToken}});
+    wired.place("K1", {{"prompt", kPrompt}});
+    QVERIFY(other.later(120, {"offer", "text/plain", others}));
+    wired.press("K1");
+
+    QTRY_COMPARE_WITH_TIMEOUT(PromptWindows::visible().size(), 1, 15000);
+    QuillvaneWindow *window = PromptWindows::visible().first();
+    QCOMPARE(PromptWindows::promptEditor(*window)->toPlainText(), kPrompt + "\n\n");
+    QVERIFY(shownTexts().contains(kNothingSelected));
+    QCOMPARE(wired.hostLog.value(2), QStringLiteral("Captured selected text: 0 characters"));
+    QTest::qWait(1000);
+    QCOMPARE(m_service.requests().size(), requestsBefore);
+    for (const QString &text : shownTexts())
+        QVERIFY2(!text.contains(QString::fromUtf8(others)), qPrintable(text));
+    QCOMPARE(QGuiApplication::clipboard()->text().toUtf8(), others);
     delete window;
 }
 
