@@ -40,6 +40,9 @@ bool carriesContent(const QString &format)
 // come with it (its text, a password manager's hint) still fit.
 constexpr qsizetype kBudgetBytes = 64 * 1024 * 1024;
 constexpr qsizetype kBesideLargestBytes = 8 * 1024 * 1024;
+// Learning a format's size takes fetching it all: past this many bytes fetched, the formats left
+// are left out unfetched, so a clipboard of many big formats of their own costs a bounded time.
+constexpr qsizetype kFetchedBytes = 2 * kBudgetBytes;
 // A log line names this many dropped formats at most, each cut to kNameChars: the names come from
 // another application.
 constexpr int kNamesLogged = 16;
@@ -133,8 +136,14 @@ std::unique_ptr<QMimeData> bytesOf(const QMimeData &source, bool imagesDecoded)
     Budget budget;
     QStringList otherEncodings;
     QStringList overBudget;
+    qsizetype fetched = 0;
     for (const QString &format : fetchOrder(source.formats(), imagesDecoded, otherEncodings)) {
+        if (fetched > kFetchedBytes) {
+            overBudget << format;
+            continue;
+        }
         const QByteArray bytes = source.data(format);
+        fetched += bytes.size();
         if (!budget.admits(bytes.size())) {
             overBudget << format;
             continue;

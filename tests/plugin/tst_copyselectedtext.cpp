@@ -290,7 +290,8 @@ void TestCopySelectedText::manyBigFormatsCostAboutTheLargest_data()
     QStringList distinct;
     for (int i = 1; i <= 12; ++i)
         distinct << QStringLiteral("application/x-quillvane-%1").arg(i, 2, 10, QLatin1Char('0'));
-    QTest::newRow("twelve formats of their own") << distinct << distinct.mid(0, 1) << QStringList();
+    // Each one is fetched to learn its size, up to 128 MiB fetched in all.
+    QTest::newRow("twelve formats of their own") << distinct << distinct.mid(0, 1) << distinct.mid(7);
 }
 
 // Each format is 20 MB, beside a caption as text: what the snapshot holds, and what the clipboard
