@@ -8,9 +8,9 @@
 #include <QClipboard>
 #include <QCryptographicHash>
 #include <QFile>
-#include <QRegularExpression>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -36,7 +36,8 @@ qint64 residentKiB()
 // As SelectionClientProcess::clipboardDigest answers it.
 QByteArray digestOf(const QByteArray &content)
 {
-    return QByteArray::number(content.size()) + ' ' + QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex();
+    return QByteArray::number(content.size()) + ' '
+        + QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex();
 }
 
 // The text of a capture whose copy chord reached the client and changed the clipboard.
