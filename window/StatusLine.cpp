@@ -108,6 +108,22 @@ void StatusLine::setText(const QString &text)
     updateGeometry();
 }
 
+void StatusLine::setVisible(bool visible)
+{
+    QWidget::setVisible(visible);
+    m_line->setVisible(visible);
+}
+
+void StatusLine::setStyleSheet(const QString &styleSheet)
+{
+    m_line->setStyleSheet(styleSheet);
+}
+
+QString StatusLine::styleSheet() const
+{
+    return m_line->styleSheet();
+}
+
 int StatusLine::linesHeight() const
 {
     const QMargins margins = m_line->contentsMargins();

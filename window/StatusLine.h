@@ -12,7 +12,8 @@ class QToolButton;
 // service's JSON dump) shows its first kShownLines lines, cut with "…"; Details opens the whole
 // text in a small scrolling box, where it can be selected and copied. Neither takes the prompt's and the answer's
 // room: the line is never higher than its lines, the box never higher than kDetailsHeight.
-// Its colour comes from a style sheet for QLabel set on it, as on a label.
+// It stands in for a label: its colour is a style sheet for QLabel, held by its line of text, and
+// hiding it hides that line too.
 class StatusLine final : public QWidget
 {
     Q_OBJECT
@@ -28,6 +29,10 @@ public:
     void setText(const QString &text);
 
     QSize sizeHint() const override;
+    void setVisible(bool visible) override;
+    // The line's own, in place of QWidget's: nothing else of it takes the colour.
+    void setStyleSheet(const QString &styleSheet);
+    QString styleSheet() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
