@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // What a big clipboard costs a prompt key, on a real X server: another X client holds a selected
-// text and the keyboard focus, and the clipboard holds either a few words or a 10 MB PNG that
-// client offers. The plugin, wired to its windows, captures the selection and sends it to the
-// local service. Prints one JSON line: the release-to-request times (medians) with each clipboard,
-// and the resident memory the plugin holds afterwards against the bytes the clipboard offered.
+// text and the keyboard focus, and the clipboard holds either a few words, a 10 MB PNG that
+// client offers, or twelve formats of 20 MB each (one picture in GTK's twelve encodings, or twelve
+// formats of their own). The plugin, wired to its windows, captures the selection and sends it to
+// the local service. Prints one JSON line: the release-to-request times (medians) with each
+// clipboard, and the resident memory the plugin holds afterwards against the bytes the clipboard
+// offered.
 // Usage: bench_clipboard [presses per clipboard, default 3]    (QT_QPA_PLATFORM=xcb, on Xvfb)
 #include "BenchProgram.h"
 #include "PressProbe.h"
@@ -36,6 +38,22 @@ const QString kContext = QStringLiteral("K1");
 const QString kPromptAction = QStringLiteral("io.quillvane.plugin.prompt");
 const QString kSelection = QStringLiteral("The selected words of the application in front.");
 constexpr qsizetype kPictureBytes = 10 * 1000 * 1000;
+constexpr qsizetype kFormatBytes = 20 * 1000 * 1000;
+
+// Twelve formats of kFormatBytes each.
+QList<SelectionClientProcess::Generated> manyFormats(bool encodingsOfOnePicture)
+{
+    const QStringList encodings{"image/png", "image/bmp", "image/x-bmp", "image/x-MS-bmp", "image/x-icon",
+        "image/x-ico", "image/vnd.microsoft.icon", "application/ico", "image/ico", "text/ico", "image/jpeg",
+        "image/tiff"};
+    QList<SelectionClientProcess::Generated> formats;
+    for (int i = 0; i < encodings.size(); ++i) {
+        const QString format
+            = encodingsOfOnePicture ? encodings.at(i) : QStringLiteral("application/x-bench-%1").arg(i + 1);
+        formats.append({format, kFormatBytes, quint32(i + 1)});
+    }
+    return formats;
+}
 
 long residentKib()
 {
@@ -111,14 +129,25 @@ int main(int argc, char *argv[])
     // Each press starts from the other client's clipboard and selection, with the focus on it.
     // The client answers only while it has the focus, which the last window may have taken, and
     // which X gives back to an older client only at a request made with the current time.
-    auto pressWith = [&](bool withPicture, double &requestMs) {
+    enum class Clipboard { Text, Picture, Encodings, OwnFormats };
+    auto offer = [&](Clipboard clipboard) {
+        switch (clipboard) {
+        case Clipboard::Text:
+            return editor.offer({{"text/plain", "words copied a while ago"}});
+        case Clipboard::Picture:
+            return editor.offerFiles({{"image/png", picture}});
+        case Clipboard::Encodings:
+        case Clipboard::OwnFormats:
+            return editor.offerGenerated(manyFormats(clipboard == Clipboard::Encodings));
+        }
+        return false;
+    };
+    auto pressWith = [&](Clipboard clipboard, double &requestMs) {
         QProcess::execute(
             QStringLiteral("xdotool"), {"search", "--name", "^Selection client$", "windowfocus", "--sync"});
         if (!editor.select(kSelection))
             return false;
-        const bool offered = withPicture ? editor.offerFiles({{"image/png", picture}})
-                                         : editor.offer({{"text/plain", "words copied a while ago"}});
-        if (!offered)
+        if (!offer(clipboard))
             return false;
         PressProbe::Times times;
         if (!probe.press(kContext, kPromptAction, -1, service, times))
@@ -128,29 +157,39 @@ int main(int argc, char *argv[])
     };
 
     double ignored = 0;
-    if (!pressWith(false, ignored))
+    if (!pressWith(Clipboard::Text, ignored))
         return fail("the first press got no answer");
-    QList<double> withText, withPicture;
-    for (int i = 0; i < presses; ++i) {
-        double ms = 0;
-        if (!pressWith(false, ms))
-            return fail("a press with text got no answer");
-        withText << ms;
-    }
-    QTest::qWait(500);
+    QList<double> withText, withPicture, withEncodings, withOwnFormats;
+    auto pressSeveral = [&](Clipboard clipboard, QList<double> &times) {
+        for (int i = 0; i < presses; ++i) {
+            double ms = 0;
+            if (!pressWith(clipboard, ms))
+                return false;
+            times << ms;
+        }
+        QTest::qWait(1000);
+        return true;
+    };
+    if (!pressSeveral(Clipboard::Text, withText))
+        return fail("a press with text got no answer");
     const long before = residentKib();
-    for (int i = 0; i < presses; ++i) {
-        double ms = 0;
-        if (!pressWith(true, ms))
-            return fail("a press with the picture got no answer");
-        withPicture << ms;
-    }
-    QTest::qWait(1000);
-    const long after = residentKib();
+    if (!pressSeveral(Clipboard::Picture, withPicture))
+        return fail("a press with the picture got no answer");
+    const long afterPicture = residentKib();
+    if (!pressSeveral(Clipboard::Encodings, withEncodings))
+        return fail("a press with a picture in twelve encodings got no answer");
+    const long afterEncodings = residentKib();
+    if (!pressSeveral(Clipboard::OwnFormats, withOwnFormats))
+        return fail("a press with twelve formats of their own got no answer");
+    const long afterOwnFormats = residentKib();
 
-    const QJsonObject result{{"tool", "bench_clipboard/1"}, {"text_request_ms", median(withText)},
+    const QJsonObject result{{"tool", "bench_clipboard/2"}, {"text_request_ms", median(withText)},
         {"png_request_ms", median(withPicture)}, {"png_bytes", pictureBytes},
-        {"held_after_png_kib", qlonglong(after - before)}, {"rss_before_kib", qlonglong(before)}};
+        {"held_after_png_kib", qlonglong(afterPicture - before)}, {"rss_before_kib", qlonglong(before)},
+        {"format_bytes", kFormatBytes}, {"formats", 12}, {"encodings_request_ms", median(withEncodings)},
+        {"held_after_encodings_kib", qlonglong(afterEncodings - before)},
+        {"own_formats_request_ms", median(withOwnFormats)},
+        {"held_after_own_formats_kib", qlonglong(afterOwnFormats - before)}};
     std::printf("%s\n", QJsonDocument(result).toJson(QJsonDocument::Compact).constData());
     return 0;
 }

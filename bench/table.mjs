@@ -98,6 +98,15 @@ if (clip.png_bytes) {
 	row("X11: memory held after the PNG presses / bytes the clipboard offered",
 		`${fmt(held / 1048576)} MiB / ${fmt(clip.png_bytes / 1048576)} MiB (${ratio(held, clip.png_bytes)})`,
 		`≤ 1.1× ${verdict(held <= 1.1 * clip.png_bytes)}`);
+	if (clip.format_bytes) {
+		const offered = clip.formats * clip.format_bytes;
+		const mib = (kib) => fmt(kib / 1024);
+		row(`X11: keyUp → request, ${clip.formats} formats of ${fmt(clip.format_bytes / 1e6, 0)} MB: one picture's encodings / formats of their own, ms`,
+			`${fmt(clip.encodings_request_ms)} / ${fmt(clip.own_formats_request_ms)}`);
+		row(`X11: memory held after those presses, encodings / own formats / bytes offered`,
+			`${mib(clip.held_after_encodings_kib)} / ${mib(clip.held_after_own_formats_kib)} MiB / ${fmt(offered / 1048576)} MiB`,
+			`≤ largest format + 8 MiB ${verdict(Math.max(clip.held_after_encodings_kib, clip.held_after_own_formats_kib) * 1024 <= clip.format_bytes + 8 * 1048576)}`);
+	}
 } else {
 	row("X11 rows (10 MB PNG on the clipboard)", "not run: no X11 build or no xvfb-run");
 }

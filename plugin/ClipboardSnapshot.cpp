@@ -4,7 +4,9 @@
 
 #include <QClipboard>
 #include <QColor>
+#include <QDebug>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMimeData>
 #include <QStringList>
 
@@ -32,28 +34,131 @@ bool carriesContent(const QString &format)
     return !format.isEmpty() && !protocolTargets.contains(format);
 }
 
-// Each format is asked for once: for another application's clipboard every request is a
-// transfer from that application.
-std::unique_ptr<QMimeData> bytesOf(const QMimeData &source)
+// What a snapshot of another application's clipboard may hold: kBudgetBytes in all, and besides
+// its largest format no more than kBesideLargestBytes. A clipboard in many big formats thus costs
+// about its largest one (the picture or the document itself), and the few small ones that usually
+// come with it (its text, a password manager's hint) still fit.
+constexpr qsizetype kBudgetBytes = 64 * 1024 * 1024;
+constexpr qsizetype kBesideLargestBytes = 8 * 1024 * 1024;
+// Learning a format's size takes fetching it all: past this many bytes fetched, the formats left
+// are left out unfetched, so a clipboard of many big formats of their own costs a bounded time.
+constexpr qsizetype kFetchedBytes = 2 * kBudgetBytes;
+// A log line names this many dropped formats at most, each cut to kNameChars: the names come from
+// another application.
+constexpr int kNamesLogged = 16;
+constexpr int kNameChars = 80;
+
+const QLatin1String kPasswordHint("x-kde-passwordManagerHint");
+const QLatin1String kPreferredImage("image/png");
+
+// GTK offers a picture in every encoding gdk-pixbuf writes, each made from the same pixels on
+// request, the icon encoder under application/ico and text/ico as well.
+bool isImageEncoding(const QString &format)
 {
-    auto copy = std::make_unique<QMimeData>();
-    for (const QString &format : source.formats()) {
-        if (carriesContent(format) && format != kQtImageFormat)
-            copy->setData(format, source.data(format));
-    }
-    return copy;
+    return format.startsWith(QLatin1String("image/")) || format == QLatin1String("application/ico")
+        || format == QLatin1String("text/ico");
 }
 
-// Another application's image where the system hands it to Qt only decoded: the image itself,
-// and none of the image/* bytes Qt would encode from it, one whole encoding per format.
-std::unique_ptr<QMimeData> decodedCopyOf(const QMimeData &source)
+class Budget
+{
+public:
+    bool admits(qsizetype bytes) const
+    {
+        const qsizetype total = m_total + bytes;
+        return total <= kBudgetBytes && total - qMax(m_largest, bytes) <= kBesideLargestBytes;
+    }
+    void add(qsizetype bytes)
+    {
+        m_total += bytes;
+        m_largest = qMax(m_largest, bytes);
+    }
+
+private:
+    qsizetype m_total = 0;
+    qsizetype m_largest = 0;
+};
+
+// The formats worth fetching, most needed first: the password manager's hint, the text, one
+// encoding of a picture (PNG where offered), then the rest as offered. Other encodings of the
+// picture go to otherEncodings unfetched.
+QStringList fetchOrder(const QStringList &formats, bool imagesDecoded, QStringList &otherEncodings)
+{
+    QStringList hint, text, image, rest;
+    QStringList images;
+    for (const QString &format : formats) {
+        if (!carriesContent(format) || format == kQtImageFormat)
+            continue;
+        if (isImageEncoding(format))
+            images << format;
+        else if (format == kPasswordHint)
+            hint << format;
+        else if (format.startsWith(QLatin1String("text/")))
+            text << format;
+        else
+            rest << format;
+    }
+    // A picture Qt holds decoded is kept as that: every image/* of it is an encoding Qt makes.
+    if (!imagesDecoded && !images.isEmpty())
+        image << (images.contains(kPreferredImage) ? QString(kPreferredImage) : images.first());
+    for (const QString &format : std::as_const(images)) {
+        if (!image.contains(format))
+            otherEncodings << format;
+    }
+    return hint + text + image + rest;
+}
+
+QStringList loggable(const QStringList &formats)
+{
+    QStringList names;
+    for (const QString &format : formats.mid(0, kNamesLogged))
+        names << format.left(kNameChars);
+    if (formats.size() > kNamesLogged)
+        names << QStringLiteral("and %1 more").arg(formats.size() - kNamesLogged);
+    return names;
+}
+
+// Names what is left out, never what it holds.
+void logLeftOut(const QStringList &otherEncodings, const QStringList &overBudget)
+{
+    if (!otherEncodings.isEmpty())
+        qInfo() << "Clipboard snapshot: other encodings of the same picture left out:" << loggable(otherEncodings);
+    if (!overBudget.isEmpty())
+        qInfo() << "Clipboard snapshot: formats beyond its budget left out:" << loggable(overBudget);
+}
+
+// Each format is asked for once: for another application's clipboard every request is a
+// transfer from that application. Where the system hands Qt an image only decoded and in no
+// format of its own (a bitmap on Windows), the image itself is kept instead of the image/* bytes
+// Qt would encode from it, one whole encoding per format.
+std::unique_ptr<QMimeData> bytesOf(const QMimeData &source, bool imagesDecoded)
 {
     auto copy = std::make_unique<QMimeData>();
-    for (const QString &format : source.formats()) {
-        if (carriesContent(format) && format != kQtImageFormat && !format.startsWith(QLatin1String("image/")))
-            copy->setData(format, source.data(format));
+    Budget budget;
+    QStringList otherEncodings;
+    QStringList overBudget;
+    qsizetype fetched = 0;
+    for (const QString &format : fetchOrder(source.formats(), imagesDecoded, otherEncodings)) {
+        if (fetched > kFetchedBytes) {
+            overBudget << format;
+            continue;
+        }
+        const QByteArray bytes = source.data(format);
+        fetched += bytes.size();
+        if (!budget.admits(bytes.size())) {
+            overBudget << format;
+            continue;
+        }
+        budget.add(bytes.size());
+        copy->setData(format, bytes);
     }
-    copy->setImageData(source.imageData());
+    if (imagesDecoded) {
+        const QImage image = qvariant_cast<QImage>(source.imageData());
+        if (budget.admits(image.sizeInBytes()))
+            copy->setImageData(image);
+        else
+            overBudget << kQtImageFormat;
+    }
+    logLeftOut(otherEncodings, overBudget);
     return copy;
 }
 
@@ -61,7 +166,11 @@ std::unique_ptr<QMimeData> decodedCopyOf(const QMimeData &source)
 // taking it costs nothing (the object is shared, not copied).
 std::unique_ptr<QMimeData> ownCopyOf(const QMimeData &source)
 {
-    auto copy = bytesOf(source);
+    auto copy = std::make_unique<QMimeData>();
+    for (const QString &format : source.formats()) {
+        if (carriesContent(format) && format != kQtImageFormat)
+            copy->setData(format, source.data(format));
+    }
     if (source.hasImage())
         copy->setImageData(source.imageData());
     if (source.hasColor())
@@ -87,10 +196,9 @@ ClipboardSnapshot ClipboardSnapshot::take()
         snapshot.m_data = std::make_unique<QMimeData>();
     else if (clipboard->ownsClipboard())
         snapshot.m_data = ownCopyOf(*source);
-    else if (ClipboardImages::onlyDecoded() && source->formats().contains(kQtImageFormat))
-        snapshot.m_data = decodedCopyOf(*source);
     else
-        snapshot.m_data = bytesOf(*source);
+        snapshot.m_data
+            = bytesOf(*source, ClipboardImages::onlyDecoded() && source->formats().contains(kQtImageFormat));
     return snapshot;
 }
 

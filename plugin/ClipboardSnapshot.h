@@ -9,10 +9,12 @@ class QMimeData;
 
 // What the clipboard held at one moment, kept to be put back after the clipboard has served
 // something else (the copy of a capture, a paste). Another application's content is kept as
-// the bytes of each format it offers, each fetched once and never decoded: a screenshot costs
-// its own size and no more. Only where the system hands an image to Qt decoded and in no format
-// of its own (a bitmap on Windows) is the image kept decoded. What this process put there itself
-// is kept as it is (an image as the image object).
+// the bytes of the formats it offers, each fetched once and never decoded: a screenshot costs
+// its own size and no more. Of a picture offered in many encodings one is kept (PNG where
+// offered), and the whole stays within a budget of 64 MiB, no more than 8 MiB of it besides its
+// largest format; the log names what is left out. Only where the system hands an image to Qt
+// decoded and in no format of its own (a bitmap on Windows) is the image kept decoded. What this
+// process put there itself is kept as it is (an image as the image object), at no cost.
 class ClipboardSnapshot final
 {
 public:

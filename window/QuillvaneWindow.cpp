@@ -10,6 +10,7 @@
 #include "window/CustomQLabel.h"
 #include "window/CustomQPushButton.h"
 #include "window/FormattedAnswerView.h"
+#include "window/StatusLine.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -321,13 +322,8 @@ void QuillvaneWindow::buildWidgets()
     m_loaderLabel->setHidden(true);
     statusGroup->addWidget(m_loaderLabel);
 
-    m_statusLabel = new QLabel(tr("Loading.."));
-    // Its texts come from outside (the service, Qt's error strings): markup in them is shown
-    // as it stands, and a link in them is nothing to click.
-    m_statusLabel->setTextFormat(Qt::PlainText);
-    // A note of two sentences, an error, or a text in a longer language would be cut off beside
-    // the buttons: it takes a second line instead.
-    m_statusLabel->setWordWrap(true);
+    m_statusLabel = new StatusLine;
+    m_statusLabel->setText(tr("Loading.."));
     m_statusLabel->setHidden(true);
     statusGroup->addWidget(m_statusLabel);
     statusGroup->addStretch(kSpacerStretch);
@@ -813,7 +809,6 @@ void QuillvaneWindow::place(Placement placement)
             return;
         }
         guard->m_statusLabel->setStyleSheet(kErrorStatusStyle);
-        guard->m_statusLabel->setWordWrap(true);
         guard->m_statusLabel->setText(whyNot);
         guard->updateAnswerControls();
         guard->present();

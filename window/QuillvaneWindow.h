@@ -29,6 +29,7 @@ class QStackedLayout;
 class QToolButton;
 class QuillvaneApi;
 class ServiceClient;
+class StatusLine;
 
 // The window that shows a prompt and the assistant's streamed answer. Its handlers are
 // plain member functions connected by pointer, so it needs no meta-object of its own; its texts
@@ -202,7 +203,7 @@ private:
     ServiceClient *m_openAiApi = nullptr;
     SettingsProvider m_settingsProvider;
     QLabel *m_loaderLabel = nullptr;
-    QLabel *m_statusLabel = nullptr;
+    StatusLine *m_statusLabel = nullptr;
     QMovie *m_loaderMovie = nullptr;
     CustomQLabel *m_clipboardLabel = nullptr;
     AnswerViewChoice *m_viewChoice = nullptr;
@@ -242,11 +243,11 @@ private:
     QString m_promptSource;
     // Escape was pressed once with typing in the prompt box; the next one closes.
     bool m_escapeWarned = false;
-    struct StatusLine
+    struct SavedStatus
     {
         QString text;
         QString styleSheet;
         bool hidden = true;
     };
-    StatusLine m_statusBeforeWarning;
+    SavedStatus m_statusBeforeWarning;
 };

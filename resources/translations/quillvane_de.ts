@@ -418,4 +418,19 @@
         <translation>Fehler beim Übertragen von %1 – Antwort des Servers: %2</translation>
     </message>
 </context>
+<context>
+    <name>StatusLine</name>
+    <message>
+        <source>Details</source>
+        <translation>Details</translation>
+    </message>
+    <message>
+        <source>Show or hide the whole message</source>
+        <translation>Die ganze Meldung zeigen oder ausblenden</translation>
+    </message>
+    <message>
+        <source>Details shows the whole message</source>
+        <translation>„Details“ zeigt die ganze Meldung</translation>
+    </message>
+</context>
 </TS>

@@ -418,4 +418,19 @@
         <translation>Error al transferir %1; el servidor respondió: %2</translation>
     </message>
 </context>
+<context>
+    <name>StatusLine</name>
+    <message>
+        <source>Details</source>
+        <translation>Detalles</translation>
+    </message>
+    <message>
+        <source>Show or hide the whole message</source>
+        <translation>Mostrar u ocultar el mensaje completo</translation>
+    </message>
+    <message>
+        <source>Details shows the whole message</source>
+        <translation>«Detalles» muestra el mensaje completo</translation>
+    </message>
+</context>
 </TS>

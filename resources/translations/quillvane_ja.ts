@@ -418,4 +418,19 @@
         <translation>%1 の転送中にエラーが発生しました - サーバーの応答: %2</translation>
     </message>
 </context>
+<context>
+    <name>StatusLine</name>
+    <message>
+        <source>Details</source>
+        <translation>詳細</translation>
+    </message>
+    <message>
+        <source>Show or hide the whole message</source>
+        <translation>メッセージ全体を表示または非表示にします</translation>
+    </message>
+    <message>
+        <source>Details shows the whole message</source>
+        <translation>「詳細」でメッセージ全体を表示します</translation>
+    </message>
+</context>
 </TS>

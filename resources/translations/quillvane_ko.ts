@@ -418,4 +418,19 @@
         <translation>%1 전송 중 오류 - 서버 응답: %2</translation>
     </message>
 </context>
+<context>
+    <name>StatusLine</name>
+    <message>
+        <source>Details</source>
+        <translation>자세히</translation>
+    </message>
+    <message>
+        <source>Show or hide the whole message</source>
+        <translation>전체 메시지 표시 또는 숨기기</translation>
+    </message>
+    <message>
+        <source>Details shows the whole message</source>
+        <translation>[자세히]를 누르면 전체 메시지가 표시됩니다.</translation>
+    </message>
+</context>
 </TS>

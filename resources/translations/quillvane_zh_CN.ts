@@ -418,4 +418,19 @@
         <translation>传输 %1 时出错 - 服务器回复：%2</translation>
     </message>
 </context>
+<context>
+    <name>StatusLine</name>
+    <message>
+        <source>Details</source>
+        <translation>详细信息</translation>
+    </message>
+    <message>
+        <source>Show or hide the whole message</source>
+        <translation>显示或隐藏完整消息</translation>
+    </message>
+    <message>
+        <source>Details shows the whole message</source>
+        <translation>“详细信息”可显示完整消息</translation>
+    </message>
+</context>
 </TS>

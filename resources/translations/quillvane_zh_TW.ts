@@ -418,4 +418,19 @@
         <translation>傳輸 %1 時發生錯誤 - 伺服器回覆：%2</translation>
     </message>
 </context>
+<context>
+    <name>StatusLine</name>
+    <message>
+        <source>Details</source>
+        <translation>詳細資訊</translation>
+    </message>
+    <message>
+        <source>Show or hide the whole message</source>
+        <translation>顯示或隱藏完整訊息</translation>
+    </message>
+    <message>
+        <source>Details shows the whole message</source>
+        <translation>「詳細資訊」可顯示完整訊息</translation>
+    </message>
+</context>
 </TS>

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QMap>
 #include <QMimeData>
+#include <QRandomGenerator>
 #include <QString>
 
 // What the capture tests put on the clipboard and how they reach it.
@@ -25,6 +26,17 @@ inline QByteArray pngImage()
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return png;
+}
+
+// Random letters, the same for the same seed: big clipboard content, valid as text in any format,
+// made alike by the selection client that offers it and by the test that checks what comes back.
+inline QByteArray generatedContent(qsizetype bytes, quint32 seed)
+{
+    QByteArray content(bytes, Qt::Uninitialized);
+    QRandomGenerator generator(seed);
+    for (char &letter : content)
+        letter = char('a' + generator.bounded(26));
+    return content;
 }
 
 inline QClipboard *clipboard()

@@ -9,6 +9,8 @@
 //                            with or without the focus            -> TEXT <text>
 //   offer <mime> <data>...   put these formats on the clipboard   -> OK
 //   offer-files <mime> <path>...  the same, each format read from a file -> OK
+//   offer-generated <mime> <bytes> <seed>...  the same, each format that many bytes of
+//                            ClipboardTestData::generatedContent -> OK
 //   clear                    empty the clipboard                  -> OK
 //   copy-delay <ms>          each Ctrl+C copies ms later, as a busy application
 //                            does                                 -> OK
@@ -28,11 +30,15 @@
 //   later <ms> <command> <word>...  that command ms later, its answer dropped, as a program acting
 //                            on its own without the focus does (a password manager clearing the
 //                            clipboard, another program copying)  -> OK at once
+//   digest <mime>            the same, as its size and SHA-256    -> DIGEST <bytes> <hex>
 //   quit
 // Prints READY once its window has the focus; every answer waits until it has it again, except
 // the text and the counts, which a test reads while another window (the plugin's) holds the focus.
+#include "ClipboardTestData.h"
+
 #include <QApplication>
 #include <QClipboard>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QHash>
 #include <QKeyEvent>
@@ -199,6 +205,22 @@ void SelectionClient::handle(const QByteArrayList &words)
         // Setting it asks for nothing; only other clients' fetches count.
         m_requests.clear();
         answerWhenFocused("OK");
+    } else if (command == "offer-generated") {
+        m_requests.clear();
+        auto *data = new CountingMimeData(m_requests);
+        for (int i = 1; i + 2 < words.size(); i += 3) {
+            data->setData(QString::fromUtf8(words.at(i)),
+                ClipboardTestData::generatedContent(words.at(i + 1).toLongLong(), words.at(i + 2).toUInt()));
+        }
+        clipboard->setMimeData(data);
+        m_requests.clear();
+        answerWhenFocused("OK");
+    } else if (command == "digest") {
+        QGuiApplication::sync();
+        const QMimeData *data = clipboard->mimeData();
+        const QByteArray content = data ? data->data(QString::fromUtf8(words.value(1))) : QByteArray();
+        answerWhenFocused("DIGEST " + QByteArray::number(content.size()) + ' '
+            + QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
     } else if (command == "owns") {
         answerWhenFocused(clipboard->ownsClipboard() ? "OWNS 1" : "OWNS 0");
     } else if (command == "requests") {

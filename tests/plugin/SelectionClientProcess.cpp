@@ -84,6 +84,14 @@ bool SelectionClientProcess::offerFiles(const QMap<QString, QString> &formatFile
     return request(words) == QByteArrayList{"OK"};
 }
 
+bool SelectionClientProcess::offerGenerated(const QList<Generated> &formats)
+{
+    QByteArrayList words{"offer-generated"};
+    for (const Generated &format : formats)
+        words << format.format.toUtf8() << QByteArray::number(format.bytes) << QByteArray::number(format.seed);
+    return request(words) == QByteArrayList{"OK"};
+}
+
 bool SelectionClientProcess::ownsClipboard()
 {
     return request({"owns"}) == QByteArrayList{"OWNS", "1"};
@@ -156,6 +164,12 @@ QByteArray SelectionClientProcess::clipboardData(const QString &format)
 {
     const QByteArrayList answer = request({"read", format.toUtf8()});
     return answer.value(0) == "DATA" ? answer.value(1) : QByteArray("<no answer>");
+}
+
+QByteArray SelectionClientProcess::clipboardDigest(const QString &format)
+{
+    const QByteArrayList answer = request({"digest", format.toUtf8()});
+    return answer.value(0) == "DIGEST" ? answer.value(1) + ' ' + answer.value(2) : QByteArray("<no answer>");
 }
 
 QByteArrayList SelectionClientProcess::request(const QByteArrayList &words)

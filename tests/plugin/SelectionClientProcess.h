@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArrayList>
+#include <QList>
 #include <QMap>
 #include <QProcess>
 #include <QStringList>
@@ -29,6 +30,15 @@ public:
     bool offerUnheard(const QMap<QString, QByteArray> &formats);
     // As offer, each format's content read by the client from the file named.
     bool offerFiles(const QMap<QString, QString> &formatFiles);
+    // As offer, each format made of so many bytes of ClipboardTestData::generatedContent with
+    // its seed, by the client itself.
+    struct Generated
+    {
+        QString format;
+        qsizetype bytes = 0;
+        quint32 seed = 0;
+    };
+    bool offerGenerated(const QList<Generated> &formats);
     bool clearClipboard();
     // Each Ctrl+C copies ms later, as an application on a busy machine does.
     bool setCopyDelay(int ms);
@@ -51,6 +61,8 @@ public:
     // What the clipboard holds as this other client sees it.
     QStringList clipboardFormats();
     QByteArray clipboardData(const QString &format);
+    // The size and SHA-256 (hex) of the clipboard's data in format, as this other client reads it.
+    QByteArray clipboardDigest(const QString &format);
 
 private:
     static QByteArrayList offerWords(const QMap<QString, QByteArray> &formats);

@@ -2,11 +2,15 @@
 #include "ClipboardTestData.h"
 #include "SelectionClientProcess.h"
 
+#include "app/MemoryRelease.h"
 #include "plugin/QuillvaneUtils.h"
 
 #include <QClipboard>
+#include <QCryptographicHash>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -16,6 +20,25 @@ using namespace ClipboardTestData;
 
 const QString kText = QStringLiteral("text/plain");
 const QString kPasswordHint = QStringLiteral("x-kde-passwordManagerHint");
+constexpr qsizetype kBigFormatBytes = 20 * 1000 * 1000;
+
+qint64 residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    return QRegularExpression(QStringLiteral(R"(VmRSS:\s+(\d+))"))
+        .match(QString::fromLatin1(status.readAll()))
+        .captured(1)
+        .toLongLong();
+}
+
+// As SelectionClientProcess::clipboardDigest answers it.
+QByteArray digestOf(const QByteArray &content)
+{
+    return QByteArray::number(content.size()) + ' '
+        + QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex();
+}
 
 // The text of a capture whose copy chord reached the client and changed the clipboard.
 QString copiedText()
@@ -61,6 +84,8 @@ private slots:
     void restoresEveryFormat_data();
     void restoresEveryFormat();
     void foreignImageIsFetchedOnceNeverDecoded();
+    void manyBigFormatsCostAboutTheLargest_data();
+    void manyBigFormatsCostAboutTheLargest();
     void selectionProtocolTargetsStayBehind();
     void consecutiveCallsEachCaptureTheirOwnSelection();
     void emptyClipboardStaysEmpty();
@@ -76,6 +101,9 @@ private:
 
 void TestCopySelectedText::initTestCase()
 {
+    // As the program does at its start: freed big blocks go back to the system, so the resident
+    // memory says what is held.
+    releaseLargeBlocksToSystem();
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
     // Started first, so that the other client has the focus from then on.
     QVERIFY2(m_other.start(QStringLiteral("Another program")), "the second client did not start");
@@ -360,6 +388,63 @@ void TestCopySelectedText::foreignImageIsFetchedOnceNeverDecoded()
     // Asked before anything reads the restored clipboard: the count is the capture's alone.
     QCOMPARE(m_client.fetchCount("image/png"), 1);
     QCOMPARE(m_client.clipboardData("image/png"), png);
+}
+
+void TestCopySelectedText::manyBigFormatsCostAboutTheLargest_data()
+{
+    QTest::addColumn<QStringList>("offered");
+    QTest::addColumn<QStringList>("kept");
+    QTest::addColumn<QStringList>("neverFetched");
+
+    // GTK offers a picture in every encoding gdk-pixbuf can write, each made on request.
+    const QStringList encodings{"image/bmp", "image/x-bmp", "image/x-MS-bmp", "image/x-icon", "image/x-ico",
+        "image/vnd.microsoft.icon", "application/ico", "image/ico", "text/ico", "image/jpeg", "image/tiff"};
+    QTest::newRow("one picture in twelve encodings")
+        << QStringList(encodings + QStringList{"image/png"}) << QStringList{"image/png"} << encodings;
+    QTest::newRow("one picture in eleven encodings, none of them PNG")
+        << encodings << QStringList{"image/bmp"} << QStringList(encodings.mid(1));
+    QStringList distinct;
+    for (int i = 1; i <= 12; ++i)
+        distinct << QStringLiteral("application/x-quillvane-%1").arg(i, 2, 10, QLatin1Char('0'));
+    // Each one is fetched to learn its size, up to 128 MiB fetched in all.
+    QTest::newRow("twelve formats of their own") << distinct << distinct.mid(0, 1) << distinct.mid(7);
+}
+
+// Each format is 20 MB, beside a caption as text: what the snapshot holds, and what the clipboard
+// offers again, is about one of them, with its bytes.
+void TestCopySelectedText::manyBigFormatsCostAboutTheLargest()
+{
+    QFETCH(QStringList, offered);
+    QFETCH(QStringList, kept);
+    QFETCH(QStringList, neverFetched);
+    constexpr qsizetype kCaptionBytes = 100;
+    constexpr quint32 kCaptionSeed = 1000;
+
+    QList<SelectionClientProcess::Generated> formats{{kText, kCaptionBytes, kCaptionSeed}};
+    for (const QString &format : offered)
+        formats.append({format, kBigFormatBytes, quint32(formats.size())});
+    QVERIFY(m_client.select(QStringLiteral("words beside a big clipboard")));
+    QVERIFY(m_client.offerGenerated(formats));
+    // Only the formats are looked at: fetching the data would count as the capture's.
+    QVERIFY(QTest::qWaitFor([&] { return clipboard()->mimeData()->hasFormat(offered.last()); }, 10000));
+    const qint64 before = residentKiB();
+    QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QRegularExpression::escape(offered.value(1))));
+
+    QCOMPARE(copiedText(), QStringLiteral("words beside a big clipboard"));
+
+    const qint64 grownKiB = residentKiB() - before;
+    QVERIFY2(grownKiB * 1024 < kBigFormatBytes * 5 / 4,
+        qPrintable(QStringLiteral("the capture holds %1 KiB more").arg(grownKiB)));
+    for (const QString &format : neverFetched)
+        QVERIFY2(m_client.fetchCount(format) == 0, qPrintable(format));
+    const QStringList seen = m_client.clipboardFormats();
+    for (int i = 0; i < offered.size(); ++i) {
+        const QString &format = offered.at(i);
+        QVERIFY2(seen.contains(format) == kept.contains(format), qPrintable(format + " in " + seen.join(' ')));
+        if (kept.contains(format))
+            QCOMPARE(m_client.clipboardDigest(format), digestOf(generatedContent(kBigFormatBytes, quint32(i + 1))));
+    }
+    QCOMPARE(m_client.clipboardDigest(kText), digestOf(generatedContent(kCaptionBytes, kCaptionSeed)));
 }
 
 // Targets of the selection protocol are no content: DELETE, for one, asks the owner to delete its

@@ -100,7 +100,7 @@ void TestWindowLanguages::speaksTheHostLanguage_data()
     QTest::addColumn<QString>("state");
     // English too, the language every other is measured against.
     for (const QString &language : QStringList{QStringLiteral("en")} + Translations::languages()) {
-        for (const char *state : {"nothing-selected", "answered", "failed", "reviewing"})
+        for (const char *state : {"nothing-selected", "answered", "failed", "failed-at-length", "reviewing"})
             QTest::addRow("%s %s", qPrintable(language), state) << language << QString::fromLatin1(state);
     }
 }
@@ -174,6 +174,20 @@ void TestWindowLanguages::speaksTheHostLanguage()
             for (const char *view : {"Plain", "Formatted"})
                 QVERIFY2(
                     PromptWindows::viewButton(window, QCoreApplication::translate("AnswerViewChoice", view)), view);
+        } else if (state == QLatin1String("failed-at-length")) {
+            // A service's JSON dump: its first lines, and the whole of it opened with Details.
+            QStringList lines{QStringLiteral("Upstream failure: {")};
+            for (int i = 1; i < 400; ++i)
+                lines << QStringLiteral("  \"field_%1\": \"value %1 of the diagnostics\",").arg(i);
+            emit api->errorResponse(lines.join(QLatin1Char('\n')));
+            QAbstractButton *details = nullptr;
+            for (QAbstractButton *candidate : window.findChildren<QAbstractButton *>()) {
+                if (candidate->text() == QCoreApplication::translate("StatusLine", "Details"))
+                    details = candidate;
+            }
+            QVERIFY(details && details->isVisible());
+            QTest::mouseClick(details, Qt::LeftButton);
+            QVERIFY(window.findChild<QWidget *>(QStringLiteral("statusDetails"))->isVisible());
         } else {
             emit api->errorResponse(QString());
             QCOMPARE(status->text(), windowText("No response. 😔 Please try again or use a different prompt"));

@@ -7,6 +7,7 @@
 #include "window/CustomQPushButton.h"
 #include "window/QuillvaneWindow.h"
 
+#include <QClipboard>
 #include <QCursor>
 #include <QDir>
 #include <QImage>
@@ -18,12 +19,16 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTextEdit>
+#include <QToolButton>
 
 #include <memory>
 
 namespace {
 
+using PromptWindows::answerEditor;
 using PromptWindows::button;
+using PromptWindows::promptEditor;
 using PromptWindows::statusLabel;
 using PromptWindows::viewButton;
 
@@ -124,6 +129,7 @@ private slots:
     void initTestCase();
     void looksDark_data();
     void looksDark();
+    void longErrorLeavesTheBoxesTheirRoom();
 
 private:
     SilentService m_silentService;
@@ -275,6 +281,101 @@ void TestWindowLook::looksDark()
         QVERIFY2(near(fill, kButton), qPrintable(describe(fill)));
         QVERIFY(countColour(picture, &window, window.findChild<CustomQLabel *>(), QColor(0xC9, 0xD1, 0xD9), 12) > 0);
     }
+}
+
+namespace {
+
+// A pretty-printed JSON dump, as a service's "error" can carry one.
+QString fourHundredLineError()
+{
+    QStringList lines{QStringLiteral("Upstream failure: {")};
+    for (int i = 1; i < 399; ++i)
+        lines << QStringLiteral("  \"field_%1\": \"value %1 of the upstream service's diagnostics\",").arg(i);
+    lines << QStringLiteral("}");
+    return lines.join(QLatin1Char('\n'));
+}
+
+QToolButton *detailsButton(QuillvaneWindow &window)
+{
+    const auto buttons = window.findChildren<QToolButton *>();
+    for (QToolButton *candidate : buttons) {
+        if (candidate->text() == QLatin1String("Details"))
+            return candidate;
+    }
+    return nullptr;
+}
+
+bool keepsItsRoom(QPlainTextEdit *editor)
+{
+    const int lines = 3 * editor->fontMetrics().lineSpacing();
+    return editor->isVisible() && editor->height() >= qMax(editor->minimumSizeHint().height(), lines);
+}
+
+QString heights(QuillvaneWindow &window)
+{
+    return QStringLiteral("window %1, prompt %2, answer %3, status %4")
+        .arg(window.height())
+        .arg(promptEditor(window)->height())
+        .arg(answerEditor(window)->height())
+        .arg(statusLabel(window)->height());
+}
+
+void saveScreenshot(QuillvaneWindow &window, const QString &name)
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QImage picture(window.size(), QImage::Format_ARGB32);
+    picture.fill(Qt::magenta);
+    window.render(&picture);
+    QVERIFY(picture.save(QStringLiteral(QUILLVANE_SCREENSHOT_DIR "/window-%1.png").arg(name)));
+}
+
+} // namespace
+
+// The status line shows the first lines of a long error, the rest behind Details; neither pushes
+// the prompt and the answer below their minimum heights, nor makes the window grow.
+void TestWindowLook::longErrorLeavesTheBoxesTheirRoom()
+{
+    QNetworkAccessManager network;
+    QuillvaneWindow window(network, [] { return QStringLiteral("token-1"); });
+    window.move(40, 40);
+    window.resize(820, 560);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.setFreePrompt();
+    window.setPrompt(QStringLiteral("Rewrite this in a friendlier tone:\n\nThe meeting moved to Thursday."));
+    QTest::mouseClick(button(window, QStringLiteral("Send Prompt")), Qt::LeftButton);
+    const QString error = fourHundredLineError();
+    emit window.api()->errorResponse(error);
+    saveScreenshot(window, QStringLiteral("failed-400-lines"));
+
+    QLabel *status = statusLabel(window);
+    QVERIFY(status && status->isVisible());
+    QVERIFY2(status->height() <= 3 * status->fontMetrics().lineSpacing() + 8, qPrintable(heights(window)));
+    QVERIFY(status->text().startsWith(QStringLiteral("Upstream failure: {")));
+    QVERIFY2(keepsItsRoom(promptEditor(window)), qPrintable(heights(window)));
+    QVERIFY2(keepsItsRoom(answerEditor(window)), qPrintable(heights(window)));
+    QCOMPARE(window.height(), 560);
+
+    QToolButton *details = detailsButton(window);
+    QVERIFY(details && details->isVisible());
+    QTest::mouseClick(details, Qt::LeftButton);
+    saveScreenshot(window, QStringLiteral("failed-400-lines-details"));
+    auto *whole = window.findChild<QTextEdit *>(QStringLiteral("statusDetails"));
+    QVERIFY(whole && whole->isVisible());
+    QCOMPARE(whole->toPlainText(), error);
+    QVERIFY2(keepsItsRoom(promptEditor(window)), qPrintable(heights(window)));
+    QVERIFY2(keepsItsRoom(answerEditor(window)), qPrintable(heights(window)));
+    QVERIFY2(window.height() <= 560, qPrintable(heights(window)));
+    whole->selectAll();
+    whole->copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), error);
+
+    // A short error has nothing more to show.
+    QTest::mouseClick(button(window, QStringLiteral("Send Prompt")), Qt::LeftButton);
+    emit window.api()->errorResponse(QStringLiteral("Service Unavailable"));
+    QCOMPARE(status->text(), QStringLiteral("Service Unavailable"));
+    QVERIFY(!details->isVisible());
+    QVERIFY(!whole->isVisible());
 }
 
 QTEST_MAIN(TestWindowLook)
