@@ -53,6 +53,11 @@ bool MarkedRestore::isUnderWay()
     return s_current != nullptr;
 }
 
+QObject *MarkedRestore::current()
+{
+    return s_current;
+}
+
 void MarkedRestore::finish()
 {
     if (s_current)

@@ -24,6 +24,8 @@ public:
     static void putBack(ClipboardSnapshot saved);
     // Whether the second step is still to come.
     static bool isUnderWay();
+    // The restore under way, deleted once it is done; null when none is.
+    static QObject *current();
     // The second step now, before anything else uses the clipboard: a capture or a paste must
     // keep the whole content, not the marks alone.
     static void finish();

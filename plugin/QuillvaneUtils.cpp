@@ -327,8 +327,10 @@ SelectedText copySelectedText()
 // The watch deletes itself when it ends.
 void afterLateCopies(QObject *context, std::function<void()> then)
 {
-    MarkedRestore::finish();
-    if (QObject *watch = LateCopyWatch::current())
+    QObject *watch = LateCopyWatch::current();
+    if (!watch)
+        watch = MarkedRestore::current();
+    if (watch)
         QObject::connect(watch, &QObject::destroyed, context, [then = std::move(then)] { then(); });
     else
         then();

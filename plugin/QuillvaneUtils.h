@@ -35,8 +35,9 @@ constexpr int kLateCopyMs = 1000;
 // from inside a host event's handler: CaptureQueue runs it once that handler has returned.
 SelectedText copySelectedText();
 
-// Calls then once no late copy of the last capture can land any more: at once, or when the watch
-// after that capture ends (kLateCopyMs after its chord). Not at all if context goes first.
+// Calls then once no late copy of the last capture can land any more and a password manager's
+// content is back whole: at once, or when the watch after that capture ends (kLateCopyMs after its
+// chord) or that content is back. Not at all if context goes first.
 void afterLateCopies(QObject *context, std::function<void()> then);
 
 // How long a paste keeps the answer on the clipboard after the target application last took it,
