@@ -199,7 +199,7 @@ void TestAnswerPlacesX11::placingFailsKeepsTheWindow()
         source.reset();
     // "Dear team," selected instead.
     if (selectionChanged)
-        QVERIFY(source->select(kBefore + kSelection + kAfter, 0, int(kBefore.size()) - 1));
+        QVERIFY(source->reselect(0, int(kBefore.size()) - 1));
 
     QVERIFY(XWindows::focus(kWindowTitle));
     QVERIFY(typeKeys(keys));

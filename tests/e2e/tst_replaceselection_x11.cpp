@@ -343,7 +343,7 @@ void TestReplaceSelectionX11::lateAnswerGoesOnlyOverItsSelection()
     const QString text = kBefore + kSelection + kAfter;
     QTest::qWait(1000);
     if (from >= 0)
-        QVERIFY(m_session.editor().select(text, from, length));
+        QVERIFY(m_session.editor().reselect(from, length));
     QCOMPARE(keyStory(), (QStringList{"reset", "busy"}));
 
     if (from < 0) {

@@ -14,6 +14,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -145,24 +146,26 @@ void TestAnswerNotPastedX11::selectionChangedPastesNothing()
 
     if (button.isEmpty()) {
         QTest::qWait(1000);
-        QVERIFY(m_editor.select(kParagraphs, kSecondFrom, int(kParagraphs.size()) - kSecondFrom));
+        QVERIFY(m_editor.reselect(kSecondFrom, int(kParagraphs.size()) - kSecondFrom));
         QTRY_COMPARE_WITH_TIMEOUT(PromptWindows::visible().size(), 1, 20000);
         QCOMPARE(wired.marks, QStringList{"alert"});
         QVERIFY(wired.hostLog.contains(
             QStringLiteral("The selection has changed since it was copied: the answer opens in the window")));
     } else {
         QTRY_COMPARE_WITH_TIMEOUT(wired.marks, QStringList{"ok"}, 20000);
-        QVERIFY(XWindows::focus(kEditorTitle));
-        QVERIFY(m_editor.select(kParagraphs, kSecondFrom, int(kParagraphs.size()) - kSecondFrom));
+        QVERIFY(m_editor.reselect(kSecondFrom, int(kParagraphs.size()) - kSecondFrom));
         QCOMPARE(PromptWindows::visible().size(), 1);
-        CustomQPushButton *place = PromptWindows::button(*PromptWindows::visible().first(), button);
+        // The window closes once the answer is in place.
+        QPointer<QuillvaneWindow> shown = PromptWindows::visible().first();
+        CustomQPushButton *place = PromptWindows::button(*shown, button);
         QVERIFY(place);
         place->click();
-        QTRY_COMPARE_WITH_TIMEOUT(
-            PromptWindows::statusLabel(*PromptWindows::visible().first())->text(), kWhyNotPlaced, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!shown || PromptWindows::statusLabel(*shown)->text() == kWhyNotPlaced, 20000);
+        QVERIFY(shown && shown->isVisible());
         QVERIFY(wired.hostLog.contains(
             QStringLiteral("The selection has changed since it was copied: the answer stays in the window")));
     }
+    QCOMPARE(PromptWindows::visible().size(), 1);
     QuillvaneWindow *window = PromptWindows::visible().first();
     QCOMPARE(window->answer(), answer);
     QCOMPARE(m_editor.text(), kParagraphs);
