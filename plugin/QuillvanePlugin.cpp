@@ -529,17 +529,18 @@ PluginUi::SelectionSource QuillvanePlugin::selectionSource(
     PluginUi::SelectionSource source;
     source.text = captured.text;
     if (captured.origin == SelectedText::Origin::Copied && focus != 0)
-        source.place = placer(focus);
+        source.place = placer(focus, captured.text);
     source.reviewFirst = source.place && record.afterAnswer == AfterAnswer::Review;
     source.changesFirst = record.afterAnswer == AfterAnswer::Review || record.proofreads();
     return source;
 }
 
 // The window asks once the user has read the answer; the paste takes its turn with the others.
-PluginUi::AnswerPlacer QuillvanePlugin::placer(std::uint64_t focus)
+PluginUi::AnswerPlacer QuillvanePlugin::placer(std::uint64_t focus, const QString &selection)
 {
     QPointer<QuillvanePlugin> guard(this);
-    return [guard, focus](const QString &answer, PluginUi::Placement placement, const PluginUi::PlacementDone &done) {
+    return [guard, focus, selection](
+               const QString &answer, PluginUi::Placement placement, const PluginUi::PlacementDone &done) {
         if (!guard) {
             done(whyNotPlaced(PasteResult::SourceGone));
             return;
@@ -547,7 +548,7 @@ PluginUi::AnswerPlacer QuillvanePlugin::placer(std::uint64_t focus)
         const bool after = placement == PluginUi::Placement::InsertAfter;
         const auto heard = [done](PasteResult result) { done(whyNotPlaced(result)); };
         guard->m_pastes.append({after ? QLatin1Char('\n') + answer : answer, focus,
-            after ? PasteKind::InsertAfter : PasteKind::Replace, true, heard});
+            after ? PasteKind::InsertAfter : PasteKind::Replace, true, heard, selection});
         guard->runPastes();
     };
 }
@@ -565,6 +566,8 @@ QString QuillvanePlugin::whyNotPlaced(PasteResult result)
     case PasteResult::FocusMoved:
     case PasteResult::SourceNotForward:
         return tr("The window the text came from did not come to the front: nothing was pasted.");
+    case PasteResult::SelectionChanged:
+        return tr("The selected text has changed since it was copied: nothing was pasted.");
     case PasteResult::SourceGone:
         break;
     }
@@ -588,7 +591,7 @@ void QuillvanePlugin::sendToPlace(const QString &context, const QString &text, c
         m_feedback.end(ticket, RequestOutcome::Failed);
         return;
     }
-    placeAnswer(context, text, kind, requests, focus, inMultiAction);
+    placeAnswer(context, text, kind, requests, focus, captured.text, inMultiAction);
 }
 
 // A prompt that takes the clipboard and no selection: no chord, and the clipboard as it is now.
@@ -605,7 +608,7 @@ void QuillvanePlugin::sendWithoutCapture(const QString &context, const PromptTem
     const QString text = prompt.expand(values);
     const PluginUi::RequestObserver requests = requestObserver(context, kPromptAction, ticket);
     if (after == AfterAnswer::Replace || after == AfterAnswer::Insert || after == AfterAnswer::Copy) {
-        placeAnswer(context, text, pasteKind(after), requests, focus, inMultiAction);
+        placeAnswer(context, text, pasteKind(after), requests, focus, std::nullopt, inMultiAction);
         return;
     }
     m_ui.openPrompt(text, settingsProvider(context), requests, PluginUi::SelectionSource());
@@ -632,7 +635,8 @@ PromptTemplate::Values QuillvanePlugin::valuesNow(const QString &app)
 // The answer goes in place of the selection, after it, or where the caret is, in the window that
 // had the focus; or onto the clipboard.
 void QuillvanePlugin::placeAnswer(const QString &context, const QString &text, PasteKind kind,
-    const PluginUi::RequestObserver &requests, std::uint64_t focus, bool inMultiAction)
+    const PluginUi::RequestObserver &requests, std::uint64_t focus, const std::optional<QString> &selection,
+    bool inMultiAction)
 {
     // The key shows where the answer went: the check mark once pasted, the alert when it opens in
     // the window instead. So the end of the request that brought it waits for the paste.
@@ -643,7 +647,7 @@ void QuillvanePlugin::placeAnswer(const QString &context, const QString &text, P
             finished(outcome);
     };
     QPointer<QuillvanePlugin> guard(this);
-    const auto answered = [guard, focus, kind, finished = requests.finished, placing](
+    const auto answered = [guard, focus, kind, selection, finished = requests.finished, placing](
                               const QString &answer, const PluginUi::AnswerPlaced &placed) {
         *placing = true;
         const PluginUi::AnswerPlaced shown = [placed, finished](bool done) {
@@ -656,8 +660,8 @@ void QuillvanePlugin::placeAnswer(const QString &context, const QString &text, P
             return;
         }
         const QString pasted = kind == PasteKind::InsertAfter ? QLatin1Char('\n') + answer : answer;
-        guard->m_pastes.append(
-            {pasted, focus, kind, false, [shown](PasteResult result) { shown(result == PasteResult::Pasted); }});
+        guard->m_pastes.append({pasted, focus, kind, false,
+            [shown](PasteResult result) { shown(result == PasteResult::Pasted); }, selection});
         guard->runPastes();
     };
     const auto focusRule = inMultiAction ? PluginUi::WindowFocus::Leave : PluginUi::WindowFocus::Take;
@@ -744,7 +748,8 @@ bool QuillvanePlugin::needsCheck(const SelectedText &captured) const
 // window of ours, the window the selection came from is brought back first.
 void QuillvanePlugin::runPastes()
 {
-    while (!m_pasting && !m_capturing && !m_waitForPaste && !m_hostGone && !m_pastes.isEmpty()) {
+    while (
+        !m_pasting && !m_checkingSelection && !m_capturing && !m_waitForPaste && !m_hostGone && !m_pastes.isEmpty()) {
         const Paste paste = m_pastes.takeFirst();
         if (paste.kind == PasteKind::Copy) {
             QuillvaneUtils::copyText(paste.text);
@@ -762,7 +767,7 @@ void QuillvanePlugin::runPastes()
                 QStringLiteral("The focus moved since the key was pressed: the answer opens in the window"));
             paste.done(PasteResult::FocusMoved);
         } else {
-            startPaste(paste);
+            checkSelection(paste);
         }
     }
 }
@@ -782,7 +787,9 @@ void QuillvanePlugin::waitForSource(const Paste &paste)
         poll->stop();
         poll->deleteLater();
         if (arrived && !m_hostGone) {
-            startPaste(paste);
+            // The check is a capture, which would wait for this paste.
+            pasteDone();
+            checkSelection(paste);
             return;
         }
         emit sendLogMessage(QStringLiteral("The window the text came from did not come to the front"));
@@ -792,6 +799,46 @@ void QuillvanePlugin::waitForSource(const Paste &paste)
             runPastes();
     });
     poll->start(kFocusPollMs);
+}
+
+// A slow answer finds the user elsewhere in the same window, another paragraph selected: the
+// answer goes only over (or after) the text it was asked about. The selection is copied again,
+// as a capture of the queue copies it (the chord, the wait, the clipboard put back), and compared.
+// Where no chord can be sent no paste can be either, and the paste says so itself.
+void QuillvanePlugin::checkSelection(const Paste &paste)
+{
+    if (!paste.selection || !CopyChord::isAvailable()) {
+        startPaste(paste);
+        return;
+    }
+    m_checkingSelection = true;
+    QPointer<QuillvanePlugin> guard(this);
+    m_captures.enqueue([guard, paste](const SelectedText &now) {
+        if (guard)
+            guard->selectionChecked(paste, now);
+    });
+}
+
+// What a window of ours or no copy gives cannot tell: nothing is pasted then either.
+void QuillvanePlugin::selectionChecked(const Paste &paste, const SelectedText &now)
+{
+    m_checkingSelection = false;
+    const bool focused = FocusedWindow::current() == paste.focus;
+    if (focused && !m_hostGone && now.origin == SelectedText::Origin::Copied && now.text == *paste.selection) {
+        startPaste(paste);
+        return;
+    }
+    const QString where = paste.fromWindow ? QStringLiteral("the answer stays in the window")
+                                           : QStringLiteral("the answer opens in the window");
+    if (!focused) {
+        emit sendLogMessage(QStringLiteral("The focus moved since the key was pressed: ") + where);
+        paste.done(PasteResult::FocusMoved);
+    } else {
+        emit sendLogMessage(QStringLiteral("The selection has changed since it was copied: ") + where);
+        paste.done(PasteResult::SelectionChanged);
+    }
+    if (!m_waitForPaste)
+        runPastes();
 }
 
 void QuillvanePlugin::startPaste(const Paste &paste)

@@ -140,6 +140,7 @@ private:
         FocusMoved,
         SourceGone,
         SourceNotForward,
+        SelectionChanged,
     };
 
     // An answer waiting to go where the selection it was asked about is (or to the clipboard).
@@ -153,6 +154,9 @@ private:
         // from is brought to the front first.
         bool fromWindow = false;
         std::function<void(PasteResult)> done;
+        // The text the answer is about, as the capture copied it: the answer goes over or after the
+        // selection only while the selection is still that text. None: it goes where the caret is.
+        std::optional<QString> selection;
     };
 
     QuillvanePlugin(PluginUi &ui, QNetworkAccessManager &network, SecretStore *secrets, QObject *parent);
@@ -167,12 +171,13 @@ private:
         const PluginUi::RequestObserver &requests, KeyFeedback::Ticket ticket, std::uint64_t focus, bool inMultiAction);
     PluginUi::SelectionSource selectionSource(
         const SelectedText &captured, const ButtonRecord &record, std::uint64_t focus);
-    PluginUi::AnswerPlacer placer(std::uint64_t focus);
+    PluginUi::AnswerPlacer placer(std::uint64_t focus, const QString &selection);
     static QString whyNotPlaced(PasteResult result);
     void sendWithoutCapture(const QString &context, const PromptTemplate &prompt, const QString &app,
         ButtonRecord::AfterAnswer after, KeyFeedback::Ticket ticket, std::uint64_t focus, bool inMultiAction);
     void placeAnswer(const QString &context, const QString &text, PasteKind kind,
-        const PluginUi::RequestObserver &requests, std::uint64_t focus, bool inMultiAction);
+        const PluginUi::RequestObserver &requests, std::uint64_t focus, const std::optional<QString> &selection,
+        bool inMultiAction);
     static PasteKind pasteKind(ButtonRecord::AfterAnswer after);
     static PromptTemplate::Values valuesNow(const QString &app);
     void connectFeedback();
@@ -194,6 +199,8 @@ private:
     bool needsCheck(const SelectedText &captured) const;
     void runPastes();
     void waitForSource(const Paste &paste);
+    void checkSelection(const Paste &paste);
+    void selectionChecked(const Paste &paste, const SelectedText &now);
     void startPaste(const Paste &paste);
     void pasteFinished(const Paste &paste, QuillvaneUtils::PasteOutcome outcome);
     void pasteDone();
@@ -281,6 +288,8 @@ private:
     QList<Paste> m_pastes;
     bool m_capturing = false;
     bool m_pasting = false;
+    // Set while the selection is copied again before a paste, as a capture of the queue.
+    bool m_checkingSelection = false;
     // Set while a capture waits for the paste under way.
     QEventLoop *m_waitForPaste = nullptr;
     // Set when the host has gone or the system asked the program to end: a capture still

@@ -215,6 +215,10 @@
         <source>The system keychain has not given Quillvane its API token or API key yet, so nothing was sent. Unlock the keychain, then press the key again.</source>
         <translation>Le trousseau du système n&apos;a pas encore donné à Quillvane son jeton ou sa clé d&apos;API : rien n&apos;a été envoyé. Déverrouillez le trousseau, puis appuyez de nouveau sur la touche.</translation>
     </message>
+    <message>
+        <source>The selected text has changed since it was copied: nothing was pasted.</source>
+        <translation>Le texte sélectionné a changé depuis sa copie : rien n&apos;a été collé.</translation>
+    </message>
 </context>
 <context>
     <name>QuillvaneWindow</name>

@@ -215,6 +215,10 @@
         <source>The system keychain has not given Quillvane its API token or API key yet, so nothing was sent. Unlock the keychain, then press the key again.</source>
         <translation>시스템 키체인이 아직 Quillvane에 API 토큰이나 API 키를 주지 않아 아무것도 보내지 않았습니다. 키체인 잠금을 해제한 다음 키를 다시 누르세요.</translation>
     </message>
+    <message>
+        <source>The selected text has changed since it was copied: nothing was pasted.</source>
+        <translation>선택한 텍스트가 복사된 후 바뀌어 아무것도 붙여 넣지 않았습니다.</translation>
+    </message>
 </context>
 <context>
     <name>QuillvaneWindow</name>

@@ -152,21 +152,35 @@ void TestAnswerPlacesX11::answerLandsInTheEditor()
 void TestAnswerPlacesX11::placingFailsKeepsTheWindow_data()
 {
     QTest::addColumn<bool>("sourceGone");
+    QTest::addColumn<bool>("pastes");
+    QTest::addColumn<bool>("selectionChanged");
+    QTest::addColumn<QString>("keys");
     QTest::addColumn<QString>("logLine");
     QTest::addColumn<QString>("shot");
 
-    QTest::newRow("application gone") << true << "The window the text came from has closed: nothing was pasted"
+    const QString changed
+        = QStringLiteral("The selection has changed since it was copied: the answer stays in the window");
+    QTest::newRow("application gone") << true << true << false << "Return"
+                                      << "The window the text came from has closed: nothing was pasted"
                                       << "review-source-gone-window.png";
-    QTest::newRow("paste not taken") << false << "The application did not paste the answer: it stays in the window"
+    QTest::newRow("paste not taken") << false << false << false << "Return"
+                                     << "The application did not paste the answer: it stays in the window"
                                      << "review-not-pasted-window.png";
+    QTest::newRow("another paragraph selected, Replace selection")
+        << false << true << true << "Return" << changed << "review-selection-changed-window.png";
+    QTest::newRow("another paragraph selected, Insert after selection")
+        << false << true << true << "alt+i" << changed << "";
 }
 
-// The application the text came from has gone when Replace selection is pressed, or never takes
-// the paste: nothing is pasted anywhere, the window stays with the answer and says why, and the
-// clipboard is the user's again.
+// The application the text came from has gone when Replace selection is pressed, never takes
+// the paste, or has another paragraph selected by now: nothing is pasted anywhere, the window
+// stays with the answer and says why, and the clipboard is the user's again.
 void TestAnswerPlacesX11::placingFailsKeepsTheWindow()
 {
     QFETCH(bool, sourceGone);
+    QFETCH(bool, pastes);
+    QFETCH(bool, selectionChanged);
+    QFETCH(QString, keys);
     QFETCH(QString, logLine);
     QFETCH(QString, shot);
 
@@ -175,26 +189,32 @@ void TestAnswerPlacesX11::placingFailsKeepsTheWindow()
     QVERIFY(source->start());
     QVERIFY(source->select(kBefore + kSelection + kAfter, int(kBefore.size()), int(kSelection.size())));
     QVERIFY(source->offer(kClipboard));
-    QVERIFY(source->setPasteDelay(-1));
+    if (!pastes)
+        QVERIFY(source->setPasteDelay(-1));
     placeKey("review");
     press("review");
     QVERIFY(requests.wait(20000));
     QTRY_COMPARE_WITH_TIMEOUT(keyStory(), (QStringList{"reset", "busy", "reset", "ok"}), 20000);
     if (sourceGone)
         source.reset();
+    // "Dear team," selected instead.
+    if (selectionChanged)
+        QVERIFY(source->reselect(0, int(kBefore.size()) - 1));
 
     QVERIFY(XWindows::focus(kWindowTitle));
-    QVERIFY(typeKeys("Return"));
+    QVERIFY(typeKeys(keys));
     QTRY_VERIFY_WITH_TIMEOUT(m_session.hostLog().contains(logLine), 20000);
     QTest::qWait(500);
     QCOMPARE(XWindows::mappedWindowCount(kWindowTitle), 1);
-    QVERIFY(XWindows::saveScreenshot(XWindows::mappedWindowGeometry(kWindowTitle), shot));
+    if (!shot.isEmpty())
+        QVERIFY(XWindows::saveScreenshot(XWindows::mappedWindowGeometry(kWindowTitle), shot));
     if (!sourceGone) {
         QCOMPARE(source->text(), kBefore + kSelection + kAfter);
         QTRY_COMPARE(QGuiApplication::clipboard()->mimeData()->data("text/plain"), kClipboard.value("text/plain"));
     }
     QCOMPARE(m_session.editor().text(), QString());
     QVERIFY(!m_session.hostLog().contains(QStringLiteral("Replaced the selection with the answer")));
+    QVERIFY(!m_session.hostLog().contains(QStringLiteral("Inserted the answer after the selection")));
     QVERIFY(m_session.endSession());
 }
 

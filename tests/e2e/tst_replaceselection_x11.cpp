@@ -32,6 +32,8 @@ const QString kWindowTitle = QStringLiteral("AI Quillvane");
 const QString kReplaced = QStringLiteral("Replaced the selection with the answer");
 const QString kFocusMoved = QStringLiteral("The focus moved since the key was pressed: the answer opens in the window");
 const QString kNotPasted = QStringLiteral("The application did not paste the answer: it opens in the window");
+const QString kSelectionChanged
+    = QStringLiteral("The selection has changed since it was copied: the answer opens in the window");
 const QMap<QString, QByteArray> kClipboard{
     {"text/plain", "held before the press"}, {"text/html", "<b>held</b> before"}};
 
@@ -52,6 +54,8 @@ private slots:
     void everyCharacterIsCapturedAndPasted_data();
     void everyCharacterIsCapturedAndPasted();
     void focusMovedOpensTheWindow();
+    void lateAnswerGoesOnlyOverItsSelection_data();
+    void lateAnswerGoesOnlyOverItsSelection();
     void failureOpensTheFailedWindow_data();
     void failureOpensTheFailedWindow();
     void nothingSelectedSendsNothing();
@@ -296,6 +300,72 @@ void TestReplaceSelectionX11::focusMovedOpensTheWindow()
     QCOMPARE(m_session.editor().text(), kBefore + kSelection + kAfter);
     QCOMPARE(elsewhere.text(), QStringLiteral("another window"));
     QVERIFY(!m_session.hostLog().contains(kReplaced));
+    QVERIFY(m_session.endSession());
+}
+
+void TestReplaceSelectionX11::lateAnswerGoesOnlyOverItsSelection_data()
+{
+    QTest::addColumn<QString>("afterAnswer");
+    QTest::addColumn<int>("from"); // of what is selected while the answer comes; -1: the selection stays
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("shot");
+
+    const int regards = int((kBefore + kSelection).size()) + 1;
+    QTest::newRow("selection unchanged") << "replace" << -1 << 0 << "";
+    QTest::newRow("another paragraph selected")
+        << "replace" << regards << int(kAfter.size()) - 1 << "replace-selection-changed-window.png";
+    QTest::newRow("nothing selected any more") << "replace" << regards << 0 << "";
+    QTest::newRow("insert, another paragraph selected") << "insert" << 0 << int(kBefore.size()) - 1 << "";
+}
+
+// A slow answer (three pieces 1.5 s apart) finds the user still in the same window, maybe with
+// another paragraph selected by now: the answer goes only over the text it was asked about.
+// Otherwise the document stays as it is, the window opens with the answer, and the key shows the
+// alert; the clipboard is the user's again either way.
+void TestReplaceSelectionX11::lateAnswerGoesOnlyOverItsSelection()
+{
+    QFETCH(QString, afterAnswer);
+    QFETCH(int, from);
+    QFETCH(int, length);
+    QFETCH(QString, shot);
+    m_session.service().setMode(LocalAssistantService::Mode::Slow);
+    QSignalSpy requests(&m_session.service(), &LocalAssistantService::requestReceived);
+    QVERIFY(selectText());
+    QVERIFY(m_session.startPlugin());
+    const QJsonObject settings{{"prompt", kPrompt}, {"after_answer", afterAnswer}};
+    m_session.host().send({{"event", "willAppear"}, {"action", kAction}, {"context", kContext}, {"device", "DEV1"},
+        {"payload", QJsonObject{{"settings", settings}, {"coordinates", QJsonObject{{"column", 0}, {"row", 0}}}}}});
+    m_session.host().send({{"event", "keyUp"}, {"action", kAction}, {"context", kContext}, {"device", "DEV1"},
+        {"payload", QJsonObject{{"settings", settings}}}});
+
+    QVERIFY(requests.wait(20000));
+    const QString answer = LocalAssistantService::answerFor(m_session.service().lastRequest().prompt());
+    const QString text = kBefore + kSelection + kAfter;
+    QTest::qWait(1000);
+    if (from >= 0)
+        QVERIFY(m_session.editor().reselect(from, length));
+    QCOMPARE(keyStory(), (QStringList{"reset", "busy"}));
+
+    if (from < 0) {
+        QTRY_COMPARE_WITH_TIMEOUT(m_session.editor().text(), kBefore + answer + kAfter, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_session.hostLog().contains(kReplaced), 10000);
+        QTRY_COMPARE(keyStory(), (QStringList{"reset", "busy", "reset", "ok"}));
+        QCOMPARE(XWindows::mappedWindowCount(kWindowTitle), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            m_session.editor().clipboardData("text/plain"), kClipboard.value("text/plain"), 10000);
+    } else {
+        QVERIFY(QTest::qWaitFor([] { return XWindows::mappedWindowCount(kWindowTitle) == 1; }, 20000));
+        QTRY_VERIFY(m_session.hostLog().contains(kSelectionChanged));
+        QTRY_COMPARE(keyStory(), (QStringList{"reset", "busy", "reset", "alert"}));
+        QTest::qWait(500);
+        if (!shot.isEmpty())
+            saveWindowShot(shot);
+        QCOMPARE(m_session.editor().text(), text);
+        QVERIFY(!m_session.hostLog().contains(kReplaced));
+        QVERIFY(!m_session.hostLog().contains(QStringLiteral("Inserted the answer after the selection")));
+        for (auto it = kClipboard.cbegin(); it != kClipboard.cend(); ++it)
+            QTRY_COMPARE(QGuiApplication::clipboard()->mimeData()->data(it.key()), it.value());
+    }
     QVERIFY(m_session.endSession());
 }
 

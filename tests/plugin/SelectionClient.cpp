@@ -5,6 +5,9 @@
 //   select <text> [<from> <length>]  show text, all of it (or length characters from
 //                            character from) selected, editable   -> OK
 //   unselected <text>        show text, nothing selected          -> OK
+//   reselect <from> <length> select length characters from character from of the text shown,
+//                            as the user does meanwhile; answered at once, with or without
+//                            the focus                            -> OK
 //   text                     the text as it is now, answered at once,
 //                            with or without the focus            -> TEXT <text>
 //   offer <mime> <data>...   put these formats on the clipboard   -> OK
@@ -188,6 +191,12 @@ void SelectionClient::handle(const QByteArrayList &words)
         }
         m_edit.activateWindow();
         answerWhenFocused("OK");
+    } else if (command == "reselect") {
+        QTextCursor cursor = m_edit.textCursor();
+        cursor.setPosition(words.value(1).toInt());
+        cursor.setPosition(words.value(1).toInt() + words.value(2).toInt(), QTextCursor::KeepAnchor);
+        m_edit.setTextCursor(cursor);
+        print("OK");
     } else if (command == "text") {
         print("TEXT " + rawText(m_edit.document()->toRawText()).toUtf8().toPercentEncoding());
     } else if (command == "offer" || command == "offer-files") {

@@ -42,6 +42,11 @@ bool SelectionClientProcess::select(const QString &text, int from, int length)
         == QByteArrayList{"OK"};
 }
 
+bool SelectionClientProcess::reselect(int from, int length)
+{
+    return request({"reselect", QByteArray::number(from), QByteArray::number(length)}) == QByteArrayList{"OK"};
+}
+
 QString SelectionClientProcess::text()
 {
     const QByteArrayList answer = request({"text"});

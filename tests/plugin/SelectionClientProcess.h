@@ -21,6 +21,10 @@ public:
     bool select(const QString &text);
     // Selects length characters of text from character from.
     bool select(const QString &text, int from, int length);
+    // Selects length characters of the text shown from character from, as the user does while
+    // an answer comes (also while another window has the focus); 0: the caret there, nothing
+    // selected.
+    bool reselect(int from, int length);
     // The editor's text as it is now (also while another window has the focus).
     QString text();
     bool showUnselected(const QString &text);
