@@ -53,6 +53,10 @@ public:
     void keep(const QString &entry, const QString &secret, const std::function<void(bool kept)> &kept);
     // Runs run once no job is left, or after waitMs, whichever comes first.
     void whenIdle(int waitMs, const std::function<void()> &run);
+    // Stops waiting for the keychain, which counts as unusable from now on for this reason: the
+    // job under way and every one waiting end at once, each secret not kept with kept(false).
+    // Nothing happens when no job is left.
+    void giveUp(const QString &reason);
 
 signals:
     // Reading is over, or the keychain failed.
@@ -67,6 +71,8 @@ private:
     void runWaiting(bool read);
     void enqueue(const std::function<void()> &job);
     void jobDone();
+    // Whether an answer of the job started as job still counts: not after giveUp.
+    bool current(quint64 job) const { return job == m_job; }
 
     SecretStore &m_store;
     // The entries read, or being read.
@@ -81,5 +87,9 @@ private:
     QTimer m_waitLimit;
     QList<std::function<void()>> m_jobs;
     bool m_jobRunning = false;
+    bool m_givenUp = false;
+    // The job under way, counted; and how it ends when the keychain is given up on.
+    quint64 m_job = 0;
+    std::function<void()> m_abandon;
     QList<std::function<void()>> m_idleWaiting;
 };

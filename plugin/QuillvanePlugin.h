@@ -11,6 +11,7 @@
 #include "streamdeck/ESDSDKTarget.h"
 
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -246,6 +247,7 @@ private:
     void keepSecret(const QString &id, const QString &value, const std::function<void()> &done);
     void secretKept(const QString &id, const QString &value);
     void secretInSettings(const QString &id, const QString &value);
+    void forgetMovedSecrets(const QJsonArray &before);
     void migrateSecrets();
     void markKeychainEntries();
     void keychainChanged();
