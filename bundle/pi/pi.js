@@ -27,6 +27,8 @@
   const OLD_KEY_TOKEN = 'api_token';
   const QUILLVANE = 'quillvane';
   const OPENAI = 'openai';
+  // What an empty Base URL means.
+  const DEFAULT_BASE_URL = 'https://api.openai.com/v1';
   // The services in the global settings: objects with a stable "id", which a key stores under
   // "service_id" (none: the first service), a "name", a "kind", a "base_url", a default
   // "model" and their secret (serviceSecret).
@@ -126,6 +128,7 @@
       edited: false,
       revealed: false,
       save: null,
+      sendLater: null,
       serviceId: '',
     };
   }).filter(function (secret) { return secret.field !== null; });
@@ -414,6 +417,8 @@
     }
     const list = withListEdits(storedServices(globalSettings));
     let listChanged = listEdits.splice(0).length !== 0;
+    const forgotten = [];
+    const forgetSecret = [];
     for (const entry of serviceFields) {
       if (holdBack(entry))
         continue;
@@ -424,16 +429,25 @@
         continue;
       // A token or key belongs to the service it was made for: a service of another kind, at
       // another address, never keeps it.
+      if (entry.member === 'base_url' && addressOf(value) !== addressOf(service.base_url))
+        forgotten.push(service);
       if (entry.member === 'kind')
         setServiceSecret(service, '');
       service[entry.member] = value;
       listChanged = true;
+    }
+    for (const service of forgotten) {
+      if (serviceSecret(service) !== '' || isMarked(service.id))
+        forgetSecret.push(service.id);
+      setServiceSecret(service, '');
     }
     if (listChanged || (Object.keys(changes).length !== 0 && !Array.isArray(globalSettings[SERVICES_KEY])))
       changes[SERVICES_KEY] = list;
     if (Object.keys(changes).length !== 0) {
       globalSettings = Object.assign({}, globalSettings, changes);
       send({ event: 'setGlobalSettings', context: context, payload: globalSettings });
+      for (const id of forgetSecret)
+        send({ event: 'sendToPlugin', action: action, context: context, payload: { secret: id, value: '' } });
       showServices();
     }
     runAfterGlobalSave();
@@ -694,10 +708,35 @@
     secret.save.cancel();
     if (!secret.edited)
       return;
+    // The plugin forgets a service's secret when its address or kind changes: one typed for the
+    // new address goes after it.
+    if (destinationEdited(secret.serviceId)) {
+      if (!afterGlobalSave.includes(secret.sendLater))
+        afterGlobalSave.push(secret.sendLater);
+      globalSave.flush();
+      return;
+    }
     secret.edited = false;
     secret.revealed = false;
     send({ event: 'sendToPlugin', action: action, context: context,
       payload: { secret: secret.serviceId, value: secret.field.value.trim() } });
+  }
+
+  function destinationEdited(serviceId) {
+    return serviceFields.some(function (entry) {
+      return (entry.member === 'base_url' || entry.member === 'kind') && entry.edited && entry.serviceId === serviceId;
+    });
+  }
+
+  // The address a Base URL names, as the plugin compares them: blanks and trailing slashes aside,
+  // empty for the default.
+  function addressOf(baseUrl) {
+    const text = asText(baseUrl).trim() || DEFAULT_BASE_URL;
+    try {
+      return new URL(text).href.replace(/\/+$/, '');
+    } catch (e) {
+      return text.replace(/\/+$/, '');
+    }
   }
 
   function showRevealed(revealed) {
@@ -749,6 +788,9 @@
       checkResult.textContent = error !== '' ? error : text('check_failed');
       checkResult.className = 'check-result failed';
     }
+    // The plugin sends a saved key only to the address it was saved with.
+    if (result.key_withheld === true)
+      checkResult.textContent += ' ' + text('key_withheld');
     checkButton.disabled = false;
   }
 
@@ -909,6 +951,7 @@
   for (const secret of secretFields) {
     secret.placeholder = secret.field.placeholder;
     secret.save = debounced(function () { sendSecret(secret); });
+    secret.sendLater = function () { sendSecret(secret); };
     secret.field.addEventListener('input', function () {
       secret.edited = true;
       secret.serviceId = editedId;

@@ -531,9 +531,9 @@ void TestServiceSettings::storedKeyStaysWithItsAddress()
     QJsonObject payload = expand(request);
     m_plugin->sendToPlugin(context, action, payload);
     QVERIFY(QTest::qWaitFor([this] { return !m_pageMessages.isEmpty(); }, 30000));
-    QCOMPARE(m_pageMessages.first().payload, expand(answer));
     QCOMPARE(target.requests().size(), before + 1);
     QCOMPARE(target.lastRequest().header("Authorization"), keySent ? "Bearer " + kKey.toUtf8() : QByteArray());
+    QCOMPARE(m_pageMessages.first().payload, expand(answer));
 
     appear(context, kFree, json(R"({"service_id":"here"})"));
     press(context);
