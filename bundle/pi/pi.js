@@ -789,8 +789,12 @@
       checkResult.className = 'check-result failed';
     }
     // The plugin sends a saved key only to the address it was saved with.
-    if (result.key_withheld === true)
-      checkResult.textContent += ' ' + text('key_withheld');
+    if (result.key_withheld === true) {
+      const note = document.createElement('span');
+      note.className = 'check-note';
+      note.textContent = text('key_withheld');
+      checkResult.append(note);
+    }
     checkButton.disabled = false;
   }
 

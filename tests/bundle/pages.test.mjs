@@ -753,9 +753,10 @@ test('a saved key goes only to the Base URL it was saved with; one typed for a n
         question.payload]);
     host.send({ event: 'sendToPropertyInspector', action: FREE_ACTION, context: KEY_CONTEXT,
         payload: { openai_check: { models: 2, key_withheld: true } } });
-    await page.waitForFunction(() => document.getElementById('check_result').textContent.startsWith('Connected: 2 models '),
-        null, { timeout: WAIT_MS });
-    assert.equal(await page.textContent('#check_result'), 'Connected: 2 models The saved API key was not sent: it goes '
+    await page.waitForSelector('#check_result .check-note', { timeout: WAIT_MS });
+    assert.equal(await page.evaluate(() => document.getElementById('check_result').firstChild.textContent),
+        'Connected: 2 models');
+    assert.equal(await page.textContent('#check_result .check-note'), 'The saved API key was not sent: it goes '
         + 'only to the Base URL it was saved with. Type it again to check this address.');
     await page.screenshot({ path: join(screenshotDir, 'freePrompt-check-key-withheld.png'), fullPage: true });
 
