@@ -215,6 +215,10 @@
         <source>The system keychain has not given Quillvane its API token or API key yet, so nothing was sent. Unlock the keychain, then press the key again.</source>
         <translation>Der Schlüsselbund des Systems hat Quillvane das API-Token oder den API-Schlüssel noch nicht gegeben, daher wurde nichts gesendet. Entsperren Sie den Schlüsselbund und drücken Sie die Taste dann erneut.</translation>
     </message>
+    <message>
+        <source>the system keychain did not answer before the plugin ended</source>
+        <translation>der Schlüsselbund des Systems hat nicht geantwortet, bevor das Plugin endete</translation>
+    </message>
 </context>
 <context>
     <name>QuillvaneWindow</name>

@@ -215,6 +215,10 @@
         <source>The system keychain has not given Quillvane its API token or API key yet, so nothing was sent. Unlock the keychain, then press the key again.</source>
         <translation>El llavero del sistema aún no le ha dado a Quillvane su token o su clave de API, así que no se envió nada. Desbloquea el llavero y vuelve a pulsar la tecla.</translation>
     </message>
+    <message>
+        <source>the system keychain did not answer before the plugin ended</source>
+        <translation>el llavero del sistema no respondió antes de que el plugin terminara</translation>
+    </message>
 </context>
 <context>
     <name>QuillvaneWindow</name>

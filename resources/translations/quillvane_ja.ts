@@ -215,6 +215,10 @@
         <source>The system keychain has not given Quillvane its API token or API key yet, so nothing was sent. Unlock the keychain, then press the key again.</source>
         <translation>システムのキーチェーンがまだ Quillvane に API トークンまたは API キーを渡していないため、何も送信されませんでした。キーチェーンのロックを解除してから、もう一度キーを押してください。</translation>
     </message>
+    <message>
+        <source>the system keychain did not answer before the plugin ended</source>
+        <translation>プラグインが終了するまでにシステムのキーチェーンが応答しませんでした</translation>
+    </message>
 </context>
 <context>
     <name>QuillvaneWindow</name>

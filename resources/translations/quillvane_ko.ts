@@ -215,6 +215,10 @@
         <source>The system keychain has not given Quillvane its API token or API key yet, so nothing was sent. Unlock the keychain, then press the key again.</source>
         <translation>시스템 키체인이 아직 Quillvane에 API 토큰이나 API 키를 주지 않아 아무것도 보내지 않았습니다. 키체인 잠금을 해제한 다음 키를 다시 누르세요.</translation>
     </message>
+    <message>
+        <source>the system keychain did not answer before the plugin ended</source>
+        <translation>플러그인이 끝나기 전에 시스템 키체인이 응답하지 않았습니다</translation>
+    </message>
 </context>
 <context>
     <name>QuillvaneWindow</name>

@@ -215,6 +215,10 @@
         <source>The system keychain has not given Quillvane its API token or API key yet, so nothing was sent. Unlock the keychain, then press the key again.</source>
         <translation>系统钥匙串尚未向 Quillvane 提供 API 令牌或 API 密钥，因此没有发送任何内容。请解锁钥匙串，然后再按一次按键。</translation>
     </message>
+    <message>
+        <source>the system keychain did not answer before the plugin ended</source>
+        <translation>插件结束前系统钥匙串没有响应</translation>
+    </message>
 </context>
 <context>
     <name>QuillvaneWindow</name>

@@ -215,6 +215,10 @@
         <source>The system keychain has not given Quillvane its API token or API key yet, so nothing was sent. Unlock the keychain, then press the key again.</source>
         <translation>系統鑰匙圈尚未提供 Quillvane 的 API 權杖或 API 金鑰，因此沒有傳送任何內容。請解鎖鑰匙圈，然後再按一次按鍵。</translation>
     </message>
+    <message>
+        <source>the system keychain did not answer before the plugin ended</source>
+        <translation>外掛程式結束前系統鑰匙圈沒有回應</translation>
+    </message>
 </context>
 <context>
     <name>QuillvaneWindow</name>
