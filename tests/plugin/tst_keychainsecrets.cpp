@@ -271,6 +271,28 @@ void TestKeychainSecrets::entriesFollowTheServices_data()
     QTest::newRow("a secret emptied on its page leaves the keychain")
         << Entries{{"service/hosted", "tok"}} << QJsonArray{global({hosted}, {{"hosted", true}}), page("hosted", "")}
         << Entries{} << QJsonObject{{"hosted", false}};
+    // A secret goes only where it was given for.
+    const auto at = [added](const char *baseUrl) {
+        QJsonObject service = added;
+        service.insert("base_url", baseUrl);
+        return service;
+    };
+    QTest::newRow("a service saved with another Base URL forgets its key")
+        << Entries{{"service/added", "sk-old"}}
+        << QJsonArray{global({at("https://one.example/v1")}, {{"added", true}}),
+               global({at("https://two.example/v1")}, {{"added", true}})}
+        << Entries{} << QJsonObject{{"added", false}};
+    QTest::newRow("a key typed for the new Base URL is kept")
+        << Entries{{"service/added", "sk-old"}}
+        << QJsonArray{global({at("https://one.example/v1")}, {{"added", true}}),
+               global({at("https://two.example/v1")}, {{"added", true}}), page("added", "sk-two")}
+        << Entries{{"service/added", "sk-two"}} << QJsonObject{{"added", true}};
+    QJsonObject madeOpenAi = hosted;
+    madeOpenAi.insert("kind", "openai");
+    QTest::newRow("a service of another kind forgets its token")
+        << Entries{{"service/hosted", "tok"}}
+        << QJsonArray{global({hosted}, {{"hosted", true}}), global({madeOpenAi}, {{"hosted", true}})} << Entries{}
+        << QJsonObject{{"hosted", false}};
 }
 
 // Each service's secret has an entry of its own, named after its id, which lives as long as the
