@@ -161,6 +161,8 @@
   // one or edits it.
   let editedId = '';
   let editedPicked = false;
+  // Set when the last check went to another address than the saved key's, which it went without.
+  let keyLeftBehind = false;
   // The prompt as the user wrote it, which "Custom" brings back after trying a preset.
   let customPrompt = '';
 
@@ -789,7 +791,7 @@
       checkResult.className = 'check-result failed';
     }
     // The plugin sends a saved key only to the address it was saved with.
-    if (result.key_withheld === true) {
+    if (result.key_withheld === true || keyLeftBehind) {
       const note = document.createElement('span');
       note.className = 'check-note';
       note.textContent = text('key_withheld');
@@ -805,8 +807,13 @@
       sendSecret(secret);
     const field = function (id) { return document.getElementById(id).value.trim(); };
     const question = { check: OPENAI, service_id: editedId, openai_base_url: field('openai_base_url') };
-    // An empty field over a key the keychain holds leaves the key to the plugin.
-    if (field('openai_api_key') !== '' || !isMarked(editedId) || unusableKeychain())
+    // An empty field over a key the keychain holds leaves the key to the plugin; but a saved key
+    // goes only to the address it was saved with, which the check is about to change.
+    const saved = serviceById(services(), editedId);
+    keyLeftBehind = field('openai_api_key') === '' && saved !== undefined
+      && (isMarked(editedId) || serviceSecret(saved) !== '')
+      && addressOf(field('openai_base_url')) !== addressOf(saved.base_url);
+    if (field('openai_api_key') !== '' || !isMarked(editedId) || unusableKeychain() || keyLeftBehind)
       question.openai_api_key = field('openai_api_key');
     afterGlobalSave.push(function () {
       send({ event: 'sendToPlugin', action: action, context: context, payload: question });

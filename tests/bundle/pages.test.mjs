@@ -741,24 +741,35 @@ test('a saved key goes only to the Base URL it was saved with; one typed for a n
         'It goes only to the Base URL it was saved with: after a change of address, type it again.');
 
     // Check over another address: the address is written first, the plugin is told to forget the
-    // key, and the question leaves the key to the plugin, which sends none there.
+    // key, and the question goes without one.
     await page.fill('#openai_base_url', 'https://two.example/v1');
     await page.click('#check');
     const question = await host.frame((frame) => frame.event === 'sendToPlugin' && frame.payload.check === 'openai');
-    assert.deepEqual(question.payload, { check: 'openai', service_id: 'local', openai_base_url: 'https://two.example/v1' });
+    assert.deepEqual(question.payload,
+        { check: 'openai', service_id: 'local', openai_base_url: 'https://two.example/v1', openai_api_key: '' });
     const sent = host.frames.filter((frame) => frame.event === 'setGlobalSettings' || frame.event === 'sendToPlugin');
     assert.deepEqual(sent.map((frame) => frame.payload), [
         { services: [{ ...local, base_url: 'https://two.example/v1' }], keychain: { local: true } },
         { secret: 'local', value: '' },
         question.payload]);
     host.send({ event: 'sendToPropertyInspector', action: FREE_ACTION, context: KEY_CONTEXT,
-        payload: { openai_check: { models: 2, key_withheld: true } } });
+        payload: { openai_check: { models: 2 } } });
     await page.waitForSelector('#check_result .check-note', { timeout: WAIT_MS });
     assert.equal(await page.evaluate(() => document.getElementById('check_result').firstChild.textContent),
         'Connected: 2 models');
     assert.equal(await page.textContent('#check_result .check-note'), 'The saved API key was not sent: it goes '
         + 'only to the Base URL it was saved with. Type it again to check this address.');
     await page.screenshot({ path: join(screenshotDir, 'freePrompt-check-key-withheld.png'), fullPage: true });
+    // Checked again, with no key saved now, it says nothing of one; but the plugin has the last word.
+    await page.click('#check');
+    await host.frame((frame) => frame.event === 'sendToPlugin' && frame.payload.check === 'openai', 2);
+    host.send({ event: 'sendToPropertyInspector', action: FREE_ACTION, context: KEY_CONTEXT,
+        payload: { openai_check: { models: 2 } } });
+    await page.waitForFunction(() => document.getElementById('check_result').textContent === 'Connected: 2 models',
+        null, { timeout: WAIT_MS });
+    host.send({ event: 'sendToPropertyInspector', action: FREE_ACTION, context: KEY_CONTEXT,
+        payload: { openai_check: { models: 2, key_withheld: true } } });
+    await page.waitForSelector('#check_result .check-note', { timeout: WAIT_MS });
 
     // A key typed while the new address waits to be written goes to the plugin after it.
     const settings = host.globalSettings;
