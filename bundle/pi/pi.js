@@ -27,8 +27,6 @@
   const OLD_KEY_TOKEN = 'api_token';
   const QUILLVANE = 'quillvane';
   const OPENAI = 'openai';
-  // What an empty Base URL means.
-  const DEFAULT_BASE_URL = 'https://api.openai.com/v1';
   // The services in the global settings: objects with a stable "id", which a key stores under
   // "service_id" (none: the first service), a "name", a "kind", a "base_url", a default
   // "model" and their secret (serviceSecret).
@@ -730,10 +728,9 @@
     });
   }
 
-  // The address a Base URL names, as the plugin compares them: blanks and trailing slashes aside,
-  // empty for the default.
+  // The address a Base URL names: blanks and trailing slashes aside.
   function addressOf(baseUrl) {
-    const text = asText(baseUrl).trim() || DEFAULT_BASE_URL;
+    const text = asText(baseUrl).trim();
     try {
       return new URL(text).href.replace(/\/+$/, '');
     } catch (e) {
