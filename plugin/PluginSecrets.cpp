@@ -200,7 +200,7 @@ void PluginSecrets::whenIdle(int waitMs, const std::function<void()> &run)
 // ending cannot wait for it.
 void PluginSecrets::giveUp(const QString &reason)
 {
-    if (!m_jobRunning && m_jobs.isEmpty())
+    if (idle())
         return;
     m_givenUp = true;
     if (m_keychain != Keychain::Unusable)

@@ -51,6 +51,7 @@ public:
     // keychain holds exactly that, kept(false) when it does not, and the reason is known.
     // The secret serves at once, while it is on its way.
     void keep(const QString &entry, const QString &secret, const std::function<void(bool kept)> &kept);
+    bool idle() const { return !m_jobRunning && m_jobs.isEmpty(); }
     // Runs run once no job is left, or after waitMs, whichever comes first.
     void whenIdle(int waitMs, const std::function<void()> &run);
     // Stops waiting for the keychain, which counts as unusable from now on for this reason: the

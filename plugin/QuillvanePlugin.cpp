@@ -239,6 +239,12 @@ void QuillvanePlugin::streamDeckDisconnected()
         leave();
 }
 
+void QuillvanePlugin::hostClosed()
+{
+    m_hostClosed = true;
+    streamDeckDisconnected();
+}
+
 // Leaves every event loop once no late copy can land, so that main returns and the application
 // object is destroyed: Qt then hands the clipboard this process may own (the user's content, put
 // back by a capture) to the system or a clipboard manager instead of dropping it. exit() rather
@@ -248,6 +254,9 @@ void QuillvanePlugin::streamDeckDisconnected()
 void QuillvanePlugin::leave()
 {
     m_secrets.whenIdle(kSecretsAtEndMs, [this] {
+        if (m_hostClosed && !m_secrets.idle())
+            qInfo("A secret a settings page gave is lost: the host closed the connection before the system "
+                  "keychain took it");
         m_secrets.giveUp(tr("the system keychain did not answer before the plugin ended"));
         QuillvaneUtils::afterLateCopies(this, [] { QCoreApplication::exit(0); });
     });

@@ -127,6 +127,7 @@ private slots:
     void withoutSecretService();
     void twoServicesTwoEntries();
     void givenSecretOutlivesSilentKeychain();
+    void hostClosingFirstIsTold();
 };
 
 void TestKeychain::secretMovesIntoTheKeychain_data()
@@ -357,6 +358,26 @@ void TestKeychain::givenSecretOutlivesSilentKeychain()
     QTRY_COMPARE_WITH_TIMEOUT(local.requests().size(), 1, 20000);
     QCOMPARE(local.lastRequest().header("Authorization"), "Bearer " + typed.toUtf8());
     QVERIFY(second.end());
+}
+
+// A host that closes the connection first stores nothing the plugin writes after: the log says
+// what was lost (never the secret), and the plugin ends as usual.
+void TestKeychain::hostClosingFirstIsTold()
+{
+    const QString typed = QStringLiteral("tok-typed-host-closed-77e0");
+    LocalAssistantService local;
+    QVERIFY2(local.start(), qPrintable(local.errorString()));
+    SecretServiceSession silent;
+    QVERIFY2(silent.startSilent(), qPrintable(silent.errorString()));
+    Run run(silent, local);
+    QVERIFY(run.start({{"services", QJsonArray{QJsonObject{{"id", "quillvane"}, {"kind", "quillvane"}}}}}));
+    run.host().send(keyEvent("sendToPlugin", {{"secret", "quillvane"}, {"value", typed}}));
+    QTest::qWait(500);
+    QVERIFY(run.end());
+    QVERIFY2(run.log().contains(QStringLiteral("A secret a settings page gave is lost: the host closed the connection "
+                                               "before the system keychain took it")),
+        qPrintable(run.log()));
+    QVERIFY2(!run.log().contains(typed), qPrintable(run.log()));
 }
 
 QTEST_GUILESS_MAIN(TestKeychain)
