@@ -13,6 +13,9 @@ PluginSecrets::PluginSecrets(SecretStore &store, int waitMs, QObject *parent)
     m_waitLimit.setSingleShot(true);
     m_waitLimit.setInterval(waitMs);
     connect(&m_waitLimit, &QTimer::timeout, this, [this] { runWaiting(false); });
+    m_keepLimit.setSingleShot(true);
+    m_keepLimit.setInterval(waitMs);
+    connect(&m_keepLimit, &QTimer::timeout, this, [this] { giveUp(tr("the system keychain did not answer in time")); });
 }
 
 // The reads run as one job: a write the user makes meanwhile waits for them.
@@ -103,6 +106,8 @@ void PluginSecrets::runWaiting(bool read)
 void PluginSecrets::keep(const QString &entry, const QString &secret, const std::function<void(bool kept)> &kept)
 {
     m_pending.insert(entry, secret);
+    if (!m_keepLimit.isActive())
+        m_keepLimit.start();
     QPointer<PluginSecrets> guard(this);
     enqueue([this, guard, entry, secret, kept] {
         if (m_keychain == Keychain::Unusable) {
@@ -225,6 +230,7 @@ void PluginSecrets::jobDone()
     m_jobRunning = false;
     m_abandon = {};
     if (m_jobs.isEmpty()) {
+        m_keepLimit.stop();
         for (const auto &run : std::exchange(m_idleWaiting, {}))
             run();
         return;

@@ -49,7 +49,9 @@ public:
     void whenRead(const std::function<void(bool read)> &run);
     // Writes secret (removes the entry for an empty one) and reads it back: kept(true) when the
     // keychain holds exactly that, kept(false) when it does not, and the reason is known.
-    // The secret serves at once, while it is on its way.
+    // The secret serves at once, while it is on its way. A keychain that has not taken it within
+    // the wait given counts as unusable (giveUp): the secret goes to kept(false) rather than wait
+    // for an end that may come first.
     void keep(const QString &entry, const QString &secret, const std::function<void(bool kept)> &kept);
     bool idle() const { return !m_jobRunning && m_jobs.isEmpty(); }
     // Runs run once no job is left, or after waitMs, whichever comes first.
@@ -86,6 +88,8 @@ private:
     QMap<QString, QString> m_pending;
     QList<std::function<void(bool)>> m_waiting;
     QTimer m_waitLimit;
+    // From a secret given until the keychain has done every job.
+    QTimer m_keepLimit;
     QList<std::function<void()>> m_jobs;
     bool m_jobRunning = false;
     bool m_givenUp = false;

@@ -106,6 +106,10 @@
         <source>the system keychain gave back something else than it was given</source>
         <translation>der Schlüsselbund des Systems gab etwas anderes zurück, als er bekommen hatte</translation>
     </message>
+    <message>
+        <source>the system keychain did not answer in time</source>
+        <translation>der Schlüsselbund des Systems hat nicht rechtzeitig geantwortet</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>

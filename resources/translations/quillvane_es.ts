@@ -106,6 +106,10 @@
         <source>the system keychain gave back something else than it was given</source>
         <translation>el llavero del sistema devolvió algo distinto de lo que recibió</translation>
     </message>
+    <message>
+        <source>the system keychain did not answer in time</source>
+        <translation>el llavero del sistema no respondió a tiempo</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>

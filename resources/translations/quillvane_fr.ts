@@ -106,6 +106,10 @@
         <source>the system keychain gave back something else than it was given</source>
         <translation>le trousseau du système a rendu autre chose que ce qu&apos;il avait reçu</translation>
     </message>
+    <message>
+        <source>the system keychain did not answer in time</source>
+        <translation>le trousseau du système n&apos;a pas répondu à temps</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>

@@ -106,6 +106,10 @@
         <source>the system keychain gave back something else than it was given</source>
         <translation>システムのキーチェーンが、渡したものと異なるものを返しました</translation>
     </message>
+    <message>
+        <source>the system keychain did not answer in time</source>
+        <translation>システムのキーチェーンが時間内に応答しませんでした</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>

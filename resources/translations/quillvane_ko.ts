@@ -106,6 +106,10 @@
         <source>the system keychain gave back something else than it was given</source>
         <translation>시스템 키체인이 받은 것과 다른 것을 돌려주었습니다</translation>
     </message>
+    <message>
+        <source>the system keychain did not answer in time</source>
+        <translation>시스템 키체인이 제때 응답하지 않았습니다</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>

@@ -106,6 +106,10 @@
         <source>the system keychain gave back something else than it was given</source>
         <translation>系统钥匙串返回的内容与存入的不同</translation>
     </message>
+    <message>
+        <source>the system keychain did not answer in time</source>
+        <translation>系统钥匙串没有及时响应</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>

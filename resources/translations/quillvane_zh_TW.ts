@@ -106,6 +106,10 @@
         <source>the system keychain gave back something else than it was given</source>
         <translation>系統鑰匙圈傳回的內容與存入的不同</translation>
     </message>
+    <message>
+        <source>the system keychain did not answer in time</source>
+        <translation>系統鑰匙圈沒有及時回應</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>

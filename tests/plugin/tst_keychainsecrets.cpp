@@ -100,6 +100,7 @@ private slots:
     void failedMoveLosesNothing();
     void entriesFollowTheServices_data();
     void entriesFollowTheServices();
+    void givenSecretWaitsOnlySoLong();
 };
 
 void TestKeychainSecrets::keyWaitsForTheKeychain_data()
@@ -325,6 +326,50 @@ void TestKeychainSecrets::entriesFollowTheServices()
     }
     QTRY_COMPARE(keychain.entries, entriesAfter);
     QTRY_VERIFY(!writes.isEmpty() && writes.last().value("keychain").toObject() == marks);
+}
+
+// A keychain that never answers holds a secret a page gives behind its reads. After the plugin's
+// wait (20 s) the secret goes to the global settings, where a host that closes the connection
+// later still has it, and the page hears why; the keychain's late answers change nothing.
+void TestKeychainSecrets::givenSecretWaitsOnlySoLong()
+{
+    const QString typed = QStringLiteral("tok-typed-behind-keychain-5e7a");
+    ScriptedKeychain keychain;
+    keychain.holdBack = true;
+    RecordingUi ui;
+    QNetworkAccessManager network;
+    QuillvanePlugin plugin(ui, network, keychain);
+    QList<QJsonObject> writes;
+    connect(&plugin, &QuillvanePlugin::setGlobalSettings, this,
+        [&writes](QJsonObject &payload, QString &) { writes.append(payload); });
+    QList<QJsonObject> toPage;
+    connect(&plugin, &QuillvanePlugin::sendToPropertyInspector, this,
+        [&toPage](QString &, QString &, QJsonObject &payload) { toPage.append(payload); });
+    QString context = QStringLiteral("KEY");
+    QString action = kPrompt;
+    QJsonObject none;
+    plugin.propertyInspectorDidAppear(context, action, none);
+    QJsonObject global{{"settings", QJsonObject{{"services", QJsonArray{QJsonObject{{"id", "hosted"}}}}}}};
+    plugin.didReceiveGlobalSettings(global);
+    QJsonObject given{{"secret", "hosted"}, {"value", typed}};
+    plugin.sendToPlugin(context, action, given);
+
+    const auto holdsTyped = [&writes, &typed] {
+        return !writes.isEmpty()
+            && writes.last().value("services").toArray().first().toObject().value("api_key").toString() == typed;
+    };
+    QTest::qWait(5000);
+    QVERIFY(writes.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(holdsTyped(), 30000);
+    const QJsonObject why{{"keychain", "unusable"}, {"reason", "the system keychain did not answer in time"}};
+    QVERIFY(toPage.contains(QJsonObject{{"secret_store", why}}));
+    QCOMPARE(plugin.serviceSettings(context).quillvaneToken, typed);
+
+    keychain.release();
+    QTest::qWait(200);
+    QVERIFY(holdsTyped());
+    QCOMPARE(keychain.entries, Entries{});
+    QCOMPARE(plugin.serviceSettings(context).quillvaneToken, typed);
 }
 
 QTEST_MAIN(TestKeychainSecrets)
