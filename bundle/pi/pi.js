@@ -704,13 +704,13 @@
 
   // Only over the page's own connection to the plugin, never into any settings; with the id of
   // the service it was typed for.
-  function sendSecret(secret) {
+  function sendSecret(secret, now = false) {
     secret.save.cancel();
     if (!secret.edited)
       return;
     // The plugin forgets a service's secret when its address or kind changes: one typed for the
     // new address goes after it.
-    if (destinationEdited(secret.serviceId)) {
+    if (!now && destinationEdited(secret.serviceId)) {
       if (!afterGlobalSave.includes(secret.sendLater))
         afterGlobalSave.push(secret.sendLater);
       globalSave.flush();
@@ -978,11 +978,12 @@
   // A page going away cannot wait for an answer: its edits go into the newest copy it has.
   window.addEventListener('pagehide', function () {
     promptSave.flush();
-    for (const secret of secretFields)
-      sendSecret(secret);
     globalSave.cancel();
     if (anyGlobalEdited() && globalSettings !== null)
       writeGlobalSettings();
+    // After the address they were typed for, when it could be written.
+    for (const secret of secretFields)
+      sendSecret(secret, true);
   });
   showServices();
 
