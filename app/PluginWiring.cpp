@@ -25,8 +25,7 @@ void wirePlugin(ESDPluginBase &connection, QuillvanePlugin &plugin)
         &QuillvanePlugin::propertyInspectorDidDisappear);
     QObject::connect(&connection, &ESDPluginBase::DidReceiveSettings, &plugin, &QuillvanePlugin::didReceiveSettings);
     QObject::connect(&connection, &ESDPluginBase::SendToPlugin, &plugin, &QuillvanePlugin::sendToPlugin);
-    QObject::connect(
-        &connection, &ESDPluginBase::StreamDeckDisconnected, &plugin, &QuillvanePlugin::streamDeckDisconnected);
+    QObject::connect(&connection, &ESDPluginBase::StreamDeckDisconnected, &plugin, &QuillvanePlugin::hostClosed);
 
     QObject::connect(&plugin, &QuillvanePlugin::SetActionTitle, &connection,
         qOverload<QString &, QString &, ESDSDKTarget>(&ESDPluginBase::SetTitle));

@@ -13,6 +13,9 @@ PluginSecrets::PluginSecrets(SecretStore &store, int waitMs, QObject *parent)
     m_waitLimit.setSingleShot(true);
     m_waitLimit.setInterval(waitMs);
     connect(&m_waitLimit, &QTimer::timeout, this, [this] { runWaiting(false); });
+    m_keepLimit.setSingleShot(true);
+    m_keepLimit.setInterval(waitMs);
+    connect(&m_keepLimit, &QTimer::timeout, this, [this] { giveUp(tr("the system keychain did not answer in time")); });
 }
 
 // The reads run as one job: a write the user makes meanwhile waits for them.
@@ -28,15 +31,21 @@ void PluginSecrets::read(const QStringList &entries)
     for (const QString &entry : std::as_const(unread))
         m_read.insert(entry);
     enqueue([this, unread] {
-        m_unanswered = int(unread.size());
-        if (unread.isEmpty()) {
+        m_unanswered = m_givenUp ? 0 : int(unread.size());
+        if (m_unanswered == 0) {
             readsDone();
             return;
         }
+        m_abandon = [this] {
+            m_unanswered = 0;
+            runWaiting(false);
+            jobDone();
+        };
         QPointer<PluginSecrets> guard(this);
+        const quint64 job = m_job;
         for (const QString &entry : unread) {
-            m_store.read(entry, [guard, entry](const SecretStore::Result &result) {
-                if (guard)
+            m_store.read(entry, [guard, entry, job](const SecretStore::Result &result) {
+                if (guard && guard->current(job))
                     guard->readAnswered(entry, result);
             });
         }
@@ -97,6 +106,8 @@ void PluginSecrets::runWaiting(bool read)
 void PluginSecrets::keep(const QString &entry, const QString &secret, const std::function<void(bool kept)> &kept)
 {
     m_pending.insert(entry, secret);
+    if (!m_keepLimit.isActive())
+        m_keepLimit.start();
     QPointer<PluginSecrets> guard(this);
     enqueue([this, guard, entry, secret, kept] {
         if (m_keychain == Keychain::Unusable) {
@@ -105,8 +116,14 @@ void PluginSecrets::keep(const QString &entry, const QString &secret, const std:
             jobDone();
             return;
         }
-        const auto written = [guard, entry, secret, kept](const SecretStore::Result &result) {
-            if (!guard)
+        m_abandon = [this, entry, secret, kept] {
+            finish(entry, secret, false);
+            kept(false);
+            jobDone();
+        };
+        const quint64 job = m_job;
+        const auto written = [guard, entry, secret, kept, job](const SecretStore::Result &result) {
+            if (!guard || !guard->current(job))
                 return;
             if (result.done()) {
                 guard->checkWritten(entry, secret, kept);
@@ -128,8 +145,9 @@ void PluginSecrets::keep(const QString &entry, const QString &secret, const std:
 void PluginSecrets::checkWritten(const QString &entry, const QString &secret, const std::function<void(bool)> &kept)
 {
     QPointer<PluginSecrets> guard(this);
-    m_store.read(entry, [guard, entry, secret, kept](const SecretStore::Result &result) {
-        if (!guard)
+    const quint64 job = m_job;
+    m_store.read(entry, [guard, entry, secret, kept, job](const SecretStore::Result &result) {
+        if (!guard || !guard->current(job))
             return;
         const bool found
             = result.done() || (secret.isEmpty() && result.outcome == SecretStore::Result::Outcome::NotFound);
@@ -183,6 +201,22 @@ void PluginSecrets::whenIdle(int waitMs, const std::function<void()> &run)
     QTimer::singleShot(waitMs, this, runOnce);
 }
 
+// A keychain that never answers would otherwise hold every secret given after it: the plugin
+// ending cannot wait for it.
+void PluginSecrets::giveUp(const QString &reason)
+{
+    if (idle())
+        return;
+    m_givenUp = true;
+    if (m_keychain != Keychain::Unusable)
+        fail(reason);
+    ++m_job;
+    if (const std::function<void()> abandon = std::exchange(m_abandon, {}))
+        abandon();
+    else
+        jobDone();
+}
+
 void PluginSecrets::enqueue(const std::function<void()> &job)
 {
     m_jobs.append(job);
@@ -194,11 +228,14 @@ void PluginSecrets::enqueue(const std::function<void()> &job)
 void PluginSecrets::jobDone()
 {
     m_jobRunning = false;
+    m_abandon = {};
     if (m_jobs.isEmpty()) {
+        m_keepLimit.stop();
         for (const auto &run : std::exchange(m_idleWaiting, {}))
             run();
         return;
     }
     m_jobRunning = true;
+    ++m_job;
     m_jobs.takeFirst()();
 }

@@ -49,10 +49,17 @@ public:
     void whenRead(const std::function<void(bool read)> &run);
     // Writes secret (removes the entry for an empty one) and reads it back: kept(true) when the
     // keychain holds exactly that, kept(false) when it does not, and the reason is known.
-    // The secret serves at once, while it is on its way.
+    // The secret serves at once, while it is on its way. A keychain that has not taken it within
+    // the wait given counts as unusable (giveUp): the secret goes to kept(false) rather than wait
+    // for an end that may come first.
     void keep(const QString &entry, const QString &secret, const std::function<void(bool kept)> &kept);
+    bool idle() const { return !m_jobRunning && m_jobs.isEmpty(); }
     // Runs run once no job is left, or after waitMs, whichever comes first.
     void whenIdle(int waitMs, const std::function<void()> &run);
+    // Stops waiting for the keychain, which counts as unusable from now on for this reason: the
+    // job under way and every one waiting end at once, each secret not kept with kept(false).
+    // Nothing happens when no job is left.
+    void giveUp(const QString &reason);
 
 signals:
     // Reading is over, or the keychain failed.
@@ -67,6 +74,8 @@ private:
     void runWaiting(bool read);
     void enqueue(const std::function<void()> &job);
     void jobDone();
+    // Whether an answer of the job started as job still counts: not after giveUp.
+    bool current(quint64 job) const { return job == m_job; }
 
     SecretStore &m_store;
     // The entries read, or being read.
@@ -79,7 +88,13 @@ private:
     QMap<QString, QString> m_pending;
     QList<std::function<void(bool)>> m_waiting;
     QTimer m_waitLimit;
+    // From a secret given until the keychain has done every job.
+    QTimer m_keepLimit;
     QList<std::function<void()>> m_jobs;
     bool m_jobRunning = false;
+    bool m_givenUp = false;
+    // The job under way, counted; and how it ends when the keychain is given up on.
+    quint64 m_job = 0;
+    std::function<void()> m_abandon;
     QList<std::function<void()>> m_idleWaiting;
 };

@@ -88,6 +88,9 @@ const QLatin1String kTemperature("temperature");
 constexpr double kHighestTemperature = 2.0;
 const QLatin1String kCheck("check");
 const QLatin1String kCheckResult("openai_check");
+// In a check's result: the stored key stayed behind, as the address checked is not the one it was
+// stored with.
+const QLatin1String kKeyWithheld("key_withheld");
 const QLatin1String kGlobalSettingsChanged("global_settings_changed");
 // In the global settings, the services whose secret the keychain holds ({"<service id>": true}):
 // the pages show them as saved without ever receiving them.
@@ -239,15 +242,27 @@ void QuillvanePlugin::streamDeckDisconnected()
         leave();
 }
 
+void QuillvanePlugin::hostClosed()
+{
+    m_hostClosed = true;
+    streamDeckDisconnected();
+}
+
 // Leaves every event loop once no late copy can land, so that main returns and the application
 // object is destroyed: Qt then hands the clipboard this process may own (the user's content, put
 // back by a capture) to the system or a clipboard manager instead of dropping it. exit() rather
 // than quit(), which a window could refuse.
 // A secret on its way into the keychain gets there first: the page that gave it has kept no copy.
+// One the keychain has not taken by then goes to the host's settings instead, and the pages hear why.
 void QuillvanePlugin::leave()
 {
-    m_secrets.whenIdle(
-        kSecretsAtEndMs, [this] { QuillvaneUtils::afterLateCopies(this, [] { QCoreApplication::exit(0); }); });
+    m_secrets.whenIdle(kSecretsAtEndMs, [this] {
+        if (m_hostClosed && !m_secrets.idle())
+            qInfo("A secret a settings page gave is lost: the host closed the connection before the system "
+                  "keychain took it");
+        m_secrets.giveUp(tr("the system keychain did not answer before the plugin ended"));
+        QuillvaneUtils::afterLateCopies(this, [] { QCoreApplication::exit(0); });
+    });
 }
 
 // A human press lasts about a tenth of a second before the release: time enough to open the
@@ -995,6 +1010,7 @@ void QuillvanePlugin::didReceiveGlobalSettings(QJsonObject &payload)
     if (!payload.contains(kSettings))
         return;
     const QString knownToken = settingsToken();
+    const QJsonArray servicesBefore = m_globalSettingsReceived ? ServiceList::services(m_globalSettings) : QJsonArray();
     m_globalSettings = payload.value(kSettings).toObject();
     m_globalSettingsReceived = true;
     // A missing member leaves what it held unchanged: settings of the earlier kind without a
@@ -1005,6 +1021,7 @@ void QuillvanePlugin::didReceiveGlobalSettings(QJsonObject &payload)
         qInfo() << "Found Quillvane API Token in global settings";
     if (!m_pendingChanges.isEmpty() || !m_pendingRemovals.isEmpty())
         writeGlobalSettings(std::exchange(m_pendingChanges, {}), std::exchange(m_pendingRemovals, {}));
+    forgetMovedSecrets(servicesBefore);
     readSecrets();
     for (const auto &run : std::exchange(m_afterGlobalSettings, {}))
         run();
@@ -1269,6 +1286,34 @@ void QuillvanePlugin::secretInSettings(const QString &id, const QString &value)
     writeGlobalSettings(changes, {});
 }
 
+// A secret goes only where it was given for: a service whose Base URL (or kind) changed forgets
+// its secret, in the keychain and in the settings, and the user types it again for the new place.
+void QuillvanePlugin::forgetMovedSecrets(const QJsonArray &before)
+{
+    QJsonArray services = ServiceList::services(m_globalSettings);
+    const QJsonObject marks = m_globalSettings.value(kKeychainMarks).toObject();
+    QStringList moved;
+    bool inSettings = false;
+    for (int i = 0; i < services.size(); ++i) {
+        const QJsonObject service = services.at(i).toObject();
+        const QString id = ServiceList::id(service);
+        const QJsonObject earlier = ServiceList::find(before, id);
+        if (earlier.isEmpty() || !ServiceList::destinationChanged(earlier, service))
+            continue;
+        if (secretOf(service).isEmpty() && !marks.contains(id))
+            continue;
+        moved.append(id);
+        inSettings = inSettings || !ServiceList::secret(service).isEmpty();
+        services[i] = ServiceList::withSecret(service, QString());
+    }
+    if (inSettings)
+        writeGlobalSettings({{kServices, services}}, {});
+    for (const QString &id : std::as_const(moved)) {
+        qInfo("Service %s now sends to another address: its secret is forgotten", qPrintable(id));
+        keepSecret(id, QString(), {});
+    }
+}
+
 // Secrets that earlier versions, or a run without a keychain, left in the global settings move
 // into the keychain; they leave the settings only once the keychain has given them back.
 void QuillvanePlugin::migrateSecrets()
@@ -1477,23 +1522,32 @@ void QuillvanePlugin::checkService(const QString &context, const QString &action
     const ServiceSettings stored = ServiceList::settingsOf(ServiceList::withSecret(service, secretOf(service)), {});
     const QString baseUrl
         = request.contains(kOpenAiBaseUrl) ? tokenFrom(request, kOpenAiBaseUrl) : stored.openAiBaseUrl;
-    const QString key = request.contains(kOpenAiKey) ? tokenFrom(request, kOpenAiKey) : stored.openAiApiKey;
+    // The stored key goes only to the address it was stored with: another one needs it typed.
+    const bool storedKeyFits = ServiceList::sameBaseUrl(baseUrl, stored.openAiBaseUrl);
+    const bool typed = request.contains(kOpenAiKey);
+    const QString key = typed ? tokenFrom(request, kOpenAiKey) : (storedKeyFits ? stored.openAiApiKey : QString());
+    const bool keyWithheld = !typed && !storedKeyFits && !stored.openAiApiKey.isEmpty();
+    if (keyWithheld)
+        qInfo() << "Connection check without the stored API key: it was stored for another Base URL";
     auto *check = new OpenAiModelsCheck(m_network, this);
-    connect(check, &OpenAiModelsCheck::finished, this, [this, check, context, action](int models, QString error) {
-        check->deleteLater();
-        QJsonObject outcome;
-        if (error.isEmpty()) {
-            qInfo() << "Connection check: the service lists" << models << "models";
-            outcome.insert(QLatin1String("models"), models);
-        } else {
-            // The text may quote the address, and an address may hold a password.
-            qInfo() << "Connection check failed";
-            outcome.insert(QLatin1String("error"), error);
-        }
-        QJsonObject message{{kCheckResult, outcome}};
-        QString pageAction = action;
-        QString pageContext = context;
-        emit sendToPropertyInspector(pageAction, pageContext, message);
-    });
+    connect(check, &OpenAiModelsCheck::finished, this,
+        [this, check, context, action, keyWithheld](int models, QString error) {
+            check->deleteLater();
+            QJsonObject outcome;
+            if (keyWithheld)
+                outcome.insert(kKeyWithheld, true);
+            if (error.isEmpty()) {
+                qInfo() << "Connection check: the service lists" << models << "models";
+                outcome.insert(QLatin1String("models"), models);
+            } else {
+                // The text may quote the address, and an address may hold a password.
+                qInfo() << "Connection check failed";
+                outcome.insert(QLatin1String("error"), error);
+            }
+            QJsonObject message{{kCheckResult, outcome}};
+            QString pageAction = action;
+            QString pageContext = context;
+            emit sendToPropertyInspector(pageAction, pageContext, message);
+        });
     check->start(baseUrl, key);
 }

@@ -12,6 +12,7 @@
 #include "streamdeck/ESDSDKTarget.h"
 
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -95,6 +96,8 @@ public:
 
 public slots:
     void streamDeckDisconnected();
+    // The host closed the connection: nothing written after this reaches it.
+    void hostClosed();
     void keyDown(QString &context, QString &action, QJsonObject &payload);
     void keyUp(QString &context, QString &action, QJsonObject &payload);
     // A dial steps through its prompts when turned and runs the one it shows when pressed; a
@@ -240,6 +243,7 @@ private:
     void keepSecret(const QString &id, const QString &value, const std::function<void()> &done);
     void secretKept(const QString &id, const QString &value);
     void secretInSettings(const QString &id, const QString &value);
+    void forgetMovedSecrets(const QJsonArray &before);
     void migrateSecrets();
     void markKeychainEntries();
     void dropLeftoverSecrets();
@@ -295,6 +299,7 @@ private:
     // Set when the host has gone or the system asked the program to end: a capture still
     // finishing then opens nothing, and none starts.
     bool m_hostGone = false;
+    bool m_hostClosed = false;
     // Why no copy chord can be sent here has been logged.
     bool m_cannotCopyLogged = false;
     QNetworkAccessManager &m_network;

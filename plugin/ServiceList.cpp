@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "plugin/ServiceList.h"
 
+#include "api/OpenAiEndpoint.h"
+
 #include <QJsonValue>
 
 #include <utility>
@@ -144,6 +146,18 @@ QJsonObject withSecret(QJsonObject service, const QString &secret)
 {
     service.insert(kSecret, secret.trimmed());
     return service;
+}
+
+bool destinationChanged(const QJsonObject &before, const QJsonObject &now)
+{
+    if (isQuillvane(before) != isQuillvane(now))
+        return true;
+    return !isQuillvane(now) && !sameBaseUrl(text(before, kBaseUrl), text(now, kBaseUrl));
+}
+
+bool sameBaseUrl(const QString &one, const QString &other)
+{
+    return OpenAiEndpoint::url(one, u"models") == OpenAiEndpoint::url(other, u"models");
 }
 
 ServiceSettings settingsOf(const QJsonObject &service, const QString &keyModel)

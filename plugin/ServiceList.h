@@ -56,6 +56,13 @@ QJsonObject newQuillvaneService(const QJsonArray &services, const QString &token
 QString secret(const QJsonObject &service);
 QJsonObject withSecret(QJsonObject service, const QString &secret);
 
+// Whether a secret kept for the service as it was would go somewhere else as it is now: its kind
+// changed, or, for an OpenAI-compatible service, its Base URL names another address.
+bool destinationChanged(const QJsonObject &before, const QJsonObject &now);
+
+// Whether two Base URLs name the same address (blanks, trailing slashes, empty for the default).
+bool sameBaseUrl(const QString &one, const QString &other);
+
 // What a window sends with: this service, its secret in the member of its kind only, and the
 // key's own model over the service's.
 ServiceSettings settingsOf(const QJsonObject &service, const QString &keyModel);

@@ -131,6 +131,7 @@
       edited: false,
       revealed: false,
       save: null,
+      sendLater: null,
       serviceId: '',
     };
   }).filter(function (secret) { return secret.field !== null; });
@@ -165,6 +166,8 @@
   // one or edits it.
   let editedId = '';
   let editedPicked = false;
+  // Set when the last check went to another address than the saved key's, which it went without.
+  let keyLeftBehind = false;
   // The prompt as the user wrote it, which "Custom" brings back after trying a preset.
   let customPrompt = '';
 
@@ -437,6 +440,8 @@
     }
     const list = withListEdits(storedServices(globalSettings));
     let listChanged = listEdits.splice(0).length !== 0;
+    const forgotten = [];
+    const forgetSecret = [];
     for (const entry of serviceFields) {
       if (holdBack(entry))
         continue;
@@ -447,16 +452,25 @@
         continue;
       // A token or key belongs to the service it was made for: a service of another kind, at
       // another address, never keeps it.
+      if (entry.member === 'base_url' && addressOf(value) !== addressOf(service.base_url))
+        forgotten.push(service);
       if (entry.member === 'kind')
         setServiceSecret(service, '');
       service[entry.member] = value;
       listChanged = true;
+    }
+    for (const service of forgotten) {
+      if (serviceSecret(service) !== '' || isMarked(service.id))
+        forgetSecret.push(service.id);
+      setServiceSecret(service, '');
     }
     if (listChanged || (Object.keys(changes).length !== 0 && !Array.isArray(globalSettings[SERVICES_KEY])))
       changes[SERVICES_KEY] = list;
     if (Object.keys(changes).length !== 0) {
       globalSettings = withoutLeftoverSecrets(Object.assign({}, globalSettings, changes));
       send({ event: 'setGlobalSettings', context: context, payload: globalSettings });
+      for (const id of forgetSecret)
+        send({ event: 'sendToPlugin', action: action, context: context, payload: { secret: id, value: '' } });
       showServices();
     }
     runAfterGlobalSave();
@@ -742,14 +756,38 @@
 
   // Only over the page's own connection to the plugin, never into any settings; with the id of
   // the service it was typed for.
-  function sendSecret(secret) {
+  function sendSecret(secret, now = false) {
     secret.save.cancel();
     if (!secret.edited)
       return;
+    // The plugin forgets a service's secret when its address or kind changes: one typed for the
+    // new address goes after it.
+    if (!now && destinationEdited(secret.serviceId)) {
+      if (!afterGlobalSave.includes(secret.sendLater))
+        afterGlobalSave.push(secret.sendLater);
+      globalSave.flush();
+      return;
+    }
     secret.edited = false;
     secret.revealed = false;
     send({ event: 'sendToPlugin', action: action, context: context,
       payload: { secret: secret.serviceId, value: secret.field.value.trim() } });
+  }
+
+  function destinationEdited(serviceId) {
+    return serviceFields.some(function (entry) {
+      return (entry.member === 'base_url' || entry.member === 'kind') && entry.edited && entry.serviceId === serviceId;
+    });
+  }
+
+  // The address a Base URL names: blanks and trailing slashes aside.
+  function addressOf(baseUrl) {
+    const text = asText(baseUrl).trim();
+    try {
+      return new URL(text).href.replace(/\/+$/, '');
+    } catch (e) {
+      return text.replace(/\/+$/, '');
+    }
   }
 
   function showRevealed(revealed) {
@@ -801,6 +839,13 @@
       checkResult.textContent = error !== '' ? error : text('check_failed');
       checkResult.className = 'check-result failed';
     }
+    // The plugin sends a saved key only to the address it was saved with.
+    if (result.key_withheld === true || keyLeftBehind) {
+      const note = document.createElement('span');
+      note.className = 'check-note';
+      note.textContent = text('key_withheld');
+      checkResult.append(note);
+    }
     checkButton.disabled = false;
   }
 
@@ -811,8 +856,13 @@
       sendSecret(secret);
     const field = function (id) { return document.getElementById(id).value.trim(); };
     const question = { check: OPENAI, service_id: editedId, openai_base_url: field('openai_base_url') };
-    // An empty field over a key the keychain holds leaves the key to the plugin.
-    if (field('openai_api_key') !== '' || !isMarked(editedId) || unusableKeychain())
+    // An empty field over a key the keychain holds leaves the key to the plugin; but a saved key
+    // goes only to the address it was saved with, which the check is about to change.
+    const saved = serviceById(services(), editedId);
+    keyLeftBehind = field('openai_api_key') === '' && saved !== undefined
+      && (isMarked(editedId) || serviceSecret(saved) !== '')
+      && addressOf(field('openai_base_url')) !== addressOf(saved.base_url);
+    if (field('openai_api_key') !== '' || !isMarked(editedId) || unusableKeychain() || keyLeftBehind)
       question.openai_api_key = field('openai_api_key');
     afterGlobalSave.push(function () {
       send({ event: 'sendToPlugin', action: action, context: context, payload: question });
@@ -963,6 +1013,7 @@
   for (const secret of secretFields) {
     secret.placeholder = secret.field.placeholder;
     secret.save = debounced(function () { sendSecret(secret); });
+    secret.sendLater = function () { sendSecret(secret); };
     secret.field.addEventListener('input', function () {
       secret.edited = true;
       secret.serviceId = editedId;
@@ -985,11 +1036,12 @@
   // A page going away cannot wait for an answer: its edits go into the newest copy it has.
   window.addEventListener('pagehide', function () {
     promptSave.flush();
-    for (const secret of secretFields)
-      sendSecret(secret);
     globalSave.cancel();
     if (anyGlobalEdited() && globalSettings !== null)
       writeGlobalSettings();
+    // After the address they were typed for, when it could be written.
+    for (const secret of secretFields)
+      sendSecret(secret, true);
   });
   showServices();
 

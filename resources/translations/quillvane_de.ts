@@ -106,6 +106,10 @@
         <source>the system keychain gave back something else than it was given</source>
         <translation>der Schlüsselbund des Systems gab etwas anderes zurück, als er bekommen hatte</translation>
     </message>
+    <message>
+        <source>the system keychain did not answer in time</source>
+        <translation>der Schlüsselbund des Systems hat nicht rechtzeitig geantwortet</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -218,6 +222,10 @@
     <message>
         <source>The selected text has changed since it was copied: nothing was pasted.</source>
         <translation>Der ausgewählte Text hat sich geändert, seit er kopiert wurde: Es wurde nichts eingefügt.</translation>
+    </message>
+    <message>
+        <source>the system keychain did not answer before the plugin ended</source>
+        <translation>der Schlüsselbund des Systems hat nicht geantwortet, bevor das Plugin endete</translation>
     </message>
 </context>
 <context>

@@ -106,6 +106,10 @@
         <source>the system keychain gave back something else than it was given</source>
         <translation>el llavero del sistema devolvió algo distinto de lo que recibió</translation>
     </message>
+    <message>
+        <source>the system keychain did not answer in time</source>
+        <translation>el llavero del sistema no respondió a tiempo</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -218,6 +222,10 @@
     <message>
         <source>The selected text has changed since it was copied: nothing was pasted.</source>
         <translation>El texto seleccionado ha cambiado desde que se copió: no se pegó nada.</translation>
+    </message>
+    <message>
+        <source>the system keychain did not answer before the plugin ended</source>
+        <translation>el llavero del sistema no respondió antes de que el plugin terminara</translation>
     </message>
 </context>
 <context>

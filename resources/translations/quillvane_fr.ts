@@ -106,6 +106,10 @@
         <source>the system keychain gave back something else than it was given</source>
         <translation>le trousseau du système a rendu autre chose que ce qu&apos;il avait reçu</translation>
     </message>
+    <message>
+        <source>the system keychain did not answer in time</source>
+        <translation>le trousseau du système n&apos;a pas répondu à temps</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -218,6 +222,10 @@
     <message>
         <source>The selected text has changed since it was copied: nothing was pasted.</source>
         <translation>Le texte sélectionné a changé depuis sa copie : rien n&apos;a été collé.</translation>
+    </message>
+    <message>
+        <source>the system keychain did not answer before the plugin ended</source>
+        <translation>le trousseau du système n&apos;a pas répondu avant la fin du plugin</translation>
     </message>
 </context>
 <context>

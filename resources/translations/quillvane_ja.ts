@@ -106,6 +106,10 @@
         <source>the system keychain gave back something else than it was given</source>
         <translation>システムのキーチェーンが、渡したものと異なるものを返しました</translation>
     </message>
+    <message>
+        <source>the system keychain did not answer in time</source>
+        <translation>システムのキーチェーンが時間内に応答しませんでした</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -218,6 +222,10 @@
     <message>
         <source>The selected text has changed since it was copied: nothing was pasted.</source>
         <translation>選択したテキストがコピー後に変わったため、何も貼り付けていません。</translation>
+    </message>
+    <message>
+        <source>the system keychain did not answer before the plugin ended</source>
+        <translation>プラグインが終了するまでにシステムのキーチェーンが応答しませんでした</translation>
     </message>
 </context>
 <context>

@@ -106,6 +106,10 @@
         <source>the system keychain gave back something else than it was given</source>
         <translation>시스템 키체인이 받은 것과 다른 것을 돌려주었습니다</translation>
     </message>
+    <message>
+        <source>the system keychain did not answer in time</source>
+        <translation>시스템 키체인이 제때 응답하지 않았습니다</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -218,6 +222,10 @@
     <message>
         <source>The selected text has changed since it was copied: nothing was pasted.</source>
         <translation>선택한 텍스트가 복사된 후 바뀌어 아무것도 붙여 넣지 않았습니다.</translation>
+    </message>
+    <message>
+        <source>the system keychain did not answer before the plugin ended</source>
+        <translation>플러그인이 끝나기 전에 시스템 키체인이 응답하지 않았습니다</translation>
     </message>
 </context>
 <context>

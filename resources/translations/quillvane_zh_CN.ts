@@ -106,6 +106,10 @@
         <source>the system keychain gave back something else than it was given</source>
         <translation>系统钥匙串返回的内容与存入的不同</translation>
     </message>
+    <message>
+        <source>the system keychain did not answer in time</source>
+        <translation>系统钥匙串没有及时响应</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -218,6 +222,10 @@
     <message>
         <source>The selected text has changed since it was copied: nothing was pasted.</source>
         <translation>所选文本在复制后已更改：未粘贴任何内容。</translation>
+    </message>
+    <message>
+        <source>the system keychain did not answer before the plugin ended</source>
+        <translation>插件结束前系统钥匙串没有响应</translation>
     </message>
 </context>
 <context>

@@ -106,6 +106,10 @@
         <source>the system keychain gave back something else than it was given</source>
         <translation>系統鑰匙圈傳回的內容與存入的不同</translation>
     </message>
+    <message>
+        <source>the system keychain did not answer in time</source>
+        <translation>系統鑰匙圈沒有及時回應</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -218,6 +222,10 @@
     <message>
         <source>The selected text has changed since it was copied: nothing was pasted.</source>
         <translation>所選文字在複製後已變更：未貼上任何內容。</translation>
+    </message>
+    <message>
+        <source>the system keychain did not answer before the plugin ended</source>
+        <translation>外掛程式結束前系統鑰匙圈沒有回應</translation>
     </message>
 </context>
 <context>

@@ -799,6 +799,70 @@ test('Check asks the plugin with what the fields show and shows its answer', asy
     assert.equal(await pageWrites(page), 0);
 });
 
+test('a saved key goes only to the Base URL it was saved with; one typed for a new address goes after it', async (t) => {
+    tokensSeen.push('sk-for-three');
+    const { page, host, uuid } = await openPage(t, 'freePrompt.html', FREE_ACTION, {},
+        { host: new TestHost({ plugin: 'keychain' }) });
+    await page.setViewportSize({ width: 420, height: 560 });
+    await host.frame((frame) => frame.event === 'getGlobalSettings');
+    const local = { id: 'local', name: 'Local', kind: 'openai', base_url: 'https://one.example/v1', model: 'm',
+        api_key: '' };
+    host.send({ event: 'sendToPropertyInspector', action: FREE_ACTION, context: KEY_CONTEXT,
+        payload: { secret_store: { keychain: 'usable' } } });
+    sendGlobalSettings(host, { services: [local], keychain: { local: true } });
+    await page.waitForFunction(() => document.getElementById('openai_api_key').placeholder === 'Saved in the system keychain',
+        null, { timeout: WAIT_MS });
+    assert.equal(await page.textContent('[data-i18n="api_key_address_hint"]'),
+        'It goes only to the Base URL it was saved with: after a change of address, type it again.');
+
+    // Check over another address: the address is written first, the plugin is told to forget the
+    // key, and the question goes without one.
+    await page.fill('#openai_base_url', 'https://two.example/v1');
+    await page.click('#check');
+    const question = await host.frame((frame) => frame.event === 'sendToPlugin' && frame.payload.check === 'openai');
+    assert.deepEqual(question.payload,
+        { check: 'openai', service_id: 'local', openai_base_url: 'https://two.example/v1', openai_api_key: '' });
+    const sent = host.frames.filter((frame) => frame.event === 'setGlobalSettings' || frame.event === 'sendToPlugin');
+    assert.deepEqual(sent.map((frame) => frame.payload), [
+        { services: [{ ...local, base_url: 'https://two.example/v1' }], keychain: { local: true } },
+        { secret: 'local', value: '' },
+        question.payload]);
+    host.send({ event: 'sendToPropertyInspector', action: FREE_ACTION, context: KEY_CONTEXT,
+        payload: { openai_check: { models: 2 } } });
+    await page.waitForSelector('#check_result .check-note', { timeout: WAIT_MS });
+    assert.equal(await page.evaluate(() => document.getElementById('check_result').firstChild.textContent),
+        'Connected: 2 models');
+    assert.equal(await page.textContent('#check_result .check-note'), 'The saved API key was not sent: it goes '
+        + 'only to the Base URL it was saved with. Type it again to check this address.');
+    await page.screenshot({ path: join(screenshotDir, 'freePrompt-check-key-withheld.png'), fullPage: true });
+    // Checked again, with no key saved now, it says nothing of one; but the plugin has the last word.
+    await page.click('#check');
+    await host.frame((frame) => frame.event === 'sendToPlugin' && frame.payload.check === 'openai', 2);
+    host.send({ event: 'sendToPropertyInspector', action: FREE_ACTION, context: KEY_CONTEXT,
+        payload: { openai_check: { models: 2 } } });
+    await page.waitForFunction(() => document.getElementById('check_result').textContent === 'Connected: 2 models',
+        null, { timeout: WAIT_MS });
+    host.send({ event: 'sendToPropertyInspector', action: FREE_ACTION, context: KEY_CONTEXT,
+        payload: { openai_check: { models: 2, key_withheld: true } } });
+    await page.waitForSelector('#check_result .check-note', { timeout: WAIT_MS });
+
+    // A key typed while the new address waits to be written goes to the plugin after it.
+    const settings = host.globalSettings;
+    host.globalSettings = null;
+    const before = host.frames.length;
+    await page.fill('#openai_base_url', 'https://three.example/v1');
+    await page.fill('#openai_api_key', 'sk-for-three');
+    await page.clock.runFor(LATER_MS);
+    assert.equal(host.frames.slice(before).filter((frame) => frame.event === 'sendToPlugin').length, 0);
+    sendGlobalSettings(host, settings);
+    await host.frame((frame) => frame.event === 'sendToPlugin' && frame.payload.value === 'sk-for-three');
+    const after = host.frames.slice(before).filter((frame) => frame.event !== 'getGlobalSettings');
+    assert.deepEqual(after.map((frame) => frame.event), ['setGlobalSettings', 'sendToPlugin']);
+    assert.equal(after[0].payload.services[0].base_url, 'https://three.example/v1');
+    assert.deepEqual(after[1], { event: 'sendToPlugin', action: FREE_ACTION, context: uuid,
+        payload: { secret: 'local', value: 'sk-for-three' } });
+});
+
 test("a key's own model goes to its settings, never to the global ones", async (t) => {
     const { page, host, uuid } = await openPage(t, 'prompt.html', PROMPT_ACTION,
         { prompt: 'Fix grammar:', model: 'old-model', other: 1 });

@@ -84,6 +84,13 @@ public:
         return m_plugin.waitForExit() && m_plugin.exitCode() == 0;
     }
 
+    // As OpenDeck ends its plugins, the connection still open.
+    bool terminate()
+    {
+        m_plugin.process().terminate();
+        return m_plugin.waitForExit() && m_plugin.exitCode() == 0;
+    }
+
     // Where the secret must never be: the global settings written, the log file, the host's log.
     QString whereLeaked(const QString &secret) const
     {
@@ -120,6 +127,8 @@ private slots:
     void withoutSecretService();
     void twoServicesTwoEntries();
     void earlierCopiesLeave();
+    void givenSecretOutlivesSilentKeychain();
+    void hostClosingFirstIsTold();
 };
 
 void TestKeychain::secretMovesIntoTheKeychain_data()
@@ -337,6 +346,72 @@ void TestKeychain::earlierCopiesLeave()
     QVERIFY(run.end());
     for (const QString &secret : {oldToken, oldKey, token})
         QVERIFY2(run.whereLeaked(secret).isEmpty(), qPrintable(secret + " in " + run.whereLeaked(secret)));
+}
+
+// A Secret Service that takes every call and answers none: a token a page hands over waits
+// behind the reads that never end. When the host ends the plugin, the token goes to the global
+// settings instead, the page hears why, and the next run (with a keychain that works again)
+// sends it.
+void TestKeychain::givenSecretOutlivesSilentKeychain()
+{
+    const QString typed = QStringLiteral("tok-typed-silent-keychain-4c21");
+    LocalAssistantService local;
+    local.setToken(typed);
+    QVERIFY2(local.start(), qPrintable(local.errorString()));
+    const QJsonObject service{{"id", "quillvane"}, {"name", "Quillvane"}, {"kind", "quillvane"}, {"api_key", ""}};
+    const QJsonObject global{{"without_copy", "send"}, {"services", QJsonArray{service}}};
+
+    QJsonObject stored;
+    {
+        SecretServiceSession silent;
+        QVERIFY2(silent.startSilent(), qPrintable(silent.errorString()));
+        Run first(silent, local);
+        QVERIFY(first.start(global));
+        first.host().send(keyEvent("propertyInspectorDidAppear"));
+        QCOMPARE(first.toPage(), (QJsonObject{{"secret_store", QJsonObject{{"keychain", "reading"}}}}));
+        first.host().send(keyEvent("sendToPlugin", {{"secret", "quillvane"}, {"value", typed}}));
+        QTest::qWait(500);
+        QVERIFY(first.terminate());
+        const QList<QJsonObject> writes = first.host().framesWithEvent("setGlobalSettings");
+        QVERIFY(!writes.isEmpty());
+        stored = writes.last().value("payload").toObject();
+        QCOMPARE(stored.value("services").toArray().first().toObject().value("api_key").toString(), typed);
+        const QJsonObject why{
+            {"keychain", "unusable"}, {"reason", "the system keychain did not answer before the plugin ended"}};
+        QCOMPARE(first.toPage(), (QJsonObject{{"secret_store", why}}));
+        QVERIFY2(first.log().contains(QStringLiteral("stays in the Stream Deck settings: the system keychain did not "
+                                                     "answer before the plugin ended")),
+            qPrintable(first.log()));
+        QVERIFY2(!first.log().contains(typed), qPrintable(first.log()));
+    }
+    SecretServiceSession session;
+    QVERIFY2(session.start(true), qPrintable(session.errorString()));
+    Run second(session, local);
+    QVERIFY(second.start(stored));
+    second.press();
+    QTRY_COMPARE_WITH_TIMEOUT(local.requests().size(), 1, 20000);
+    QCOMPARE(local.lastRequest().header("Authorization"), "Bearer " + typed.toUtf8());
+    QVERIFY(second.end());
+}
+
+// A host that closes the connection first stores nothing the plugin writes after: the log says
+// what was lost (never the secret), and the plugin ends as usual.
+void TestKeychain::hostClosingFirstIsTold()
+{
+    const QString typed = QStringLiteral("tok-typed-host-closed-77e0");
+    LocalAssistantService local;
+    QVERIFY2(local.start(), qPrintable(local.errorString()));
+    SecretServiceSession silent;
+    QVERIFY2(silent.startSilent(), qPrintable(silent.errorString()));
+    Run run(silent, local);
+    QVERIFY(run.start({{"services", QJsonArray{QJsonObject{{"id", "quillvane"}, {"kind", "quillvane"}}}}}));
+    run.host().send(keyEvent("sendToPlugin", {{"secret", "quillvane"}, {"value", typed}}));
+    QTest::qWait(500);
+    QVERIFY(run.end());
+    QVERIFY2(run.log().contains(QStringLiteral("A secret a settings page gave is lost: the host closed the connection "
+                                               "before the system keychain took it")),
+        qPrintable(run.log()));
+    QVERIFY2(!run.log().contains(typed), qPrintable(run.log()));
 }
 
 QTEST_GUILESS_MAIN(TestKeychain)

@@ -110,6 +110,7 @@ private slots:
     void noSecretLeftBehind();
     void keyTokenWaitsForTheUser_data();
     void keyTokenWaitsForTheUser();
+    void givenSecretWaitsOnlySoLong();
 };
 
 void TestKeychainSecrets::keyWaitsForTheKeychain_data()
@@ -281,6 +282,28 @@ void TestKeychainSecrets::entriesFollowTheServices_data()
     QTest::newRow("a secret emptied on its page leaves the keychain")
         << Entries{{"service/hosted", "tok"}} << QJsonArray{global({hosted}, {{"hosted", true}}), page("hosted", "")}
         << Entries{} << QJsonObject{{"hosted", false}};
+    // A secret goes only where it was given for.
+    const auto at = [added](const char *baseUrl) {
+        QJsonObject service = added;
+        service.insert("base_url", baseUrl);
+        return service;
+    };
+    QTest::newRow("a service saved with another Base URL forgets its key")
+        << Entries{{"service/added", "sk-old"}}
+        << QJsonArray{global({at("https://one.example/v1")}, {{"added", true}}),
+               global({at("https://two.example/v1")}, {{"added", true}})}
+        << Entries{} << QJsonObject{{"added", false}};
+    QTest::newRow("a key typed for the new Base URL is kept")
+        << Entries{{"service/added", "sk-old"}}
+        << QJsonArray{global({at("https://one.example/v1")}, {{"added", true}}),
+               global({at("https://two.example/v1")}, {{"added", true}}), page("added", "sk-two")}
+        << Entries{{"service/added", "sk-two"}} << QJsonObject{{"added", true}};
+    QJsonObject madeOpenAi = hosted;
+    madeOpenAi.insert("kind", "openai");
+    QTest::newRow("a service of another kind forgets its token")
+        << Entries{{"service/hosted", "tok"}}
+        << QJsonArray{global({hosted}, {{"hosted", true}}), global({madeOpenAi}, {{"hosted", true}})} << Entries{}
+        << QJsonObject{{"hosted", false}};
 }
 
 // Each service's secret has an entry of its own, named after its id, which lives as long as the
@@ -559,6 +582,50 @@ void TestKeychainSecrets::keyTokenWaitsForTheUser()
     cleaned.remove("api_token");
     QCOMPARE(keyWrites, answer.isEmpty() ? QList<QJsonObject>{} : QList<QJsonObject>{cleaned});
     QCOMPARE(lastQuestion()->isEmpty(), !answer.isEmpty());
+}
+
+// A keychain that never answers holds a secret a page gives behind its reads. After the plugin's
+// wait (20 s) the secret goes to the global settings, where a host that closes the connection
+// later still has it, and the page hears why; the keychain's late answers change nothing.
+void TestKeychainSecrets::givenSecretWaitsOnlySoLong()
+{
+    const QString typed = QStringLiteral("tok-typed-behind-keychain-5e7a");
+    ScriptedKeychain keychain;
+    keychain.holdBack = true;
+    RecordingUi ui;
+    QNetworkAccessManager network;
+    QuillvanePlugin plugin(ui, network, keychain);
+    QList<QJsonObject> writes;
+    connect(&plugin, &QuillvanePlugin::setGlobalSettings, this,
+        [&writes](QJsonObject &payload, QString &) { writes.append(payload); });
+    QList<QJsonObject> toPage;
+    connect(&plugin, &QuillvanePlugin::sendToPropertyInspector, this,
+        [&toPage](QString &, QString &, QJsonObject &payload) { toPage.append(payload); });
+    QString context = QStringLiteral("KEY");
+    QString action = kPrompt;
+    QJsonObject none;
+    plugin.propertyInspectorDidAppear(context, action, none);
+    QJsonObject global{{"settings", QJsonObject{{"services", QJsonArray{QJsonObject{{"id", "hosted"}}}}}}};
+    plugin.didReceiveGlobalSettings(global);
+    QJsonObject given{{"secret", "hosted"}, {"value", typed}};
+    plugin.sendToPlugin(context, action, given);
+
+    const auto holdsTyped = [&writes, &typed] {
+        return !writes.isEmpty()
+            && writes.last().value("services").toArray().first().toObject().value("api_key").toString() == typed;
+    };
+    QTest::qWait(5000);
+    QVERIFY(writes.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(holdsTyped(), 30000);
+    const QJsonObject why{{"keychain", "unusable"}, {"reason", "the system keychain did not answer in time"}};
+    QVERIFY(toPage.contains(QJsonObject{{"secret_store", why}}));
+    QCOMPARE(plugin.serviceSettings(context).quillvaneToken, typed);
+
+    keychain.release();
+    QTest::qWait(200);
+    QVERIFY(holdsTyped());
+    QCOMPARE(keychain.entries, Entries{});
+    QCOMPARE(plugin.serviceSettings(context).quillvaneToken, typed);
 }
 
 QTEST_MAIN(TestKeychainSecrets)

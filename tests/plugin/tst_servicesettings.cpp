@@ -59,6 +59,8 @@ private slots:
     void earlierSettingsBecomeTheList();
     void checkAnswersThePage_data();
     void checkAnswersThePage();
+    void storedKeyStaysWithItsAddress_data();
+    void storedKeyStaysWithItsAddress();
     void keyStaysOutOfLogs();
 
 private:
@@ -67,6 +69,8 @@ private:
     void press(const QString &context);
 
     LocalAssistantService m_service;
+    // Another host with the same certificate, which wants no key: whatever reaches it is seen.
+    LocalAssistantService m_other;
     QNetworkAccessManager m_network;
     RecordingUi m_ui;
     std::unique_ptr<QuillvanePlugin> m_plugin;
@@ -78,6 +82,8 @@ void TestServiceSettings::initTestCase()
 {
     QVERIFY2(m_service.start(), qPrintable(m_service.errorString()));
     m_service.setOpenAiKey(kKey);
+    m_other.useCertificateOf(m_service);
+    QVERIFY2(m_other.start(), qPrintable(m_other.errorString()));
     qputenv("QUILLVANE_CA_CERTIFICATES", m_service.certificatePath().toLocal8Bit());
 }
 
@@ -469,6 +475,77 @@ void TestServiceSettings::checkAnswersThePage()
     QCOMPARE(m_pageMessages.first().payload, expand(answer));
     QCOMPARE(
         capture.texts(QtInfoMsg).value(0), QStringLiteral("Checking the connection to the OpenAI-compatible service"));
+}
+
+void TestServiceSettings::storedKeyStaysWithItsAddress_data()
+{
+    QTest::addColumn<QString>("later"); // the global settings a page writes next; empty: none
+    QTest::addColumn<QString>("request"); // {own}, {other}: the two hosts' base URLs
+    QTest::addColumn<bool>("toOther"); // which host the check and the key's window reach
+    QTest::addColumn<bool>("keySent"); // with the check
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("windowHasKey");
+
+    QTest::newRow("Check with an unsaved other Base URL")
+        << ""
+        << R"({"check":"openai","service_id":"here","openai_base_url":"{other}"})" << true << false
+        << R"({"openai_check":{"models":2,"key_withheld":true}})" << true;
+    // As a page writes the list: every member of the service as it read it, the new address.
+    QTest::newRow("a saved change to another host")
+        << R"({"services":[{"id":"here","kind":"openai","base_url":"{other}","api_key":"{key}"}]})"
+        << R"({"check":"openai","service_id":"here"})" << true << false << R"({"openai_check":{"models":2}})" << false;
+    QTest::newRow("a saved change to another host, checked with its new address")
+        << R"({"services":[{"id":"here","kind":"openai","base_url":"{other}","api_key":"{key}"}]})"
+        << R"({"check":"openai","service_id":"here","openai_base_url":"{other}"})" << true << false
+        << R"({"openai_check":{"models":2}})" << false;
+    QTest::newRow("the same address written otherwise")
+        << R"({"services":[{"id":"here","kind":"openai","base_url":" {own}/ ","api_key":"{key}"}]})"
+        << R"({"check":"openai","service_id":"here"})" << false << true << R"({"openai_check":{"models":2}})" << true;
+    QTest::newRow("Check with the saved Base URL")
+        << ""
+        << R"({"check":"openai","service_id":"here","openai_base_url":"{own}"})" << false << true
+        << R"({"openai_check":{"models":2}})" << true;
+}
+
+// The key stored for a service goes only to the address it was stored with: neither a check of
+// an address typed on the page nor a saved change of the address carries it elsewhere.
+void TestServiceSettings::storedKeyStaysWithItsAddress()
+{
+    QFETCH(QString, later);
+    QFETCH(QString, request);
+    QFETCH(bool, toOther);
+    QFETCH(bool, keySent);
+    QFETCH(QString, answer);
+    QFETCH(bool, windowHasKey);
+    const auto expand = [this](QString text) {
+        return json(text.replace("{own}", m_service.openAiBaseUrl())
+                        .replace("{other}", m_other.openAiBaseUrl())
+                        .replace("{key}", kKey));
+    };
+    QList<QJsonObject> writes;
+    connect(m_plugin.get(), &QuillvanePlugin::setGlobalSettings, this,
+        [&writes](QJsonObject &payload, QString &) { writes.append(payload); });
+
+    globalSettings(expand(R"({"services":[{"id":"here","kind":"openai","base_url":"{own}","api_key":"{key}"}]})"));
+    if (!later.isEmpty())
+        globalSettings(expand(later));
+    LocalAssistantService &target = toOther ? m_other : m_service;
+    const qsizetype before = target.requests().size();
+    QString context = "KEY-7";
+    QString action = kFree;
+    QJsonObject payload = expand(request);
+    m_plugin->sendToPlugin(context, action, payload);
+    QVERIFY(QTest::qWaitFor([this] { return !m_pageMessages.isEmpty(); }, 30000));
+    QCOMPARE(target.requests().size(), before + 1);
+    QCOMPARE(target.lastRequest().header("Authorization"), keySent ? "Bearer " + kKey.toUtf8() : QByteArray());
+    QCOMPARE(m_pageMessages.first().payload, expand(answer));
+
+    appear(context, kFree, json(R"({"service_id":"here"})"));
+    press(context);
+    QCOMPARE(m_ui.lastSettings().openAiApiKey, windowHasKey ? kKey : QString());
+    // Nor is the key written back with the address it was not stored with.
+    for (const QJsonObject &write : std::as_const(writes))
+        QVERIFY2(!QJsonDocument(write).toJson().contains(kKey.toUtf8()), QJsonDocument(write).toJson().constData());
 }
 
 void TestServiceSettings::keyStaysOutOfLogs()

@@ -5,6 +5,10 @@
 #include <QFile>
 #include <QTest>
 
+#ifndef QUILLVANE_SILENT_SECRET_SERVICE
+#define QUILLVANE_SILENT_SECRET_SERVICE ""
+#endif
+
 namespace {
 
 const QString kPassword = QStringLiteral("test-keyring-password");
@@ -98,9 +102,31 @@ bool SecretServiceSession::startKeyring()
     }
     m_keyring.write(kPassword.toUtf8());
     m_keyring.closeWriteChannel();
-    if (!QTest::qWaitFor([this] { return secretServiceOnBus() || m_keyring.state() == QProcess::NotRunning; }, 15000)
+    return waitForSecretService(m_keyring);
+}
+
+bool SecretServiceSession::startSilent()
+{
+    const QString program = QStringLiteral(QUILLVANE_SILENT_SECRET_SERVICE);
+    if (program.isEmpty()) {
+        m_error = QStringLiteral("the silent Secret Service was not built (no Qt D-Bus)");
+        return false;
+    }
+    if (!m_dir.isValid() || !startBus())
+        return false;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    addTo(environment);
+    m_keyring.setProcessEnvironment(environment);
+    m_keyring.setProcessChannelMode(QProcess::MergedChannels);
+    m_keyring.start(program, {});
+    return waitForSecretService(m_keyring);
+}
+
+bool SecretServiceSession::waitForSecretService(QProcess &daemon)
+{
+    if (!QTest::qWaitFor([&] { return secretServiceOnBus() || daemon.state() == QProcess::NotRunning; }, 15000)
         || !secretServiceOnBus()) {
-        m_error = QStringLiteral("no Secret Service on the bus: ") + QString::fromUtf8(m_keyring.readAll());
+        m_error = QStringLiteral("no Secret Service on the bus: ") + QString::fromUtf8(daemon.readAll());
         return false;
     }
     return true;
