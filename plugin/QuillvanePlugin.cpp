@@ -271,7 +271,8 @@ void QuillvanePlugin::keyUp(QString &context, QString &action, QJsonObject &payl
         return;
     }
 
-    if ((action == kFreePromptAction || action == kPromptAction) && stopKey(context))
+    // A step of a multi-action shows nothing on the key that runs it: each run sends anew.
+    if (!inMultiAction && (action == kFreePromptAction || action == kPromptAction) && stopKey(context))
         return;
     if (usesRemovedService(context))
         emit sendLogMessage(QStringLiteral("The key's service was removed: it uses the default service"));
