@@ -8,6 +8,8 @@ ServiceClient::ServiceClient(QObject *parent)
     , m_timeLimitMs(QuillvaneConfig::requestTimeLimitMs())
 {
     m_clock.setSingleShot(true);
+    // A coarse timer may strike up to 5 % early: the limit is the shortest a request gets.
+    m_clock.setTimerType(Qt::PreciseTimer);
     connect(&m_clock, &QTimer::timeout, this, &ServiceClient::timedOut);
 }
 

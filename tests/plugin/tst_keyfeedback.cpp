@@ -448,6 +448,7 @@ void TestKeyFeedback::pressAgainStopsTheRequest()
     m_service.setMode(LocalAssistantService::Mode::Answer);
     press(kPrompt);
     QTRY_COMPARE_WITH_TIMEOUT(int(m_service.requests().size()), requestsBefore + 2, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(story().size() == 5 && story().at(3) == "reset", 15000);
 }
 
 // A service that sends a character every second would keep a request without a window going for
