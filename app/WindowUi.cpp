@@ -135,8 +135,8 @@ void WindowUi::sendWithoutWindow(const QString &promptText, const SettingsProvid
         else
             guard->showInBackground();
     };
-    window->setRequestHooks(startedHook(requests, window), [guard, offScreen, answered, requests, open](
-                                                               RequestOutcome outcome) {
+    const QuillvaneWindow::RequestStarted started = startedHook(requests, window);
+    window->setRequestHooks(started, [guard, offScreen, answered, requests, open](RequestOutcome outcome) {
         if (guard && std::exchange(*offScreen, false)) {
             if (outcome == RequestOutcome::Abandoned) {
                 // Stopped by its key: nobody asked to see it.

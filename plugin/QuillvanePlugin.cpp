@@ -169,7 +169,7 @@ QuillvanePlugin::QuillvanePlugin(PluginUi &ui, QNetworkAccessManager &network, S
     , m_secrets(secrets ? *secrets : *m_ownStore, kSecretWaitMs)
     , m_hasStore(secrets != nullptr)
     , m_feedback(this)
-    // A key tapped again right after a capture is captured before any window takes the focus.
+    // Another key tapped right after a capture is captured before any window takes the focus.
     , m_captures([this] { return captureSelection(); }, kCaptureSettleMs)
     , m_network(network)
 {
@@ -373,7 +373,7 @@ void QuillvanePlugin::runPrompt(const QString &context, const ButtonRecord &reco
     // The capture waits for the copy, which must not hold back the host's next events, so it
     // runs once this handler has returned. Its window opens, and its request goes out, as soon as
     // it is made; the window takes the focus only once no further capture follows (settled): the
-    // copy chord of a key tapped again must reach the application the user was working in.
+    // copy chord of another key tapped right after must reach the application the user was working in.
     m_captures.enqueue([this, record, prompt, app, context, ticket, focus, inMultiAction](
                            const SelectedText &captured) {
         if (m_hostGone)
@@ -701,8 +701,7 @@ PluginUi::RequestObserver QuillvanePlugin::requestObserver(
     observer.started = [guard, tickets, context, action](const PluginUi::Stop &stop) {
         if (!guard)
             return;
-        tickets->running
-            = tickets->press ? std::exchange(tickets->press, 0) : guard->m_feedback.begin(context, action);
+        tickets->running = tickets->press ? std::exchange(tickets->press, 0) : guard->m_feedback.begin(context, action);
         if (stop)
             guard->m_stops.insert(tickets->running, stop);
     };

@@ -439,6 +439,9 @@ void TestKeyFeedback::pressAgainStopsTheRequest()
         QCOMPARE(PromptWindows::statusLabel(window)->text(), QStringLiteral("Stopped."));
         QVERIFY(!PromptWindows::statusLabel(window)->isHidden());
         QVERIFY(PromptWindows::answerEditor(window)->toPlainText().startsWith("Local development answer"));
+        const QString path = QDir::current().filePath("window-stopped.png");
+        QVERIFY(window.grab().save(path));
+        qInfo("stopped window: %s", qPrintable(path));
     } else {
         // The window kept off screen goes: nobody asked to see it.
         QTRY_COMPARE(PromptWindows::all().size(), 0);

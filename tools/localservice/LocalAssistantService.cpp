@@ -824,7 +824,8 @@ LocalServiceReply LocalAssistantService::chatCompletions(const LocalServiceReque
         break;
     case OpenAiMode::Trickle:
         reply.pieces = reply.pieces.mid(0, 1);
-        reply.trickle = sseEvent(chunk(body, {{"content", QJsonValue()}, {"reasoning_content", "Still thinking. "}}, QJsonValue()));
+        reply.trickle = sseEvent(
+            chunk(body, {{"content", QJsonValue()}, {"reasoning_content", "Still thinking. "}}, QJsonValue()));
         reply.pauseMs = kTricklePauseMs;
         break;
     }
