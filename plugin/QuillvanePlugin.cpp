@@ -316,7 +316,8 @@ bool QuillvanePlugin::stopKey(const QString &context)
     emit sendLogMessage(QStringLiteral("The busy key was pressed again: its requests stop"));
     const QList<KeyFeedback::Ticket> tickets = m_feedback.running(context);
     for (const KeyFeedback::Ticket ticket : tickets) {
-        const PluginUi::Stop stop = m_stops.take(ticket);
+        // Kept until the request has finished: a paste under way finishes it later.
+        const PluginUi::Stop stop = m_stops.value(ticket);
         if (stop)
             stop();
         else
