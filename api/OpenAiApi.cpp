@@ -45,10 +45,25 @@ OpenAiApi::OpenAiApi(QNetworkAccessManager &network, QObject *parent)
 
 OpenAiApi::~OpenAiApi()
 {
+    cancel();
+}
+
+void OpenAiApi::cancel()
+{
     if (QNetworkReply *running = m_reply) {
         releaseReply();
         running->abort();
     }
+}
+
+// The text and thinking that came stay with the receiver.
+void OpenAiApi::timedOut()
+{
+    if (!m_reply)
+        return;
+    qDebug() << "OpenAiApi => the request passed its time limit of" << timeLimit() << "ms";
+    cancel();
+    emit errorResponse(ServiceRequest::overtimeText());
 }
 
 QString OpenAiApi::cutShortText()
@@ -94,10 +109,7 @@ void OpenAiApi::send(const ServiceSettings &settings, const QList<ChatMessage> &
 {
     const quint64 serial = ++m_requestSerial;
     // One request at a time: whatever the previous one still had to say is of no interest now.
-    if (QNetworkReply *previous = m_reply) {
-        releaseReply();
-        previous->abort();
-    }
+    cancel();
     m_stream.reset();
     m_answered = false;
     m_bodyBytes = 0;
@@ -127,6 +139,7 @@ void OpenAiApi::send(const ServiceSettings &settings, const QList<ChatMessage> &
         request.setRawHeader("Authorization", "Bearer " + settings.openAiApiKey.toUtf8());
 
     m_reply = m_network.post(request, requestBody(settings, conversation));
+    startClock();
     connect(m_reply, &QIODevice::readyRead, this, &OpenAiApi::readPiece);
     connect(m_reply, &QNetworkReply::finished, this, &OpenAiApi::replyFinished);
     ServiceRequest::keepWithinOrigin(m_reply, m_endpoint, this, [this] { refuseRedirect(); });
@@ -261,6 +274,7 @@ void OpenAiApi::endWithError(const QString &text)
 // reply whose body is still ending goes when it has, so its connection can serve the next one.
 void OpenAiApi::releaseReply()
 {
+    stopClock();
     QNetworkReply *reply = std::exchange(m_reply, nullptr);
     if (!reply)
         return;

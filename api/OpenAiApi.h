@@ -27,6 +27,7 @@ public:
     ~OpenAiApi() override;
 
     void send(const ServiceSettings &settings, const QList<ChatMessage> &conversation) override;
+    void cancel() override;
 
     // {"model", "stream": true, "messages": [{"role", "content"}, ...]} as compact JSON, the
     // standing instructions as the first message (role "system") and the key's "temperature"
@@ -38,6 +39,7 @@ public:
     static QString endingNote(const ChatCompletionStream &stream);
 
 private:
+    void timedOut() override;
     void readPiece();
     void passOnThinking();
     void replyFinished();

@@ -86,11 +86,7 @@ QuillvaneApi::QuillvaneApi(QNetworkAccessManager &network, QObject *parent)
 // nothing: it is cut loose first, so it cannot call back into a half-destroyed object, then aborted.
 QuillvaneApi::~QuillvaneApi()
 {
-    if (!m_reply)
-        return;
-    QNetworkReply *reply = m_reply;
-    releaseReply();
-    reply->abort();
+    cancel();
 }
 
 void QuillvaneApi::runApiCall(const QString &text, const QString &token)
@@ -99,11 +95,7 @@ void QuillvaneApi::runApiCall(const QString &text, const QString &token)
     const quint64 serial = ++m_requestSerial;
 
     // One request at a time: whatever the previous one still had to say is of no interest now.
-    if (m_reply) {
-        QNetworkReply *previous = m_reply;
-        releaseReply();
-        previous->abort();
-    }
+    cancel();
 
     const QUrl url = ServiceRequest::quillvaneEndpoint();
     m_currentResponseText.clear();
@@ -131,6 +123,7 @@ void QuillvaneApi::runApiCall(const QString &text, const QString &token)
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
 
     m_reply = m_network.post(request, FormEncoding::field(u"body", text));
+    startClock();
     connect(m_reply, &QNetworkReply::finished, this, &QuillvaneApi::networkReplyFinished);
     connect(m_reply, &QIODevice::readyRead, this, &QuillvaneApi::networkReadStreamingResponse);
     ServiceRequest::keepWithinOrigin(m_reply, url, this, [this] { refuseRedirect(); });
@@ -143,6 +136,24 @@ void QuillvaneApi::send(const ServiceSettings &settings, const QList<ChatMessage
     const QString prompt = conversation.isEmpty() ? QString() : conversation.constLast().content;
     runApiCall(settings.instructions.isEmpty() ? prompt : settings.instructions + QLatin1String("\n\n") + prompt,
         settings.quillvaneToken);
+}
+
+void QuillvaneApi::cancel()
+{
+    if (QNetworkReply *running = m_reply) {
+        releaseReply();
+        running->abort();
+    }
+}
+
+// The text shown so far stays with the receiver.
+void QuillvaneApi::timedOut()
+{
+    if (!m_reply)
+        return;
+    qDebug() << "QuillvaneApi => the request passed its time limit of" << timeLimit() << "ms";
+    cancel();
+    sendResponse(QString(), ServiceRequest::overtimeText(), QString());
 }
 
 // The token goes only where the request went: the reply ends before Qt sends anything to the
@@ -368,6 +379,7 @@ void QuillvaneApi::sendResponse(QString response, QString error, QString convers
 // Cut loose first, so nothing the reply still delivers can produce a second final signal.
 void QuillvaneApi::releaseReply()
 {
+    stopClock();
     if (!m_reply)
         return;
     m_reply->disconnect(this);

@@ -25,12 +25,14 @@ public:
     void runApiCall(const QString &text, const QString &token);
     // The service keeps the conversation itself: only the newest message goes out.
     void send(const ServiceSettings &settings, const QList<ChatMessage> &conversation) override;
+    void cancel() override;
 
 private slots:
     void networkReplyFinished();
     void networkReadStreamingResponse();
 
 private:
+    void timedOut() override;
     // What the body of a reply with a successful status is, as far as its bytes so far tell.
     enum class Body {
         Unknown, // nothing but white space yet: held

@@ -27,6 +27,13 @@ QString chatUrl()
     return fromEnvironment("QUILLVANE_CHAT_URL", QUILLVANE_CHAT_URL_DEFAULT);
 }
 
+int requestTimeLimitMs()
+{
+    bool valid = false;
+    const int value = qEnvironmentVariable("QUILLVANE_REQUEST_TIME_LIMIT_MS").trimmed().toInt(&valid);
+    return valid && value > 0 && value <= kRequestTimeLimitMs ? value : kRequestTimeLimitMs;
+}
+
 QList<QSslCertificate> extraCaCertificates()
 {
     const QString path = qEnvironmentVariable("QUILLVANE_CA_CERTIFICATES");

@@ -5,5 +5,5 @@
 enum class RequestOutcome {
     Answered, // a whole answer with some text in it
     Failed, // an error, a reply without any answer, or an answer cut short
-    Abandoned, // given up before its end: its window closed while it ran
+    Abandoned, // given up before its end: its window closed, or its key was pressed again, while it ran
 };

@@ -144,6 +144,12 @@ QString stalledText()
         "ServiceRequest", "The service stopped answering, so the request was ended. Please try again.");
 }
 
+QString overtimeText()
+{
+    return QCoreApplication::translate(
+        "ServiceRequest", "The service took too long to answer, so the request was ended. Please try again.");
+}
+
 int httpStatus(const QNetworkReply &reply)
 {
     const QVariant attribute = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);

@@ -57,6 +57,8 @@ int httpStatus(const QNetworkReply &reply);
 
 QString redirectRefusedText();
 QString stalledText();
+// A request that went on past its time limit, however steadily the service kept sending.
+QString overtimeText();
 // What went wrong with a reply whose status is a failure, in Qt's words: Qt words a failed
 // status only once the reply has finished, and a reply given up before that is told the same way.
 QString statusWording(const QNetworkReply &reply);

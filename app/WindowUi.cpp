@@ -8,6 +8,23 @@
 #include <memory>
 #include <utility>
 
+namespace {
+
+// The window's own hook knows nothing of stopping: the stop that goes with each request is the window's.
+QuillvaneWindow::RequestStarted startedHook(const PluginUi::RequestObserver &requests, QuillvaneWindow *window)
+{
+    if (!requests.started)
+        return {};
+    return [started = requests.started, guard = QPointer<QuillvaneWindow>(window)] {
+        started([guard] {
+            if (guard)
+                guard->stop();
+        });
+    };
+}
+
+} // namespace
+
 WindowUi::WindowUi() = default;
 
 WindowUi::~WindowUi()
@@ -26,7 +43,7 @@ QuillvaneWindow *WindowUi::newWindow(const SettingsProvider &settings, const Req
         window->setSettingsProvider(settings);
     else
         window = new QuillvaneWindow(m_network, settings, QuillvaneWindow::Presentation::Hidden);
-    window->setRequestHooks(requests.started, requests.finished);
+    window->setRequestHooks(startedHook(requests, window), requests.finished);
     m_windows.append(window);
     m_inBackground.append(window);
     return window;
@@ -118,9 +135,13 @@ void WindowUi::sendWithoutWindow(const QString &promptText, const SettingsProvid
         else
             guard->showInBackground();
     };
-    window->setRequestHooks(requests.started, [guard, offScreen, answered, requests, open](RequestOutcome outcome) {
+    const QuillvaneWindow::RequestStarted started = startedHook(requests, window);
+    window->setRequestHooks(started, [guard, offScreen, answered, requests, open](RequestOutcome outcome) {
         if (guard && std::exchange(*offScreen, false)) {
-            if (outcome == RequestOutcome::Answered) {
+            if (outcome == RequestOutcome::Abandoned) {
+                // Stopped by its key: nobody asked to see it.
+                guard->deleteLater();
+            } else if (outcome == RequestOutcome::Answered) {
                 answered(guard->answer(), [guard, open](bool placed) {
                     if (!guard)
                         return;

@@ -16,7 +16,7 @@
 //
 // Each result goes out as soon as its capture is made, so its request starts at once. What a
 // result opens must leave the keyboard focus where it is until settled() is emitted: the copy
-// chord of a key tapped again right away still has to reach the application the user was
+// chord of another key tapped right away still has to reach the application the user was
 // working in.
 class CaptureQueue final : public QObject
 {

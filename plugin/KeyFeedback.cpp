@@ -28,6 +28,12 @@ KeyFeedback::Ticket KeyFeedback::begin(const QString &context, const QString &ac
     return ticket;
 }
 
+QList<KeyFeedback::Ticket> KeyFeedback::running(const QString &context) const
+{
+    const auto key = m_keys.find(context);
+    return key == m_keys.end() ? QList<Ticket>() : key->second.running.values();
+}
+
 void KeyFeedback::animate(const QString &context, BusyKey &busy)
 {
     busy.timer->start();

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QImage>
+#include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -49,6 +50,10 @@ public:
     void show(const QString &context);
 
     bool isBusy(const QString &context) const { return m_keys.find(context) != m_keys.end(); }
+    // The ticket has begun and not ended yet.
+    bool isRunning(Ticket ticket) const { return m_ticketKeys.contains(ticket); }
+    // The tickets of the key that have not ended yet.
+    QList<Ticket> running(const QString &context) const;
 
 signals:
     // An empty image is the manifest's.

@@ -18,11 +18,14 @@ public:
     // a prompt, so a change on a settings page applies to the windows already open.
     using SettingsProvider = std::function<ServiceSettings()>;
 
+    // Gives up one request: what it shows says "Stopped.", and it finishes as abandoned before
+    // this returns. Does nothing once the request has ended.
+    using Stop = std::function<void()>;
     // Told of every request that what the UI opened for a key sends: started when it goes out,
-    // then finished exactly once, with how it ended. The key shows both.
+    // with the way to stop it, then finished exactly once, with how it ended. The key shows both.
     struct RequestObserver
     {
-        std::function<void()> started;
+        std::function<void(const Stop &stop)> started;
         std::function<void(RequestOutcome)> finished;
     };
 

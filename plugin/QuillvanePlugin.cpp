@@ -175,7 +175,7 @@ QuillvanePlugin::QuillvanePlugin(PluginUi &ui, QNetworkAccessManager &network, S
     , m_secrets(secrets ? *secrets : *m_ownStore, kSecretWaitMs)
     , m_hasStore(secrets != nullptr)
     , m_feedback(this)
-    // A key tapped again right after a capture is captured before any window takes the focus.
+    // Another key tapped right after a capture is captured before any window takes the focus.
     , m_captures([this] { return captureSelection(); }, kCaptureSettleMs)
     , m_network(network)
 {
@@ -289,6 +289,9 @@ void QuillvanePlugin::keyUp(QString &context, QString &action, QJsonObject &payl
         return;
     }
 
+    // A step of a multi-action shows nothing on the key that runs it: each run sends anew.
+    if (!inMultiAction && (action == kFreePromptAction || action == kPromptAction) && stopKey(context))
+        return;
     if (usesRemovedService(context))
         emit sendLogMessage(QStringLiteral("The key's service was removed: it uses the default service"));
 
@@ -318,6 +321,27 @@ void QuillvanePlugin::openFreePrompt(const QString &context, const QString &acti
     // A capture still under way needs the focus where it is; the queue hands it over when done.
     if (!m_captures.isBusy())
         m_ui.bringForward();
+}
+
+// A request without a window could otherwise not be given up at all, and one of a service that
+// trickles its thinking runs until its time limit. The press only stops: a new request needs a
+// press of a key at rest. A press still being captured ends with nothing sent; an answer being
+// pasted is pasted, which takes seconds at most.
+bool QuillvanePlugin::stopKey(const QString &context)
+{
+    if (!m_feedback.isBusy(context))
+        return false;
+    emit sendLogMessage(QStringLiteral("The busy key was pressed again: its requests stop"));
+    const QList<KeyFeedback::Ticket> tickets = m_feedback.running(context);
+    for (const KeyFeedback::Ticket ticket : tickets) {
+        // Kept until the request has finished: a paste under way finishes it later.
+        const PluginUi::Stop stop = m_stops.value(ticket);
+        if (stop)
+            stop();
+        else
+            m_feedback.end(ticket, RequestOutcome::Abandoned);
+    }
+    return true;
 }
 
 // Within a multi-action its later steps go on meanwhile: nothing of this key takes the keyboard
@@ -368,7 +392,7 @@ void QuillvanePlugin::runPrompt(const QString &context, const ButtonRecord &reco
     // The capture waits for the copy, which must not hold back the host's next events, so it
     // runs once this handler has returned. Its window opens, and its request goes out, as soon as
     // it is made; the window takes the focus only once no further capture follows (settled): the
-    // copy chord of a key tapped again must reach the application the user was working in.
+    // copy chord of another key tapped right after must reach the application the user was working in.
     m_captures.enqueue([this, record, prompt, app, context, ticket, focus, inMultiAction](
                            const SelectedText &captured) {
         if (m_hostGone)
@@ -388,6 +412,10 @@ void QuillvanePlugin::runPrompt(const QString &context, const ButtonRecord &reco
 
 void QuillvanePlugin::answerCapture(const Press &press, const SelectedText &captured)
 {
+    if (!m_feedback.isRunning(press.ticket)) {
+        emit sendLogMessage(QStringLiteral("Stopped during the capture: nothing was sent"));
+        return;
+    }
     emit sendLogMessage(QStringLiteral("Captured selected text: %1 characters").arg(captured.text.size()));
     PromptTemplate::Values values = valuesNow(press.app);
     values.selection = captured.text;
@@ -418,6 +446,8 @@ void QuillvanePlugin::answerCapture(const Press &press, const SelectedText &capt
 
 void QuillvanePlugin::secretsNotRead(KeyFeedback::Ticket ticket)
 {
+    if (!m_feedback.isRunning(ticket))
+        return;
     emit sendLogMessage(QStringLiteral("The system keychain has not answered: nothing was sent"));
     m_feedback.end(ticket, RequestOutcome::Failed);
     m_ui.showMessage(tr("The system keychain has not given Quillvane its API token or API key yet, so nothing was "
@@ -466,7 +496,8 @@ void QuillvanePlugin::dialUp(QString &context, QString &action, QJsonObject &pay
         record.preset = choices.at(at).id;
     }
     emit sendLogMessage(QStringLiteral("Dial %1 pressed").arg(context));
-    runPrompt(context, record, false);
+    if (!stopKey(context))
+        runPrompt(context, record, false);
 }
 
 void QuillvanePlugin::touchTap(QString &context, QString &action, QJsonObject &payload)
@@ -614,7 +645,7 @@ void QuillvanePlugin::sendToPlace(const QString &context, const QString &text, c
 void QuillvanePlugin::sendWithoutCapture(const QString &context, const PromptTemplate &prompt, const QString &app,
     AfterAnswer after, KeyFeedback::Ticket ticket, std::uint64_t focus, bool inMultiAction)
 {
-    if (m_hostGone)
+    if (m_hostGone || !m_feedback.isRunning(ticket))
         return;
     PromptTemplate::Values values = valuesNow(app);
     values.clipboard = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
@@ -690,14 +721,19 @@ PluginUi::RequestObserver QuillvanePlugin::requestObserver(
     tickets->press = pressTicket;
     QPointer<QuillvanePlugin> guard(this);
     PluginUi::RequestObserver observer;
-    observer.started = [guard, tickets, context, action] {
-        if (guard)
-            tickets->running
-                = tickets->press ? std::exchange(tickets->press, 0) : guard->m_feedback.begin(context, action);
+    observer.started = [guard, tickets, context, action](const PluginUi::Stop &stop) {
+        if (!guard)
+            return;
+        tickets->running = tickets->press ? std::exchange(tickets->press, 0) : guard->m_feedback.begin(context, action);
+        if (stop)
+            guard->m_stops.insert(tickets->running, stop);
     };
     observer.finished = [guard, tickets](RequestOutcome outcome) {
-        if (guard)
-            guard->m_feedback.end(std::exchange(tickets->running, 0), outcome);
+        if (!guard)
+            return;
+        const KeyFeedback::Ticket ticket = std::exchange(tickets->running, 0);
+        guard->m_stops.remove(ticket);
+        guard->m_feedback.end(ticket, outcome);
     };
     return observer;
 }

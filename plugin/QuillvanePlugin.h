@@ -186,6 +186,8 @@ private:
     void connectFeedback();
     void imageChanged(const QString &context, const QString &image);
     void resultShown(const QString &context, bool ok);
+    // A key that shows busy stops what it shows when pressed again; false when it shows nothing.
+    bool stopKey(const QString &context);
     void runPrompt(const QString &context, const ButtonRecord &record, bool inMultiAction);
     void openFreePrompt(const QString &context, const QString &action);
     void showDial(const QString &context, const QString &detail = QString());
@@ -281,6 +283,8 @@ private:
     // The settings pages on screen, by key context, with their action.
     QMap<QString, QString> m_openPages;
     KeyFeedback m_feedback;
+    // How to stop each request under way that a key shows, by its ticket.
+    QHash<KeyFeedback::Ticket, PluginUi::Stop> m_stops;
     // The dials' icon for the touch strip, by action: the key's artwork.
     QHash<QString, QString> m_dialIcons;
     // The prompt each dial was turned to, kept while it is off the screen (another page).

@@ -199,6 +199,23 @@ void QuillvaneWindow::setRequestHooks(RequestStarted started, RequestFinished fi
     m_requestFinished = std::move(finished);
 }
 
+bool QuillvaneWindow::stop()
+{
+    if (!m_requestRunning)
+        return false;
+    qDebug() << Q_FUNC_INFO;
+    client(m_service)->cancel();
+    dropEmptyTry();
+    leaveWaiting();
+    m_statusLabel->setStyleSheet(kNormalStatusStyle);
+    m_statusLabel->setText(tr("Stopped."));
+    m_statusLabel->setHidden(false);
+    if (!m_thinking.isEmpty())
+        showThinkingLine(false);
+    endRequest(RequestOutcome::Abandoned);
+    return true;
+}
+
 // Last in every handler that ends a request: whoever hears of the end may present the window
 // or let it go.
 void QuillvaneWindow::endRequest(RequestOutcome outcome)

@@ -95,6 +95,9 @@ public:
     void present();
 
     void setRequestHooks(RequestStarted started, RequestFinished finished);
+    // Gives up the request under way, as its key pressed again asks: what came of it stays, the
+    // status line says "Stopped." and the request ends as abandoned. False when none runs.
+    bool stop();
     // The answer shown, as it came (never the model's thinking): the newest unless the user stepped
     // back to an earlier one.
     QString answer() const { return m_answer; }

@@ -414,6 +414,10 @@
         <source>No answer came, only thinking. %1</source>
         <translation>Es kam keine Antwort, nur Überlegungen. %1</translation>
     </message>
+    <message>
+        <source>Stopped.</source>
+        <translation>Angehalten.</translation>
+    </message>
 </context>
 <context>
     <name>ServiceRequest</name>
@@ -428,6 +432,10 @@
     <message>
         <source>Error transferring %1 - server replied: %2</source>
         <translation>Fehler beim Übertragen von %1 – Antwort des Servers: %2</translation>
+    </message>
+    <message>
+        <source>The service took too long to answer, so the request was ended. Please try again.</source>
+        <translation>Der Dienst hat zu lange für die Antwort gebraucht, daher wurde die Anfrage beendet. Bitte versuchen Sie es erneut.</translation>
     </message>
 </context>
 <context>

@@ -414,6 +414,10 @@
         <source>No answer came, only thinking. %1</source>
         <translation>No llegó ninguna respuesta, solo el razonamiento. %1</translation>
     </message>
+    <message>
+        <source>Stopped.</source>
+        <translation>Detenido.</translation>
+    </message>
 </context>
 <context>
     <name>ServiceRequest</name>
@@ -428,6 +432,10 @@
     <message>
         <source>Error transferring %1 - server replied: %2</source>
         <translation>Error al transferir %1; el servidor respondió: %2</translation>
+    </message>
+    <message>
+        <source>The service took too long to answer, so the request was ended. Please try again.</source>
+        <translation>El servicio tardó demasiado en responder, así que se canceló la solicitud. Vuelve a intentarlo.</translation>
     </message>
 </context>
 <context>

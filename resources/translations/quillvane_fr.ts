@@ -414,6 +414,10 @@
         <source>No answer came, only thinking. %1</source>
         <translation>Aucune réponse, seulement la réflexion. %1</translation>
     </message>
+    <message>
+        <source>Stopped.</source>
+        <translation>Arrêté.</translation>
+    </message>
 </context>
 <context>
     <name>ServiceRequest</name>
@@ -428,6 +432,10 @@
     <message>
         <source>Error transferring %1 - server replied: %2</source>
         <translation>Erreur lors du transfert de %1 - le serveur a répondu : %2</translation>
+    </message>
+    <message>
+        <source>The service took too long to answer, so the request was ended. Please try again.</source>
+        <translation>Le service a mis trop de temps à répondre, la requête a donc été arrêtée. Réessayez.</translation>
     </message>
 </context>
 <context>

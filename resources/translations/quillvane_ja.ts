@@ -414,6 +414,10 @@
         <source>No answer came, only thinking. %1</source>
         <translation>回答はなく、思考だけでした。%1</translation>
     </message>
+    <message>
+        <source>Stopped.</source>
+        <translation>停止しました。</translation>
+    </message>
 </context>
 <context>
     <name>ServiceRequest</name>
@@ -428,6 +432,10 @@
     <message>
         <source>Error transferring %1 - server replied: %2</source>
         <translation>%1 の転送中にエラーが発生しました - サーバーの応答: %2</translation>
+    </message>
+    <message>
+        <source>The service took too long to answer, so the request was ended. Please try again.</source>
+        <translation>サービスの応答に時間がかかりすぎたため、リクエストを終了しました。もう一度お試しください。</translation>
     </message>
 </context>
 <context>

@@ -414,6 +414,10 @@
         <source>No answer came, only thinking. %1</source>
         <translation>답변 없이 생각만 왔습니다. %1</translation>
     </message>
+    <message>
+        <source>Stopped.</source>
+        <translation>중지되었습니다.</translation>
+    </message>
 </context>
 <context>
     <name>ServiceRequest</name>
@@ -428,6 +432,10 @@
     <message>
         <source>Error transferring %1 - server replied: %2</source>
         <translation>%1 전송 중 오류 - 서버 응답: %2</translation>
+    </message>
+    <message>
+        <source>The service took too long to answer, so the request was ended. Please try again.</source>
+        <translation>서비스의 응답이 너무 오래 걸려 요청을 종료했습니다. 다시 시도해 주세요.</translation>
     </message>
 </context>
 <context>

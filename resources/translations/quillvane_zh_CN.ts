@@ -414,6 +414,10 @@
         <source>No answer came, only thinking. %1</source>
         <translation>没有回答，只有思考过程。%1</translation>
     </message>
+    <message>
+        <source>Stopped.</source>
+        <translation>已停止。</translation>
+    </message>
 </context>
 <context>
     <name>ServiceRequest</name>
@@ -428,6 +432,10 @@
     <message>
         <source>Error transferring %1 - server replied: %2</source>
         <translation>传输 %1 时出错 - 服务器回复：%2</translation>
+    </message>
+    <message>
+        <source>The service took too long to answer, so the request was ended. Please try again.</source>
+        <translation>服务响应时间过长，因此请求已结束。请重试。</translation>
     </message>
 </context>
 <context>

@@ -414,6 +414,10 @@
         <source>No answer came, only thinking. %1</source>
         <translation>沒有回答，只有思考過程。%1</translation>
     </message>
+    <message>
+        <source>Stopped.</source>
+        <translation>已停止。</translation>
+    </message>
 </context>
 <context>
     <name>ServiceRequest</name>
@@ -428,6 +432,10 @@
     <message>
         <source>Error transferring %1 - server replied: %2</source>
         <translation>傳輸 %1 時發生錯誤 - 伺服器回覆：%2</translation>
+    </message>
+    <message>
+        <source>The service took too long to answer, so the request was ended. Please try again.</source>
+        <translation>服務回應時間過長，因此請求已結束。請重試。</translation>
     </message>
 </context>
 <context>

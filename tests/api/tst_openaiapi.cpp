@@ -31,6 +31,8 @@ const QString kAnswer = QStringLiteral("Local development answer, not a real mod
                                        "cat\u201D\nModel: llama3.2:3b, messages: 1.");
 const QString kCutShort = QStringLiteral("The answer was cut short: the connection ended before it was complete.");
 const QString kStalled = QStringLiteral("The service stopped answering, so the request was ended. Please try again.");
+const QString kOvertime
+    = QStringLiteral("The service took too long to answer, so the request was ended. Please try again.");
 const QString kHttpKeyRefused
     = QStringLiteral("The API key is not sent over plain http to %1. Use https://, or no key.");
 // How long a request gets to show a second final signal after its first.
@@ -143,6 +145,8 @@ private slots:
     void refusedBeforeSending_data();
     void refusedBeforeSending();
     void secondSendEndsTheFirst();
+    void tricklingServiceEnds_data();
+    void tricklingServiceEnds();
     void noTraceShowsTheKey();
     void modelsCheck_data();
     void modelsCheck();
@@ -494,6 +498,43 @@ void TestOpenAiApi::secondSendEndsTheFirst()
     QVERIFY(log.waitForEnd());
     QCOMPARE(log.finals(), QStringList{"finished:chatcmpl-local"});
     QCOMPARE(log.streamed(), kAnswer);
+}
+
+void TestOpenAiApi::tricklingServiceEnds_data()
+{
+    QTest::addColumn<bool>("cancelled");
+    QTest::addColumn<QStringList>("finals");
+    QTest::newRow("at its time limit") << false << QStringList{QStringLiteral("error:") + kOvertime};
+    QTest::newRow("cancelled") << true << QStringList();
+}
+
+// A reasoning model's server that sends a little thinking every second never lets the transfer
+// timeout strike: the request's time limit ends it, or the user does. Either way the service sees
+// the connection end.
+void TestOpenAiApi::tricklingServiceEnds()
+{
+    QFETCH(bool, cancelled);
+    QFETCH(QStringList, finals);
+
+    constexpr int kLimitMs = 2500;
+    m_https.setOpenAiMode(OpenAiMode::Trickle);
+    OpenAiApi api(m_network);
+    api.setTimeLimit(kLimitMs);
+    SignalLog log(api);
+    int thinking = 0;
+    connect(&api, &ServiceClient::streamingThinking, this, [&thinking] { ++thinking; });
+    QSignalSpy abandoned(&m_https, &LocalAssistantService::replyAbandoned);
+    api.send(settingsFor(m_https.openAiBaseUrl(), kKey), prompt(kPrompt));
+    QTRY_VERIFY_WITH_TIMEOUT(thinking >= 2, kReplyTimeoutMs);
+    if (cancelled)
+        api.cancel();
+    else
+        QVERIFY(log.waitForEnd());
+
+    QTRY_COMPARE_WITH_TIMEOUT(abandoned.size(), 1, kReplyTimeoutMs);
+    QTest::qWait(kAfterFinalMs + (cancelled ? kLimitMs : 0));
+    QCOMPARE(log.finals(), finals);
+    QCOMPARE(log.streamed(), QString());
 }
 
 void TestOpenAiApi::noTraceShowsTheKey()

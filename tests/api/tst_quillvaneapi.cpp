@@ -3,6 +3,7 @@
 // verification on: the service's throwaway certificate is trusted only through
 // QUILLVANE_CA_CERTIFICATES.
 #include "api/QuillvaneApi.h"
+#include "api/QuillvaneConfig.h"
 
 #include "LocalAssistantService.h"
 #include "MessageCapture.h"
@@ -28,6 +29,8 @@ const QString kPrompt = QStringLiteral("Hi there");
 const QString kFailureText = QStringLiteral("Possible AI failure, please try again or contact us.");
 const QString kStalledText
     = QStringLiteral("The service stopped answering, so the request was ended. Please try again.");
+const QString kOvertimeText
+    = QStringLiteral("The service took too long to answer, so the request was ended. Please try again.");
 const QString kRedirectText
     = QStringLiteral("The service redirected to another address; the request was not repeated there.");
 // The transfer timeout of a test that waits for it; the client's own is 60 s.
@@ -123,6 +126,10 @@ private slots:
     void noTraceShowsTheToken_data();
     void noTraceShowsTheToken();
     void destroyingTheClientAbortsItsRequest();
+    void tricklingServiceEndsAtTheTimeLimit_data();
+    void tricklingServiceEndsAtTheTimeLimit();
+    void timeLimitOnlyShortens_data();
+    void timeLimitOnlyShortens();
 
 private:
     enum class Target { Service, WrongToken, UnreachablePort, UntrustedCertificate };
@@ -676,6 +683,70 @@ void TestQuillvaneApi::destroyingTheClientAbortsItsRequest()
     QTest::qWait(kAfterFinalMs);
     QVERIFY(m_network.findChildren<QNetworkReply *>().isEmpty());
     QCOMPARE(log.entries(), QStringList{"stream:" + kAnswer1});
+}
+
+void TestQuillvaneApi::tricklingServiceEndsAtTheTimeLimit_data()
+{
+    QTest::addColumn<bool>("fromEnvironment");
+    QTest::newRow("set on the client") << false;
+    QTest::newRow("from QUILLVANE_REQUEST_TIME_LIMIT_MS") << true;
+}
+
+// A service that sends a character every second never lets the transfer timeout strike; the
+// request's time limit ends it as timed out, the text that came kept with the receiver.
+void TestQuillvaneApi::tricklingServiceEndsAtTheTimeLimit()
+{
+    QFETCH(bool, fromEnvironment);
+
+    constexpr int kLimitMs = 2500;
+    if (fromEnvironment)
+        qputenv("QUILLVANE_REQUEST_TIME_LIMIT_MS", QByteArray::number(kLimitMs));
+    QuillvaneApi api(m_network);
+    qunsetenv("QUILLVANE_REQUEST_TIME_LIMIT_MS");
+    if (!fromEnvironment)
+        api.setTimeLimit(kLimitMs);
+    SignalLog log(api);
+    QSignalSpy abandoned(&m_service, &LocalAssistantService::replyAbandoned);
+    m_service.setMode(Mode::Trickle);
+    api.runApiCall(kPrompt, kToken);
+    QVERIFY(log.waitForEnd());
+
+    const QStringList entries = log.entries();
+    QCOMPARE(entries.constFirst(), "stream:" + kAnswer1);
+    QVERIFY2(entries.size() >= 3 && entries.at(1) == "stream:.", qPrintable(entries.join('|')));
+    QCOMPARE(entries.constLast(), "error:" + kOvertimeText);
+    QCOMPARE(entries.filter(QRegularExpression(QStringLiteral("^(error|finished|success):"))).size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(abandoned.size(), 1, 10000);
+}
+
+void TestQuillvaneApi::timeLimitOnlyShortens_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<int>("limitMs");
+    const int fiveMinutes = 5 * 60 * 1000;
+    QTest::newRow("unset") << QByteArray() << fiveMinutes;
+    QTest::newRow("shorter") << QByteArray(" 2500 ") << 2500;
+    QTest::newRow("the default itself") << QByteArray::number(fiveMinutes) << fiveMinutes;
+    QTest::newRow("longer") << QByteArray::number(fiveMinutes + 1) << fiveMinutes;
+    QTest::newRow("zero") << QByteArray("0") << fiveMinutes;
+    QTest::newRow("negative") << QByteArray("-5") << fiveMinutes;
+    QTest::newRow("no number") << QByteArray("soon") << fiveMinutes;
+    QTest::newRow("past int") << QByteArray("99999999999") << fiveMinutes;
+}
+
+void TestQuillvaneApi::timeLimitOnlyShortens()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(int, limitMs);
+    if (value.isNull())
+        qunsetenv("QUILLVANE_REQUEST_TIME_LIMIT_MS");
+    else
+        qputenv("QUILLVANE_REQUEST_TIME_LIMIT_MS", value);
+    const int read = QuillvaneConfig::requestTimeLimitMs();
+    const int clients = QuillvaneApi(m_network).timeLimit();
+    qunsetenv("QUILLVANE_REQUEST_TIME_LIMIT_MS");
+    QCOMPARE(read, limitMs);
+    QCOMPARE(clients, limitMs);
 }
 
 QTEST_GUILESS_MAIN(TestQuillvaneApi)

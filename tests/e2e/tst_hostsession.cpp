@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "KeyFrames.h"
 #include "LocalAssistantService.h"
 #include "PluginProcess.h"
 #include "TestHost.h"
@@ -6,6 +7,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -92,6 +94,8 @@ private slots:
     void touchingTheStripOpensAFreePrompt();
     void dialKeepsItsPlaceAndTellsWhatItsPressDoes();
     void multiActionStepSendsAsALoneKey();
+    void tricklingRequestEnds_data();
+    void tricklingRequestEnds();
 
 private:
     // The real binary pointed at the local service, with the token and the clipboard's text sent
@@ -533,6 +537,70 @@ void TestHostSession::multiActionStepSendsAsALoneKey()
     QVERIFY(plugin.waitForExit());
     QCOMPARE(plugin.exitCode(), 0);
     QVERIFY(plugin.logText().contains("Received keyUp for button that doesn't exist? (context: \"NOWHERE\""));
+}
+
+void TestHostSession::tricklingRequestEnds_data()
+{
+    QTest::addColumn<QString>("afterAnswer");
+    QTest::addColumn<bool>("pressedAgain");
+    QTest::addColumn<QStringList>("story");
+    const QStringList stopped{"reset", "busy", "reset"};
+    QTest::newRow("copy, at the time limit") << "copy" << false << (stopped + QStringList{"alert"});
+    QTest::newRow("replace, at the time limit") << "replace" << false << (stopped + QStringList{"alert"});
+    QTest::newRow("copy, pressed again") << "copy" << true << stopped;
+    QTest::newRow("window, pressed again") << "window" << true << stopped;
+}
+
+// A reasoning model's server that sends a little thinking every second, met by the real binary:
+// the request ends at the time limit QUILLVANE_REQUEST_TIME_LIMIT_MS sets for the test, with the
+// alert, or at once when its key is pressed again, with neither mark and nothing sent anew. The
+// service sees the connection end either way.
+void TestHostSession::tricklingRequestEnds()
+{
+    QFETCH(QString, afterAnswer);
+    QFETCH(bool, pressedAgain);
+    QFETCH(QStringList, story);
+
+    const QString key = QStringLiteral("TRICKLE-1");
+    LocalAssistantService service;
+    service.setOpenAiMode(LocalAssistantService::OpenAiMode::Trickle);
+    QSignalSpy abandoned(&service, &LocalAssistantService::replyAbandoned);
+    TestHost host;
+    PluginProcess plugin;
+    plugin.environment().insert("QUILLVANE_REQUEST_TIME_LIMIT_MS", "3000");
+    startSession(service, host, plugin);
+    const QJsonObject local{{"id", "local"}, {"name", "Local"}, {"kind", "openai"},
+        {"base_url", service.openAiBaseUrl()}, {"model", "local-model"}, {"api_key", ""}};
+    host.send({{"event", "didReceiveGlobalSettings"},
+        {"payload",
+            QJsonObject{{"settings", QJsonObject{{"without_copy", "send"}, {"services", QJsonArray{local}}}}}}});
+    // Without a selection to copy: the clipboard's text, empty here, goes out.
+    const QJsonObject settings{{"prompt", "Reply to {clipboard}"}, {"after_answer", afterAnswer}};
+    host.sendActionEvent("willAppear", kPrompt, key, settings);
+    host.sendActionEvent("keyDown", kPrompt, key, settings);
+    host.sendActionEvent("keyUp", kPrompt, key, settings);
+    QTRY_COMPARE_WITH_TIMEOUT(service.requests().size(), 1, 15000);
+    QCOMPARE(service.lastRequest().path(), QByteArray("/v1/chat/completions"));
+    const auto keyStory = [&host, &key] {
+        QStringList problems;
+        const QStringList words = KeyFrames::story(host.frames(), key, 72, problems);
+        return problems.isEmpty() ? words : problems;
+    };
+    if (pressedAgain) {
+        QTest::qWait(1500);
+        QCOMPARE(keyStory(), (QStringList{"reset", "busy"}));
+        host.sendActionEvent("keyDown", kPrompt, key, settings);
+        host.sendActionEvent("keyUp", kPrompt, key, settings);
+    }
+
+    QTRY_COMPARE_WITH_TIMEOUT(keyStory(), story, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(abandoned.size(), 1, 10000);
+    QTest::qWait(500);
+    QCOMPARE(keyStory(), story);
+    QCOMPARE(service.requests().size(), 1);
+    host.closeClient();
+    QVERIFY(plugin.waitForExit());
+    QCOMPARE(plugin.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestHostSession)

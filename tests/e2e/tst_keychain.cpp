@@ -197,6 +197,8 @@ void TestKeychain::secretMovesIntoTheKeychain()
         second.press();
         QTRY_COMPARE_WITH_TIMEOUT(local.requests().size(), 2, 20000);
         QCOMPARE(local.lastRequest().header("Authorization"), "Bearer " + secret.toUtf8());
+        // Its request ends before the key is pressed again: a press while it runs would stop it.
+        QTRY_VERIFY_WITH_TIMEOUT(!second.host().framesWithEvent("showOk").isEmpty(), 20000);
 
         second.host().send(keyEvent("propertyInspectorDidAppear"));
         QCOMPARE(second.toPage(), (QJsonObject{{"secret_store", QJsonObject{{"keychain", "usable"}}}}));

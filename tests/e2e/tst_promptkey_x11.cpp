@@ -21,6 +21,7 @@ namespace {
 const QString kToken = QStringLiteral("x11-session-token-5d1e");
 const QString kAction = QStringLiteral("io.quillvane.plugin.prompt");
 const QString kContext = QStringLiteral("KEY-CTX-1");
+const QString kSecondContext = QStringLiteral("KEY-CTX-2");
 const QString kPrompt = QStringLiteral("Make it friendlier:");
 const QString kSelection = QStringLiteral("The meeting moved to Thursday.\nBring the report.");
 const QString kWindowTitle = QStringLiteral("AI Quillvane");
@@ -180,7 +181,8 @@ void TestPromptKeyX11::placeholdersFillThePrompt()
 }
 
 // Two releases in quick succession: the second capture waits for the first and both reach the
-// editor, because no window opens (and takes the focus) before the last capture is made.
+// editor, because no window opens (and takes the focus) before the last capture is made. Two keys:
+// one key tapped twice stops its press the second time.
 void TestPromptKeyX11::doubleTapCapturesTheSelectionTwice()
 {
     const QMap<QString, QByteArray> before{{"text/plain", "held before the taps"}, {"text/html", "<i>held</i> before"}};
@@ -188,10 +190,11 @@ void TestPromptKeyX11::doubleTapCapturesTheSelectionTwice()
     QVERIFY(m_session.editor().select(kSelection));
     QVERIFY(m_session.editor().offer(before));
     QVERIFY(startPlugin());
+    placeKey(kSecondContext);
 
     press(kContext);
     QTest::qWait(10);
-    press(kContext);
+    press(kSecondContext);
 
     QVERIFY(QTest::qWaitFor([&] { return requests.size() >= 2; }, 20000));
     for (const LocalServiceRequest &request : m_session.service().requests())

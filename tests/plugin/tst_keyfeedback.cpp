@@ -5,6 +5,7 @@
 #include "LocalAssistantService.h"
 #include "PromptWindows.h"
 #include "TestHost.h"
+#include "api/ServiceRequest.h"
 #include "app/PluginWiring.h"
 #include "app/WindowUi.h"
 #include "plugin/KeyImages.h"
@@ -18,9 +19,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -53,6 +57,9 @@ private slots:
     void keyComesBack_data();
     void keyComesBack();
     void secondPressWhileBusyKeepsOneAnimation();
+    void pressAgainStopsTheRequest_data();
+    void pressAgainStopsTheRequest();
+    void requestEndsAtItsTimeLimit();
     void busyFramesAreDrawnFromTheKey();
     void imageSizeFollowsTheHost_data();
     void imageSizeFollowsTheHost();
@@ -335,24 +342,30 @@ void TestKeyFeedback::keyComesBack()
     QCOMPARE(runningTimers(), 0);
 }
 
-// Two requests of one key: one animation, one timer, one end after the last of them.
+// Two requests of one key: one animation, one timer, one end after the last of them. A key
+// pressed while busy stops instead, so the two come from two windows the key opened at rest.
 void TestKeyFeedback::secondPressWhileBusyKeepsOneAnimation()
 {
     m_service.setManualPacing(true);
-    appear(kPrompt, {{"prompt", "Fix:"}});
-    QGuiApplication::clipboard()->setText("first");
+    appear(kFree, {});
+    press(kFree);
+    QTRY_COMPARE(PromptWindows::visible().size(), 1);
+    QuillvaneWindow *first = PromptWindows::visible().first();
+    press(kFree);
+    QTRY_COMPARE(PromptWindows::visible().size(), 2);
+    QuillvaneWindow *second = PromptWindows::visible().at(PromptWindows::visible().at(0) == first ? 1 : 0);
     // Earlier tests' requests are still in the list: count from here.
     const int requestsBeforeFirst = int(m_service.requests().size());
-    press(kPrompt);
-    QTRY_COMPARE(int(m_service.requests().size()) == requestsBeforeFirst + 1 && PromptWindows::visible().size() == 1, true);
+    PromptWindows::promptEditor(*first)->setPlainText("first");
+    PromptWindows::button(*first, "Send Prompt")->click();
+    QTRY_COMPARE(int(m_service.requests().size()), requestsBeforeFirst + 1);
     const int requestsBefore = requestsBeforeFirst + 1;
-    QuillvaneWindow *first = PromptWindows::visible().first();
     m_service.releaseNextPiece();
 
-    QGuiApplication::clipboard()->setText("second");
-    press(kPrompt);
+    PromptWindows::promptEditor(*second)->setPlainText("second");
+    PromptWindows::button(*second, "Send Prompt")->click();
     QTRY_COMPARE(int(m_service.requests().size()), requestsBefore + 1);
-    QTRY_COMPARE(PromptWindows::visible().size(), 2);
+    QCOMPARE(PromptWindows::visible().size(), 2);
     QCOMPARE(runningTimers(), 1);
 
     // One timer at ten frames a second: two would show twice as many.
@@ -376,6 +389,94 @@ void TestKeyFeedback::secondPressWhileBusyKeepsOneAnimation()
 
     m_service.releaseNextPiece();
     QTRY_COMPARE(story(), kAnswered);
+    QCOMPARE(runningTimers(), 0);
+}
+
+void TestKeyFeedback::pressAgainStopsTheRequest_data()
+{
+    QTest::addColumn<QJsonObject>("settings");
+    QTest::addColumn<bool>("inWindow");
+    QTest::newRow("in the window") << QJsonObject{{"prompt", "Fix:"}} << true;
+    QTest::newRow("copy, no window") << QJsonObject{{"prompt", "Fix:"}, {"after_answer", "copy"}} << false;
+    QTest::newRow("replace, no window") << QJsonObject{{"prompt", "Fix:"}, {"after_answer", "replace"}} << false;
+    QTest::newRow("insert, no window") << QJsonObject{{"prompt", "Fix:"}, {"after_answer", "insert"}} << false;
+}
+
+// A service that sends a character every second keeps the request going; the key pressed again
+// ends it at once: the key gets its picture back with neither mark, the service sees the
+// connection end, nothing new is sent, and a window says "Stopped." with what came kept.
+void TestKeyFeedback::pressAgainStopsTheRequest()
+{
+    QFETCH(QJsonObject, settings);
+    QFETCH(bool, inWindow);
+
+    m_service.setMode(LocalAssistantService::Mode::Trickle);
+    appear(kPrompt, settings);
+    QGuiApplication::clipboard()->setText("some words");
+    QSignalSpy abandoned(&m_service, &LocalAssistantService::replyAbandoned);
+    const int requestsBefore = int(m_service.requests().size());
+    press(kPrompt);
+    QTRY_COMPARE_WITH_TIMEOUT(int(m_service.requests().size()), requestsBefore + 1, 15000);
+    if (inWindow) {
+        QTRY_COMPARE(PromptWindows::visible().size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            PromptWindows::answerEditor(*PromptWindows::visible().first())->toPlainText().endsWith(".."), 15000);
+    } else {
+        QTest::qWait(1500);
+    }
+    QCOMPARE(story(), QStringList{"busy"});
+
+    press(kPrompt);
+    QTRY_COMPARE(story(), (QStringList{"busy", "reset"}));
+    QTRY_COMPARE_WITH_TIMEOUT(abandoned.size(), 1, 10000);
+    QTest::qWait(300);
+    QCOMPARE(story(), (QStringList{"busy", "reset"}));
+    QCOMPARE(runningTimers(), 0);
+    QCOMPARE(int(m_service.requests().size()), requestsBefore + 1);
+    if (inWindow) {
+        QCOMPARE(PromptWindows::visible().size(), 1);
+        QuillvaneWindow &window = *PromptWindows::visible().first();
+        QCOMPARE(PromptWindows::statusLabel(window)->text(), QStringLiteral("Stopped."));
+        QVERIFY(!PromptWindows::statusLabel(window)->isHidden());
+        QVERIFY(PromptWindows::answerEditor(window)->toPlainText().startsWith("Local development answer"));
+        const QString path = QDir::current().filePath("window-stopped.png");
+        QVERIFY(window.grab().save(path));
+        qInfo("stopped window: %s", qPrintable(path));
+    } else {
+        // The window kept off screen goes: nobody asked to see it.
+        QTRY_COMPARE(PromptWindows::all().size(), 0);
+    }
+
+    // At rest again, the key sends anew.
+    m_service.setMode(LocalAssistantService::Mode::Answer);
+    press(kPrompt);
+    QTRY_COMPARE_WITH_TIMEOUT(int(m_service.requests().size()), requestsBefore + 2, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(story().size() == 5 && story().at(3) == "reset", 15000);
+}
+
+// A service that sends a character every second would keep a request without a window going for
+// ever, the key busy. The request's time limit (shortened here, as QUILLVANE_REQUEST_TIME_LIMIT_MS
+// lets tests) ends it as timed out: the key shows the alert and the window opens saying why.
+void TestKeyFeedback::requestEndsAtItsTimeLimit()
+{
+    constexpr int kLimitMs = 2500;
+    qputenv("QUILLVANE_REQUEST_TIME_LIMIT_MS", QByteArray::number(kLimitMs));
+    const auto unset = qScopeGuard([] { qunsetenv("QUILLVANE_REQUEST_TIME_LIMIT_MS"); });
+    m_service.setMode(LocalAssistantService::Mode::Trickle);
+    appear(kPrompt, {{"prompt", "Fix:"}, {"after_answer", "copy"}});
+    QGuiApplication::clipboard()->setText("some words");
+    QSignalSpy abandoned(&m_service, &LocalAssistantService::replyAbandoned);
+    QElapsedTimer clock;
+    clock.start();
+    press(kPrompt);
+
+    QTRY_COMPARE_WITH_TIMEOUT(story(), kFailed, 20000);
+    QVERIFY2(clock.elapsed() >= kLimitMs, qPrintable(QString::number(clock.elapsed())));
+    QTRY_COMPARE(PromptWindows::visible().size(), 1);
+    QuillvaneWindow &window = *PromptWindows::visible().first();
+    QCOMPARE(PromptWindows::statusLabel(window)->text(), ServiceRequest::overtimeText());
+    QVERIFY(PromptWindows::answerEditor(window)->toPlainText().startsWith("Local development answer"));
+    QTRY_COMPARE_WITH_TIMEOUT(abandoned.size(), 1, 10000);
     QCOMPARE(runningTimers(), 0);
 }
 

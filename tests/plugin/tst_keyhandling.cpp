@@ -284,8 +284,12 @@ void TestKeyHandling::twoPressesOpenTwoWindows()
     appear("K1", kPrompt, "Translate");
     const int requestsBefore = m_service.requests().size();
     QGuiApplication::clipboard()->setText("first");
+    int marked = 0;
+    connect(m_plugin.get(), &QuillvanePlugin::showOk, this, [&marked] { ++marked; });
     press("K1", kPrompt);
     QTRY_COMPARE(PromptWindows::visible().size(), 1);
+    // Pressed while its request runs, a key stops it: the second press comes once it has ended.
+    QTRY_COMPARE_WITH_TIMEOUT(marked, 1, 15000);
     QGuiApplication::clipboard()->setText("second");
     press("K1", kPrompt);
 

@@ -205,7 +205,7 @@ void TestPasteText::keyShowsWhereTheAnswerWent()
 
     // As the window does with the answer of a request sent without it.
     std::optional<bool> answerPlaced;
-    ui.lastObserver.started();
+    ui.lastObserver.started({});
     ui.lastAnswerHandler(QStringLiteral("the answer"), [&answerPlaced](bool done) { answerPlaced = done; });
     ui.lastObserver.finished(RequestOutcome::Answered);
     QVERIFY(QTest::qWaitFor([&] { return answerPlaced.has_value(); }, 10000));

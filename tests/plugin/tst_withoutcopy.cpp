@@ -159,9 +159,11 @@ void TestWithoutCopy::reasonIsLoggedOncePerRun()
     MessageCapture log;
     {
         WindowedPlugin wired({{"quillvane_api_token", kToken}, {"without_copy", "send"}});
+        // Two keys: one pressed twice while its request runs would stop it the second time.
         wired.place("K1", keySettings(false));
+        wired.place("K2", keySettings(false));
         wired.press("K1");
-        wired.press("K1");
+        wired.press("K2");
         QTRY_COMPARE_WITH_TIMEOUT(PromptWindows::visible().size(), 2, 15000);
     }
     QStringList reasons = log.texts(QtInfoMsg);

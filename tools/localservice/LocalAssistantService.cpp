@@ -21,6 +21,8 @@ const QByteArray kJson("application/json");
 const QByteArray kHtml("text/html; charset=utf-8");
 const QByteArray kEventStream("text/event-stream");
 constexpr int kSlowPauseMs = 1500;
+// A service that keeps a request alive with a little now and then, never the end.
+constexpr int kTricklePauseMs = 1000;
 constexpr qsizetype kChoppedPieceBytes = 7;
 constexpr int kChoppedPauseMs = 5;
 constexpr qsizetype kHugePieceBytes = 64 * 1024;
@@ -263,6 +265,7 @@ const QList<LocalAssistantService::ModeInfo> &LocalAssistantService::modes()
             "500 with a JSON body without \"error\""},
         {Mode::BadGatewayHtml, "bad-gateway-html", "502 with a proxy's HTML page in streamed pieces"},
         {Mode::Stall, "stall", "200, the first piece of an answer, then silence with the connection open"},
+        {Mode::Trickle, "trickle", "200, the first piece of an answer, then \".\" every second, never ending"},
         {Mode::Redirect, "redirect",
             "a redirect (--redirect-status, default 307) to --redirect-to (default /api/v2/redirected, "
             "where this service answers)"},
@@ -305,6 +308,7 @@ const QList<LocalAssistantService::OpenAiModeInfo> &LocalAssistantService::openA
         {OpenAiMode::ReasoningContent, "reasoning-content",
             "as answer, after a reasoning model's thinking in reasoning_content deltas"},
         {OpenAiMode::ThinkingOnly, "thinking-only", "a <think> never closed: thinking and no answer, then stop"},
+        {OpenAiMode::Trickle, "trickle", "a reasoning_content delta of thinking every second, never ending"},
     };
     return list;
 }
@@ -631,6 +635,11 @@ LocalServiceReply LocalAssistantService::replyForMode(Mode mode, const QString &
         reply.pieces = answerPieces(prompt).mid(0, 1);
         reply.stallAfterPieces = true;
         break;
+    case Mode::Trickle:
+        reply.pieces = answerPieces(prompt).mid(0, 1);
+        reply.trickle = ".";
+        reply.pauseMs = kTricklePauseMs;
+        break;
     case Mode::Reset:
         reply.pieces = answerPieces(prompt).mid(0, 2);
         reply.resetAfterPieces = true;
@@ -812,6 +821,12 @@ LocalServiceReply LocalAssistantService::chatCompletions(const LocalServiceReque
         break;
     case OpenAiMode::ThinkingOnly:
         reply.pieces = answerEvents(body, QStringList{QStringLiteral("<think>")} + thinkingPieces());
+        break;
+    case OpenAiMode::Trickle:
+        reply.pieces = reply.pieces.mid(0, 1);
+        reply.trickle = sseEvent(
+            chunk(body, {{"content", QJsonValue()}, {"reasoning_content", "Still thinking. "}}, QJsonValue()));
+        reply.pauseMs = kTricklePauseMs;
         break;
     }
     return reply;

@@ -63,6 +63,7 @@ public:
         ServerErrorJsonWithoutError, // 500 with a JSON body without "error"
         BadGatewayHtml, // 502 with a proxy's HTML page, streamed in pieces
         Stall, // 200, the first piece of the answer, then nothing more and the connection kept open
+        Trickle, // 200, the first piece of the answer, then "." every second, never ending
         Redirect, // the redirect set with setRedirect, with a Location header
     };
 
@@ -97,6 +98,7 @@ public:
         ThinkTags, // as Answer, the content opening with the thinking between <think> and </think>
         ReasoningContent, // as Answer, after the thinking in reasoning_content deltas
         ThinkingOnly, // a <think> and the thinking, never closed, then "stop" and [DONE]
+        Trickle, // the role, then a reasoning_content delta of thinking every second, never ending
     };
 
     struct OpenAiModeInfo

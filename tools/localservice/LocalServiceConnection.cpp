@@ -225,11 +225,14 @@ void LocalServiceConnection::release()
 
 void LocalServiceConnection::step()
 {
-    if (m_nextPiece >= m_reply.pieces.size()) {
+    if (m_nextPiece < m_reply.pieces.size())
+        writePiece(m_reply.pieces.at(m_nextPiece++));
+    else if (!m_reply.trickle.isEmpty())
+        writePiece(m_reply.trickle);
+    else {
         finish();
         return;
     }
-    writePiece(m_reply.pieces.at(m_nextPiece++));
     waitForNextStep();
 }
 

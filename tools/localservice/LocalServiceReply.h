@@ -18,6 +18,7 @@ struct LocalServiceReply
     bool cutAfterPieces = false; // close the connection instead of ending the chunked body
     bool resetAfterPieces = false; // reset the connection (TCP RST) instead of ending the body
     bool stallAfterPieces = false; // neither end the body nor close: the connection just goes quiet
+    QByteArray trickle; // when not empty, sent again every pauseMs after the pieces, the body never ending
     int pauseMs = 40; // before each piece after the first and before the end
     bool paced = false; // wait for LocalAssistantService::releaseNextPiece() instead of pauseMs
 };
