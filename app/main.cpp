@@ -43,8 +43,10 @@ int main(int argc, char *argv[])
     setConsoleIcon();
     letWindowsTakeTheFocus();
 
+    QCoreApplication::setApplicationVersion(QStringLiteral(QUILLVANE_VERSION));
     QCommandLineParser parser;
     parser.addHelpOption();
+    parser.addVersionOption();
     QCommandLineOption portOption(QStringLiteral("port"), QString(), QStringLiteral("port"), QStringLiteral("0"));
     QCommandLineOption uuidOption(QStringLiteral("pluginUUID"), QString(), QStringLiteral("pluginUUID"));
     QCommandLineOption registerOption(QStringLiteral("registerEvent"), QString(), QStringLiteral("registerEvent"));
@@ -75,7 +77,6 @@ int main(int argc, char *argv[])
     }
 
     QCoreApplication::setApplicationName(QStringLiteral("AI Quillvane"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("2.0"));
     QCoreApplication::setOrganizationDomain(QuillvaneConfig::serviceDomain());
     QGuiApplication::setQuitOnLastWindowClosed(false);
 
