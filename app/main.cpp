@@ -8,7 +8,7 @@
 #include "app/TerminationSignals.h"
 #include "app/WindowActivation.h"
 #include "app/WindowUi.h"
-#include "plugin/KeyImages.h"
+#include "plugin/HostDevices.h"
 #include "plugin/QuillvanePlugin.h"
 #include "plugin/SystemSecretStore.h"
 #include "resources/Translations.h"
@@ -86,9 +86,10 @@ int main(int argc, char *argv[])
     const std::unique_ptr<SecretStore> secrets = SystemSecretStore::create(QStringLiteral("AI Quillvane"));
     QuillvanePlugin plugin(ui, ui.network(), *secrets);
     plugin.m_pluginUUID = pluginUUID;
-    plugin.setKeyImageSize(KeyImages::sizeForHost(hostInfo));
     plugin.setLanguage(translations.language());
     wirePlugin(connection, plugin);
+    HostDevices devices(hostInfo);
+    wireDevices(connection, devices, plugin);
     wireTermination(termination, plugin);
 
     return QApplication::exec();
