@@ -2,6 +2,7 @@
 #include "app/PluginWiring.h"
 
 #include "app/TerminationSignals.h"
+#include "plugin/HostDevices.h"
 #include "plugin/QuillvanePlugin.h"
 #include "streamdeck/ESDPluginBase.h"
 
@@ -40,6 +41,15 @@ void wirePlugin(ESDPluginBase &connection, QuillvanePlugin &plugin)
     QObject::connect(&plugin, &QuillvanePlugin::setFeedback, &connection, &ESDPluginBase::SetFeedback);
     QObject::connect(
         &plugin, &QuillvanePlugin::setTriggerDescription, &connection, &ESDPluginBase::SetTriggerDescription);
+}
+
+void wireDevices(ESDPluginBase &connection, HostDevices &devices, QuillvanePlugin &plugin)
+{
+    plugin.setKeyImageSize(devices.keyImageSize());
+    QObject::connect(&connection, &ESDPluginBase::DeviceDidConnect, &devices, &HostDevices::deviceUpdated);
+    QObject::connect(&connection, &ESDPluginBase::DeviceDidChange, &devices, &HostDevices::deviceUpdated);
+    QObject::connect(&connection, &ESDPluginBase::DeviceDidDisconnect, &devices, &HostDevices::deviceDisconnected);
+    QObject::connect(&devices, &HostDevices::keyImageSizeChanged, &plugin, &QuillvanePlugin::setKeyImageSize);
 }
 
 void wireTermination(TerminationSignals &termination, QuillvanePlugin &plugin)

@@ -8,7 +8,7 @@
 #include "app/TerminationSignals.h"
 #include "app/WindowActivation.h"
 #include "app/WindowUi.h"
-#include "plugin/KeyImages.h"
+#include "plugin/HostDevices.h"
 #include "plugin/QuillvanePlugin.h"
 #include "plugin/SystemSecretStore.h"
 #include "resources/Translations.h"
@@ -43,8 +43,10 @@ int main(int argc, char *argv[])
     setConsoleIcon();
     letWindowsTakeTheFocus();
 
+    QCoreApplication::setApplicationVersion(QStringLiteral(QUILLVANE_VERSION));
     QCommandLineParser parser;
     parser.addHelpOption();
+    parser.addVersionOption();
     QCommandLineOption portOption(QStringLiteral("port"), QString(), QStringLiteral("port"), QStringLiteral("0"));
     QCommandLineOption uuidOption(QStringLiteral("pluginUUID"), QString(), QStringLiteral("pluginUUID"));
     QCommandLineOption registerOption(QStringLiteral("registerEvent"), QString(), QStringLiteral("registerEvent"));
@@ -75,7 +77,6 @@ int main(int argc, char *argv[])
     }
 
     QCoreApplication::setApplicationName(QStringLiteral("AI Quillvane"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("2.0"));
     QCoreApplication::setOrganizationDomain(QuillvaneConfig::serviceDomain());
     QGuiApplication::setQuitOnLastWindowClosed(false);
 
@@ -85,9 +86,10 @@ int main(int argc, char *argv[])
     const std::unique_ptr<SecretStore> secrets = SystemSecretStore::create(QStringLiteral("AI Quillvane"));
     QuillvanePlugin plugin(ui, ui.network(), *secrets);
     plugin.m_pluginUUID = pluginUUID;
-    plugin.setKeyImageSize(KeyImages::sizeForHost(hostInfo));
     plugin.setLanguage(translations.language());
     wirePlugin(connection, plugin);
+    HostDevices devices(hostInfo);
+    wireDevices(connection, devices, plugin);
     wireTermination(termination, plugin);
 
     return QApplication::exec();

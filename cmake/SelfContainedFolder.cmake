@@ -3,10 +3,10 @@
 # them. The binary finds lib/ through its RPATH ($ORIGIN/lib, set in app/CMakeLists.txt).
 # Run in script mode by the plugin-folder-self-contained target:
 #   cmake -DPLUGIN_DIR=<plugin folder> -DOUTPUT_DIR=<new folder> -DQT_PLUGINS_DIR=<Qt's plugins>
-#         -P SelfContainedFolder.cmake
+#         -DSTRIP=<strip> [-DBUILT_IN_LICENSES=<name>=<file>;...] -P SelfContainedFolder.cmake
 cmake_minimum_required(VERSION 3.21)
 
-foreach(variable IN ITEMS PLUGIN_DIR OUTPUT_DIR QT_PLUGINS_DIR)
+foreach(variable IN ITEMS PLUGIN_DIR OUTPUT_DIR QT_PLUGINS_DIR STRIP)
     if(NOT ${variable})
         message(FATAL_ERROR "${variable} is not set")
     endif()
@@ -52,6 +52,11 @@ set(system_libraries
 file(REMOVE_RECURSE "${OUTPUT_DIR}")
 file(COPY "${PLUGIN_DIR}/" DESTINATION "${OUTPUT_DIR}")
 set(binary "${OUTPUT_DIR}/quillvane")
+# The folder ships: without the symbols a build may carry (a Debug build's are most of its size).
+execute_process(COMMAND "${STRIP}" --strip-unneeded "${binary}" RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${STRIP} failed on ${binary}")
+endif()
 
 set(modules)
 foreach(plugin IN LISTS qt_plugins)
@@ -143,6 +148,9 @@ if(dpkg_query)
 else()
     message(WARNING "dpkg-query not found: the folder carries no licence texts of its libraries")
 endif()
+
+include("${CMAKE_CURRENT_LIST_DIR}/BuiltInLicenses.cmake")
+quillvane_copy_built_in_licenses("${OUTPUT_DIR}")
 
 include("${CMAKE_CURRENT_LIST_DIR}/FolderSummary.cmake")
 quillvane_folder_summary("${OUTPUT_DIR}" "Self-contained plugin folder" "${carried}" "libraries in lib/")

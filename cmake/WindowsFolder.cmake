@@ -5,6 +5,7 @@
 # Run in script mode by the plugin-folder-windows target:
 #   cmake -DPLUGIN_DIR=<plugin folder> -DOUTPUT_DIR=<new folder> -DQT_PREFIX=<Qt for MinGW>
 #         -DSEARCH_DIRS=<folders with the MinGW runtime DLLs> -DOBJDUMP=<objdump> -DSTRIP=<strip>
+#         [-DBUILT_IN_LICENSES=<name>=<file>;...]
 #         [-DLIBRARY_PREFIXES=<install folders of other libraries built here, each with bin/ and licenses/>]
 #         -P WindowsFolder.cmake
 cmake_minimum_required(VERSION 3.21)
@@ -151,6 +152,9 @@ foreach(library IN LISTS carried)
     endif()
     file(COPY_FILE "/usr/share/doc/${package}/copyright" "${OUTPUT_DIR}/licenses/${package}.txt")
 endforeach()
+
+include("${CMAKE_CURRENT_LIST_DIR}/BuiltInLicenses.cmake")
+quillvane_copy_built_in_licenses("${OUTPUT_DIR}")
 
 include("${CMAKE_CURRENT_LIST_DIR}/FolderSummary.cmake")
 quillvane_folder_summary("${OUTPUT_DIR}" "Windows plugin folder" "${carried}" "DLLs beside quillvane.exe")

@@ -133,6 +133,10 @@ bool ESDPluginBase::parseMessage(QJsonObject &message)
             emit DeviceDidConnect(model.device, model.deviceInfo);
             return true;
         }
+        if (model.event == QLatin1String("deviceDidChange")) {
+            emit DeviceDidChange(model.device, model.deviceInfo);
+            return true;
+        }
         if (model.event == QLatin1String("deviceDidDisconnect")) {
             emit DeviceDidDisconnect(model.device);
             return true;

@@ -29,6 +29,8 @@ public:
 signals:
     void DeviceDidConnect(QString &deviceId, QJsonObject &deviceInfo);
     void DeviceDidDisconnect(QString &deviceId);
+    // Stream Deck 7.0: a connected device's name or size changed; deviceInfo is the whole new one.
+    void DeviceDidChange(QString &deviceId, QJsonObject &deviceInfo);
     void KeyDown(QString &context, QString &action, QJsonObject &payload);
     void KeyUp(QString &context, QString &action, QJsonObject &payload);
     void WillAppear(QString &context, QString &action, QJsonObject &payload);

@@ -2,6 +2,7 @@
 // The assembled plugin folder: Elgato's tool accepts it, and every file the manifests name is
 // there in the form the hosts load.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { existsSync, statSync } from 'node:fs';
 import { readFile } from 'node:fs/promises';
 import { basename, dirname, join } from 'node:path';
@@ -55,7 +56,11 @@ test('the manifest declares the plugin and the two actions the program dispatche
     assert.equal(manifest.UUID, basename(pluginDir, '.sdPlugin'));
     assert.equal(manifest.Name, 'AI Quillvane');
     assert.equal(manifest.Version, '2.0.0.0');
-    assert.equal(manifest.SDKVersion, 2);
+    // Elgato's Marketplace takes SDK 3 only, which the application has from 6.9; per-action
+    // SupportedInKeyLogicActions needs 7.0.
+    assert.equal(manifest.SDKVersion, 3);
+    assert.equal(manifest.Software.MinimumVersion, '7.0');
+    assert.match(manifest.SupportURL, /^https:\/\//);
     assert.equal(manifest.CodePathWin, 'quillvane.exe');
     assert.deepEqual(manifest.Actions.map((action) => action.UUID).sort(),
         ['io.quillvane.plugin.bringup', 'io.quillvane.plugin.prompt']);
@@ -74,6 +79,9 @@ test('what each action runs on', () => {
     assert.deepEqual(Object.keys(prompt.Encoder.TriggerDescription).sort(), ['Push', 'Rotate', 'Touch']);
     assert.deepEqual(free.Controllers, ['Keypad']);
     assert.equal(free.SupportedInMultiActions, false);
+    // A key logic gesture runs one action alone: no later step waits behind the free prompt's window.
+    assert.equal(prompt.SupportedInKeyLogicActions, true);
+    assert.equal(free.SupportedInKeyLogicActions, true);
     assert.equal(free.Encoder, undefined);
 });
 
@@ -126,6 +134,13 @@ test('each settings page exists and loads only files from inside the folder', as
             assert.doesNotMatch(text, loading, `${ref} must not load anything from outside`);
         }
     }
+});
+
+// The version lives in the manifest alone: CMake reads it from there for the binary.
+test('the binary reports the manifest\'s version', { skip: process.platform !== 'linux' }, () => {
+    const output = execFileSync(join(pluginDir, nativeBinary), ['--version'],
+        { env: { ...process.env, QT_QPA_PLATFORM: 'offscreen' }, encoding: 'utf8' });
+    assert.equal(output.trim().split(' ').pop(), manifest.Version);
 });
 
 test('OpenDeck\'s overlay names Linux and a binary that is in the folder and runnable', () => {

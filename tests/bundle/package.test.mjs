@@ -32,6 +32,9 @@ test('the package holds the plugin folder under its own name, file for file', as
 
     const result = await tool.pack(pluginDir, outputDir);
     assert.equal(result.code, 0, result.output);
+    // A package that was made reads as made: no failure reported of a binary it is not meant to hold.
+    assert.doesNotMatch(result.output, /✖|\berror\b|\bfail/i, result.output);
+    assert.match(result.output, /Successfully packaged plugin/);
     const archive = join(outputDir, 'io.quillvane.plugin.streamDeckPlugin');
 
     const entries = unzip(['-Z1', archive]).toString('utf8').split('\n').filter((line) => line !== '');
@@ -52,4 +55,15 @@ test('the package holds the plugin folder under its own name, file for file', as
         const packed = unzip(['-p', archive, top + file]);
         assert.ok(packed.equals(readFileSync(join(pluginDir, file))), `${file} differs from the folder's`);
     }
+});
+
+test('the tool\'s report of missing binaries is dropped only when it names nothing else', () => {
+    const report = (lines) => `manifest.json\n\n${lines}\n\n✖ Failed with 1 error\n\nIgnore validation flag found\n\nPreparing plugin\nrest`;
+    const absent = report("  23:18  error    CodePathWin file not found, 'quillvane.exe'");
+    assert.equal(tool.withoutAbsentReport(absent, ['quillvane.exe']), 'Preparing plugin\nrest');
+    assert.equal(tool.withoutAbsentReport(absent, []), absent);
+    const other = report("  23:18  error    CodePathWin file not found, 'quillvane.exe'\n  7:5  error    Icon not found");
+    assert.equal(tool.withoutAbsentReport(other, ['quillvane.exe']), other);
+    const warned = report("  23:18  error    CodePathWin file not found, 'quillvane.exe'\n  8:1  warning  URL should return success");
+    assert.equal(tool.withoutAbsentReport(warned, ['quillvane.exe']), warned);
 });

@@ -45,6 +45,9 @@ public:
         QObject::connect(&base, &ESDPluginBase::DeviceDidConnect, &base, [this](QString &d, QJsonObject &i) {
             emissions.append({"DeviceDidConnect", {d, i}});
         });
+        QObject::connect(&base, &ESDPluginBase::DeviceDidChange, &base, [this](QString &d, QJsonObject &i) {
+            emissions.append({"DeviceDidChange", {d, i}});
+        });
         QObject::connect(&base, &ESDPluginBase::DeviceDidDisconnect, &base, [this](QString &d) {
             emissions.append({"DeviceDidDisconnect", {d}});
         });
@@ -142,6 +145,11 @@ void TestParseMessage::parseMessage_data()
     QTest::newRow("deviceDidConnect without deviceInfo")
         << QByteArray(R"({"event":"deviceDidConnect","device":"D1"})") << true << "DeviceDidConnect"
         << QVariantList{QString("D1"), QJsonObject()};
+    QTest::newRow("deviceDidChange") << QByteArray(
+        R"({"event":"deviceDidChange","device":"D1","deviceInfo":{"name":"Desk","size":{"columns":8,"rows":4},"type":2}})")
+                                     << true << "DeviceDidChange"
+                                     << QVariantList{QString("D1"),
+                                                     object(R"({"name":"Desk","size":{"columns":8,"rows":4},"type":2})")};
     QTest::newRow("deviceDidDisconnect") << QByteArray(R"({"event":"deviceDidDisconnect","device":"D1"})") << true
                                          << "DeviceDidDisconnect" << QVariantList{QString("D1")};
     QTest::newRow("applicationDidLaunch")

@@ -59,6 +59,20 @@ export async function validate(folder) {
     }
 }
 
+// The tool checks the real folder again before packing and reports the binaries of other systems
+// missing ("✖ Failed with 1 error") although it then packs: that report is dropped when it names
+// nothing but those binaries, so a package that was made reads as made.
+export function withoutAbsentReport(output, absent) {
+    const start = output.indexOf('Preparing plugin');
+    if (absent.length === 0 || start < 0)
+        return output;
+    const report = output.slice(0, start);
+    const errors = [...report.matchAll(/\berror\b[ \t]+(.*)/g)].map((match) => match[1]);
+    const onlyAbsent = errors.length > 0 && errors.every((error) =>
+        absent.some((path) => error.endsWith(`file not found, '${path}'`)));
+    return onlyAbsent && !/\bwarning\b/.test(report) ? output.slice(start) : output;
+}
+
 export async function pack(folder, outputDir) {
     folder = resolve(folder);
     const checked = await validate(folder);
@@ -72,9 +86,9 @@ export async function pack(folder, outputDir) {
             args.push('--ignore-validation');
         const result = await runCli(args, scratch);
         const absent = checked.standIns.join(', ');
-        const note = absent === '' ? '' :
-            `\nPacking without ${absent} (not built on this system); the tool reports it missing:\n`;
-        return { code: result.code, output: checked.output + note + result.output, standIns: checked.standIns };
+        const note = absent === '' ? '' : `\nPacking without ${absent} (not built on this system)\n\n`;
+        return { code: result.code, output: checked.output + note + withoutAbsentReport(result.output, checked.standIns),
+            standIns: checked.standIns };
     } finally {
         await rm(scratch, { recursive: true, force: true });
     }
