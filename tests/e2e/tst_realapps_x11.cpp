@@ -327,9 +327,9 @@ void TestRealAppsX11::passwordStaysOutOfTheClipboardHistory()
     QFETCH(QString, program);
     QFETCH(QStringList, select);
     QFETCH(QPoint, firstLine);
-    for (const char *program : {"keepassxc", "keepassxc-cli", "copyq"}) {
-        if (QStandardPaths::findExecutable(QLatin1String(program)).isEmpty())
-            QSKIP(qPrintable(QStringLiteral("%1 is not installed (tools/install-deps.sh)").arg(program)));
+    for (const char *needed : {"keepassxc", "keepassxc-cli", "copyq"}) {
+        if (QStandardPaths::findExecutable(QLatin1String(needed)).isEmpty())
+            QSKIP(qPrintable(QStringLiteral("%1 is not installed (tools/install-deps.sh)").arg(needed)));
     }
     QTemporaryDir home;
     const QString database = home.filePath("passwords.kdbx");
