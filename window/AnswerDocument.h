@@ -16,8 +16,19 @@ public:
 
     // Parses the answer into a new document that no view has laid out yet, so no image in it is
     // ever looked up, and gives code and links colours that read on the palette's background.
+    // Builds only this document, so it may run on any thread; the caller moves it to the view's.
     static AnswerDocument *fromMarkdown(
         const QString &markdown, const QFont &font, const QPalette &palette, QObject *parent = nullptr);
+
+    // Qt's Markdown reader takes time that grows with the square of the emphasis and code marks
+    // in one paragraph (40,000 characters of "*a*a" take 10 s). In a paragraph holding more than
+    // kMaxMarksPerParagraph of one of them (a table: in one row), those marks are escaped and
+    // shown as they stand; code blocks are left as they are.
+    static QString withSlowMarksEscaped(const QString &markdown);
+    static constexpr int kMaxMarksPerParagraph = 256;
+    // A rendered paragraph longer than this is broken before a word into blocks of about that
+    // size: Qt lays a block out whole, and the view lays out on the GUI thread.
+    static constexpr int kLongBlockLength = 4096;
 
 protected:
     QVariant loadResource(int type, const QUrl &name) override;

@@ -2,6 +2,7 @@
 #include "api/QuillvaneApi.h"
 #include "window/CustomQLabel.h"
 #include "window/CustomQPushButton.h"
+#include "window/FormattedAnswerView.h"
 #include "window/QuillvaneWindow.h"
 
 #include "LocalAssistantService.h"
@@ -1481,7 +1482,10 @@ void TestQuillvaneWindow::formattedScrollFollowsTheEndOrKeepsThePlace()
                          .arg(line + 1);
         const QPointer<QTextDocument> before = view->document();
         apply(*window, {QStringLiteral("stream:") + piece});
-        return QTest::qWaitFor([&before, view] { return view->document() != before.data(); });
+        // A long answer is rendered off the GUI thread: its document comes when that is done.
+        const auto *formatted = static_cast<FormattedAnswerView *>(view);
+        return QTest::qWaitFor(
+            [&before, view, formatted] { return view->document() != before.data() && !formatted->isRendering(); });
     };
 
     // At the end, the view follows the end.
