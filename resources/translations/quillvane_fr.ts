@@ -44,6 +44,13 @@
     </message>
 </context>
 <context>
+    <name>FormattedAnswerView</name>
+    <message>
+        <source>Formatting the answer…</source>
+        <translation>Mise en forme de la réponse…</translation>
+    </message>
+</context>
+<context>
     <name>OpenAiApi</name>
     <message>
         <source>The service reported an error without saying what went wrong.</source>
@@ -104,7 +111,7 @@
     <name>PluginSecrets</name>
     <message>
         <source>the system keychain gave back something else than it was given</source>
-        <translation>le trousseau du système a rendu autre chose que ce qu'il avait reçu</translation>
+        <translation>le trousseau du système a rendu autre chose que ce qu&apos;il avait reçu</translation>
     </message>
 </context>
 <context>
@@ -127,7 +134,7 @@
     </message>
     <message>
         <source>this build of Quillvane has no system keychain</source>
-        <translation>cette version de Quillvane n'a pas de trousseau du système</translation>
+        <translation>cette version de Quillvane n&apos;a pas de trousseau du système</translation>
     </message>
 </context>
 <context>
@@ -209,7 +216,7 @@
     </message>
     <message>
         <source>no system keychain was given</source>
-        <translation>aucun trousseau du système n'a été fourni</translation>
+        <translation>aucun trousseau du système n&apos;a été fourni</translation>
     </message>
     <message>
         <source>The system keychain has not given Quillvane its API token or API key yet, so nothing was sent. Unlock the keychain, then press the key again.</source>
