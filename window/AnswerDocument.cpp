@@ -326,7 +326,11 @@ AnswerDocument *AnswerDocument::fromMarkdown(
 {
     auto *document = new AnswerDocument(parent);
     document->setDefaultFont(font);
-    document->setMarkdown(withSlowMarksEscaped(markdown), kFeatures);
+    // Escaped, such marks still cost the reader as much: such an answer is shown as its text.
+    if (withSlowMarksEscaped(markdown).size() != markdown.size())
+        document->setPlainText(markdown);
+    else
+        document->setMarkdown(markdown, kFeatures);
     replaceImages(document);
     colourForPalette(document, palette);
     breakLongBlocks(document);

@@ -21,9 +21,10 @@ public:
         const QString &markdown, const QFont &font, const QPalette &palette, QObject *parent = nullptr);
 
     // Qt's Markdown reader takes time that grows with the square of the emphasis and code marks
-    // in one paragraph (40,000 characters of "*a*a" take 10 s). In a paragraph holding more than
-    // kMaxMarksPerParagraph of one of them (a table: in one row), those marks are escaped and
-    // shown as they stand; code blocks are left as they are.
+    // in one paragraph (40,000 characters of "*a*a" take 10 s), escaped or not. In a paragraph
+    // holding more than kMaxMarksPerParagraph of one of them (a table: in one row), those marks
+    // are escaped here; code blocks are left as they are. An answer with such a paragraph is not
+    // read as Markdown at all but shown as its text.
     static QString withSlowMarksEscaped(const QString &markdown);
     static constexpr int kMaxMarksPerParagraph = 256;
     // A rendered paragraph longer than this is broken before a word into blocks of about that
