@@ -2,6 +2,7 @@
 #include "window/FormattedAnswerView.h"
 
 #include "window/AnswerDocument.h"
+#include "window/AnswerText.h"
 
 #include <QDesktopServices>
 #include <QElapsedTimer>
@@ -50,7 +51,7 @@ struct FormattedAnswerView::Rendering
     quint64 answer = 0;
 };
 
-FormattedAnswerView::FormattedAnswerView(const QTextDocument *source, QWidget *parent)
+FormattedAnswerView::FormattedAnswerView(const AnswerText *source, QWidget *parent)
     : QTextBrowser(parent)
     , m_source(source)
 {
@@ -62,7 +63,7 @@ FormattedAnswerView::FormattedAnswerView(const QTextDocument *source, QWidget *p
     m_renderTimer.setSingleShot(true);
     m_renderTimer.setInterval(kRenderInterval);
     connect(&m_renderTimer, &QTimer::timeout, this, &FormattedAnswerView::renderAnswer);
-    connect(m_source, &QTextDocument::contentsChanged, this, &FormattedAnswerView::sourceChanged);
+    connect(m_source, &AnswerText::changed, this, &FormattedAnswerView::sourceChanged);
     connect(this, &QTextBrowser::anchorClicked, this, &FormattedAnswerView::openLink);
     connect(verticalScrollBar(), &QAbstractSlider::valueChanged, this, &FormattedAnswerView::scrolled);
     // Emitted before the bar clamps its value to a shorter range, and again as the layout of a
@@ -114,9 +115,7 @@ void FormattedAnswerView::renderAnswer()
         return;
     }
     m_stale = false;
-    // The raw text keeps no-break spaces and line separators, which the plain text turns into
-    // blanks and line feeds; a paragraph separator is the break between two of its blocks.
-    const QString markdown = m_source->toRawText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    const QString markdown = m_source->text();
     if (markdown.size() > kRenderHereLength) {
         renderElsewhere(markdown);
         return;

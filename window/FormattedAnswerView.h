@@ -8,8 +8,9 @@
 #include <memory>
 
 class AnswerDocument;
+class AnswerText;
 
-// Shows the Markdown held as plain text by another document, rendered, and follows it while it
+// Shows the Markdown answer held by another object, rendered, and follows it while it
 // grows: re-rendered at most every 100 ms while shown, keeping the reader's scroll position.
 // A short answer is rendered on the spot; a longer one on a thread of its own, the view showing
 // the rendering before (or, for a new answer, a note that it is being formatted) meanwhile.
@@ -19,7 +20,7 @@ class FormattedAnswerView final : public QTextBrowser
     Q_DECLARE_TR_FUNCTIONS(FormattedAnswerView)
 
 public:
-    explicit FormattedAnswerView(const QTextDocument *source, QWidget *parent = nullptr);
+    explicit FormattedAnswerView(const AnswerText *source, QWidget *parent = nullptr);
     ~FormattedAnswerView() override;
 
     // Answers up to this many characters are rendered on the GUI thread (a few milliseconds).
@@ -44,7 +45,7 @@ private:
     void scrolled(int value);
     void openLink(const QUrl &url);
 
-    const QTextDocument *m_source;
+    const AnswerText *m_source;
     QTimer m_renderTimer;
     bool m_stale = true;
     bool m_rendering = false;

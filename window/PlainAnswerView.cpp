@@ -20,44 +20,43 @@ bool isBlank(QChar c)
     return c.isSpace() && !breaksBlock(c) && c != QChar::LineSeparator;
 }
 
-void appendTo(QTextDocument *document, const QString &text)
-{
-    QTextCursor cursor(document);
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(text);
-}
-
 } // namespace
 
 PlainAnswerView::PlainAnswerView(QWidget *parent)
     : QPlainTextEdit(parent)
 {
     setReadOnly(true);
-    m_answer.setUndoRedoEnabled(false);
     document()->setUndoRedoEnabled(false);
 }
 
 void PlainAnswerView::append(const QString &piece)
 {
-    appendTo(&m_answer, piece);
     moveCursor(QTextCursor::End, QTextCursor::MoveAnchor);
     insertPlainText(withDisplayBreaks(piece));
     moveCursor(QTextCursor::End, QTextCursor::MoveAnchor);
+    m_answer.append(piece);
 }
 
 void PlainAnswerView::setAnswer(const QString &answer)
 {
-    clearAnswer();
-    append(answer);
+    clearDisplay();
+    insertPlainText(withDisplayBreaks(answer));
+    moveCursor(QTextCursor::End, QTextCursor::MoveAnchor);
+    m_answer.setText(answer);
 }
 
 void PlainAnswerView::clearAnswer()
+{
+    clearDisplay();
+    m_answer.clear();
+}
+
+void PlainAnswerView::clearDisplay()
 {
     m_displayBreaks.clear();
     m_blockLength = 0;
     m_afterBlank = false;
     clear();
-    m_answer.clear();
 }
 
 // Each break goes before a word, so the blank before it ends the block above, as a wrapped line
@@ -95,21 +94,22 @@ QString PlainAnswerView::withDisplayBreaks(const QString &piece)
     return shown;
 }
 
-int PlainAnswerView::answerPosition(int shownPosition) const
-{
-    const auto before = std::lower_bound(m_displayBreaks.cbegin(), m_displayBreaks.cend(), shownPosition);
-    return shownPosition - int(before - m_displayBreaks.cbegin());
-}
-
+// The selected text holds one character for each position, a block break as a paragraph
+// separator: the breaks made for display are taken out by their positions.
 QString PlainAnswerView::selectedAnswerText() const
 {
     const QTextCursor shown = textCursor();
     if (!shown.hasSelection())
         return {};
-    QTextCursor selection(const_cast<QTextDocument *>(&m_answer));
-    selection.setPosition(answerPosition(shown.selectionStart()));
-    selection.setPosition(answerPosition(shown.selectionEnd()), QTextCursor::KeepAnchor);
-    return selection.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    QString text = shown.selectedText();
+    const int start = shown.selectionStart();
+    const auto first = std::lower_bound(m_displayBreaks.cbegin(), m_displayBreaks.cend(), start);
+    const auto last = std::lower_bound(first, m_displayBreaks.cend(), shown.selectionEnd());
+    for (auto it = last; it != first;) {
+        --it;
+        text.remove(*it - start, 1);
+    }
+    return text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
 }
 
 QMimeData *PlainAnswerView::createMimeDataFromSelection() const

@@ -1,24 +1,24 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "window/AnswerText.h"
+
 #include <QList>
 #include <QPlainTextEdit>
-#include <QTextDocument>
 
 class QMimeData;
 
-// The answer as received. Its text is kept whole in a document of its own, which the other views
-// render and which no view lays out; what is shown is the same text, except that a paragraph
-// longer than a few thousand characters is shown in blocks of that size, each starting at a word.
-// Qt lays a paragraph out again whole at every change, so an answer without line breaks would
-// otherwise cost more with every piece that streams in. A copy gives the answer's own text.
+// The answer as received, which the other views render from answerText(). What is shown is the
+// same text, except that a paragraph longer than a few thousand characters is shown in blocks of
+// that size, each starting at a word: Qt lays a paragraph out again whole at every change, so an
+// answer without line breaks would otherwise cost more with every piece that streams in. A copy
+// gives the answer's own text, without those breaks.
 class PlainAnswerView final : public QPlainTextEdit
 {
 public:
     explicit PlainAnswerView(QWidget *parent = nullptr);
 
-    // The answer, every character as received (line breaks as block breaks).
-    const QTextDocument *answerDocument() const { return &m_answer; }
+    const AnswerText *answerText() const { return &m_answer; }
     // Appends at the very end, even when the user has moved the caret or selected text.
     void append(const QString &piece);
     void setAnswer(const QString &answer);
@@ -36,9 +36,9 @@ protected:
 
 private:
     QString withDisplayBreaks(const QString &piece);
-    int answerPosition(int shownPosition) const;
+    void clearDisplay();
 
-    QTextDocument m_answer;
+    AnswerText m_answer;
     // Where the shown text has a block break the answer does not have, in ascending order.
     QList<int> m_displayBreaks;
     // What the shown text's last block holds: its length and whether it ends in a blank.

@@ -4,6 +4,7 @@
 #include "api/OpenAiApi.h"
 #include "api/QuillvaneApi.h"
 #include "api/QuillvaneConfig.h"
+#include "window/AnswerText.h"
 #include "window/AnswerViewChoice.h"
 #include "window/ChangesLegend.h"
 #include "window/ChangesView.h"
@@ -298,8 +299,8 @@ void QuillvaneWindow::buildWidgets()
 
     // The plain editor holds the answer as received; the other views render what it holds.
     m_responseEdit = new PlainAnswerView;
-    m_formattedView = new FormattedAnswerView(m_responseEdit->answerDocument());
-    m_changesView = new ChangesView(m_responseEdit->answerDocument());
+    m_formattedView = new FormattedAnswerView(m_responseEdit->answerText());
+    m_changesView = new ChangesView(m_responseEdit->answerText());
     auto *responseArea = new QWidget;
     m_responseViews = new QStackedLayout;
     m_responseViews->addWidget(m_responseEdit);
@@ -361,7 +362,7 @@ void QuillvaneWindow::connectSignals()
 {
     connect(m_clipboardLabel, &CustomQLabel::clicked, this, &QuillvaneWindow::clickedClipboardLabel);
     m_viewChoice->setChosenHandler([this](AnswerView view) { chosenView(view); });
-    connect(m_responseEdit->answerDocument(), &QTextDocument::contentsChanged, this, &QuillvaneWindow::responseChanged);
+    connect(m_responseEdit->answerText(), &AnswerText::changed, this, &QuillvaneWindow::responseChanged);
     connect(m_promptEdit->document(), &QTextDocument::contentsChanged, this, &QuillvaneWindow::promptChanged);
     connect(m_sendPromptButton, &QAbstractButton::clicked, this, &QuillvaneWindow::clickedSendPromptButton);
     connect(m_continueConversationButton, &QAbstractButton::clicked, this,
@@ -683,7 +684,7 @@ void QuillvaneWindow::refreshChanges()
 // The choice of view appears with the first text of an answer and stays, like the copy icon.
 void QuillvaneWindow::responseChanged()
 {
-    if (m_viewChoice->isHidden() && !m_responseEdit->answerDocument()->isEmpty()) {
+    if (m_viewChoice->isHidden() && !m_responseEdit->answerText()->isEmpty()) {
         m_viewChoice->setHidden(false);
         m_changesLegend->setVisible(shownView() == AnswerView::Changes);
     }
@@ -931,7 +932,7 @@ void QuillvaneWindow::apiSuccessResponse(QString response, QString conversationI
 // chat page; another service continues any answer here.
 void QuillvaneWindow::showReplyEnd(const QString &conversationId)
 {
-    const bool answered = !m_responseEdit->answerDocument()->isEmpty();
+    const bool answered = !m_responseEdit->answerText()->isEmpty();
     if (answered)
         showAnswered();
     else
