@@ -10,7 +10,9 @@
 #include <QMutexLocker>
 #include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 #include <QThreadPool>
 #include <QUrl>
 
@@ -22,6 +24,7 @@ constexpr int kRenderInterval = 100;
 // A rendering may take this share of the time at most while an answer streams.
 constexpr int kRenderShareDivisor = 5;
 const QColor kNoteColour(0x9D, 0xA9, 0xB5);
+constexpr int kLayoutSettledMs = 30;
 
 // One thread renders for every window: a rendering is never needed sooner than the one before.
 QThreadPool &renderThread()
@@ -63,6 +66,9 @@ FormattedAnswerView::FormattedAnswerView(const AnswerText *source, QWidget *pare
     m_renderTimer.setSingleShot(true);
     m_renderTimer.setInterval(kRenderInterval);
     connect(&m_renderTimer, &QTimer::timeout, this, &FormattedAnswerView::renderAnswer);
+    m_followTimer.setSingleShot(true);
+    m_followTimer.setInterval(kLayoutSettledMs);
+    connect(&m_followTimer, &QTimer::timeout, this, &FormattedAnswerView::followEnd);
     connect(m_source, &AnswerText::changed, this, &FormattedAnswerView::sourceChanged);
     connect(this, &QTextBrowser::anchorClicked, this, &FormattedAnswerView::openLink);
     connect(verticalScrollBar(), &QAbstractSlider::valueChanged, this, &FormattedAnswerView::scrolled);
@@ -204,13 +210,31 @@ void FormattedAnswerView::showFormattingNote()
         delete old;
 }
 
+// Qt lays a long document out in steps, guessing the height of what is not laid out yet; a view
+// put at that guessed end lays the whole document out for its next paint. Following the end
+// waits until the steps have reached the last block.
 void FormattedAnswerView::placeScrollBar()
 {
     if (m_placing)
         return;
+    if (m_followEnd) {
+        m_followTimer.start();
+        return;
+    }
     const QScopedValueRollback<bool> placing(m_placing, true);
-    QScrollBar *bar = verticalScrollBar();
-    bar->setValue(m_followEnd ? bar->maximum() : m_readerValue);
+    verticalScrollBar()->setValue(m_readerValue);
+}
+
+void FormattedAnswerView::followEnd()
+{
+    if (!m_followEnd)
+        return;
+    if (document()->lastBlock().layout()->lineCount() == 0) {
+        m_followTimer.start();
+        return;
+    }
+    const QScopedValueRollback<bool> placing(m_placing, true);
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
 // Only the reader's own moves count; the view's placing is not a choice of where to read.

@@ -42,11 +42,13 @@ private:
     void install(AnswerDocument *document);
     void showFormattingNote();
     void placeScrollBar();
+    void followEnd();
     void scrolled(int value);
     void openLink(const QUrl &url);
 
     const AnswerText *m_source;
     QTimer m_renderTimer;
+    QTimer m_followTimer;
     bool m_stale = true;
     bool m_rendering = false;
     // The document shown is of another answer than the source's.

@@ -30,7 +30,7 @@ const QString kEditorTitle = QStringLiteral("Selection client");
 constexpr qsizetype kLongAnswerBytes = 2 * 1024 * 1024;
 // Far above what a piece or a rendering costs the thread now (a few milliseconds), and far below
 // what one cost when a whole paragraph or the whole answer was laid out or parsed again.
-constexpr int kLateMs = 250;
+constexpr int kLateMs = 150;
 constexpr int kTickMs = 10;
 
 // How late the thread's timers fire: the longest time between two ticks.
@@ -88,26 +88,26 @@ void TestLongAnswersX11::cleanup()
     m_service.setMode(LocalAssistantService::Mode::Answer);
     m_service.setAnswerBytes(0);
     m_service.setBulkShape(LocalAssistantService::BulkShape::Lines);
-    QuillvaneWindow::setAnswersFormatted(false);
+    QuillvaneWindow::setLastAnswerView(AnswerView::Plain);
 }
 
 void TestLongAnswersX11::threadAnswersWhileALongAnswerComes_data()
 {
-    QTest::addColumn<bool>("formatted");
+    QTest::addColumn<AnswerView>("view");
     // The service echoes the request: the key's prompt comes back as the answer.
     QTest::addColumn<QString>("echoedPrompt");
-    QTest::newRow("2 MiB on one line, plain") << false << QString();
-    QTest::newRow("2 MiB on one line, formatted") << true << QString();
-    QTest::newRow("40,000 characters of *a*a, formatted") << true << QStringLiteral("*a").repeated(20000);
-    QTest::newRow("40,000 characters of ~a~a, formatted") << true << QStringLiteral("~a").repeated(20000);
-    QTest::newRow("40,000 characters of `a`a, formatted") << true << QStringLiteral("`a").repeated(20000);
+    QTest::newRow("2 MiB on one line, plain") << AnswerView::Plain << QString();
+    QTest::newRow("2 MiB on one line, formatted") << AnswerView::Formatted << QString();
+    QTest::newRow("40,000 characters of *a*a, formatted") << AnswerView::Formatted << QStringLiteral("*a").repeated(20000);
+    QTest::newRow("40,000 characters of ~a~a, formatted") << AnswerView::Formatted << QStringLiteral("~a").repeated(20000);
+    QTest::newRow("40,000 characters of `a`a, formatted") << AnswerView::Formatted << QStringLiteral("`a").repeated(20000);
 }
 
 void TestLongAnswersX11::threadAnswersWhileALongAnswerComes()
 {
-    QFETCH(bool, formatted);
+    QFETCH(AnswerView, view);
     QFETCH(QString, echoedPrompt);
-    QuillvaneWindow::setAnswersFormatted(formatted);
+    QuillvaneWindow::setLastAnswerView(view);
     qsizetype answerLength = 0;
     QString prompt = QStringLiteral("Write at length:");
     if (echoedPrompt.isEmpty()) {
@@ -129,7 +129,7 @@ void TestLongAnswersX11::threadAnswersWhileALongAnswerComes()
     QVERIFY(requests.wait(20000));
     QTRY_COMPARE_WITH_TIMEOUT(PromptWindows::visible().size(), 1, 20000);
     QuillvaneWindow *window = PromptWindows::visible().first();
-    QCOMPARE(window->shownView(), formatted ? AnswerView::Formatted : AnswerView::Plain);
+    QCOMPARE(window->shownView(), view);
     // The capture gave the user's clipboard back: this process serves it now.
     QTRY_COMPARE(QGuiApplication::clipboard()->text().toUtf8(), kClipboard);
 
@@ -157,9 +157,9 @@ void TestLongAnswersX11::threadAnswersWhileALongAnswerComes()
     // The whole answer comes into the view shown, and the thread keeps answering until it has.
     const QTextEdit *formattedView = window->findChild<QTextBrowser *>();
     QVERIFY(formattedView);
-    const auto shownLength = [&] {
-        return formatted ? formattedView->document()->characterCount()
-                         : PromptWindows::answerEditor(*window)->document()->characterCount();
+    const auto shownLength = [&]() -> qsizetype {
+        return view == AnswerView::Formatted ? formattedView->document()->characterCount()
+                                             : PromptWindows::answerEditor(*window)->document()->characterCount();
     };
     QVERIFY(QTest::qWaitFor([&] { return shownLength() >= answerLength - 16 || ticks.longestGap() > kLateMs; }, 120000));
     QVERIFY2(ticks.longestGap() <= kLateMs, qPrintable(QString::number(ticks.longestGap())));
