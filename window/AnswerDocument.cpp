@@ -327,7 +327,7 @@ AnswerDocument *AnswerDocument::fromMarkdown(
     auto *document = new AnswerDocument(parent);
     document->setDefaultFont(font);
     // Escaped, such marks still cost the reader as much: such an answer is shown as its text.
-    if (withSlowMarksEscaped(markdown).size() != markdown.size())
+    if (markdown.size() > kLongestMarkdown || withSlowMarksEscaped(markdown).size() != markdown.size())
         document->setPlainText(markdown);
     else
         document->setMarkdown(markdown, kFeatures);

@@ -27,6 +27,9 @@ public:
     // read as Markdown at all but shown as its text.
     static QString withSlowMarksEscaped(const QString &markdown);
     static constexpr int kMaxMarksPerParagraph = 256;
+    // The reader's time grows faster than the answer whatever it holds (100 KiB of lists, code and
+    // tables: 0.6 s; 20 KiB: 37 ms): a longer answer is shown as its text.
+    static constexpr int kLongestMarkdown = 256 * 1024;
     // A rendered paragraph longer than this is broken before a word into blocks of about that
     // size: Qt lays a block out whole, and the view lays out on the GUI thread.
     static constexpr int kLongBlockLength = 4096;

@@ -24,13 +24,23 @@ constexpr int kRenderInterval = 100;
 // A rendering may take this share of the time at most while an answer streams.
 constexpr int kRenderShareDivisor = 5;
 const QColor kNoteColour(0x9D, 0xA9, 0xB5);
-constexpr int kLayoutSettledMs = 30;
+constexpr int kLayoutPollMs = 30;
 
 // One thread renders for every window: a rendering is never needed sooner than the one before.
+// A rendering still running when the program ends is waited for before the application goes,
+// whose fonts it uses.
 QThreadPool &renderThread()
 {
     static QThreadPool pool;
-    pool.setMaxThreadCount(1);
+    static const bool joined = [] {
+        pool.setMaxThreadCount(1);
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] {
+            pool.clear();
+            pool.waitForDone();
+        });
+        return true;
+    }();
+    Q_UNUSED(joined)
     return pool;
 }
 
@@ -67,7 +77,7 @@ FormattedAnswerView::FormattedAnswerView(const AnswerText *source, QWidget *pare
     m_renderTimer.setInterval(kRenderInterval);
     connect(&m_renderTimer, &QTimer::timeout, this, &FormattedAnswerView::renderAnswer);
     m_followTimer.setSingleShot(true);
-    m_followTimer.setInterval(kLayoutSettledMs);
+    m_followTimer.setInterval(kLayoutPollMs);
     connect(&m_followTimer, &QTimer::timeout, this, &FormattedAnswerView::followEnd);
     connect(m_source, &AnswerText::changed, this, &FormattedAnswerView::sourceChanged);
     connect(this, &QTextBrowser::anchorClicked, this, &FormattedAnswerView::openLink);
@@ -91,6 +101,8 @@ void FormattedAnswerView::showEvent(QShowEvent *event)
     QTextBrowser::showEvent(event);
     if (m_stale)
         renderAnswer();
+    else
+        placeScrollBar();
 }
 
 // Pieces of a streamed answer arrive many times a second; they are rendered together when the
@@ -129,6 +141,8 @@ void FormattedAnswerView::renderAnswer()
     QElapsedTimer cost;
     cost.start();
     install(AnswerDocument::fromMarkdown(markdown, font(), palette(), this));
+    // Qt's Markdown reader takes time that grows faster than the answer (tables most of all):
+    // a long answer is rendered less often, so the window keeps answering the reader.
     m_renderTimer.setInterval(qMax(kRenderInterval, int(cost.elapsed()) * (kRenderShareDivisor - 1)));
 }
 
@@ -227,7 +241,8 @@ void FormattedAnswerView::placeScrollBar()
 
 void FormattedAnswerView::followEnd()
 {
-    if (!m_followEnd)
+    // Hidden, nothing is laid out: showing the view again places it.
+    if (!m_followEnd || !isVisible())
         return;
     if (document()->lastBlock().layout()->lineCount() == 0) {
         m_followTimer.start();
