@@ -250,26 +250,58 @@ QString escapeMarks(const QList<QStringView> &lines)
     return out;
 }
 
-// Splits before a word once a block has kLongBlockLength characters (a word longer than that
-// is split where it reaches twice that), last blocks first so earlier positions hold.
+// Where a text of one block is broken: before a word once the block has kLongBlockLength
+// characters, or where a word longer than that reaches twice that.
+QVector<qsizetype> longBlockBreaks(QStringView text)
+{
+    QVector<qsizetype> breaks;
+    qsizetype run = 0;
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        ++run;
+        const bool wordStarts = text.at(i - 1).isSpace() && !text.at(i).isSpace();
+        const bool soft = wordStarts && run >= AnswerDocument::kLongBlockLength;
+        const bool hard = run >= 2 * AnswerDocument::kLongBlockLength && !text.at(i).isLowSurrogate();
+        if (soft || hard) {
+            breaks.append(i);
+            run = 0;
+        }
+    }
+    return breaks;
+}
+
+// A plain text broken as breakLongBlocks breaks a document, before it becomes one: a break put
+// into a long block costs the document time that grows with the block.
+QString withLongLinesBroken(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / AnswerDocument::kLongBlockLength + 1);
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = text.indexOf(u'\n', start);
+        end = end < 0 ? text.size() : end + 1;
+        const QStringView line = QStringView(text).mid(start, end - start);
+        qsizetype from = 0;
+        for (const qsizetype at : longBlockBreaks(line)) {
+            out += line.mid(from, at - from);
+            out += QChar::ParagraphSeparator;
+            from = at;
+        }
+        out += line.mid(from);
+        start = end;
+    }
+    return out;
+}
+
+// The blocks of a rendered document, broken as longBlockBreaks says, last first so earlier
+// positions hold.
 void breakLongBlocks(QTextDocument *document)
 {
     QVector<int> breaks;
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
         if (block.length() <= AnswerDocument::kLongBlockLength)
             continue;
-        const QString text = block.text();
-        qsizetype run = 0;
-        for (qsizetype i = 1; i < text.size(); ++i) {
-            ++run;
-            const bool wordStarts = text.at(i - 1).isSpace() && !text.at(i).isSpace();
-            const bool soft = wordStarts && run >= AnswerDocument::kLongBlockLength;
-            const bool hard = run >= 2 * AnswerDocument::kLongBlockLength && !text.at(i).isLowSurrogate();
-            if (soft || hard) {
-                breaks.append(block.position() + int(i));
-                run = 0;
-            }
-        }
+        for (const qsizetype at : longBlockBreaks(block.text()))
+            breaks.append(block.position() + int(at));
     }
     for (auto it = breaks.crbegin(); it != breaks.crend(); ++it) {
         QTextCursor cursor(document);
@@ -328,7 +360,7 @@ AnswerDocument *AnswerDocument::fromMarkdown(
     document->setDefaultFont(font);
     // Escaped, such marks still cost the reader as much: such an answer is shown as its text.
     if (markdown.size() > kLongestMarkdown || withSlowMarksEscaped(markdown).size() != markdown.size())
-        document->setPlainText(markdown);
+        document->setPlainText(withLongLinesBroken(markdown));
     else
         document->setMarkdown(markdown, kFeatures);
     replaceImages(document);
