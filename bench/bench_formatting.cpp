@@ -35,9 +35,11 @@ void BenchFormatting::renderAnswer_data()
     // Runs of marks that Qt's reader takes quadratic time over, unless they are escaped first.
     for (const char *unit : {"*a", "~a", "`a"}) {
         for (int characters : {10000, 40000, 100000})
-            QTest::addRow("%s%s... %d characters", unit, unit, characters) << QString::fromLatin1(unit).repeated(characters / 2);
+            QTest::addRow("%s%s... %d characters", unit, unit, characters)
+                << QString::fromLatin1(unit).repeated(characters / 2);
     }
-    QTest::addRow("2 MiB on one line") << QStringLiteral("the quick brown fox jumps over the lazy dog ").repeated(2 * 1024 * 1024 / 44);
+    QTest::addRow("2 MiB on one line")
+        << QStringLiteral("the quick brown fox jumps over the lazy dog ").repeated(2 * 1024 * 1024 / 44);
 }
 
 void BenchFormatting::renderAnswer()

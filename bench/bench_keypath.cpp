@@ -156,7 +156,8 @@ int main(int argc, char *argv[])
             if (!pressRepeatedly(probe, near, 3, -1,
                     [&](const PressProbe::Times &times) { streaming << times.finished - times.firstByte; }))
                 return 1;
-            const QString key = shape == Shape::Lines ? QStringLiteral("stream_%1mib_ms") : QStringLiteral("stream_%1mib_oneline_ms");
+            const QString key
+                = shape == Shape::Lines ? QStringLiteral("stream_%1mib_ms") : QStringLiteral("stream_%1mib_oneline_ms");
             result.insert(key.arg(mib), rounded(median(streaming)));
         }
     }

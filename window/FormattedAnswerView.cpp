@@ -167,7 +167,8 @@ void FormattedAnswerView::renderElsewhere(const QString &markdown)
             result->answer = answer;
             const QMutexLocker lock(&ticket->mutex);
             if (FormattedAnswerView *view = ticket->view)
-                QMetaObject::invokeMethod(view, [view, result] { view->rendered(*result); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    view, [view, result] { view->rendered(*result); }, Qt::QueuedConnection);
         });
 }
 

@@ -11,8 +11,8 @@ namespace {
 // What QTextCursor::insertText turns into a block break.
 bool breaksBlock(QChar c)
 {
-    return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::ParagraphSeparator
-        || c.unicode() == 0xFDD0 || c.unicode() == 0xFDD1;
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::ParagraphSeparator || c.unicode() == 0xFDD0
+        || c.unicode() == 0xFDD1;
 }
 
 bool isBlank(QChar c)

@@ -40,9 +40,7 @@ public:
     TickWatch()
     {
         m_timer.setInterval(kTickMs);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_longest = qMax(m_longest, m_sinceTick.restart());
-        });
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { m_longest = qMax(m_longest, m_sinceTick.restart()); });
         m_sinceTick.start();
         m_timer.start();
     }
@@ -98,9 +96,12 @@ void TestLongAnswersX11::threadAnswersWhileALongAnswerComes_data()
     QTest::addColumn<QString>("echoedPrompt");
     QTest::newRow("2 MiB on one line, plain") << AnswerView::Plain << QString();
     QTest::newRow("2 MiB on one line, formatted") << AnswerView::Formatted << QString();
-    QTest::newRow("40,000 characters of *a*a, formatted") << AnswerView::Formatted << QStringLiteral("*a").repeated(20000);
-    QTest::newRow("40,000 characters of ~a~a, formatted") << AnswerView::Formatted << QStringLiteral("~a").repeated(20000);
-    QTest::newRow("40,000 characters of `a`a, formatted") << AnswerView::Formatted << QStringLiteral("`a").repeated(20000);
+    QTest::newRow("40,000 characters of *a*a, formatted")
+        << AnswerView::Formatted << QStringLiteral("*a").repeated(20000);
+    QTest::newRow("40,000 characters of ~a~a, formatted")
+        << AnswerView::Formatted << QStringLiteral("~a").repeated(20000);
+    QTest::newRow("40,000 characters of `a`a, formatted")
+        << AnswerView::Formatted << QStringLiteral("`a").repeated(20000);
 }
 
 void TestLongAnswersX11::threadAnswersWhileALongAnswerComes()
@@ -148,10 +149,11 @@ void TestLongAnswersX11::threadAnswersWhileALongAnswerComes()
         ++reads;
         QTest::qWait(20);
     }
-    QVERIFY2(ticks.longestGap() <= kLateMs, qPrintable(QStringLiteral("a timer fired %1 ms late, %2 of %3 characters in")
-                                                            .arg(ticks.longestGap())
-                                                            .arg(window->answer().size())
-                                                            .arg(answerLength)));
+    QVERIFY2(ticks.longestGap() <= kLateMs,
+        qPrintable(QStringLiteral("a timer fired %1 ms late, %2 of %3 characters in")
+                       .arg(ticks.longestGap())
+                       .arg(window->answer().size())
+                       .arg(answerLength)));
     QVERIFY2(longestRead <= kLateMs, qPrintable(QString::number(longestRead)));
     QCOMPARE(window->answer().size(), answerLength);
     // The whole answer comes into the view shown, and the thread keeps answering until it has.
@@ -161,7 +163,8 @@ void TestLongAnswersX11::threadAnswersWhileALongAnswerComes()
         return view == AnswerView::Formatted ? formattedView->document()->characterCount()
                                              : PromptWindows::answerEditor(*window)->document()->characterCount();
     };
-    QVERIFY(QTest::qWaitFor([&] { return shownLength() >= answerLength - 16 || ticks.longestGap() > kLateMs; }, 120000));
+    QVERIFY(
+        QTest::qWaitFor([&] { return shownLength() >= answerLength - 16 || ticks.longestGap() > kLateMs; }, 120000));
     QVERIFY2(ticks.longestGap() <= kLateMs, qPrintable(QString::number(ticks.longestGap())));
     QVERIFY2(shownLength() >= answerLength - 16, qPrintable(QString::number(shownLength())));
     qInfo("%d clipboard reads, the longest %lld ms; timers at most %lld ms late", reads,

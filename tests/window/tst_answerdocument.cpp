@@ -201,13 +201,13 @@ void TestAnswerDocument::slowMarksAreShownAsText_data()
     QTest::addColumn<bool>("asText");
     const QString sane = QStringLiteral("A **bold** and *light* ~~gone~~ `code` word.\n\n* one\n* two\n\n---\n\n");
     QTest::newRow("emphasis, a list and a rule") << sane.repeated(20) << false;
-    QTest::newRow("a code block full of stars") << QStringLiteral("```\n%1\n```\n").arg(QStringLiteral("*a").repeated(2000))
-                                                 << false;
-    QTest::newRow("a table of bold cells") << QStringLiteral("| a | b |\n|---|---|\n")
-            + QStringLiteral("| **x** | **y** |\n").repeated(200)
-                                           << false;
+    QTest::newRow("a code block full of stars")
+        << QStringLiteral("```\n%1\n```\n").arg(QStringLiteral("*a").repeated(2000)) << false;
+    QTest::newRow("a table of bold cells")
+        << QStringLiteral("| a | b |\n|---|---|\n") + QStringLiteral("| **x** | **y** |\n").repeated(200) << false;
     QTest::newRow("*a*a") << QStringLiteral("*a").repeated(2000) << true;
-    QTest::newRow("~a~a over two lines") << QStringLiteral("~a").repeated(300) + QStringLiteral("\n") + QStringLiteral("~a").repeated(300)
+    QTest::newRow("~a~a over two lines") << QStringLiteral("~a").repeated(300) + QStringLiteral("\n")
+            + QStringLiteral("~a").repeated(300)
                                          << true;
     QTest::newRow("`a`a after a sane paragraph") << sane + QStringLiteral("`a").repeated(300) << true;
     QTest::newRow("longer than 256 KiB") << sane.repeated(256 * 1024 / int(sane.size()) + 1) << true;

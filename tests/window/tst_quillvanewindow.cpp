@@ -1322,8 +1322,8 @@ void TestQuillvaneWindow::longParagraphCopiesWhole_data()
     QTest::newRow("words without a line break") << words.repeated(400);
     QTest::newRow("no blank at all, emoji across the hard limit")
         << QStringLiteral("x").repeated(4095) + QStringLiteral("\U0001F469\u200D\U0001F4BB").repeated(3000);
-    QTest::newRow("line separators and a line break between long paragraphs")
-        << words.repeated(150) + QStringLiteral("\u2028") + words.repeated(150) + QStringLiteral("\n") + words.repeated(150);
+    QTest::newRow("line separators and a line break between long paragraphs") << words.repeated(150)
+            + QStringLiteral("\u2028") + words.repeated(150) + QStringLiteral("\n") + words.repeated(150);
 }
 
 // Shown in blocks, a long paragraph is still copied as it came: whole, from any place to any
