@@ -32,7 +32,7 @@ void BenchFormatting::renderAnswer_data()
         const int copies = kib * 1024 / int(section.size()) + 1;
         QTest::addRow("%d KiB", kib) << section.repeated(copies);
     }
-    // Runs of marks that Qt's reader takes quadratic time over, unless they are escaped first.
+    // Runs of marks that Qt's reader takes quadratic time over: such an answer is shown as text.
     for (const char *unit : {"*a", "~a", "`a"}) {
         for (int characters : {10000, 40000, 100000})
             QTest::addRow("%s%s... %d characters", unit, unit, characters)
