@@ -3,13 +3,13 @@
 // of it), the comparison of one streamed piece once most of the answer has come (the view makes
 // at most one a frame, 16 ms), and the view shown from nothing (the view chosen after the answer
 // came, or another answer shown), which compares a stretch at a time.
+#include "window/AnswerText.h"
 #include "window/ChangesView.h"
 #include "window/StreamingChanges.h"
 #include "window/WordDiff.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
-#include <QPlainTextEdit>
 #include <QTest>
 
 namespace {
@@ -101,9 +101,9 @@ void BenchChanges::showFromNothing_data()
 void BenchChanges::showFromNothing()
 {
     QFETCH(QString, answer);
-    QPlainTextEdit source;
-    source.setPlainText(answer);
-    ChangesView view(source.document());
+    AnswerText source;
+    source.setText(answer);
+    ChangesView view(&source);
     view.resize(760, 400);
     view.setText(paragraphs(false));
     view.show();

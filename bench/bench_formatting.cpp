@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Cost of one rendering of a formatted answer: a streamed answer is parsed and laid out again
-// whole, at most every 100 ms (less often when a rendering takes longer than 25 ms).
+// whole, at most every 100 ms (less often when a rendering takes longer than 25 ms). Answers
+// longer than 4 KiB are parsed on a thread of their own; the layout is the view's, on the GUI
+// thread, in blocks of at most a few thousand characters.
 #include "window/AnswerDocument.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -30,6 +32,14 @@ void BenchFormatting::renderAnswer_data()
         const int copies = kib * 1024 / int(section.size()) + 1;
         QTest::addRow("%d KiB", kib) << section.repeated(copies);
     }
+    // Runs of marks that Qt's reader takes quadratic time over: such an answer is shown as text.
+    for (const char *unit : {"*a", "~a", "`a"}) {
+        for (int characters : {10000, 40000, 100000})
+            QTest::addRow("%s%s... %d characters", unit, unit, characters)
+                << QString::fromLatin1(unit).repeated(characters / 2);
+    }
+    QTest::addRow("2 MiB on one line")
+        << QStringLiteral("the quick brown fox jumps over the lazy dog ").repeated(2 * 1024 * 1024 / 44);
 }
 
 void BenchFormatting::renderAnswer()

@@ -3,7 +3,7 @@
 // against the local service on a thread of its own, and timed on the monotonic clock from the
 // key's release: the window shown (the first of the process, and later ones, released alone and
 // pressed 100 ms before), the request's first bytes at the service, the answer's first bytes in
-// the window; a long answer streamed in 4 KiB pieces; and a service whose TLS handshake takes
+// the window; a long answer streamed in 4 KiB pieces, in lines and on one line; and a service whose TLS handshake takes
 // 100 ms, reached with and without the key's press 100 ms before its release. Prints one JSON
 // line of medians.
 // Usage: bench_keypath [later presses, default 10]
@@ -143,16 +143,28 @@ int main(int argc, char *argv[])
         result.insert(kind + QStringLiteral("_byte_ms"), rounded(median(firstByte)));
     }
 
-    // The time from the answer's first bytes to its end, for 1 and 2 MiB in 4 KiB pieces.
-    for (const int mib : {1, 2}) {
-        near.run([mib](LocalAssistantService &service) { service.setAnswerBytes(qsizetype(mib) * 1024 * 1024); });
-        QList<double> streaming;
-        if (!pressRepeatedly(probe, near, 3, -1,
-                [&](const PressProbe::Times &times) { streaming << times.finished - times.firstByte; }))
-            return 1;
-        result.insert(QStringLiteral("stream_%1mib_ms").arg(mib), rounded(median(streaming)));
+    // The time from the answer's first bytes to its end, for 1 and 2 MiB in 4 KiB pieces, in lines
+    // and on one line without a break.
+    using Shape = LocalAssistantService::BulkShape;
+    for (const Shape shape : {Shape::Lines, Shape::OneLine}) {
+        for (const int mib : {1, 2}) {
+            near.run([mib, shape](LocalAssistantService &service) {
+                service.setAnswerBytes(qsizetype(mib) * 1024 * 1024);
+                service.setBulkShape(shape);
+            });
+            QList<double> streaming;
+            if (!pressRepeatedly(probe, near, 3, -1,
+                    [&](const PressProbe::Times &times) { streaming << times.finished - times.firstByte; }))
+                return 1;
+            const QString key
+                = shape == Shape::Lines ? QStringLiteral("stream_%1mib_ms") : QStringLiteral("stream_%1mib_oneline_ms");
+            result.insert(key.arg(mib), rounded(median(streaming)));
+        }
     }
-    near.run([](LocalAssistantService &service) { service.setAnswerBytes(0); });
+    near.run([](LocalAssistantService &service) {
+        service.setAnswerBytes(0);
+        service.setBulkShape(LocalAssistantService::BulkShape::Lines);
+    });
 
     pointAt(distant);
     for (const bool warm : {false, true}) {

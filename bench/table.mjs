@@ -79,6 +79,11 @@ const s2 = k("stream_2mib_ms");
 row("1 MiB answer in 4 KiB pieces, first byte → end, ms", fmt(s1, 0), `≤ 1000 ms ${verdict(s1 != null ? s1 <= 1000 : null)}`);
 row("2 MiB answer in 4 KiB pieces, ms (ratio to 1 MiB)", `${fmt(s2, 0)} (${ratio(s2, s1)})`,
 	`≤ 2.2× ${verdict(s1 != null && s2 != null ? s2 <= 2.2 * s1 : null)}`);
+const o1 = k("stream_1mib_oneline_ms");
+const o2 = k("stream_2mib_oneline_ms");
+row("1 MiB answer on one line (no line break), 4 KiB pieces, ms", fmt(o1, 0));
+row("2 MiB answer on one line, ms (ratio to 2 MiB in lines)", `${fmt(o2, 0)} (${ratio(o2, s2)})`,
+	`≤ 2× ${verdict(o2 != null && s2 != null ? o2 <= 2 * s2 : null)}`);
 const growth = cycles.rss_kib_per_cycle;
 row(`RSS growth per press → answer → close cycle, ${cycles.cycles ?? "–"} cycles, KiB`,
 	`${fmt(growth)} (${fmt(cycles.rss_kib_per_cycle_warm)} after the first 10)`,

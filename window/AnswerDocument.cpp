@@ -10,6 +10,8 @@
 #include <QVariant>
 #include <QVector>
 
+#include <iterator>
+
 namespace {
 
 // Raw HTML stays text: an answer explaining HTML shows its tags instead of swallowing them.
@@ -199,7 +201,150 @@ void colourForPalette(QTextDocument *document, const QPalette &palette)
     boxCodeBlocks(document, codeBackground);
 }
 
+// The marks whose runs make the reader slow; "_" and brackets do not.
+constexpr char16_t kSlowMarks[] = {u'*', u'~', u'`'};
+
+bool isFence(QStringView line)
+{
+    const QStringView trimmed = line.trimmed();
+    return trimmed.startsWith(u"```") || trimmed.startsWith(u"~~~");
+}
+
+bool isTableRow(QStringView line)
+{
+    return line.trimmed().startsWith(u'|');
+}
+
+// A list item's or a rule's mark at the start of a line keeps its meaning.
+bool isLineMark(QStringView line, qsizetype at)
+{
+    for (qsizetype i = 0; i < at; ++i) {
+        if (line.at(i) != u' ' && line.at(i) != u'\t')
+            return false;
+    }
+    return at + 1 >= line.size() || line.at(at + 1) == u' ' || line.at(at + 1) == line.at(at);
+}
+
+// The lines of one paragraph (or one table row), each with its line end.
+QString escapeMarks(const QList<QStringView> &lines)
+{
+    int counts[std::size(kSlowMarks)] = {};
+    for (QStringView line : lines) {
+        for (size_t m = 0; m < std::size(kSlowMarks); ++m)
+            counts[m] += int(line.count(QChar(kSlowMarks[m])));
+    }
+    QString out;
+    for (QStringView line : lines) {
+        qsizetype backslashes = 0;
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            const QChar c = line.at(i);
+            for (size_t m = 0; m < std::size(kSlowMarks); ++m) {
+                if (c == QChar(kSlowMarks[m]) && counts[m] > AnswerDocument::kMaxMarksPerParagraph
+                    && backslashes % 2 == 0 && !isLineMark(line, i))
+                    out += u'\\';
+            }
+            backslashes = c == u'\\' ? backslashes + 1 : 0;
+            out += c;
+        }
+    }
+    return out;
+}
+
+// Where a text of one block is broken: before a word once the block has kLongBlockLength
+// characters, or where a word longer than that reaches twice that.
+QVector<qsizetype> longBlockBreaks(QStringView text)
+{
+    QVector<qsizetype> breaks;
+    qsizetype run = 0;
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        ++run;
+        const bool wordStarts = text.at(i - 1).isSpace() && !text.at(i).isSpace();
+        const bool soft = wordStarts && run >= AnswerDocument::kLongBlockLength;
+        const bool hard = run >= 2 * AnswerDocument::kLongBlockLength && !text.at(i).isLowSurrogate();
+        if (soft || hard) {
+            breaks.append(i);
+            run = 0;
+        }
+    }
+    return breaks;
+}
+
+// A plain text broken as breakLongBlocks breaks a document, before it becomes one: a break put
+// into a long block costs the document time that grows with the block.
+QString withLongLinesBroken(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / AnswerDocument::kLongBlockLength + 1);
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = text.indexOf(u'\n', start);
+        end = end < 0 ? text.size() : end + 1;
+        const QStringView line = QStringView(text).mid(start, end - start);
+        qsizetype from = 0;
+        for (const qsizetype at : longBlockBreaks(line)) {
+            out += line.mid(from, at - from);
+            out += QChar::ParagraphSeparator;
+            from = at;
+        }
+        out += line.mid(from);
+        start = end;
+    }
+    return out;
+}
+
+// The blocks of a rendered document, broken as longBlockBreaks says, last first so earlier
+// positions hold.
+void breakLongBlocks(QTextDocument *document)
+{
+    QVector<int> breaks;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        if (block.length() <= AnswerDocument::kLongBlockLength)
+            continue;
+        for (const qsizetype at : longBlockBreaks(block.text()))
+            breaks.append(block.position() + int(at));
+    }
+    for (auto it = breaks.crbegin(); it != breaks.crend(); ++it) {
+        QTextCursor cursor(document);
+        cursor.setPosition(*it);
+        cursor.insertBlock();
+    }
+}
+
 } // namespace
+
+QString AnswerDocument::withSlowMarksEscaped(const QString &markdown)
+{
+    QString out;
+    out.reserve(markdown.size());
+    QList<QStringView> paragraph;
+    const auto flush = [&] {
+        out += escapeMarks(paragraph);
+        paragraph.clear();
+    };
+    bool inFence = false;
+    qsizetype start = 0;
+    while (start < markdown.size()) {
+        qsizetype end = markdown.indexOf(u'\n', start);
+        end = end < 0 ? markdown.size() : end + 1;
+        const QStringView line = QStringView(markdown).mid(start, end - start);
+        start = end;
+        if (isFence(line)) {
+            flush();
+            inFence = !inFence;
+            out += line;
+        } else if (inFence) {
+            out += line;
+        } else if (line.trimmed().isEmpty() || isTableRow(line)) {
+            flush();
+            paragraph.append(line);
+            flush();
+        } else {
+            paragraph.append(line);
+        }
+    }
+    flush();
+    return out;
+}
 
 AnswerDocument::AnswerDocument(QObject *parent)
     : QTextDocument(parent)
@@ -213,9 +358,14 @@ AnswerDocument *AnswerDocument::fromMarkdown(
 {
     auto *document = new AnswerDocument(parent);
     document->setDefaultFont(font);
-    document->setMarkdown(markdown, kFeatures);
+    // Escaped, such marks still cost the reader as much: such an answer is shown as its text.
+    if (markdown.size() > kLongestMarkdown || withSlowMarksEscaped(markdown).size() != markdown.size())
+        document->setPlainText(withLongLinesBroken(markdown));
+    else
+        document->setMarkdown(markdown, kFeatures);
     replaceImages(document);
     colourForPalette(document, palette);
+    breakLongBlocks(document);
     return document;
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "window/ChangesView.h"
 
+#include "window/AnswerText.h"
+
 #include <QElapsedTimer>
 #include <QMimeData>
 #include <QScrollBar>
@@ -48,7 +50,7 @@ bool isAnswerText(const QTextCharFormat &format)
 
 } // namespace
 
-ChangesView::ChangesView(const QTextDocument *source, QWidget *parent)
+ChangesView::ChangesView(const AnswerText *source, QWidget *parent)
     : QTextEdit(parent)
     , m_source(source)
 {
@@ -58,7 +60,7 @@ ChangesView::ChangesView(const QTextDocument *source, QWidget *parent)
     m_renderTimer.setSingleShot(true);
     m_renderTimer.setInterval(kFrameInterval);
     connect(&m_renderTimer, &QTimer::timeout, this, &ChangesView::render);
-    connect(m_source, &QTextDocument::contentsChanged, this, &ChangesView::sourceChanged);
+    connect(m_source, &AnswerText::changed, this, &ChangesView::sourceChanged);
 }
 
 // A muted red and the settings page's green: both read on the dark background, and neither is
@@ -118,7 +120,7 @@ void ChangesView::render()
     cost.start();
     m_renderTimer.stop();
     m_stale = false;
-    const QString answer = m_source->toRawText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    const QString answer = m_source->text();
     // No answer yet, or none came: there is nothing to compare, rather than all of the text deleted.
     if (answer.isEmpty()) {
         clear();

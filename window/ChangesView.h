@@ -6,10 +6,11 @@
 #include <QTextEdit>
 #include <QTimer>
 
+class AnswerText;
 class QMimeData;
 class QTextCursor;
 
-// Shows the answer held as plain text by another document as the changes it makes to a text:
+// Shows the answer held by another object as the changes it makes to a text:
 // deleted pieces struck through in red, inserted ones underlined in green (a thin space between
 // the two), line ends that changed as a pilcrow. It follows the answer while it grows, at most once a frame while
 // shown; only the part of the changes not settled yet is laid out again.
@@ -18,7 +19,7 @@ class ChangesView final : public QTextEdit
     Q_OBJECT
 
 public:
-    explicit ChangesView(const QTextDocument *source, QWidget *parent = nullptr);
+    explicit ChangesView(const AnswerText *source, QWidget *parent = nullptr);
 
     // The text the answer is compared with; shown again from the start.
     void setText(const QString &text);
@@ -41,7 +42,7 @@ private:
     void render();
     void appendRuns(QTextCursor &cursor, const ChangeRuns &runs);
 
-    const QTextDocument *m_source;
+    const AnswerText *m_source;
     StreamingChanges m_changes;
     QTimer m_renderTimer;
     bool m_stale = true;

@@ -2,23 +2,69 @@
 #include "window/FormattedAnswerView.h"
 
 #include "window/AnswerDocument.h"
+#include "window/AnswerText.h"
 
 #include <QDesktopServices>
 #include <QElapsedTimer>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
+#include <QThreadPool>
 #include <QUrl>
+
+#include <utility>
 
 namespace {
 
 constexpr int kRenderInterval = 100;
 // A rendering may take this share of the time at most while an answer streams.
 constexpr int kRenderShareDivisor = 5;
+const QColor kNoteColour(0x9D, 0xA9, 0xB5);
+constexpr int kLayoutPollMs = 30;
+
+// One thread renders for every window: a rendering is never needed sooner than the one before.
+// A rendering still running when the program ends is waited for before the application goes,
+// whose fonts it uses.
+QThreadPool &renderThread()
+{
+    static QThreadPool pool;
+    static const bool joined = [] {
+        pool.setMaxThreadCount(1);
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] {
+            pool.clear();
+            pool.waitForDone();
+        });
+        return true;
+    }();
+    Q_UNUSED(joined)
+    return pool;
+}
 
 } // namespace
 
-FormattedAnswerView::FormattedAnswerView(const QTextDocument *source, QWidget *parent)
+// How a rendering finished elsewhere finds its view: the view, while it lives, is reached under
+// the lock, so it cannot go between the check and the posting; a result posted to a view that
+// goes afterwards is dropped with the view's events.
+struct FormattedAnswerView::Ticket
+{
+    QMutex mutex;
+    FormattedAnswerView *view = nullptr;
+};
+
+// Deleted with the posted call when no view takes it; the document lives on the view's thread.
+struct FormattedAnswerView::Rendering
+{
+    ~Rendering() { delete document; }
+    AnswerDocument *document = nullptr;
+    qint64 costMs = 0;
+    quint64 answer = 0;
+};
+
+FormattedAnswerView::FormattedAnswerView(const AnswerText *source, QWidget *parent)
     : QTextBrowser(parent)
     , m_source(source)
 {
@@ -30,12 +76,23 @@ FormattedAnswerView::FormattedAnswerView(const QTextDocument *source, QWidget *p
     m_renderTimer.setSingleShot(true);
     m_renderTimer.setInterval(kRenderInterval);
     connect(&m_renderTimer, &QTimer::timeout, this, &FormattedAnswerView::renderAnswer);
-    connect(m_source, &QTextDocument::contentsChanged, this, &FormattedAnswerView::sourceChanged);
+    m_followTimer.setSingleShot(true);
+    m_followTimer.setInterval(kLayoutPollMs);
+    connect(&m_followTimer, &QTimer::timeout, this, &FormattedAnswerView::followEnd);
+    connect(m_source, &AnswerText::changed, this, &FormattedAnswerView::sourceChanged);
     connect(this, &QTextBrowser::anchorClicked, this, &FormattedAnswerView::openLink);
     connect(verticalScrollBar(), &QAbstractSlider::valueChanged, this, &FormattedAnswerView::scrolled);
     // Emitted before the bar clamps its value to a shorter range, and again as the layout of a
     // long answer completes in steps: each time the reader's place is put back.
     connect(verticalScrollBar(), &QAbstractSlider::rangeChanged, this, &FormattedAnswerView::placeScrollBar);
+}
+
+FormattedAnswerView::~FormattedAnswerView()
+{
+    if (m_ticket) {
+        const QMutexLocker lock(&m_ticket->mutex);
+        m_ticket->view = nullptr;
+    }
 }
 
 // Shown again after the plain view was on top: catch up before the first paint.
@@ -44,6 +101,8 @@ void FormattedAnswerView::showEvent(QShowEvent *event)
     QTextBrowser::showEvent(event);
     if (m_stale)
         renderAnswer();
+    else
+        placeScrollBar();
 }
 
 // Pieces of a streamed answer arrive many times a second; they are rendered together when the
@@ -55,6 +114,8 @@ void FormattedAnswerView::sourceChanged()
         // A new answer starts: the place in the old one means nothing for it.
         m_followEnd = true;
         m_readerValue = 0;
+        m_otherAnswer = true;
+        ++m_answerCount;
     }
     if (isVisible() && !m_renderTimer.isActive())
         m_renderTimer.start();
@@ -65,22 +126,77 @@ void FormattedAnswerView::sourceChanged()
 // the view is painted once, with the new text.
 void FormattedAnswerView::renderAnswer()
 {
+    m_renderTimer.stop();
+    if (m_rendering) {
+        // The running rendering is followed by one of what the answer holds then.
+        m_stale = true;
+        return;
+    }
+    m_stale = false;
+    const QString markdown = m_source->text();
+    if (markdown.size() > kRenderHereLength) {
+        renderElsewhere(markdown);
+        return;
+    }
     QElapsedTimer cost;
     cost.start();
-    m_renderTimer.stop();
-    m_stale = false;
-    // The raw text keeps no-break spaces and line separators, which the plain text turns into
-    // blanks and line feeds; a paragraph separator is the break between two of its blocks.
-    const QString markdown = m_source->toRawText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    const QTextCursor oldCursor = textCursor();
+    install(AnswerDocument::fromMarkdown(markdown, font(), palette(), this));
+    // Qt's Markdown reader takes time that grows faster than the answer (tables most of all):
+    // a long answer is rendered less often, so the window keeps answering the reader.
+    m_renderTimer.setInterval(qMax(kRenderInterval, int(cost.elapsed()) * (kRenderShareDivisor - 1)));
+}
 
-    QTextDocument *old = document();
+void FormattedAnswerView::renderElsewhere(const QString &markdown)
+{
+    if (!m_ticket) {
+        m_ticket = std::make_shared<Ticket>();
+        m_ticket->view = this;
+    }
+    m_rendering = true;
+    if (m_otherAnswer)
+        showFormattingNote();
+    QThread *const viewThread = thread();
+    renderThread().start(
+        [ticket = m_ticket, markdown, font = font(), palette = palette(), viewThread, answer = m_answerCount] {
+            QElapsedTimer cost;
+            cost.start();
+            auto result = std::make_shared<Rendering>();
+            result->document = AnswerDocument::fromMarkdown(markdown, font, palette);
+            result->document->moveToThread(viewThread);
+            result->costMs = cost.elapsed();
+            result->answer = answer;
+            const QMutexLocker lock(&ticket->mutex);
+            if (FormattedAnswerView *view = ticket->view)
+                QMetaObject::invokeMethod(
+                    view, [view, result] { view->rendered(*result); }, Qt::QueuedConnection);
+        });
+}
+
+void FormattedAnswerView::rendered(Rendering &result)
+{
+    m_rendering = false;
+    // Of an answer that has gone since: the new one's rendering follows.
+    if (result.answer == m_answerCount) {
+        result.document->setParent(this);
+        install(std::exchange(result.document, nullptr));
+    }
+    m_renderTimer.setInterval(qMax(kRenderInterval, int(result.costMs) * (kRenderShareDivisor - 1)));
+    if (m_stale && isVisible() && !m_renderTimer.isActive())
+        m_renderTimer.start();
+}
+
+// Replaces the document shown, keeping the reader's selection and place.
+void FormattedAnswerView::install(AnswerDocument *document)
+{
+    m_otherAnswer = false;
+    const QTextCursor oldCursor = textCursor();
+    QTextDocument *old = this->document();
     {
         const QScopedValueRollback<bool> placing(m_placing, true);
-        setDocument(AnswerDocument::fromMarkdown(markdown, font(), palette(), this));
+        setDocument(document);
         if (oldCursor.hasSelection()) {
-            const int end = document()->characterCount() - 1;
-            QTextCursor selection(document());
+            const int end = document->characterCount() - 1;
+            QTextCursor selection(document);
             selection.setPosition(qMin(oldCursor.anchor(), end));
             selection.setPosition(qMin(oldCursor.position(), end), QTextCursor::KeepAnchor);
             setTextCursor(selection);
@@ -89,18 +205,52 @@ void FormattedAnswerView::renderAnswer()
     if (old->parent() == this)
         delete old;
     placeScrollBar();
-    // Qt's Markdown reader takes time that grows faster than the answer (tables most of all):
-    // a long answer is rendered less often, so the window keeps answering the reader.
-    m_renderTimer.setInterval(qMax(kRenderInterval, int(cost.elapsed()) * (kRenderShareDivisor - 1)));
 }
 
+// A new answer too long to render on the spot: the view says so until its rendering comes.
+void FormattedAnswerView::showFormattingNote()
+{
+    auto *note = new AnswerDocument(this);
+    note->setDefaultFont(font());
+    QTextCharFormat muted;
+    muted.setForeground(kNoteColour);
+    muted.setFontItalic(true);
+    QTextCursor(note).insertText(tr("Formatting the answer\u2026"), muted);
+    QTextDocument *old = document();
+    {
+        const QScopedValueRollback<bool> placing(m_placing, true);
+        setDocument(note);
+    }
+    if (old->parent() == this)
+        delete old;
+}
+
+// Qt lays a long document out in steps, guessing the height of what is not laid out yet; a view
+// put at that guessed end lays the whole document out for its next paint. Following the end
+// waits until the steps have reached the last block.
 void FormattedAnswerView::placeScrollBar()
 {
     if (m_placing)
         return;
+    if (m_followEnd) {
+        m_followTimer.start();
+        return;
+    }
     const QScopedValueRollback<bool> placing(m_placing, true);
-    QScrollBar *bar = verticalScrollBar();
-    bar->setValue(m_followEnd ? bar->maximum() : m_readerValue);
+    verticalScrollBar()->setValue(m_readerValue);
+}
+
+void FormattedAnswerView::followEnd()
+{
+    // Hidden, nothing is laid out: showing the view again places it.
+    if (!m_followEnd || !isVisible())
+        return;
+    if (document()->lastBlock().layout()->lineCount() == 0) {
+        m_followTimer.start();
+        return;
+    }
+    const QScopedValueRollback<bool> placing(m_placing, true);
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
 // Only the reader's own moves count; the view's placing is not a choice of where to read.

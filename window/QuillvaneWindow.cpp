@@ -4,12 +4,14 @@
 #include "api/OpenAiApi.h"
 #include "api/QuillvaneApi.h"
 #include "api/QuillvaneConfig.h"
+#include "window/AnswerText.h"
 #include "window/AnswerViewChoice.h"
 #include "window/ChangesLegend.h"
 #include "window/ChangesView.h"
 #include "window/CustomQLabel.h"
 #include "window/CustomQPushButton.h"
 #include "window/FormattedAnswerView.h"
+#include "window/PlainAnswerView.h"
 #include "window/StatusLine.h"
 
 #include <QApplication>
@@ -314,10 +316,9 @@ void QuillvaneWindow::buildWidgets()
     mainColumn->addLayout(responseHeader);
 
     // The plain editor holds the answer as received; the other views render what it holds.
-    m_responseEdit = new QPlainTextEdit;
-    m_responseEdit->setReadOnly(true);
-    m_formattedView = new FormattedAnswerView(m_responseEdit->document());
-    m_changesView = new ChangesView(m_responseEdit->document());
+    m_responseEdit = new PlainAnswerView;
+    m_formattedView = new FormattedAnswerView(m_responseEdit->answerText());
+    m_changesView = new ChangesView(m_responseEdit->answerText());
     auto *responseArea = new QWidget;
     m_responseViews = new QStackedLayout;
     m_responseViews->addWidget(m_responseEdit);
@@ -374,7 +375,7 @@ void QuillvaneWindow::connectSignals()
 {
     connect(m_clipboardLabel, &CustomQLabel::clicked, this, &QuillvaneWindow::clickedClipboardLabel);
     m_viewChoice->setChosenHandler([this](AnswerView view) { chosenView(view); });
-    connect(m_responseEdit->document(), &QTextDocument::contentsChanged, this, &QuillvaneWindow::responseChanged);
+    connect(m_responseEdit->answerText(), &AnswerText::changed, this, &QuillvaneWindow::responseChanged);
     connect(m_promptEdit->document(), &QTextDocument::contentsChanged, this, &QuillvaneWindow::promptChanged);
     connect(m_sendPromptButton, &QAbstractButton::clicked, this, &QuillvaneWindow::clickedSendPromptButton);
     connect(m_continueConversationButton, &QAbstractButton::clicked, this,
@@ -525,7 +526,7 @@ QString QuillvaneWindow::selectedText() const
     const QList<QPair<const QWidget *, QString>> views{
         {m_changesView, m_changesView->selectedAnswerText()},
         {m_formattedView, m_formattedView->textCursor().selectedText()},
-        {m_responseEdit, m_responseEdit->textCursor().selectedText()},
+        {m_responseEdit, m_responseEdit->selectedAnswerText()},
         {m_promptEdit, m_promptEdit->textCursor().selectedText()},
     };
     const QWidget *focused = focusWidget();
@@ -571,7 +572,7 @@ void QuillvaneWindow::clickedTryAgainButton()
 
 void QuillvaneWindow::sendRequest(const ServiceSettings &settings)
 {
-    m_responseEdit->clear();
+    m_responseEdit->clearAnswer();
 
     m_statusLabel->setText(pickLoadingPhrase());
     m_statusLabel->setStyleSheet(kNormalStatusStyle);
@@ -696,7 +697,7 @@ void QuillvaneWindow::refreshChanges()
 // The choice of view appears with the first text of an answer and stays, like the copy icon.
 void QuillvaneWindow::responseChanged()
 {
-    if (m_viewChoice->isHidden() && !m_responseEdit->document()->isEmpty()) {
+    if (m_viewChoice->isHidden() && !m_responseEdit->answerText()->isEmpty()) {
         m_viewChoice->setHidden(false);
         m_changesLegend->setVisible(shownView() == AnswerView::Changes);
     }
@@ -747,7 +748,7 @@ void QuillvaneWindow::showAnswer(int index)
     const Answer &shown = m_answers.at(index);
     m_answer = shown.text;
     m_conversationId = shown.conversationId;
-    m_responseEdit->setPlainText(m_answer);
+    m_responseEdit->setAnswer(m_answer);
     m_continueConversationButton->setHidden(
         m_service == ServiceSettings::Service::Quillvane ? m_conversationId.isEmpty() : m_answer.isEmpty());
     updateAnswerControls();
@@ -841,10 +842,10 @@ void QuillvaneWindow::clickedCloseButton()
 void QuillvaneWindow::apiStreamingResponse(QString additionalText)
 {
     qDebug() << Q_FUNC_INFO << "response:" << additionalText;
-    // Appended at the very end even when the user has moved the cursor or selected text.
-    m_responseEdit->moveCursor(QTextCursor::End, QTextCursor::MoveAnchor);
-    m_responseEdit->insertPlainText(additionalText);
-    m_responseEdit->moveCursor(QTextCursor::End, QTextCursor::MoveAnchor);
+    m_responseEdit->append(additionalText);
+    // The kept copy lets go first, so the answer grows in place instead of being copied whole.
+    if (!m_answers.isEmpty())
+        m_answers.last().text.clear();
     m_answer += additionalText;
     if (!m_answers.isEmpty())
         m_answers.last().text = m_answer;
@@ -931,7 +932,7 @@ void QuillvaneWindow::apiStreamingResponseFinished(QString conversationId)
 void QuillvaneWindow::apiSuccessResponse(QString response, QString conversationId)
 {
     qDebug() << Q_FUNC_INFO << "response:" << response << "conversationId:" << conversationId;
-    m_responseEdit->setPlainText(response);
+    m_responseEdit->setAnswer(response);
     m_answer = response;
     if (!m_answers.isEmpty())
         m_answers.last().text = m_answer;
@@ -943,7 +944,7 @@ void QuillvaneWindow::apiSuccessResponse(QString response, QString conversationI
 // chat page; another service continues any answer here.
 void QuillvaneWindow::showReplyEnd(const QString &conversationId)
 {
-    const bool answered = !m_responseEdit->document()->isEmpty();
+    const bool answered = !m_responseEdit->answerText()->isEmpty();
     if (answered)
         showAnswered();
     else

@@ -21,6 +21,7 @@ class CustomQLabel;
 class QBoxLayout;
 class CustomQPushButton;
 class FormattedAnswerView;
+class PlainAnswerView;
 class QLabel;
 class QMovie;
 class QNetworkAccessManager;
@@ -189,7 +190,7 @@ private:
     void apiStreamingResponseFinished(QString conversationId);
 
     QPlainTextEdit *m_promptEdit = nullptr;
-    QPlainTextEdit *m_responseEdit = nullptr;
+    PlainAnswerView *m_responseEdit = nullptr;
     CustomQPushButton *m_closeButton = nullptr;
     CustomQPushButton *m_sendPromptButton = nullptr;
     CustomQPushButton *m_continueConversationButton = nullptr;

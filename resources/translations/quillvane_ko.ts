@@ -44,6 +44,13 @@
     </message>
 </context>
 <context>
+    <name>FormattedAnswerView</name>
+    <message>
+        <source>Formatting the answer…</source>
+        <translation>답변의 서식을 지정하는 중…</translation>
+    </message>
+</context>
+<context>
     <name>OpenAiApi</name>
     <message>
         <source>The service reported an error without saying what went wrong.</source>

@@ -44,6 +44,13 @@
     </message>
 </context>
 <context>
+    <name>FormattedAnswerView</name>
+    <message>
+        <source>Formatting the answer…</source>
+        <translation>正在排版回答…</translation>
+    </message>
+</context>
+<context>
     <name>OpenAiApi</name>
     <message>
         <source>The service reported an error without saying what went wrong.</source>

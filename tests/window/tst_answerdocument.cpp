@@ -59,6 +59,9 @@ private slots:
     void linksReadOnTheBackground_data();
     void linksReadOnTheBackground();
     void tableHeadersAreBoldWithoutBlankLines();
+    void slowMarksAreShownAsText_data();
+    void slowMarksAreShownAsText();
+    void longBlocksAreBroken();
 };
 
 void TestAnswerDocument::rendersAnyAnswer_data()
@@ -190,6 +193,51 @@ void TestAnswerDocument::tableHeadersAreBoldWithoutBlankLines()
     QVERIFY(table->format().borderCollapse());
     QVERIFY(table->format().cellPadding() > 0);
     QVERIFY(contrast(table->format().borderBrush().color(), kDarkBase) < 80);
+}
+
+void TestAnswerDocument::slowMarksAreShownAsText_data()
+{
+    QTest::addColumn<QString>("markdown");
+    QTest::addColumn<bool>("asText");
+    const QString sane = QStringLiteral("A **bold** and *light* ~~gone~~ `code` word.\n\n* one\n* two\n\n---\n\n");
+    QTest::newRow("emphasis, a list and a rule") << sane.repeated(20) << false;
+    QTest::newRow("a code block full of stars")
+        << QStringLiteral("```\n%1\n```\n").arg(QStringLiteral("*a").repeated(2000)) << false;
+    QTest::newRow("a table of bold cells")
+        << QStringLiteral("| a | b |\n|---|---|\n") + QStringLiteral("| **x** | **y** |\n").repeated(200) << false;
+    QTest::newRow("*a*a") << QStringLiteral("*a").repeated(2000) << true;
+    QTest::newRow("~a~a over two lines") << QStringLiteral("~a").repeated(300) + QStringLiteral("\n")
+            + QStringLiteral("~a").repeated(300)
+                                         << true;
+    QTest::newRow("`a`a after a sane paragraph") << sane + QStringLiteral("`a").repeated(300) << true;
+    QTest::newRow("longer than 256 KiB") << sane.repeated(256 * 1024 / int(sane.size()) + 1) << true;
+}
+
+// Qt's reader would take minutes: such an answer is its text, every character shown as it came.
+void TestAnswerDocument::slowMarksAreShownAsText()
+{
+    QFETCH(QString, markdown);
+    QFETCH(bool, asText);
+    const auto document = render(markdown);
+    QString shown = document->toRawText().replace(QChar::ParagraphSeparator, u'\n');
+    if (asText) {
+        QCOMPARE(shown.remove(u'\n'), QString(markdown).remove(u'\n'));
+    } else {
+        // Read as Markdown: no mark, fence or table rule is left as it was written.
+        for (const char *written : {"**", "```", "|---|", "~~"})
+            QVERIFY2(!shown.contains(QLatin1String(written)), written);
+    }
+}
+
+// Qt lays a block out whole; the view does it on the GUI thread. Every character stays.
+void TestAnswerDocument::longBlocksAreBroken()
+{
+    const QString words = QStringLiteral("the quick brown fox jumps over the lazy dog ").repeated(1000);
+    const auto document = render(words);
+    QVERIFY(document->blockCount() > 5);
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        QVERIFY2(block.length() <= 2 * AnswerDocument::kLongBlockLength, qPrintable(QString::number(block.length())));
+    QCOMPARE(document->toRawText().remove(QChar::ParagraphSeparator), words.trimmed());
 }
 
 QTEST_MAIN(TestAnswerDocument)

@@ -2,6 +2,7 @@
 #include "api/QuillvaneApi.h"
 #include "window/CustomQLabel.h"
 #include "window/CustomQPushButton.h"
+#include "window/FormattedAnswerView.h"
 #include "window/QuillvaneWindow.h"
 
 #include "LocalAssistantService.h"
@@ -324,6 +325,8 @@ private slots:
     void changesViewShowsTheChanges();
     void copyGivesThePlainText_data();
     void copyGivesThePlainText();
+    void longParagraphCopiesWhole_data();
+    void longParagraphCopiesWhole();
     void imagesAreNeverFetched();
     void linksOpenOnlyHttpsOnClick_data();
     void linksOpenOnlyHttpsOnClick();
@@ -1312,6 +1315,53 @@ void TestQuillvaneWindow::copyGivesThePlainText()
     QCOMPARE(Parts(*window).status->text(), kCopied);
 }
 
+void TestQuillvaneWindow::longParagraphCopiesWhole_data()
+{
+    QTest::addColumn<QString>("answer");
+    const QString words = QStringLiteral("10\u00A0000\u00A0km and \u00AB\u202Fun mot\u202F\u00BB, ");
+    QTest::newRow("words without a line break") << words.repeated(400);
+    QTest::newRow("no blank at all, emoji across the hard limit")
+        << QStringLiteral("x").repeated(4095) + QStringLiteral("\U0001F469\u200D\U0001F4BB").repeated(3000);
+    QTest::newRow("line separators and a line break between long paragraphs") << words.repeated(150)
+            + QStringLiteral("\u2028") + words.repeated(150) + QStringLiteral("\n") + words.repeated(150);
+}
+
+// Shown in blocks, a long paragraph is still copied as it came: whole, from any place to any
+// other, Copy, Ctrl+C and what the window reports as selected alike.
+void TestQuillvaneWindow::longParagraphCopiesWhole()
+{
+    QFETCH(QString, answer);
+    auto window = openWindow();
+    QVERIFY(window);
+    Parts parts(*window);
+    apply(*window, {QStringLiteral("free"), QStringLiteral("type:Ask"), QStringLiteral("send")});
+    for (qsizetype at = 0; at < answer.size(); at += 1000)
+        apply(*window, {QStringLiteral("stream:") + answer.mid(at, 1000)});
+    apply(*window, {QStringLiteral("finish:c-1")});
+    QVERIFY2(parts.response->document()->blockCount() > 2, "the paragraph is shown in one block");
+
+    parts.response->setFocus();
+    parts.response->selectAll();
+    QCOMPARE(window->selectedText(), answer);
+    QGuiApplication::clipboard()->setText(QStringLiteral("something else"));
+    QTest::keyClick(parts.response, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), answer);
+    QTest::mouseClick(parts.copy, Qt::LeftButton);
+    QCOMPARE(QGuiApplication::clipboard()->text(), answer);
+
+    // From inside the first block to inside the third: what lies between, without the breaks.
+    const int firstBreak = parts.response->document()->firstBlock().length() - 1;
+    const int secondBreak = firstBreak + parts.response->document()->firstBlock().next().length();
+    QTextCursor part(parts.response->document());
+    part.setPosition(firstBreak - 7);
+    part.setPosition(secondBreak + 9, QTextCursor::KeepAnchor);
+    parts.response->setTextCursor(part);
+    const QString expected = answer.mid(firstBreak - 7, secondBreak - firstBreak + 14);
+    QCOMPARE(window->selectedText(), expected);
+    QTest::keyClick(parts.response, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), expected);
+}
+
 void TestQuillvaneWindow::imagesAreNeverFetched()
 {
     // Any connection to this server would be a fetched image.
@@ -1481,7 +1531,10 @@ void TestQuillvaneWindow::formattedScrollFollowsTheEndOrKeepsThePlace()
                          .arg(line + 1);
         const QPointer<QTextDocument> before = view->document();
         apply(*window, {QStringLiteral("stream:") + piece});
-        return QTest::qWaitFor([&before, view] { return view->document() != before.data(); });
+        // A long answer is rendered off the GUI thread: its document comes when that is done.
+        const auto *formatted = static_cast<FormattedAnswerView *>(view);
+        return QTest::qWaitFor(
+            [&before, view, formatted] { return view->document() != before.data() && !formatted->isRendering(); });
     };
 
     // At the end, the view follows the end.

@@ -5,6 +5,7 @@
 #include "window/ChangesView.h"
 #include "window/CustomQLabel.h"
 #include "window/CustomQPushButton.h"
+#include "window/FormattedAnswerView.h"
 #include "window/QuillvaneWindow.h"
 
 #include <QClipboard>
@@ -155,6 +156,8 @@ void TestWindowLook::looksDark_data()
     QTest::newRow("formatted") << QStringLiteral("formatted");
     QTest::newRow("changes of a proofread text") << QStringLiteral("changes");
     QTest::newRow("changes while they stream") << QStringLiteral("changes-streaming");
+    QTest::newRow("a long answer without line breaks") << QStringLiteral("one-line");
+    QTest::newRow("formatted, 40,000 characters of *a*a") << QStringLiteral("formatted-marks");
 }
 
 void TestWindowLook::looksDark()
@@ -198,6 +201,18 @@ void TestWindowLook::looksDark()
         if (cut == kProofread.size())
             emit api->streamingResponseFinished(QStringLiteral("c-1"));
         QTRY_VERIFY(window.findChild<ChangesView *>()->document()->toPlainText().contains(QStringLiteral("Thursday")));
+    } else if (state == QLatin1String("one-line")) {
+        const QString sentence = QStringLiteral("The meeting moved to Thursday, bring the report. ");
+        for (int i = 0; i < 200; ++i)
+            emit api->streamingResponse(sentence.repeated(4));
+        emit api->streamingResponseFinished(QStringLiteral("c-1"));
+    } else if (state == QLatin1String("formatted-marks")) {
+        window.showView(AnswerView::Formatted);
+        for (int i = 0; i < 10; ++i)
+            emit api->streamingResponse(QStringLiteral("*a").repeated(2000));
+        emit api->streamingResponseFinished(QStringLiteral("c-1"));
+        const auto *view = window.findChild<FormattedAnswerView *>();
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isRendering() && view->document()->characterCount() > 40000, 30000);
     } else if (state == QLatin1String("answered")) {
         emit api->streamingResponse(QStringLiteral("Heads up! We've moved the meeting to Thursday. "));
         emit api->streamingResponse(QStringLiteral("See you there!\n\nThanks for your flexibility."));

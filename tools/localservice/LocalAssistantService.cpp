@@ -54,14 +54,16 @@ QList<QByteArray> answerPieces(const QString &prompt)
     };
 }
 
-// Lines of text up to bytes, in pieces of kBulkPieceBytes: a long answer as a model writes one.
-QList<QByteArray> bulkPieces(qsizetype bytes)
+// Text up to bytes, in pieces of kBulkPieceBytes: a long answer as a model writes one, or the
+// same sentences on one line.
+QList<QByteArray> bulkPieces(qsizetype bytes, LocalAssistantService::BulkShape shape)
 {
+    const QByteArray end = shape == LocalAssistantService::BulkShape::Lines ? "\n" : " ";
     QByteArray text;
     text.reserve(bytes + 128);
     for (int line = 1; text.size() < bytes; ++line)
         text += "Line " + QByteArray::number(line)
-            + " of a long local answer: the quick brown fox jumps over the lazy dog.\n";
+            + " of a long local answer: the quick brown fox jumps over the lazy dog." + end;
     text.truncate(bytes);
     QList<QByteArray> pieces;
     for (qsizetype at = 0; at < text.size(); at += LocalAssistantService::kBulkPieceBytes)
@@ -386,6 +388,11 @@ void LocalAssistantService::setAnswerBytes(qsizetype bytes)
     m_answerBytes = qMax<qsizetype>(0, bytes);
 }
 
+void LocalAssistantService::setBulkShape(BulkShape shape)
+{
+    m_bulkShape = shape;
+}
+
 void LocalAssistantService::setKeepAlive(bool on)
 {
     m_keepAlive = on;
@@ -590,7 +597,7 @@ LocalServiceReply LocalAssistantService::replyForMode(Mode mode, const QString &
     switch (mode) {
     case Mode::Answer:
     case Mode::Redirect:
-        reply.pieces = m_answerBytes > 0 ? bulkPieces(m_answerBytes) : answerPieces(prompt);
+        reply.pieces = m_answerBytes > 0 ? bulkPieces(m_answerBytes, m_bulkShape) : answerPieces(prompt);
         break;
     case Mode::Slow:
         reply.pieces = answerPieces(prompt);

@@ -131,6 +131,13 @@ public:
     // Answer streams this many bytes of text in 4 KiB pieces instead of its three short pieces
     // (0, the default: the short pieces).
     void setAnswerBytes(qsizetype bytes);
+    // The text of such a long answer: lines of a sentence each (the default), or the same words
+    // without a single line break.
+    enum class BulkShape {
+        Lines,
+        OneLine,
+    };
+    void setBulkShape(BulkShape shape);
     static constexpr qsizetype kBulkPieceBytes = 4096;
     // Kept alive, a connection serves one request after another; otherwise (the default) every
     // reply ends its connection.
@@ -219,6 +226,7 @@ private:
     QString m_openAiKey;
     int m_pauseMs = 40;
     qsizetype m_answerBytes = 0;
+    BulkShape m_bulkShape = BulkShape::Lines;
     bool m_keepAlive = false;
     bool m_manualPacing = false;
     int m_redirectStatus = 307;
