@@ -238,8 +238,8 @@ bool startConsoleJob()
     startup.cb = sizeof startup;
     startup.lpTitle = title;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, command, nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr, nullptr, &startup,
-            &process))
+    if (!CreateProcessW(
+            nullptr, command, nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr, nullptr, &startup, &process))
         return false;
     CloseHandle(process.hThread);
     s_job = process.hProcess;
@@ -272,9 +272,9 @@ std::string report()
     GetGUIThreadInfo(0, &focus);
     return "{\"text\":" + jsonString(text) + ",\"selected\":" + jsonString(selected)
         + ",\"foreground\":" + jsonString(foreground ? windowText(foreground) : std::wstring())
-        + ",\"foregroundClass\":" + jsonString(foreground ? className(foreground) : std::wstring()) + ",\"focusInEdit\":"
-        + (focus.hwndFocus == s_edit ? "true" : "false") + ",\"clipboard\":" + clipboardReport() + ",\"job\":" + jobState()
-        + "}";
+        + ",\"foregroundClass\":" + jsonString(foreground ? className(foreground) : std::wstring())
+        + ",\"focusInEdit\":" + (focus.hwndFocus == s_edit ? "true" : "false") + ",\"clipboard\":" + clipboardReport()
+        + ",\"job\":" + jobState() + "}";
 }
 
 bool bringToFront(const std::string &title)
