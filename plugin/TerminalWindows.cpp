@@ -9,7 +9,7 @@ namespace TerminalWindows {
 // urxvt/rxvt, gnome-terminal, konsole, xfce4-terminal, tilix, terminator, alacritty, kitty,
 // wezterm, foot, st, qterminal, lxterminal, mate-terminal, sakura, terminology, guake, tilda,
 // yakuake, cool-retro-term, Eterm. Windows window classes: the console (conhost) and
-// Windows Terminal, and mintty (Git Bash, Cygwin).
+// Windows Terminal, and mintty (Git Bash, Cygwin); Wine's console, so the same holds under Wine.
 bool isTerminal(const QString &windowClass)
 {
     static const QStringList classes{
@@ -42,6 +42,7 @@ bool isTerminal(const QString &windowClass)
         QStringLiteral("Eterm"),
         QStringLiteral("ConsoleWindowClass"),
         QStringLiteral("CASCADIA_HOSTING_WINDOW_CLASS"),
+        QStringLiteral("WineConsoleClass"),
         QStringLiteral("mintty"),
     };
     return !windowClass.isEmpty() && classes.contains(windowClass, Qt::CaseInsensitive);

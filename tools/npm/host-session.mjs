@@ -33,8 +33,11 @@
 // which holds a selected paragraph and the keyboard focus and a text on the clipboard: the prompt
 // key copies the paragraph, the answer streams into the window, which takes the focus, and the
 // pad's clipboard is given back; then, with a bitmap-only clipboard, a key set to replace the
-// selection pastes its answer over the paragraph and the bitmap comes back. Each step's window is
-// kept beside the --screenshot picture (<name>-prompt.png, <name>-replaced.png).
+// selection pastes its answer over the paragraph and the bitmap comes back. Last the pad starts a
+// long job (ping) in a console window of its own and brings that to the front: the prompt key must
+// send it no Ctrl+C (the job's interrupt there), capture nothing, send no request and open its
+// window for pasting, and the job must still run. Each step's window is kept beside the
+// --screenshot picture (<name>-prompt.png, <name>-replaced.png, <name>-console.png).
 //
 // With --credentials (under Wine, as the pad) the plugin keeps its secrets in the Credential
 // Manager: the token the host gives in the global settings, in the form of a version before the
@@ -169,10 +172,14 @@ function pngSize(url) {
     return header.length >= 24 ? [header.readUInt32BE(16), header.readUInt32BE(20)] : null;
 }
 
+function serviceRequests(file) {
+    return readFileSync(file, 'utf8').split('POST /api/v2/search').length - 1;
+}
+
 async function waitForServiceRequest(file, count = 1) {
     const deadline = Date.now() + stepTimeoutMs;
     while (Date.now() < deadline) {
-        if (readFileSync(file, 'utf8').split('POST /api/v2/search').length > count)
+        if (serviceRequests(file) >= count)
             return;
         await new Promise((resolve) => setTimeout(resolve, 100));
     }
@@ -380,6 +387,38 @@ async function replaceOnPad(pad, within, inbox, keyUp, serviceLog, screenshot) {
         await within(takeScreenshot(sibling(screenshot, 'replaced'), 'Quillvane Test Pad'), 'the screenshot');
 }
 
+// A console in front with a job running in its foreground (ping, in Wine's console window): there
+// Ctrl+C is the job's interrupt, not a copy. The prompt key sends the console no chord: nothing is
+// captured, no request goes out, the window opens for the user to paste, and the job runs on.
+async function promptOverConsole(pad, within, inbox, keyUp, serviceLog, screenshot) {
+    const title = 'Quillvane Console Job';
+    const started = await pad.ask('console');
+    if (started !== 'console running')
+        throw new Error(`the test pad answered "${started}" to starting the console's job`);
+    await pad.ask(`front ${title}`);
+    const before = await pad.reportWhen('the console in front', (r) => r.foreground === title);
+    if (before.job !== 'running')
+        throw new Error(`the console's job is not running before the key: ${before.job}`);
+    step(`the console (window class ${before.foregroundClass}) is in front, running ping`);
+    const requests = serviceRequests(serviceLog);
+    keyUp('KEY-PROMPT', promptAction);
+    await within(inbox.next('the capture over the console', logMessage('Captured selected text: 0 characters')),
+        'the capture');
+    await pad.reportWhen('the window for pasting in front', (r) => r.foreground === 'AI Quillvane');
+    if (screenshot)
+        await within(takeScreenshot(sibling(screenshot, 'console'), 'AI Quillvane'), 'the screenshot');
+    // An interrupt ends ping within a few milliseconds; a second more leaves no doubt.
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    const after = await pad.report();
+    if (after.job !== 'running')
+        throw new Error(`the console's job ended (${after.job}): the plugin sent the console Ctrl+C`);
+    if (serviceRequests(serviceLog) !== requests)
+        throw new Error('the prompt key over the console sent a request');
+    await pad.ask('console end');
+    step('over the console the prompt key captured nothing and sent nothing, its window opened for pasting, '
+        + 'and the console\'s job kept running');
+}
+
 async function session({ profile, serviceLog, libraries, screenshot, pad: padPath, credentials, session: kind,
     command, commandArguments }) {
     const { info, keySize } = profiles[profile];
@@ -513,6 +552,7 @@ async function session({ profile, serviceLog, libraries, screenshot, pad: padPat
             step('the free-prompt window took the focus');
             await promptOnPad(pad, within, inbox, keyUp, serviceLog, screenshot);
             await replaceOnPad(pad, within, inbox, keyUp, serviceLog, screenshot);
+            await promptOverConsole(pad, within, inbox, keyUp, serviceLog, screenshot);
         } else if (serviceLog) {
             keyUp('KEY-PROMPT', promptAction);
             await within(inbox.next('logMessage of the prompt window', logMessage('Opening Quillvane custom prompt window')),

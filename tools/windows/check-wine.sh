@@ -8,7 +8,9 @@
 # so schannel verifies it) and the test pad (tests/windows/testpad, a Win32 EDIT control with a
 # selected paragraph) it must copy the selection with its keys, stream the answer into a window
 # that takes the focus, paste over the selection with a replace key, and give the pad's clipboard
-# back each time (a text, then a bitmap). The API token the host gives in the global settings must
+# back each time (a text, then a bitmap). Over a console window (Wine's conhost) running ping in
+# its foreground, a prompt key must send no Ctrl+C: the job keeps running, nothing is captured or
+# sent, and the window opens for pasting. The API token the host gives in the global settings must
 # move into Wine's Credential Manager (read back there by tests/windows/credential with CredReadW)
 # and leave the settings the plugin writes back, as must one a settings page hands over. Its log
 # must hold neither and land in

@@ -13,10 +13,17 @@
 //   select                  its window to the front, the middle paragraph selected again
 //   clipboard text|bitmap   the clipboard filled again
 //   close <title>           asks each visible window of that title to close, as its close button would
+//   console                 starts a long job (ping) in a console window of its own, titled "Quillvane Console Job"
+//   front <title>           brings the visible window of that title to the front
+//   console end             ends the console's job
 //   quit
+// The report's "foregroundClass" is the foreground window's class, its "job" null (none started),
+// "running" or "ended <exit code>".
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -27,12 +34,14 @@ constexpr wchar_t kFirst[] = L"Notes from the Tuesday meeting.\r\n";
 constexpr wchar_t kMiddle[] = L"the budget are approved but the timeline it slip two week because of vendor";
 constexpr wchar_t kLast[] = L"\r\nNext meeting on Friday.";
 constexpr wchar_t kClipboardText[] = L"What the user copied before: \u00e9t\u00e9 \u2603";
+constexpr wchar_t kConsoleTitle[] = L"Quillvane Console Job";
 constexpr int kBitmapWidth = 64;
 constexpr int kBitmapHeight = 48;
 constexpr COLORREF kBitmapColour = RGB(0x20, 0x80, 0xc0);
 
 HWND s_window = nullptr;
 HWND s_edit = nullptr;
+HANDLE s_job = nullptr;
 
 std::string utf8(const std::wstring &text)
 {
@@ -181,6 +190,75 @@ std::string clipboardReport()
     return "{\"formats\":" + formats + ",\"text\":" + text + ",\"bitmap\":" + bitmap + "}";
 }
 
+std::wstring className(HWND window)
+{
+    wchar_t name[256];
+    const int length = GetClassNameW(window, name, 256);
+    return std::wstring(name, size_t(length > 0 ? length : 0));
+}
+
+std::string jobState()
+{
+    DWORD code = 0;
+    if (!s_job || !GetExitCodeProcess(s_job, &code))
+        return "null";
+    return code == STILL_ACTIVE ? "\"running\"" : "\"ended " + std::to_string(code) + "\"";
+}
+
+HWND visibleWindow(const std::wstring &title)
+{
+    struct Search
+    {
+        std::wstring title;
+        HWND found = nullptr;
+    } search{title};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto *wanted = reinterpret_cast<Search *>(data);
+            if (IsWindowVisible(window) && windowText(window) == wanted->title) {
+                wanted->found = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// A job in the foreground of a console of its own, as a user leaves a long ping running; the
+// console's window (conhost's) shows once the job has started.
+bool startConsoleJob()
+{
+    if (s_job)
+        return false;
+    wchar_t command[] = L"ping.exe -n 600 127.0.0.1";
+    wchar_t title[std::size(kConsoleTitle)];
+    std::copy(std::begin(kConsoleTitle), std::end(kConsoleTitle), title);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.lpTitle = title;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(
+            nullptr, command, nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr, nullptr, &startup, &process))
+        return false;
+    CloseHandle(process.hThread);
+    s_job = process.hProcess;
+    for (int i = 0; i < 100 && !visibleWindow(kConsoleTitle); ++i)
+        Sleep(100);
+    return visibleWindow(kConsoleTitle) != nullptr;
+}
+
+bool endConsoleJob()
+{
+    if (!s_job)
+        return false;
+    TerminateProcess(s_job, 1);
+    WaitForSingleObject(s_job, 5000);
+    CloseHandle(s_job);
+    s_job = nullptr;
+    return true;
+}
+
 std::string report()
 {
     DWORD start = 0;
@@ -193,8 +271,16 @@ std::string report()
     focus.cbSize = sizeof focus;
     GetGUIThreadInfo(0, &focus);
     return "{\"text\":" + jsonString(text) + ",\"selected\":" + jsonString(selected)
-        + ",\"foreground\":" + jsonString(foreground ? windowText(foreground) : std::wstring()) + ",\"focusInEdit\":"
-        + (focus.hwndFocus == s_edit ? "true" : "false") + ",\"clipboard\":" + clipboardReport() + "}";
+        + ",\"foreground\":" + jsonString(foreground ? windowText(foreground) : std::wstring())
+        + ",\"foregroundClass\":" + jsonString(foreground ? className(foreground) : std::wstring())
+        + ",\"focusInEdit\":" + (focus.hwndFocus == s_edit ? "true" : "false") + ",\"clipboard\":" + clipboardReport()
+        + ",\"job\":" + jobState() + "}";
+}
+
+bool bringToFront(const std::string &title)
+{
+    HWND window = visibleWindow(std::wstring(title.begin(), title.end()));
+    return window && SetForegroundWindow(window);
 }
 
 bool closeWindows(const std::string &title)
@@ -228,7 +314,14 @@ void run(const std::string &command)
         answer(fillClipboard(command.substr(10)) ? "filled" : "cannot fill the clipboard");
     } else if (command.rfind("close ", 0) == 0) {
         answer(closeWindows(command.substr(6)) ? "closing" : "no such window");
+    } else if (command == "console") {
+        answer(startConsoleJob() ? "console running" : "cannot start the console job");
+    } else if (command == "console end") {
+        answer(endConsoleJob() ? "console ended" : "no console job");
+    } else if (command.rfind("front ", 0) == 0) {
+        answer(bringToFront(command.substr(6)) ? "in front" : "no such window");
     } else if (command == "quit") {
+        endConsoleJob();
         answer("bye");
         DestroyWindow(s_window);
     } else {
