@@ -716,6 +716,35 @@ test('a key whose service is gone opens saying so; the free prompt page picks a 
         () => document.getElementById('service_id').options[0].text === 'Default (Local)', null, { timeout: WAIT_MS });
 });
 
+// The same table of cases the plugin's ServiceList is checked against (tests/plugin/tst_servicelist.cpp).
+test('settings of an earlier version show as the list of services the shared table gives', async (t) => {
+    const table = JSON.parse(await readFile(new URL('../data/earlier-settings.json', import.meta.url), 'utf8'));
+    const { page, host } = await openPage(t, 'freePrompt.html', FREE_ACTION, {});
+    await host.frame((frame) => frame.event === 'getGlobalSettings');
+    for (const { name, global, services } of table.cases) {
+        sendGlobalSettings(host, global);
+        const expected = services.map((service) => [service.id, service.name ?? 'Unnamed service']);
+        await page.waitForFunction((list) => JSON.stringify(Array.from(document.getElementById('services_list').options,
+            (option) => [option.value, option.text])) === list, JSON.stringify(expected), { timeout: WAIT_MS })
+            .catch(() => assert.fail(`${name}: the list shows other services`));
+        // The rows show the first one, the default, with its secret where the settings hold it.
+        const first = services[0];
+        if (first === undefined)
+            continue;
+        assert.equal(await page.inputValue('#service'), first.kind === 'openai' ? 'openai' : 'quillvane', name);
+        const secret = first.kind === 'openai' ? '#openai_api_key' : '#api_token';
+        assert.equal(await page.inputValue(secret), first.api_key ?? '', name);
+        if (first.kind === 'openai') {
+            assert.equal(await page.inputValue('#openai_base_url'), first.base_url ?? '', name);
+            assert.equal(await page.inputValue('#openai_model'), first.model ?? '', name);
+        }
+    }
+    // Reading them writes nothing: the first write of an edit stores the list.
+    await page.clock.runFor(LATER_MS);
+    assert.equal(await pageWrites(page, 'setGlobalSettings'), 0);
+    assert.equal(await pageWrites(page), 0);
+});
+
 test('"Where the selection cannot be copied" shows the global choice and writes a new one at once', async (t) => {
     tokensSeen.push('tok-copy');
     const { page, host, uuid } = await openPage(t, 'prompt.html', PROMPT_ACTION, { prompt: 'Fix:' });
