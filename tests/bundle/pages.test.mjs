@@ -3,6 +3,7 @@
 // on 127.0.0.1 that calls connectElgatoStreamDeckSocket the way the Stream Deck application does.
 // Page timers run on a paused fake clock, so the save delay is stepped through, never raced.
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import { mkdir, readFile } from 'node:fs/promises';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
@@ -195,13 +196,20 @@ function pageWrites(page, event = 'setSettings') {
     return page.evaluate((name) => window.sentFrames.filter((frame) => frame.event === name).length, event);
 }
 
-// The services that settings of an earlier version read as, with the ids the plugin gives them too.
+// Settings of an earlier version and the services they read as, with the ids the plugin gives
+// them too: one table, which the plugin's tests read as well.
+const EARLIER_SETTINGS = JSON.parse(readFileSync(new URL('../data/earlier-settings.json', import.meta.url), 'utf8'));
+
+function earlierService(id) {
+    return EARLIER_SETTINGS.cases.flatMap((entry) => entry.services).find((service) => service.id === id);
+}
+
 function quillvaneService(token) {
-    return { id: 'quillvane', name: 'Quillvane', kind: 'quillvane', api_key: token };
+    return { ...earlierService('quillvane'), api_key: token };
 }
 
 function openAiService({ base_url = '', model = '', api_key = '' } = {}) {
-    return { id: 'openai', name: 'OpenAI-compatible', kind: 'openai', base_url, model, api_key };
+    return { ...earlierService('openai'), base_url, model, api_key };
 }
 
 // The list of services with a service's secret, where the plugin keeps it without a keychain.
@@ -718,10 +726,9 @@ test('a key whose service is gone opens saying so; the free prompt page picks a 
 
 // The same table of cases the plugin's ServiceList is checked against (tests/plugin/tst_servicelist.cpp).
 test('settings of an earlier version show as the list of services the shared table gives', async (t) => {
-    const table = JSON.parse(await readFile(new URL('../data/earlier-settings.json', import.meta.url), 'utf8'));
     const { page, host } = await openPage(t, 'freePrompt.html', FREE_ACTION, {});
     await host.frame((frame) => frame.event === 'getGlobalSettings');
-    for (const { name, global, services } of table.cases) {
+    for (const { name, global, services } of EARLIER_SETTINGS.cases) {
         sendGlobalSettings(host, global);
         const expected = services.map((service) => [service.id, service.name ?? 'Unnamed service']);
         await page.waitForFunction((list) => JSON.stringify(Array.from(document.getElementById('services_list').options,
