@@ -135,9 +135,17 @@
       const temperature = settings[TEMPERATURE_KEY];
       temperatureField.value = typeof temperature === 'number' ? String(temperature) : Q.asText(temperature);
     }
-    if (afterAnswerList)
+    if (afterAnswerList) {
       afterAnswerList.value = AFTER_ANSWER_CHOICES.includes(settings[AFTER_ANSWER_KEY]) ? settings[AFTER_ANSWER_KEY] : WINDOW;
-    showKeyService();
+      showAfterAnswerHint();
+    }
+    Q.editor.showServices();
+  }
+
+  // The hint says what the chosen choice does, and only that.
+  function showAfterAnswerHint() {
+    for (const hint of document.querySelectorAll('[data-after-answer]'))
+      hint.hidden = hint.dataset.afterAnswer !== afterAnswerList.value;
   }
 
   // The host opens the page as soon as a key is placed: a key that works at once beats an
@@ -152,6 +160,7 @@
   // The choice is written at once, with the rest of the key's settings.
   function chooseAfterAnswer() {
     settings[AFTER_ANSWER_KEY] = afterAnswerList.value;
+    showAfterAnswerHint();
     save();
   }
 
@@ -189,7 +198,7 @@
     else
       delete settings[KEY_SERVICE];
     save();
-    showKeyService();
+    Q.editor.showServices();
   }
 
   function init() {

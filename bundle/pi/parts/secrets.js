@@ -8,6 +8,7 @@
   'use strict';
 
   const S = Q.services;
+  const SAVED_MASK = '\u2022'.repeat(8);
   const secrets = ['api_token', 'openai_api_key'].map(function (id) {
     return {
       field: document.getElementById(id),
@@ -31,7 +32,8 @@
   // the global settings still hold (no keychain, or not moved yet) shows as before.
   function showSecret(secret, service) {
     const marked = service !== undefined && Q.store.isMarked(service.id) && !unusableKeychain();
-    secret.field.placeholder = marked ? Q.text('keychain_saved_placeholder') : secret.placeholder;
+    // Said once, by the line below the field; the field shows that it holds one.
+    secret.field.placeholder = marked ? SAVED_MASK : secret.placeholder;
     if (!secret.edited && !Q.isEditing(secret.field) && !secret.revealed)
       secret.field.value = marked || service === undefined ? '' : S.serviceSecret(service);
     if (secret.store === null)
@@ -136,10 +138,19 @@
       secret.placeholder = secret.field.placeholder;
   }
 
-  // The captions follow the page's language, and whether the secret is shown.
+  // The captions follow the page's language, and whether the secret is shown. Each button is as
+  // wide as the wider of its captions, so the field beside it does not move when one replaces the
+  // other; measured from the font, as a row of the other kind is not laid out.
   function showToggleCaptions() {
-    for (const button of document.querySelectorAll('button[aria-controls]'))
+    const canvas = document.createElement('canvas').getContext('2d');
+    for (const button of document.querySelectorAll('button[aria-controls]')) {
+      const style = getComputedStyle(button);
+      canvas.font = style.fontWeight + ' ' + style.fontSize + ' ' + style.fontFamily;
+      const widest = Math.max(canvas.measureText(Q.text('show')).width, canvas.measureText(Q.text('hide')).width);
+      button.style.minWidth = Math.ceil(widest + parseFloat(style.paddingLeft) + parseFloat(style.paddingRight)
+        + parseFloat(style.borderLeftWidth) + parseFloat(style.borderRightWidth)) + 'px';
       button.textContent = Q.text(button.getAttribute('aria-pressed') === 'true' ? 'hide' : 'show');
+    }
   }
 
   function usable() {

@@ -20,8 +20,8 @@
     })
     .filter(function (entry) { return entry.field !== null; });
 
-  // The id of the service the rows below the list show: the first one, until the user picks
-  // one or edits it.
+  // The id of the service the rows below the list show: the one the key uses (the first, for a
+  // key that picks none or one since removed), until the user picks one or edits it.
   let editedId = '';
   let editedPicked = false;
 
@@ -82,13 +82,24 @@
       row.hidden = openAi;
   }
 
-  // The list, and below it the service being edited (the first, when that one has gone).
+  function keyServiceId(list) {
+    const own = S.serviceById(list, Q.key.serviceId());
+    const used = own !== undefined ? own : list[0];
+    return used !== undefined ? Q.asText(used.id) : '';
+  }
+
+  // The list, and below it the service being edited (the key's, when that one has gone).
   function showServices() {
     const list = Q.store.services();
     if (servicesList !== null) {
       Q.fillList(servicesList, list.map(function (service) { return [Q.asText(service.id), serviceName(service)]; }));
-      if (!editedPicked || !S.serviceById(list, editedId))
-        editedId = list.length !== 0 ? Q.asText(list[0].id) : '';
+      if (!editedPicked || !S.serviceById(list, editedId)) {
+        const id = keyServiceId(list);
+        // A secret shown belongs to the service it was shown for.
+        if (id !== editedId)
+          Q.secrets.leave();
+        editedId = id;
+      }
       servicesList.value = editedId;
       removeButton.disabled = list.length < 2;
       makeDefaultButton.disabled = list.length === 0 || list[0].id === editedId;
