@@ -3,6 +3,7 @@
 // on 127.0.0.1 that calls connectElgatoStreamDeckSocket the way the Stream Deck application does.
 // Page timers run on a paused fake clock, so the save delay is stepped through, never raced.
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import { mkdir, readFile } from 'node:fs/promises';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
@@ -23,6 +24,8 @@ const PROMPT_ACTION = 'io.quillvane.plugin.prompt';
 const FREE_ACTION = 'io.quillvane.plugin.bringup';
 const KEY_CONTEXT = 'KEY-CONTEXT-1';
 const SAVED = 'Saved in the system keychain';
+// What a field holding a saved secret shows; the line below it says where it is saved.
+const SAVED_MASK = '\u2022'.repeat(8);
 const HOST_INFO = {
     application: {
         font: 'Segoe UI', language: 'en', platform: 'windows', platformVersion: '10.0.19045', version: '6.5.0',
@@ -195,13 +198,20 @@ function pageWrites(page, event = 'setSettings') {
     return page.evaluate((name) => window.sentFrames.filter((frame) => frame.event === name).length, event);
 }
 
-// The services that settings of an earlier version read as, with the ids the plugin gives them too.
+// Settings of an earlier version and the services they read as, with the ids the plugin gives
+// them too: one table, which the plugin's tests read as well.
+const EARLIER_SETTINGS = JSON.parse(readFileSync(new URL('../data/earlier-settings.json', import.meta.url), 'utf8'));
+
+function earlierService(id) {
+    return EARLIER_SETTINGS.cases.flatMap((entry) => entry.services).find((service) => service.id === id);
+}
+
 function quillvaneService(token) {
-    return { id: 'quillvane', name: 'Quillvane', kind: 'quillvane', api_key: token };
+    return { ...earlierService('quillvane'), api_key: token };
 }
 
 function openAiService({ base_url = '', model = '', api_key = '' } = {}) {
-    return { id: 'openai', name: 'OpenAI-compatible', kind: 'openai', base_url, model, api_key };
+    return { ...earlierService('openai'), base_url, model, api_key };
 }
 
 // The list of services with a service's secret, where the plugin keeps it without a keychain.
@@ -288,8 +298,9 @@ test('a token the keychain holds shows as saved; Show asks the plugin for it, Hi
     host.send({ event: 'sendToPropertyInspector', action: PROMPT_ACTION, context: KEY_CONTEXT,
         payload: { secret_store: { keychain: 'usable' } } });
     sendGlobalSettings(host, { keychain: { quillvane: true } });
-    await page.waitForFunction(() => document.getElementById('api_token').placeholder === 'Saved in the system keychain',
-        null, { timeout: WAIT_MS });
+    await page.waitForFunction((saved) => document.getElementById('api_token_store').textContent === saved,
+        `${SAVED}.`, { timeout: WAIT_MS });
+    assert.equal(await page.getAttribute('#api_token', 'placeholder'), SAVED_MASK);
     assert.equal(await page.inputValue('#api_token'), '');
     assert.equal(await page.textContent('#api_token_store'), `${SAVED}.`);
     assert.equal(await page.getAttribute('#api_token', 'type'), 'password');
@@ -399,7 +410,7 @@ test('a typed token goes to the plugin only, trimmed; the page then shows it sav
         { timeout: WAIT_MS });
     assert.equal(await page.textContent('#api_token_store'), `${SAVED}.`);
     assert.equal(await page.inputValue('#api_token'), '');
-    assert.equal(await page.getAttribute('#api_token', 'placeholder'), SAVED);
+    assert.equal(await page.getAttribute('#api_token', 'placeholder'), SAVED_MASK);
 
     await page.fill('#api_token', 'second-token');
     await page.clock.runFor(LATER_MS);
@@ -716,6 +727,34 @@ test('a key whose service is gone opens saying so; the free prompt page picks a 
         () => document.getElementById('service_id').options[0].text === 'Default (Local)', null, { timeout: WAIT_MS });
 });
 
+// The same table of cases the plugin's ServiceList is checked against (tests/plugin/tst_servicelist.cpp).
+test('settings of an earlier version show as the list of services the shared table gives', async (t) => {
+    const { page, host } = await openPage(t, 'freePrompt.html', FREE_ACTION, {});
+    await host.frame((frame) => frame.event === 'getGlobalSettings');
+    for (const { name, global, services } of EARLIER_SETTINGS.cases) {
+        sendGlobalSettings(host, global);
+        const expected = services.map((service) => [service.id, service.name ?? 'Unnamed service']);
+        await page.waitForFunction((list) => JSON.stringify(Array.from(document.getElementById('services_list').options,
+            (option) => [option.value, option.text])) === list, JSON.stringify(expected), { timeout: WAIT_MS })
+            .catch(() => assert.fail(`${name}: the list shows other services`));
+        // The rows show the first one, the default, with its secret where the settings hold it.
+        const first = services[0];
+        if (first === undefined)
+            continue;
+        assert.equal(await page.inputValue('#service'), first.kind === 'openai' ? 'openai' : 'quillvane', name);
+        const secret = first.kind === 'openai' ? '#openai_api_key' : '#api_token';
+        assert.equal(await page.inputValue(secret), first.api_key ?? '', name);
+        if (first.kind === 'openai') {
+            assert.equal(await page.inputValue('#openai_base_url'), first.base_url ?? '', name);
+            assert.equal(await page.inputValue('#openai_model'), first.model ?? '', name);
+        }
+    }
+    // Reading them writes nothing: the first write of an edit stores the list.
+    await page.clock.runFor(LATER_MS);
+    assert.equal(await pageWrites(page, 'setGlobalSettings'), 0);
+    assert.equal(await pageWrites(page), 0);
+});
+
 test('"Where the selection cannot be copied" shows the global choice and writes a new one at once', async (t) => {
     tokensSeen.push('tok-copy');
     const { page, host, uuid } = await openPage(t, 'prompt.html', PROMPT_ACTION, { prompt: 'Fix:' });
@@ -810,8 +849,9 @@ test('a saved key goes only to the Base URL it was saved with; one typed for a n
     host.send({ event: 'sendToPropertyInspector', action: FREE_ACTION, context: KEY_CONTEXT,
         payload: { secret_store: { keychain: 'usable' } } });
     sendGlobalSettings(host, { services: [local], keychain: { local: true } });
-    await page.waitForFunction(() => document.getElementById('openai_api_key').placeholder === 'Saved in the system keychain',
-        null, { timeout: WAIT_MS });
+    await page.waitForFunction((saved) => document.getElementById('openai_api_key_store').textContent === saved,
+        `${SAVED}.`, { timeout: WAIT_MS });
+    assert.equal(await page.getAttribute('#openai_api_key', 'placeholder'), SAVED_MASK);
     assert.equal(await page.textContent('[data-i18n="api_key_address_hint"]'),
         'It goes only to the Base URL it was saved with: after a change of address, type it again.');
 
@@ -1322,3 +1362,168 @@ test('a host language the pages do not speak shows English', async (t) => {
         });
     }
 });
+
+// A key on the second service, whose secret the keychain holds, and the first's as well.
+const TWO_SERVICES = {
+    services: [{ id: 'hosted', name: 'Quillvane', kind: 'quillvane' },
+        { id: 'local', name: 'Ollama on this computer', kind: 'openai', base_url: 'http://localhost:11434/v1',
+            model: 'llama3.2' }],
+    keychain: { hosted: true, local: true },
+    answer_language: 'text',
+};
+
+async function openOnTwoServices(t, settings, options = {}) {
+    const opened = await openPage(t, 'prompt.html', PROMPT_ACTION, settings,
+        { host: new TestHost({ plugin: 'keychain' }), ...options });
+    await opened.host.frame((frame) => frame.event === 'getGlobalSettings');
+    opened.host.send({ event: 'sendToPropertyInspector', action: PROMPT_ACTION, context: KEY_CONTEXT,
+        payload: { secret_store: { keychain: 'usable' } } });
+    sendGlobalSettings(opened.host, TWO_SERVICES);
+    await opened.page.waitForFunction(() => document.getElementById('services_list').options.length === 2, null,
+        { timeout: WAIT_MS });
+    return opened;
+}
+
+test('the Services section opens on the service the key uses', async (t) => {
+    for (const [settings, edited] of [[{ prompt: 'Fix:', service_id: 'local' }, 'local'],
+        [{ prompt: 'Fix:', service_id: 'hosted' }, 'hosted'], [{ prompt: 'Fix:' }, 'hosted'],
+        [{ prompt: 'Fix:', service_id: 'gone' }, 'hosted']]) {
+        await t.test(JSON.stringify(settings), async (st) => {
+            const { page, host } = await openOnTwoServices(st, settings);
+            await waitForValue(page, 'services_list', edited);
+            const service = TWO_SERVICES.services.find((candidate) => candidate.id === edited);
+            assert.equal(await page.inputValue('#service_name'), service.name);
+            assert.equal(await page.inputValue('#service'), service.kind);
+            // The secret shown saved is the one of that service.
+            const secret = service.kind === 'openai' ? '#openai_api_key_store' : '#api_token_store';
+            assert.equal(await page.textContent(secret), `${SAVED}.`);
+            if (edited !== 'local')
+                return;
+            // Picked for editing, another service stays there while the key keeps its own.
+            await page.selectOption('#services_list', 'hosted');
+            sendGlobalSettings(host, { ...TWO_SERVICES });
+            await page.clock.runFor(LATER_MS);
+            assert.equal(await page.inputValue('#services_list'), 'hosted');
+            assert.equal(await page.inputValue('#service_id'), 'local');
+            assert.equal(await pageWrites(page), 0);
+            assert.equal(await pageWrites(page, 'setGlobalSettings'), 0);
+        });
+    }
+});
+
+test('"Saved in the system keychain" is said once, beside the field', async (t) => {
+    const { page } = await openOnTwoServices(t, { prompt: 'Fix:', service_id: 'local' });
+    await page.waitForFunction(() => document.getElementById('openai_api_key_store').textContent !== '', null,
+        { timeout: WAIT_MS });
+    const said = await page.evaluate((saved) => {
+        const shown = [...document.querySelectorAll('input, textarea')].filter((field) => field.checkVisibility())
+            .map((field) => field.placeholder);
+        const texts = [...document.querySelectorAll('.hint')].filter((hint) => hint.checkVisibility())
+            .map((hint) => hint.textContent);
+        return shown.concat(texts).filter((text) => text.includes(saved));
+    }, SAVED);
+    assert.deepEqual(said, [`${SAVED}.`]);
+    assert.equal(await page.inputValue('#openai_api_key'), '');
+});
+
+test('the "After the answer" hint describes the chosen choice alone', async (t) => {
+    const strings = await pageStrings();
+    const { page, host } = await openPage(t, 'prompt.html', PROMPT_ACTION, { prompt: 'Fix:', after_answer: 'copy' },
+        { language: 'de' });
+    await host.frame((frame) => frame.event === 'getGlobalSettings');
+    const shownHint = () => page.$$eval('#after_answer ~ .hint', (all) => all.filter((hint) => hint.checkVisibility())
+        .map((hint) => hint.textContent));
+    assert.deepEqual(await shownHint(), [strings.de.after_answer_hint_copy]);
+    const hints = new Set();
+    for (const choice of ['window', 'review', 'replace', 'insert', 'copy']) {
+        await page.selectOption('#after_answer', choice);
+        const shown = await shownHint();
+        assert.deepEqual(shown, [strings.de[`after_answer_hint_${choice}`]], choice);
+        hints.add(shown[0]);
+    }
+    assert.equal(hints.size, 5);
+    // As the key's settings written elsewhere say, too.
+    host.send({ event: 'didReceiveSettings', action: PROMPT_ACTION, context: KEY_CONTEXT, device: 'DEV1',
+        payload: { settings: { prompt: 'Fix:', after_answer: 'review' } } });
+    await waitForValue(page, 'after_answer', 'review');
+    assert.deepEqual(await shownHint(), [strings.de.after_answer_hint_review]);
+});
+
+// What is cut: a field, list, button, label or text wider than its box, the text a list can show
+// or a field's placeholder wider than the room inside it, and a page wider than its view.
+async function cutOff(page) {
+    return page.evaluate(() => {
+        const found = [];
+        const name = (element) => element.id || element.dataset.i18n || element.getAttribute('for')
+            || element.className || element.tagName;
+        const canvas = document.createElement('canvas').getContext('2d');
+        const room = (element, extra) => {
+            const style = getComputedStyle(element);
+            return element.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight) - extra;
+        };
+        const width = (element, text) => {
+            const style = getComputedStyle(element);
+            canvas.font = `${style.fontWeight} ${style.fontSize} ${style.fontFamily}`;
+            return canvas.measureText(text).width;
+        };
+        if (document.documentElement.scrollWidth > document.documentElement.clientWidth)
+            found.push(`the page: ${document.documentElement.scrollWidth} > ${document.documentElement.clientWidth}`);
+        const visible = [...document.querySelectorAll('main *')].filter((element) => element.checkVisibility());
+        for (const element of visible) {
+            if (element.tagName === 'OPTION')
+                continue;
+            if (element.scrollWidth > element.clientWidth + 1 && getComputedStyle(element).overflowX !== 'visible'
+                || element.getBoundingClientRect().right > document.documentElement.clientWidth)
+                found.push(`${name(element)}: ${element.scrollWidth} > ${element.clientWidth}`);
+            if (element.tagName === 'BUTTON' && element.scrollWidth > element.clientWidth)
+                found.push(`${name(element)} caption: ${element.scrollWidth} > ${element.clientWidth}`);
+            if ((element.tagName === 'INPUT' || element.tagName === 'TEXTAREA') && element.placeholder !== ''
+                && element.tagName === 'INPUT' && width(element, element.placeholder) > room(element, 0))
+                found.push(`${name(element)} placeholder "${element.placeholder}"`);
+            if (element.tagName === 'SELECT') {
+                // The arrow takes about 20 px of the list's room.
+                for (const option of element.options)
+                    if (width(element, option.text) > room(element, 20))
+                        found.push(`${name(element)} option "${option.text}"`);
+            }
+        }
+        return found;
+    });
+}
+
+for (const language of ['en', 'de', 'ja', 'fr', 'es', 'ko', 'zh_CN', 'zh_TW']) {
+    test(`in ${language}, nothing is cut at the narrowest width or a normal one`, async (t) => {
+        const { page } = await openOnTwoServices(t, { prompt: 'Fix:', service_id: 'local' }, { language });
+        await page.waitForFunction(() => document.getElementById('openai_api_key_store').textContent !== '', null,
+            { timeout: WAIT_MS });
+        for (const width of [360, 480]) {
+            await page.setViewportSize({ width, height: 800 });
+            // Both kinds' rows, a named language, the secrets shown, and no secret saved.
+            assert.deepEqual(await cutOff(page), [], `${width} px, an OpenAI-compatible service`);
+            await page.screenshot({ path: join(screenshotDir, `prompt-${width}-${language}.png`), fullPage: true });
+            await page.click('#key_toggle');
+            assert.deepEqual(await cutOff(page), [], `${width} px, the key shown`);
+            await page.click('#key_toggle');
+            await page.selectOption('#answer_language', 'named');
+            assert.deepEqual(await cutOff(page), [], `${width} px, a language to name`);
+            await page.selectOption('#answer_language', 'text');
+            await page.selectOption('#services_list', 'hosted');
+            await page.click('#token_toggle');
+            assert.deepEqual(await cutOff(page), [], `${width} px, the Quillvane service`);
+            await page.screenshot({ path: join(screenshotDir, `prompt-${width}-${language}-quillvane.png`),
+                fullPage: true });
+            await page.click('#token_toggle');
+            await page.selectOption('#services_list', 'local');
+        }
+        // Where no secret is saved, each field shows what to type.
+        const opened = await openPage(t, 'prompt.html', PROMPT_ACTION, { prompt: 'Fix:' }, { language });
+        await opened.host.frame((frame) => frame.event === 'getGlobalSettings');
+        sendGlobalSettings(opened.host, { service: 'openai' });
+        await opened.page.waitForSelector('#openai_api_key', { state: 'visible', timeout: WAIT_MS });
+        await opened.page.setViewportSize({ width: 360, height: 800 });
+        assert.deepEqual(await cutOff(opened.page), [], '360 px, nothing saved');
+        await opened.page.selectOption('#services_list', 'quillvane');
+        assert.deepEqual(await cutOff(opened.page), [], '360 px, nothing saved, the Quillvane service');
+        await opened.page.screenshot({ path: join(screenshotDir, `prompt-360-${language}-empty.png`), fullPage: true });
+    });
+}
