@@ -14,6 +14,18 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kUnderAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kUnderAddressSanitizer = true;
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
+
 namespace {
 
 using namespace ClipboardTestData;
@@ -432,9 +444,13 @@ void TestCopySelectedText::manyBigFormatsCostAboutTheLargest()
 
     QCOMPARE(copiedText(), QStringLiteral("words beside a big clipboard"));
 
-    const qint64 grownKiB = residentKiB() - before;
-    QVERIFY2(grownKiB * 1024 < kBigFormatBytes * 5 / 4,
-        qPrintable(QStringLiteral("the capture holds %1 KiB more").arg(grownKiB)));
+    // AddressSanitizer keeps freed memory in quarantine: there the resident size says nothing of
+    // what the snapshot holds, and the formats below are the check.
+    if (!kUnderAddressSanitizer) {
+        const qint64 grownKiB = residentKiB() - before;
+        QVERIFY2(grownKiB * 1024 < kBigFormatBytes * 5 / 4,
+            qPrintable(QStringLiteral("the capture holds %1 KiB more").arg(grownKiB)));
+    }
     for (const QString &format : neverFetched)
         QVERIFY2(m_client.fetchCount(format) == 0, qPrintable(format));
     const QStringList seen = m_client.clipboardFormats();
