@@ -646,21 +646,21 @@ void TestKeychainSecrets::readOnlyWithAReason_data()
     QJsonObject ownWithKey = own;
     ownWithKey.insert("api_key", "sk-to-move");
     const QJsonObject prompt{{"prompt", "Fix:"}};
-    QTest::newRow("empty settings") << QJsonObject() << prompt << false << QStringList() << "usable";
-    QTest::newRow("services without a secret")
-        << QJsonObject{{"services", QJsonArray{hosted, own}}} << prompt << false << QStringList() << "usable";
-    QTest::newRow("a secret to move") << QJsonObject{{"services", QJsonArray{hosted, ownWithKey}}} << prompt << false
-                                      << QStringList{"service/own"} << "usable";
-    QTest::newRow("a mark") << QJsonObject{{"services", QJsonArray{hosted, own}}, {"keychain", QJsonObject{{"own", true}}}}
-                            << prompt << false << QStringList{"service/own"} << "usable";
-    QTest::newRow("a token on a key")
-        << QJsonObject{{"services", QJsonArray{hosted, own}}} << QJsonObject{{"prompt", "Fix:"}, {"api_token", "tok-key"}}
-        << false << QStringList{"service/hosted"} << "usable";
-    QTest::newRow("a page shown") << QJsonObject{{"services", QJsonArray{hosted, own}}} << prompt << true
-                                  << QStringList{"service/hosted", "service/own"} << "usable";
+    const QJsonObject both{{"services", QJsonArray{hosted, own}}};
+    QJsonObject marked = both;
+    marked.insert("keychain", QJsonObject{{"own", true}});
+    const QJsonObject toMove{{"services", QJsonArray{hosted, ownWithKey}}};
+    const QJsonObject tokenOnKey{{"prompt", "Fix:"}, {"api_token", "tok-key"}};
+    const QStringList nothing;
+    QTest::newRow("empty settings") << QJsonObject() << prompt << false << nothing << "usable";
+    QTest::newRow("services without a secret") << both << prompt << false << nothing << "usable";
+    QTest::newRow("a secret to move") << toMove << prompt << false << QStringList{"service/own"} << "usable";
+    QTest::newRow("a mark") << marked << prompt << false << QStringList{"service/own"} << "usable";
+    QTest::newRow("a token on a key") << both << tokenOnKey << false << QStringList{"service/hosted"} << "usable";
+    QTest::newRow("a page shown") << both << prompt << true << QStringList{"service/hosted", "service/own"} << "usable";
+    const QJsonObject hostedOnly{{"services", QJsonArray{hosted}}};
     QTest::newRow("a page shown, keychain failing")
-        << QJsonObject{{"services", QJsonArray{hosted}}} << prompt << true << QStringList{"service/hosted"}
-        << "unusable";
+        << hostedOnly << prompt << true << QStringList{"service/hosted"} << "unusable";
 }
 
 // Settings that give the keychain nothing to read do not ask it (on Linux that would load its
