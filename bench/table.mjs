@@ -32,7 +32,7 @@ lines.push("| | Quillvane | Qt floor | Node SDK | Quillvane / floor | Quillvane 
 lines.push("| --- | ---: | ---: | ---: | ---: | ---: | --- |");
 const side = [
 	["spawn → registration, ms", "register_ms", (x) => x, 1, (q, f) => q <= 1.1 * f, "≤ 1.1× floor"],
-	["idle RSS, MiB", "rss_kib", mib, 1, (q, f) => q <= 1.1 * f, "≤ 1.1× floor"],
+	["idle RSS, MiB", "rss_kib", mib, 1, (q, f) => q <= 1.05 * f, "≤ 1.05× floor"],
 	["idle USS, MiB", "uss_kib", mib, 1, null, ""],
 	["keyUp → first frame, ms", "keyup_reply_ms", (x) => x, 2, (q) => q <= 2, "≤ 2 ms"],
 	["close → exit, ms", "close_to_exit_ms", (x) => x, 1, (q, f) => q <= f, "≤ floor"],

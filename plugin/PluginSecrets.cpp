@@ -28,6 +28,11 @@ void PluginSecrets::read(const QStringList &entries)
     }
     if (unread.isEmpty() && !(m_read.isEmpty() && m_keychain == Keychain::Reading))
         return;
+    // Settings that held nothing to read made the keychain count as usable without asking it: the
+    // first read that does ask it is its reading all the same.
+    if (!unread.isEmpty() && !m_asked && m_keychain == Keychain::Usable)
+        m_keychain = Keychain::Reading;
+    m_asked = m_asked || !unread.isEmpty();
     for (const QString &entry : std::as_const(unread))
         m_read.insert(entry);
     enqueue([this, unread] {

@@ -14,10 +14,10 @@
 #include <functional>
 #include <optional>
 
-// The secrets the plugin keeps in a SecretStore: read once at start, then written on the user's
-// word. Every write is read back before it counts. Jobs run one at a time, in order, so the last
-// secret typed is the one kept. Once a job fails, the keychain counts as unusable for this run
-// and the secrets belong in the host's settings again.
+// The secrets the plugin keeps in a SecretStore: each entry read once, when it is first asked for,
+// then written on the user's word. Every write is read back before it counts. Jobs run one at a
+// time, in order, so the last secret typed is the one kept. Once a job fails, the keychain counts
+// as unusable for this run and the secrets belong in the host's settings again.
 class PluginSecrets final : public QObject
 {
     Q_OBJECT
@@ -80,6 +80,8 @@ private:
     SecretStore &m_store;
     // The entries read, or being read.
     QSet<QString> m_read;
+    // Whether the store has been asked to read any entry.
+    bool m_asked = false;
     int m_unanswered = 0;
     Keychain m_keychain = Keychain::Reading;
     QString m_reason;

@@ -1075,11 +1075,14 @@ void QuillvanePlugin::didReceiveGlobalSettings(QJsonObject &payload)
 void QuillvanePlugin::propertyInspectorDidAppear(QString &context, QString &action, QJsonObject &)
 {
     m_openPages.insert(context, action);
+    readSecrets();
     // Where the secrets are, never what they are: the page asks for one when the user says Show.
     QJsonObject message{{kSecretStore, secretStoreStatus()}};
     const QJsonObject question = keyTokenQuestion();
     if (!question.isEmpty())
         message.insert(kKeyToken, question);
+    else
+        m_keyTokenAsked = {}; // asked again once the keychain has been read
     emit sendToPropertyInspector(action, context, message);
 }
 
@@ -1127,6 +1130,7 @@ void QuillvanePlugin::noteKeyToken(const QString &context, const QJsonObject &se
     const std::optional<KeyTokens::Key> clean = m_keyTokens.found(context, settings);
     if (clean)
         cleanKeys({*clean});
+    readSecrets();
     settleKeyTokens();
 }
 
@@ -1244,14 +1248,23 @@ QString QuillvanePlugin::secretOf(const QJsonObject &service) const
     return ServiceList::secret(service);
 }
 
-// Every service's entry is read once, the first time its service is seen.
+// An entry is read once, the first time the settings mark it or hold a secret to move into it (a
+// key's token would go to the first Quillvane service). The keychain's library and its session
+// bus are loaded only then: settings that hold no secret load none of it, until a settings page
+// is shown, which reads every service's entry to say whether the keychain answers.
 void QuillvanePlugin::readSecrets()
 {
-    if (!m_hasStore)
+    if (!m_hasStore || !m_globalSettingsReceived)
         return;
+    const bool everyEntry = !m_openPages.isEmpty();
     QStringList entries;
-    for (const QJsonValue &service : ServiceList::services(m_globalSettings))
-        entries.append(entryOf(ServiceList::id(service.toObject())));
+    for (const QJsonValue &item : ServiceList::services(m_globalSettings)) {
+        const QJsonObject service = item.toObject();
+        if (everyEntry || !ServiceList::secret(service).isEmpty())
+            entries.append(entryOf(ServiceList::id(service)));
+    }
+    if (m_keyTokens.first())
+        entries.append(entryOf(ServiceList::id(keyTokenService())));
     for (const QString &id : m_globalSettings.value(kKeychainMarks).toObject().keys())
         entries.append(entryOf(id));
     m_secrets.read(entries);

@@ -35,6 +35,7 @@ class ScriptedKeychain final : public SecretStore
 public:
     void read(const QString &entry, const Answer &answer) override
     {
+        asked.append(entry);
         const bool afterWrite = m_written.contains(entry);
         later([this, entry, answer, afterWrite] {
             if (readFailure)
@@ -79,6 +80,8 @@ public:
     std::optional<Result> readFailure;
     std::optional<Result> readBackFailure;
     bool keepsSomethingElse = false;
+    // The entries read, in order.
+    QStringList asked;
 
 private:
     void later(const std::function<void()> &run)
@@ -111,6 +114,8 @@ private slots:
     void keyTokenWaitsForTheUser_data();
     void keyTokenWaitsForTheUser();
     void givenSecretWaitsOnlySoLong();
+    void readOnlyWithAReason_data();
+    void readOnlyWithAReason();
 };
 
 void TestKeychainSecrets::keyWaitsForTheKeychain_data()
@@ -626,6 +631,76 @@ void TestKeychainSecrets::givenSecretWaitsOnlySoLong()
     QVERIFY(holdsTyped());
     QCOMPARE(keychain.entries, Entries{});
     QCOMPARE(plugin.serviceSettings(context).quillvaneToken, typed);
+}
+
+void TestKeychainSecrets::readOnlyWithAReason_data()
+{
+    QTest::addColumn<QJsonObject>("global");
+    QTest::addColumn<QJsonObject>("keySettings");
+    QTest::addColumn<bool>("pageShown");
+    QTest::addColumn<QStringList>("asked");
+    QTest::addColumn<QString>("store"); // what a page is told once the reads are over
+
+    const QJsonObject hosted{{"id", "hosted"}, {"kind", "quillvane"}};
+    const QJsonObject own{{"id", "own"}, {"kind", "openai"}, {"base_url", "http://127.0.0.1:9/v1"}};
+    QJsonObject ownWithKey = own;
+    ownWithKey.insert("api_key", "sk-to-move");
+    const QJsonObject prompt{{"prompt", "Fix:"}};
+    const QJsonObject both{{"services", QJsonArray{hosted, own}}};
+    QJsonObject marked = both;
+    marked.insert("keychain", QJsonObject{{"own", true}});
+    const QJsonObject toMove{{"services", QJsonArray{hosted, ownWithKey}}};
+    const QJsonObject tokenOnKey{{"prompt", "Fix:"}, {"api_token", "tok-key"}};
+    const QStringList nothing;
+    QTest::newRow("empty settings") << QJsonObject() << prompt << false << nothing << "usable";
+    QTest::newRow("services without a secret") << both << prompt << false << nothing << "usable";
+    QTest::newRow("a secret to move") << toMove << prompt << false << QStringList{"service/own"} << "usable";
+    QTest::newRow("a mark") << marked << prompt << false << QStringList{"service/own"} << "usable";
+    QTest::newRow("a token on a key") << both << tokenOnKey << false << QStringList{"service/hosted"} << "usable";
+    QTest::newRow("a page shown") << both << prompt << true << QStringList{"service/hosted", "service/own"} << "usable";
+    const QJsonObject hostedOnly{{"services", QJsonArray{hosted}}};
+    QTest::newRow("a page shown, keychain failing")
+        << hostedOnly << prompt << true << QStringList{"service/hosted"} << "unusable";
+}
+
+// Settings that give the keychain nothing to read do not ask it (on Linux that would load its
+// library and its bus); a page shown asks it for every service, and hears how it answered.
+void TestKeychainSecrets::readOnlyWithAReason()
+{
+    QFETCH(QJsonObject, global);
+    QFETCH(QJsonObject, keySettings);
+    QFETCH(bool, pageShown);
+    QFETCH(QStringList, asked);
+    QFETCH(QString, store);
+
+    ScriptedKeychain keychain;
+    if (store == QLatin1String("unusable"))
+        keychain.readFailure = SecretStore::Result{Outcome::Failed, QString(), QStringLiteral("no keychain here")};
+    RecordingUi ui;
+    QNetworkAccessManager network;
+    QuillvanePlugin plugin(ui, network, keychain);
+    QList<QJsonObject> toPage;
+    connect(&plugin, &QuillvanePlugin::sendToPropertyInspector, this,
+        [&toPage](QString &, QString &, QJsonObject &payload) { toPage.append(payload); });
+    QString context = QStringLiteral("KEY");
+    QString action = kPrompt;
+    QJsonObject key{{"settings", keySettings}};
+    plugin.willAppear(context, action, key);
+    QJsonObject settings{{"settings", global}};
+    plugin.didReceiveGlobalSettings(settings);
+    QJsonObject none;
+    if (pageShown)
+        plugin.propertyInspectorDidAppear(context, action, none);
+    QTest::qWait(100);
+    // A secret moving in is read back after its write: each entry counts once.
+    QStringList entriesAsked = keychain.asked;
+    entriesAsked.removeDuplicates();
+    QCOMPARE(entriesAsked, asked);
+    if (!pageShown)
+        return;
+    // Told "reading" when it appears, then how the keychain answered.
+    QCOMPARE(toPage.value(0).value("secret_store").toObject().value("keychain").toString(), QStringLiteral("reading"));
+    QTRY_COMPARE(toPage.last().value("secret_store").toObject().value("keychain").toString(), store);
 }
 
 QTEST_MAIN(TestKeychainSecrets)
