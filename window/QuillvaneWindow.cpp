@@ -14,6 +14,8 @@
 #include "window/PlainAnswerView.h"
 #include "window/StatusLine.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDateTime>
@@ -313,6 +315,7 @@ void QuillvaneWindow::buildWidgets()
     m_changesLegend = new ChangesLegend;
     m_changesLegend->setHidden(true);
     responseHeader->addWidget(m_changesLegend);
+    m_responseHeader = responseHeader;
     mainColumn->addLayout(responseHeader);
 
     // The plain editor holds the answer as received; the other views render what it holds.
@@ -343,8 +346,9 @@ void QuillvaneWindow::buildWidgets()
     m_statusLabel = new StatusLine;
     m_statusLabel->setText(tr("Loading.."));
     m_statusLabel->setHidden(true);
-    statusGroup->addWidget(m_statusLabel);
-    statusGroup->addStretch(kSpacerStretch);
+    // The status line takes its half's whole width: squeezed to its text's width, a loading
+    // phrase would wrap, and the row, grown for it, would shrink again as the answer completes.
+    statusGroup->addWidget(m_statusLabel, 1);
     bottomRow->addLayout(statusGroup, kHalfStretch);
 
     auto *buttonGroup = new QHBoxLayout;
@@ -458,8 +462,25 @@ void QuillvaneWindow::hideEvent(QHideEvent *event)
     QMainWindow::hideEvent(event);
 }
 
+// As high from the first show on as the tallest of what it may show, once the style has sized
+// them: Try again and the stepper appearing with an answer must not push the boxes below down.
+void QuillvaneWindow::fitResponseHeader()
+{
+    if (std::exchange(m_responseHeaderFitted, true))
+        return;
+    int height = 0;
+    for (QWidget *widget : {static_cast<QWidget *>(m_clipboardLabel), static_cast<QWidget *>(m_viewChoice),
+             static_cast<QWidget *>(m_previousAnswerButton), static_cast<QWidget *>(m_nextAnswerButton),
+             static_cast<QWidget *>(m_tryAgainButton), static_cast<QWidget *>(m_changesLegend)}) {
+        widget->ensurePolished();
+        height = std::max({height, widget->sizeHint().height(), widget->minimumHeight()});
+    }
+    m_responseHeader->addStrut(height);
+}
+
 void QuillvaneWindow::showEvent(QShowEvent *event)
 {
+    fitResponseHeader();
     QMainWindow::showEvent(event);
     if (!m_loaderLabel->isHidden())
         m_loaderMovie->start();

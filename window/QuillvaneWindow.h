@@ -25,6 +25,7 @@ class PlainAnswerView;
 class QLabel;
 class QMovie;
 class QNetworkAccessManager;
+class QHBoxLayout;
 class QPlainTextEdit;
 class QStackedLayout;
 class QToolButton;
@@ -141,6 +142,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void fitResponseHeader();
 
 private:
     void buildWidgets();
@@ -190,6 +192,8 @@ private:
     void apiStreamingResponseFinished(QString conversationId);
 
     QPlainTextEdit *m_promptEdit = nullptr;
+    QHBoxLayout *m_responseHeader = nullptr;
+    bool m_responseHeaderFitted = false;
     PlainAnswerView *m_responseEdit = nullptr;
     CustomQPushButton *m_closeButton = nullptr;
     CustomQPushButton *m_sendPromptButton = nullptr;

@@ -95,6 +95,7 @@ private slots:
     void cutShortAnswerStaysWithAGoldNote();
     void keyOverPlainHttpIsNotSent();
     void tryAgainKeepsEveryAnswer();
+    void answerCompletingMovesNoBox();
     void answerGoesBackToTheSelection_data();
     void answerGoesBackToTheSelection();
 
@@ -304,6 +305,40 @@ void TestWindowConversation::keyOverPlainHttpIsNotSent()
     QCOMPARE(textColour(status), kGold);
     QVERIFY(button(*window, QStringLiteral("Send Prompt"))->isEnabled());
     saveLook(*window, "http-key-refused");
+}
+
+// The buttons an answered window adds (Try again in the answer's header, Copy, Continue) take no
+// room from the boxes: nothing the user reads or types in jumps as the answer completes.
+void TestWindowConversation::answerCompletingMovesNoBox()
+{
+    m_service.setOpenAiMode(OpenAiMode::Slow);
+    auto window = openWindow();
+    QVERIFY(window);
+    QPlainTextEdit *prompt = editors(*window).at(0);
+    QPlainTextEdit *response = editors(*window).at(1);
+    const auto place = [&window](QWidget *widget) { return QRect(widget->mapTo(window.get(), QPoint()), widget->size()); };
+    window->setPrompt(QStringLiteral("Fix this:\n\nteh cat"));
+    window->runApiCall(m_settings);
+    // The places of the last moment before the answer is whole, taken every few milliseconds.
+    CustomQPushButton *continueButton = button(*window, kContinue);
+    QRect promptWhileStreaming;
+    QRect responseWhileStreaming;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            if (continueButton->isVisible())
+                return true;
+            if (!response->toPlainText().isEmpty()) {
+                promptWhileStreaming = place(prompt);
+                responseWhileStreaming = place(response);
+            }
+            return false;
+        },
+        30000));
+    QVERIFY(promptWhileStreaming.isValid());
+    QVERIFY(button(*window, kTryAgain)->isVisible());
+    QCoreApplication::processEvents();
+    QCOMPARE(place(prompt), promptWhileStreaming);
+    QCOMPARE(place(response), responseWhileStreaming);
 }
 
 // Try again sends the very same request; every answer stays, one is shown at a time, and Copy and
