@@ -8,12 +8,16 @@
 
 class AnswerText;
 class QMimeData;
+class QTextCharFormat;
 class QTextCursor;
 
 // Shows the answer held by another object as the changes it makes to a text:
 // deleted pieces struck through in red, inserted ones underlined in green (a thin space between
 // the two), line ends that changed as a pilcrow. It follows the answer while it grows, at most once a frame while
-// shown; only the part of the changes not settled yet is laid out again.
+// shown; only the part of the changes not settled yet is laid out again. A long answer is compared
+// a stretch a frame, with a note at the end until it is all compared. A paragraph longer than a
+// few thousand characters is shown in blocks, as the plain view shows it; a copy leaves those
+// breaks out.
 class ChangesView final : public QTextEdit
 {
     Q_OBJECT
@@ -40,7 +44,10 @@ protected:
 private:
     void sourceChanged();
     void render();
+    StreamingChanges::Update compared(const QString &answer);
     void appendRuns(QTextCursor &cursor, const ChangeRuns &runs);
+    static void appendLine(QTextCursor &cursor, QStringView line, const QTextCharFormat &format);
+    void appendNote(QTextCursor &cursor);
 
     const AnswerText *m_source;
     StreamingChanges m_changes;
