@@ -4,6 +4,7 @@
 #include "window/CustomQPushButton.h"
 #include "window/FormattedAnswerView.h"
 #include "window/QuillvaneWindow.h"
+#include "window/TextTokenizer.h"
 
 #include "LocalAssistantService.h"
 
@@ -327,6 +328,8 @@ private slots:
     void copyGivesThePlainText();
     void longParagraphCopiesWhole_data();
     void longParagraphCopiesWhole();
+    void longParagraphCopiesWholeFromChanges_data();
+    void longParagraphCopiesWholeFromChanges();
     void imagesAreNeverFetched();
     void linksOpenOnlyHttpsOnClick_data();
     void linksOpenOnlyHttpsOnClick();
@@ -1359,6 +1362,53 @@ void TestQuillvaneWindow::longParagraphCopiesWhole()
     const QString expected = answer.mid(firstBreak - 7, secondBreak - firstBreak + 14);
     QCOMPARE(window->selectedText(), expected);
     QTest::keyClick(parts.response, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), expected);
+}
+
+void TestQuillvaneWindow::longParagraphCopiesWholeFromChanges_data()
+{
+    longParagraphCopiesWhole_data();
+}
+
+// The Changes view shows a long paragraph in blocks too; copied, it is the answer as it came.
+void TestQuillvaneWindow::longParagraphCopiesWholeFromChanges()
+{
+    QFETCH(QString, answer);
+    auto window = openWindow();
+    QVERIFY(window);
+    // The answer's first word was selected: the rest of it is one long insertion.
+    window->setCapturedSelection(TextTokenizer::tokens(answer).constFirst());
+    window->showView(AnswerView::Changes);
+    QTextEdit *view = changesView(*window);
+    QVERIFY(view->isVisible());
+    apply(*window, {QStringLiteral("prompt:Go on"), QStringLiteral("run")});
+    for (qsizetype at = 0; at < answer.size(); at += 1000) {
+        apply(*window, {QStringLiteral("stream:") + answer.mid(at, 1000)});
+        QCoreApplication::processEvents();
+    }
+    apply(*window, {QStringLiteral("finish:c-1")});
+    const QTextDocument *document = view->document();
+    QTRY_VERIFY(document->characterCount() > answer.size()
+        && !document->lastBlock().text().endsWith(QStringLiteral("Comparing\u2026")));
+    QVERIFY2(document->blockCount() > 3, "the paragraph is shown in one block");
+
+    view->setFocus();
+    view->selectAll();
+    QCOMPARE(window->selectedText(), answer);
+    QGuiApplication::clipboard()->setText(QStringLiteral("something else"));
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), answer);
+
+    // From inside the first block to inside the third: what lies between, without the breaks.
+    const int firstBreak = document->firstBlock().length() - 1;
+    const int secondBreak = firstBreak + document->firstBlock().next().length();
+    QTextCursor part(view->document());
+    part.setPosition(firstBreak - 7);
+    part.setPosition(secondBreak + 9, QTextCursor::KeepAnchor);
+    view->setTextCursor(part);
+    const QString expected = answer.mid(firstBreak - 7, secondBreak - firstBreak + 14);
+    QCOMPARE(window->selectedText(), expected);
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QGuiApplication::clipboard()->text(), expected);
 }
 
