@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "api/QuillvaneApi.h"
+#include "window/AnswerText.h"
 #include "window/CustomQLabel.h"
 #include "window/CustomQPushButton.h"
 #include "window/FormattedAnswerView.h"
@@ -329,6 +330,7 @@ private slots:
     void longParagraphCopiesWhole_data();
     void longParagraphCopiesWhole();
     void longParagraphCopiesWholeFromChanges_data();
+    void steppedToLongAnswerSaysItIsFormatting();
     void longParagraphCopiesWholeFromChanges();
     void imagesAreNeverFetched();
     void linksOpenOnlyHttpsOnClick_data();
@@ -1410,6 +1412,24 @@ void TestQuillvaneWindow::longParagraphCopiesWholeFromChanges()
     QCOMPARE(window->selectedText(), expected);
     QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QGuiApplication::clipboard()->text(), expected);
+}
+
+// Another long answer stepped to (\u2039 2 of 3 \u203A) is not shown as the one before while it is
+// formatted: the view says it is formatting.
+void TestQuillvaneWindow::steppedToLongAnswerSaysItIsFormatting()
+{
+    AnswerText source;
+    FormattedAnswerView view(&source);
+    view.resize(600, 400);
+    view.show();
+    source.setText(QStringLiteral("The first answer, *long* enough to be formatted elsewhere.\n\n").repeated(200));
+    QTRY_VERIFY(!view.isRendering() && view.document()->toPlainText().startsWith(QStringLiteral("The first")));
+
+    source.setText(QStringLiteral("The second answer, with **more** words in it than the first.\n\n").repeated(2000));
+    QVERIFY(QTest::qWaitFor([&view] { return view.isRendering(); }));
+    QCOMPARE(view.document()->toPlainText(), QStringLiteral("Formatting the answer\u2026"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !view.isRendering() && view.document()->toPlainText().startsWith(QStringLiteral("The second")), 20000);
 }
 
 void TestQuillvaneWindow::imagesAreNeverFetched()
