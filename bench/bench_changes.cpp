@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
-#include <QTextBlock>
 #include <QTimer>
 
 namespace {
@@ -76,16 +75,11 @@ void addRows()
     QTest::newRow("20 KiB rewritten") << paragraphs(false) << rewritten() << kPiece;
 }
 
-bool comparing(const ChangesView &view)
-{
-    return view.document()->lastBlock().text().endsWith(QStringLiteral("Comparing\u2026"));
-}
-
 // Until the view has compared all of the answer.
 void showWhole(ChangesView &view)
 {
     view.refresh();
-    while (comparing(view))
+    while (view.isComparing())
         QTest::qWait(1);
     view.document()->documentLayout()->documentSize();
 }

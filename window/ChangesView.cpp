@@ -4,6 +4,7 @@
 #include "window/AnswerText.h"
 
 #include <QElapsedTimer>
+#include <QPainter>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -29,6 +30,7 @@ constexpr int kMarkProperty = QTextFormat::UserProperty + 2;
 constexpr int kContinuesProperty = QTextFormat::UserProperty + 3;
 const QChar kLineEndMark(0x00B6);
 const QChar kGap(0x2009);
+const QColor kNoteColour(0x9D, 0xA9, 0xB5);
 
 QString withLineFeeds(QString text)
 {
@@ -152,6 +154,7 @@ void ChangesView::render()
     if (answer.isEmpty()) {
         clear();
         m_changes.restart();
+        setComparing(false);
         return;
     }
     const StreamingChanges::Update update = compared(answer);
@@ -177,9 +180,8 @@ void ChangesView::render()
     m_pendingStart = cursor.position();
     m_lastSettledKind = m_lastKind;
     appendRuns(cursor, update.pending);
-    if (update.behind)
-        appendNote(cursor);
     cursor.endEditBlock();
+    setComparing(update.behind);
     if (followEnd && !m_complete)
         bar->setValue(bar->maximum());
     if (update.behind) {
@@ -207,13 +209,33 @@ StreamingChanges::Update ChangesView::compared(const QString &answer)
     return update;
 }
 
-void ChangesView::appendNote(QTextCursor &cursor)
+void ChangesView::setComparing(bool comparing)
 {
-    QTextCharFormat note;
-    note.setProperty(kMarkProperty, true);
-    note.setFontItalic(true);
-    note.setForeground(QColor(0x9D, 0xA9, 0xB5));
-    cursor.insertText(QString(kGap) + tr("Comparing\u2026"), note);
+    if (m_comparing == comparing)
+        return;
+    m_comparing = comparing;
+    viewport()->update();
+}
+
+// The note goes in the lower right corner of the text, over it, where the view's end would come.
+void ChangesView::paintEvent(QPaintEvent *event)
+{
+    QTextEdit::paintEvent(event);
+    if (!m_comparing)
+        return;
+    QPainter painter(viewport());
+    QFont italic = font();
+    italic.setItalic(true);
+    painter.setFont(italic);
+    const QString note = tr("Comparing\u2026");
+    const QFontMetrics metrics(italic);
+    const QSize padding(8, 3);
+    const QRect area = viewport()->rect();
+    const QSize size = metrics.size(Qt::TextSingleLine, note) + padding * 2;
+    const QRect box(area.bottomRight() - QPoint(size.width(), size.height()) + QPoint(1, 1), size);
+    painter.fillRect(box, palette().color(QPalette::Base));
+    painter.setPen(kNoteColour);
+    painter.drawText(box, Qt::AlignCenter, note);
 }
 
 // A line end that was deleted or inserted is shown as a pilcrow; only the answer's own line

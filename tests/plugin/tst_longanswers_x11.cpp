@@ -13,7 +13,6 @@
 
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTextBlock>
 
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -195,12 +194,10 @@ void TestLongAnswersX11::threadAnswersWhileALongAnswerComes()
     QVERIFY(formattedView);
     const ChangesView *changesView = window->findChild<ChangesView *>();
     QVERIFY(changesView);
-    const QString comparing = QStringLiteral("Comparing\u2026");
     const auto shownLength = [&]() -> qsizetype {
         if (view == AnswerView::Changes) {
-            // Deleted text and marks come on top of the answer's own; the note goes at the end.
-            const QTextDocument *shown = changesView->document();
-            return shown->lastBlock().text().endsWith(comparing) ? 0 : shown->characterCount();
+            // Deleted text and marks come on top of the answer's own.
+            return changesView->isComparing() ? 0 : changesView->document()->characterCount();
         }
         return view == AnswerView::Formatted ? formattedView->document()->characterCount()
                                              : PromptWindows::answerEditor(*window)->document()->characterCount();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "api/QuillvaneApi.h"
 #include "window/AnswerText.h"
+#include "window/ChangesView.h"
 #include "window/CustomQLabel.h"
 #include "window/CustomQPushButton.h"
 #include "window/FormattedAnswerView.h"
@@ -1390,8 +1391,8 @@ void TestQuillvaneWindow::longParagraphCopiesWholeFromChanges()
     }
     apply(*window, {QStringLiteral("finish:c-1")});
     const QTextDocument *document = view->document();
-    QTRY_VERIFY(document->characterCount() > answer.size()
-        && !document->lastBlock().text().endsWith(QStringLiteral("Comparing\u2026")));
+    const auto *changes = static_cast<ChangesView *>(view);
+    QTRY_VERIFY(document->characterCount() > answer.size() && !changes->isComparing());
     QVERIFY2(document->blockCount() > 3, "the paragraph is shown in one block");
 
     view->setFocus();
