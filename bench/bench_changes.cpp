@@ -60,8 +60,8 @@ QString bulkText(qsizetype bytes, const QString &end)
 void addLongRows()
 {
     const QString oneLine = bulkText(kLongAnswerBytes, QStringLiteral(" "));
-    QTest::newRow("2 MiB on one line, against a few words") << QStringLiteral("the selected words") << oneLine
-                                                            << kLongPiece;
+    QTest::newRow("2 MiB on one line, against a few words")
+        << QStringLiteral("the selected words") << oneLine << kLongPiece;
     QTest::newRow("2 MiB on one line, against 256 KiB in lines")
         << bulkText(256 * 1024, QStringLiteral("\n")) << oneLine << kLongPiece;
 }

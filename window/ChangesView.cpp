@@ -4,8 +4,8 @@
 #include "window/AnswerText.h"
 
 #include <QElapsedTimer>
-#include <QPainter>
 #include <QMimeData>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>

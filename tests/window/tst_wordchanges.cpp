@@ -105,14 +105,12 @@ void TestWordChanges::pieces_data()
     QTest::newRow("Chinese by character") << QStringLiteral("我们走吧。") << QStringLiteral("我|们|走|吧|。");
     QTest::newRow("Thai by character, marks kept") << QStringLiteral("กินข้าว") << QStringLiteral("กิ|น|ข้|า|ว");
     const QString x32 = QStringLiteral("x").repeated(32);
-    QTest::newRow("a word of 70 letters in pieces of 32")
-        << QStringLiteral("x").repeated(70) + QStringLiteral(" y")
-        << x32 + QLatin1Char('|') + x32 + QStringLiteral("|xxxxxx| |y");
+    QTest::newRow("a word of 70 letters in pieces of 32") << QStringLiteral("x").repeated(70)
+            + QStringLiteral(" y") << x32 + QLatin1Char('|') + x32 + QStringLiteral("|xxxxxx| |y");
     QTest::newRow("40 blanks in pieces of 32") << QStringLiteral(" ").repeated(40) + QLatin1Char('z')
                                                << QStringLiteral(" ").repeated(32) + QStringLiteral("|        |z");
-    QTest::newRow("an accent is not cut from its letter")
-        << QStringLiteral("x").repeated(31) + QStringLiteral("e\u0301")
-        << QStringLiteral("x").repeated(31) + QStringLiteral("e\u0301");
+    QTest::newRow("an accent is not cut from its letter") << QStringLiteral("x").repeated(31)
+            + QStringLiteral("e\u0301") << QStringLiteral("x").repeated(31) + QStringLiteral("e\u0301");
     QTest::newRow("empty") << QString() << QString();
 }
 
