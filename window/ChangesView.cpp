@@ -145,9 +145,13 @@ void ChangesView::sourceChanged()
 
 void ChangesView::render()
 {
+    m_renderTimer.stop();
+    if (!isVisible()) {
+        m_stale = true;
+        return;
+    }
     QElapsedTimer cost;
     cost.start();
-    m_renderTimer.stop();
     m_stale = false;
     const QString answer = m_source->text();
     // No answer yet, or none came: there is nothing to compare, rather than all of the text deleted.
@@ -236,6 +240,14 @@ void ChangesView::paintEvent(QPaintEvent *event)
     painter.fillRect(box, palette().color(QPalette::Base));
     painter.setPen(kNoteColour);
     painter.drawText(box, Qt::AlignCenter, note);
+}
+
+// Scrolling moves what is painted: the note is painted again in its corner.
+void ChangesView::scrollContentsBy(int dx, int dy)
+{
+    QTextEdit::scrollContentsBy(dx, dy);
+    if (m_comparing)
+        viewport()->update();
 }
 
 // A line end that was deleted or inserted is shown as a pilcrow; only the answer's own line
