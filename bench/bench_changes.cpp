@@ -4,7 +4,8 @@
 // at most one a frame, 16 ms), and the view shown from nothing (the view chosen after the answer
 // came, or another answer shown), which compares a stretch at a time, a stretch a frame. The same
 // for 2 MiB on one line, against a few words (one long insertion) and against 256 KiB of the same
-// text in lines (a change at every line), and the longest the view holds the thread meanwhile.
+// text in lines (a change at every line), and the longest the view holds the thread meanwhile; and
+// a short answer to 2 MiB in lines (a summary), shown from nothing.
 #include "window/AnswerText.h"
 #include "window/ChangesView.h"
 #include "window/StreamingChanges.h"
@@ -57,13 +58,17 @@ QString bulkText(qsizetype bytes, const QString &end)
     return text;
 }
 
-void addLongRows()
+// The view shown from nothing is measured for a summary too: a long text, a short answer.
+void addLongRows(bool withSummary = false)
 {
     const QString oneLine = bulkText(kLongAnswerBytes, QStringLiteral(" "));
     QTest::newRow("2 MiB on one line, against a few words")
         << QStringLiteral("the selected words") << oneLine << kLongPiece;
     QTest::newRow("2 MiB on one line, against 256 KiB in lines")
         << bulkText(256 * 1024, QStringLiteral("\n")) << oneLine << kLongPiece;
+    if (withSummary)
+        QTest::newRow("a summary of 2 MiB in lines") << bulkText(kLongAnswerBytes, QStringLiteral("\n"))
+                                                     << QStringLiteral("Lines of a long local answer.") << kPiece;
 }
 
 void addRows()
@@ -143,7 +148,7 @@ void BenchChanges::onePieceLate()
 void BenchChanges::showFromNothing_data()
 {
     addRows();
-    addLongRows();
+    addLongRows(true);
 }
 
 // Compared, written into the view's document and laid out at the window's width: wall time from
@@ -167,7 +172,7 @@ void BenchChanges::showFromNothing()
 void BenchChanges::longestRendering_data()
 {
     addRows();
-    addLongRows();
+    addLongRows(true);
 }
 
 // The longest the thread is held while the view is shown from nothing: the longest gap between

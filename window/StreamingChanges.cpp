@@ -20,6 +20,9 @@ constexpr qsizetype kLongestUnsettled = 256;
 // The characters of the answer one update compares at most: at least kStagePieces pieces of the
 // tokenizer's longest, so that every update settles some.
 constexpr qsizetype kStepLength = 16384;
+// Once all of the answer is there, the rest of the text is compared with the answer's end this
+// far; beyond, it is deleted, this many pieces an update.
+constexpr qsizetype kFinalReach = 4096;
 
 } // namespace
 
@@ -47,6 +50,7 @@ StreamingChanges::Update StreamingChanges::update(const QString &answer, bool co
         m_restart = false;
     }
     const qsizetype from = m_settledAnswer.size();
+    const qsizetype fromPiece = m_settledPieces;
     out.behind = answer.size() - from > m_stepLength;
     const bool whole = complete && !out.behind;
     QStringList answerPieces = TextTokenizer::tokens(answer.mid(from, m_stepLength));
@@ -67,15 +71,23 @@ StreamingChanges::Update StreamingChanges::update(const QString &answer, bool co
         answerPieces.removeLast();
     // Until the answer is complete it is compared with the stretch of the text it can have reached
     // by now: the text's unreached rest would only cost time as a long run of deletions.
-    const qsizetype reach = whole ? -1 : answerPieces.size() * 2 + kReachSlack;
+    // A text far longer than its answer (a summary) is not compared whole with the answer's end.
+    const bool longRest = whole && m_textPieces.size() - m_settledPieces > kFinalReach;
+    const qsizetype reach = whole ? (longRest ? kFinalReach : -1) : answerPieces.size() * 2 + kReachSlack;
     ChangeRuns edits = WordDiff::edits(m_textPieces.mid(m_settledPieces, reach), answerPieces);
-    if (!whole) {
+    if (longRest) {
+        for (const ChangeRun &run : std::as_const(edits))
+            settle(run, out);
+        edits.clear();
+        out.behind = true;
+    } else if (!whole) {
         settleBefore(edits, answerPieces.size(), out);
         dropUnreached(edits);
     }
     // A stretch too short to settle anything in (a cluster of thousands of accents) is taken
     // longer the next time.
-    m_stepLength = out.behind && m_settledAnswer.size() == from ? m_stepLength * 2 : kStepLength;
+    const bool stuck = m_settledAnswer.size() == from && m_settledPieces == fromPiece;
+    m_stepLength = out.behind && stuck ? m_stepLength * 2 : kStepLength;
     out.settled = WordDiff::merged(out.settled);
     out.pending = WordDiff::merged(edits);
     return out;
@@ -114,14 +126,8 @@ qsizetype StreamingChanges::settleBefore(ChangeRuns &edits, qsizetype answerPiec
         }
     }
     if (settleAt > 0) {
-        for (qsizetype i = 0; i < settleAt; ++i) {
-            const ChangeRun &run = edits.at(i);
-            if (run.kind != ChangeRun::Kind::Inserted)
-                ++m_settledPieces;
-            if (run.kind != ChangeRun::Kind::Deleted)
-                m_settledAnswer += run.text;
-            out.settled.append(run);
-        }
+        for (qsizetype i = 0; i < settleAt; ++i)
+            settle(edits.at(i), out);
         edits.remove(0, settleAt);
     }
     const qsizetype unsettled = answerPieces - answerSettled;
@@ -141,8 +147,7 @@ qsizetype StreamingChanges::settleInserted(ChangeRuns &edits, qsizetype count, U
         if (settled < count && run.kind == ChangeRun::Kind::Same)
             count = settled;
         if (settled < count && run.kind == ChangeRun::Kind::Inserted) {
-            m_settledAnswer += run.text;
-            out.settled.append(run);
+            settle(run, out);
             ++settled;
         } else {
             kept.append(run);
@@ -150,4 +155,13 @@ qsizetype StreamingChanges::settleInserted(ChangeRuns &edits, qsizetype count, U
     }
     edits = kept;
     return settled;
+}
+
+void StreamingChanges::settle(const ChangeRun &run, Update &out)
+{
+    if (run.kind != ChangeRun::Kind::Inserted)
+        ++m_settledPieces;
+    if (run.kind != ChangeRun::Kind::Deleted)
+        m_settledAnswer += run.text;
+    out.settled.append(run);
 }

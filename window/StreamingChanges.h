@@ -38,6 +38,7 @@ public:
 private:
     qsizetype settleBefore(ChangeRuns &edits, qsizetype answerPieces, Update &out);
     qsizetype settleInserted(ChangeRuns &edits, qsizetype count, Update &out);
+    void settle(const ChangeRun &run, Update &out);
     static void dropUnreached(ChangeRuns &edits);
 
     QString m_text;

@@ -296,6 +296,8 @@ void TestWordChanges::longAnswerIsComparedInStretches_data()
     QTest::newRow("against itself in lines")
         << QString(answer).replace(QLatin1String(". "), QLatin1String(".\n")) << answer << true;
     QTest::newRow("while it streams") << QStringLiteral("the selected words") << answer << false;
+    QTest::newRow("a long text, a short answer") << QString(answer).replace(QLatin1String(". "), QLatin1String(".\n"))
+                                                 << QStringLiteral("Line 1 of a summary.") << true;
     QTest::newRow("one word of 256 KiB") << QStringLiteral("x") << QStringLiteral("x").repeated(256 * 1024) << true;
     QTest::newRow("accents on one letter, more than a stretch")
         << QStringLiteral("e") << QStringLiteral("e") + QStringLiteral("\u0301").repeated(40000) << true;
