@@ -16,8 +16,10 @@ namespace {
 constexpr int kFrameInterval = 16;
 // A rendering may take this share of the time at most while an answer streams.
 constexpr int kRenderShareDivisor = 5;
-// The longest the comparison of an answer that is behind may take in one rendering.
+// The longest the comparison of an answer that is behind may take in one rendering, and the most
+// it may add to the view (the text's deleted rest after a short answer comes fast).
 constexpr int kStepBudgetMs = 12;
+constexpr qsizetype kStepShownLength = 65536;
 // A paragraph is shown broken before the first word that starts after this many characters, or
 // after kHardBlockLength characters where no word starts, as in the plain view.
 constexpr int kSoftBlockLength = 2048;
@@ -204,8 +206,13 @@ StreamingChanges::Update ChangesView::compared(const QString &answer)
     QElapsedTimer cost;
     cost.start();
     StreamingChanges::Update update = m_changes.update(answer, m_complete);
-    while (update.behind && cost.elapsed() < kStepBudgetMs) {
+    qsizetype shown = 0;
+    for (const ChangeRun &run : std::as_const(update.settled))
+        shown += run.text.size();
+    while (update.behind && cost.elapsed() < kStepBudgetMs && shown < kStepShownLength) {
         const StreamingChanges::Update next = m_changes.update(answer, m_complete);
+        for (const ChangeRun &run : next.settled)
+            shown += run.text.size();
         update.settled += next.settled;
         update.pending = next.pending;
         update.behind = next.behind;
