@@ -24,7 +24,8 @@ public:
         ChangeRuns settled;
         // The runs after all settled ones, in place of those given last time.
         ChangeRuns pending;
-        // Only a stretch of the answer was compared: another update goes on from there.
+        // Only a stretch of the answer (or of the text after its end) was compared: another update
+        // goes on from there.
         bool behind = false;
     };
 
