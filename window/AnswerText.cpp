@@ -20,11 +20,13 @@ void AnswerText::append(const QString &piece)
 void AnswerText::setText(const QString &text)
 {
     m_text = text;
+    ++m_answerCount;
     emit changed();
 }
 
 void AnswerText::clear()
 {
     m_text.clear();
+    ++m_answerCount;
     emit changed();
 }

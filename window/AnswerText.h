@@ -18,12 +18,16 @@ public:
     QString text() const;
     bool isEmpty() const { return m_text.isEmpty(); }
     void append(const QString &piece);
+    // Another answer in place of the one held.
     void setText(const QString &text);
     void clear();
+    // Counts the answers begun: each setText and clear begins one, an append goes on with it.
+    quint64 answerCount() const { return m_answerCount; }
 
 signals:
     void changed();
 
 private:
     QString m_text;
+    quint64 m_answerCount = 0;
 };

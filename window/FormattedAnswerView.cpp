@@ -110,12 +110,13 @@ void FormattedAnswerView::showEvent(QShowEvent *event)
 void FormattedAnswerView::sourceChanged()
 {
     m_stale = true;
-    if (m_source->isEmpty()) {
-        // A new answer starts: the place in the old one means nothing for it.
+    if (m_source->answerCount() != m_answerCount) {
+        // A new answer starts, or another is stepped to: the place in the old one means nothing
+        // for it, and its rendering is not shown for the new one.
         m_followEnd = true;
         m_readerValue = 0;
         m_otherAnswer = true;
-        ++m_answerCount;
+        m_answerCount = m_source->answerCount();
     }
     if (isVisible() && !m_renderTimer.isActive())
         m_renderTimer.start();

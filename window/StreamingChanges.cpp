@@ -13,6 +13,16 @@ constexpr qsizetype kSettlingPieces = 48;
 constexpr qsizetype kReachSlack = 256;
 // The longest stretch of the answer compared in one go.
 constexpr qsizetype kStagePieces = 512;
+// An answer that runs on this many pieces past the last settled one without the text (a long
+// insertion) is settled up to its last kSettlingPieces all the same: the text, if it comes
+// again, is met after the insertion.
+constexpr qsizetype kLongestUnsettled = 256;
+// The characters of the answer one update compares at most: at least kStagePieces pieces of the
+// tokenizer's longest, so that every update settles some.
+constexpr qsizetype kStepLength = 16384;
+// Once all of the answer is there, the rest of the text is compared with the answer's end this
+// far; beyond, it is deleted, this many pieces an update.
+constexpr qsizetype kFinalReach = 4096;
 
 } // namespace
 
@@ -28,6 +38,7 @@ void StreamingChanges::restart()
     m_restart = true;
     m_settledPieces = 0;
     m_settledAnswer.clear();
+    m_stepLength = kStepLength;
 }
 
 StreamingChanges::Update StreamingChanges::update(const QString &answer, bool complete)
@@ -35,11 +46,14 @@ StreamingChanges::Update StreamingChanges::update(const QString &answer, bool co
     Update out;
     if (m_restart || !answer.startsWith(m_settledAnswer)) {
         out.restart = true;
+        restart();
         m_restart = false;
-        m_settledPieces = 0;
-        m_settledAnswer.clear();
     }
-    QStringList answerPieces = TextTokenizer::tokens(answer.mid(m_settledAnswer.size()));
+    const qsizetype from = m_settledAnswer.size();
+    const qsizetype fromPiece = m_settledPieces;
+    out.behind = answer.size() - from > m_stepLength;
+    const bool whole = complete && !out.behind;
+    QStringList answerPieces = TextTokenizer::tokens(answer.mid(from, m_stepLength));
     // A long answer not compared yet (one shown from nothing) is compared a stretch at a time, as
     // if it streamed: the cost grows with its length, not with the length times its changes.
     qsizetype compared = 0;
@@ -53,16 +67,27 @@ StreamingChanges::Update StreamingChanges::update(const QString &answer, bool co
     }
     answerPieces.remove(0, compared);
     // The last word may be cut off: it is compared once the next piece shows where it ends.
-    if (!complete && !answerPieces.isEmpty() && !answerPieces.last().front().isSpace())
+    if (!whole && !answerPieces.isEmpty() && (out.behind || !answerPieces.last().front().isSpace()))
         answerPieces.removeLast();
     // Until the answer is complete it is compared with the stretch of the text it can have reached
     // by now: the text's unreached rest would only cost time as a long run of deletions.
-    const qsizetype reach = complete ? -1 : answerPieces.size() * 2 + kReachSlack;
+    // A text far longer than its answer (a summary) is not compared whole with the answer's end.
+    const bool longRest = whole && m_textPieces.size() - m_settledPieces > kFinalReach;
+    const qsizetype reach = whole ? (longRest ? kFinalReach : -1) : answerPieces.size() * 2 + kReachSlack;
     ChangeRuns edits = WordDiff::edits(m_textPieces.mid(m_settledPieces, reach), answerPieces);
-    if (!complete) {
+    if (longRest) {
+        for (const ChangeRun &run : std::as_const(edits))
+            settle(run, out);
+        edits.clear();
+        out.behind = true;
+    } else if (!whole) {
         settleBefore(edits, answerPieces.size(), out);
         dropUnreached(edits);
     }
+    // A stretch too short to settle anything in (a cluster of thousands of accents) is taken
+    // longer the next time.
+    const bool stuck = m_settledAnswer.size() == from && m_settledPieces == fromPiece;
+    m_stepLength = out.behind && stuck ? m_stepLength * 2 : kStepLength;
     out.settled = WordDiff::merged(out.settled);
     out.pending = WordDiff::merged(edits);
     return out;
@@ -82,7 +107,8 @@ void StreamingChanges::dropUnreached(ChangeRuns &edits)
 }
 
 // Moves the edits up to the last common piece that has enough of the answer after it to the
-// settled runs. Returns how many pieces of the answer it settled.
+// settled runs, and after a long insertion its inserted pieces but the last kSettlingPieces.
+// Returns how many pieces of the answer it settled.
 qsizetype StreamingChanges::settleBefore(ChangeRuns &edits, qsizetype answerPieces, Update &out)
 {
     qsizetype answerSeen = 0;
@@ -99,16 +125,43 @@ qsizetype StreamingChanges::settleBefore(ChangeRuns &edits, qsizetype answerPiec
             answerSettled = answerSeen;
         }
     }
-    if (settleAt <= 0)
-        return 0;
-    for (qsizetype i = 0; i < settleAt; ++i) {
-        const ChangeRun &run = edits.at(i);
-        if (run.kind != ChangeRun::Kind::Inserted)
-            ++m_settledPieces;
-        if (run.kind != ChangeRun::Kind::Deleted)
-            m_settledAnswer += run.text;
-        out.settled.append(run);
+    if (settleAt > 0) {
+        for (qsizetype i = 0; i < settleAt; ++i)
+            settle(edits.at(i), out);
+        edits.remove(0, settleAt);
     }
-    edits.remove(0, settleAt);
+    const qsizetype unsettled = answerPieces - answerSettled;
+    if (unsettled > kLongestUnsettled)
+        answerSettled += settleInserted(edits, unsettled - kSettlingPieces, out);
     return answerSettled;
+}
+
+// Settles the first count inserted pieces; the text's pieces shown as deleted among them stay to
+// be compared again.
+qsizetype StreamingChanges::settleInserted(ChangeRuns &edits, qsizetype count, Update &out)
+{
+    ChangeRuns kept;
+    qsizetype settled = 0;
+    for (qsizetype i = 0; i < edits.size(); ++i) {
+        const ChangeRun &run = edits.at(i);
+        if (settled < count && run.kind == ChangeRun::Kind::Same)
+            count = settled;
+        if (settled < count && run.kind == ChangeRun::Kind::Inserted) {
+            settle(run, out);
+            ++settled;
+        } else {
+            kept.append(run);
+        }
+    }
+    edits = kept;
+    return settled;
+}
+
+void StreamingChanges::settle(const ChangeRun &run, Update &out)
+{
+    if (run.kind != ChangeRun::Kind::Inserted)
+        ++m_settledPieces;
+    if (run.kind != ChangeRun::Kind::Deleted)
+        m_settledAnswer += run.text;
+    out.settled.append(run);
 }

@@ -5,6 +5,11 @@
 
 namespace {
 
+// A word or a run of blanks longer than this is cut into pieces of this length: the comparison
+// and the settling of a streamed answer count pieces, and a line of megabytes without a blank
+// would otherwise be one piece.
+constexpr qsizetype kLongestPiece = 32;
+
 enum class Class {
     Word,
     Blank,
@@ -89,7 +94,8 @@ QStringList TextTokenizer::tokens(const QString &text)
             heldApostrophe = true;
             continue;
         }
-        const bool joins = !piece.isEmpty() && kind == current && (kind == Class::Word || kind == Class::Blank);
+        const bool joins = !piece.isEmpty() && kind == current && (kind == Class::Word || kind == Class::Blank)
+            && piece.size() < kLongestPiece;
         if (!joins) {
             if (!piece.isEmpty())
                 pieces.append(piece);

@@ -8,9 +8,11 @@
 #include "SelectionClientProcess.h"
 #include "WindowedPlugin.h"
 #include "XWindows.h"
+#include "window/ChangesView.h"
 #include "window/QuillvaneWindow.h"
 
 #include <QPlainTextEdit>
+#include <QPushButton>
 
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -32,6 +34,18 @@ constexpr qsizetype kLongAnswerBytes = 2 * 1024 * 1024;
 // what one cost when a whole paragraph or the whole answer was laid out or parsed again.
 constexpr int kLateMs = 150;
 constexpr int kTickMs = 10;
+
+// The local service's long answer up to bytes, with its lines ended as given: the same text on
+// lines is what a selection of it would be, the answer on one line its reflowing.
+QString bulkText(qsizetype bytes, const QString &end)
+{
+    QString text;
+    for (int line = 1; text.size() < bytes; ++line)
+        text += QStringLiteral("Line %1 of a long local answer: the quick brown fox jumps over the lazy dog.").arg(line)
+            + end;
+    text.truncate(bytes);
+    return text;
+}
 
 // How late the thread's timers fire: the longest time between two ticks.
 class TickWatch final
@@ -94,21 +108,36 @@ void TestLongAnswersX11::threadAnswersWhileALongAnswerComes_data()
     QTest::addColumn<AnswerView>("view");
     // The service echoes the request: the key's prompt comes back as the answer.
     QTest::addColumn<QString>("echoedPrompt");
-    QTest::newRow("2 MiB on one line, plain") << AnswerView::Plain << QString();
-    QTest::newRow("2 MiB on one line, formatted") << AnswerView::Formatted << QString();
+    QTest::addColumn<QString>("selection");
+    // The view is chosen once the whole answer has come, rather than before.
+    QTest::addColumn<bool>("chosenAfter");
+    QTest::newRow("2 MiB on one line, plain") << AnswerView::Plain << QString() << kSelection << false;
+    QTest::newRow("2 MiB on one line, formatted") << AnswerView::Formatted << QString() << kSelection << false;
     QTest::newRow("40,000 characters of *a*a, formatted")
-        << AnswerView::Formatted << QStringLiteral("*a").repeated(20000);
+        << AnswerView::Formatted << QStringLiteral("*a").repeated(20000) << kSelection << false;
     QTest::newRow("40,000 characters of ~a~a, formatted")
-        << AnswerView::Formatted << QStringLiteral("~a").repeated(20000);
+        << AnswerView::Formatted << QStringLiteral("~a").repeated(20000) << kSelection << false;
     QTest::newRow("40,000 characters of `a`a, formatted")
-        << AnswerView::Formatted << QStringLiteral("`a").repeated(20000);
+        << AnswerView::Formatted << QStringLiteral("`a").repeated(20000) << kSelection << false;
+    // Against a few words: after them the answer is one long insertion.
+    QTest::newRow("2 MiB on one line, changes") << AnswerView::Changes << QString() << kSelection << false;
+    QTest::newRow("2 MiB on one line, changes chosen after it came")
+        << AnswerView::Changes << QString() << kSelection << true;
+    // A selection of 256 KiB in lines that the answer puts on one line: a change at every line.
+    const QString lines = bulkText(256 * 1024, QStringLiteral("\n"));
+    QTest::newRow("2 MiB on one line, changes to 256 KiB in lines")
+        << AnswerView::Changes << QString() << lines << false;
+    QTest::newRow("2 MiB on one line, changes to 256 KiB in lines, chosen after it came")
+        << AnswerView::Changes << QString() << lines << true;
 }
 
 void TestLongAnswersX11::threadAnswersWhileALongAnswerComes()
 {
     QFETCH(AnswerView, view);
     QFETCH(QString, echoedPrompt);
-    QuillvaneWindow::setLastAnswerView(view);
+    QFETCH(QString, selection);
+    QFETCH(bool, chosenAfter);
+    QuillvaneWindow::setLastAnswerView(chosenAfter ? AnswerView::Plain : view);
     qsizetype answerLength = 0;
     QString prompt = QStringLiteral("Write at length:");
     if (echoedPrompt.isEmpty()) {
@@ -118,9 +147,9 @@ void TestLongAnswersX11::threadAnswersWhileALongAnswerComes()
     } else {
         m_service.setMode(LocalAssistantService::Mode::Echo);
         prompt = echoedPrompt;
-        answerLength = echoedPrompt.size() + 2 + kSelection.size();
+        answerLength = echoedPrompt.size() + 2 + selection.size();
     }
-    QVERIFY(m_editor.select(kSelection));
+    QVERIFY(m_editor.select(selection));
     QVERIFY(m_editor.offer({{"text/plain", kClipboard}}));
 
     WindowedPlugin wired({{"quillvane_api_token", kToken}});
@@ -130,7 +159,7 @@ void TestLongAnswersX11::threadAnswersWhileALongAnswerComes()
     QVERIFY(requests.wait(20000));
     QTRY_COMPARE_WITH_TIMEOUT(PromptWindows::visible().size(), 1, 20000);
     QuillvaneWindow *window = PromptWindows::visible().first();
-    QCOMPARE(window->shownView(), view);
+    QCOMPARE(window->shownView(), chosenAfter ? AnswerView::Plain : view);
     // The capture gave the user's clipboard back: this process serves it now.
     QTRY_COMPARE(QGuiApplication::clipboard()->text().toUtf8(), kClipboard);
 
@@ -156,10 +185,20 @@ void TestLongAnswersX11::threadAnswersWhileALongAnswerComes()
                        .arg(answerLength)));
     QVERIFY2(longestRead <= kLateMs, qPrintable(QString::number(longestRead)));
     QCOMPARE(window->answer().size(), answerLength);
+    if (chosenAfter) {
+        QTest::mouseClick(PromptWindows::viewButton(*window, QStringLiteral("Changes")), Qt::LeftButton);
+        QCOMPARE(window->shownView(), view);
+    }
     // The whole answer comes into the view shown, and the thread keeps answering until it has.
     const QTextEdit *formattedView = window->findChild<QTextBrowser *>();
     QVERIFY(formattedView);
+    const ChangesView *changesView = window->findChild<ChangesView *>();
+    QVERIFY(changesView);
     const auto shownLength = [&]() -> qsizetype {
+        if (view == AnswerView::Changes) {
+            // Deleted text and marks come on top of the answer's own.
+            return changesView->isComparing() ? 0 : changesView->document()->characterCount();
+        }
         return view == AnswerView::Formatted ? formattedView->document()->characterCount()
                                              : PromptWindows::answerEditor(*window)->document()->characterCount();
     };

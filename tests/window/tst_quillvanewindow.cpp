@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "api/QuillvaneApi.h"
+#include "window/AnswerText.h"
+#include "window/ChangesView.h"
 #include "window/CustomQLabel.h"
 #include "window/CustomQPushButton.h"
 #include "window/FormattedAnswerView.h"
 #include "window/QuillvaneWindow.h"
+#include "window/TextTokenizer.h"
 
 #include "LocalAssistantService.h"
 
@@ -327,6 +330,9 @@ private slots:
     void copyGivesThePlainText();
     void longParagraphCopiesWhole_data();
     void longParagraphCopiesWhole();
+    void longParagraphCopiesWholeFromChanges_data();
+    void steppedToLongAnswerSaysItIsFormatting();
+    void longParagraphCopiesWholeFromChanges();
     void imagesAreNeverFetched();
     void linksOpenOnlyHttpsOnClick_data();
     void linksOpenOnlyHttpsOnClick();
@@ -1360,6 +1366,71 @@ void TestQuillvaneWindow::longParagraphCopiesWhole()
     QCOMPARE(window->selectedText(), expected);
     QTest::keyClick(parts.response, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QGuiApplication::clipboard()->text(), expected);
+}
+
+void TestQuillvaneWindow::longParagraphCopiesWholeFromChanges_data()
+{
+    longParagraphCopiesWhole_data();
+}
+
+// The Changes view shows a long paragraph in blocks too; copied, it is the answer as it came.
+void TestQuillvaneWindow::longParagraphCopiesWholeFromChanges()
+{
+    QFETCH(QString, answer);
+    auto window = openWindow();
+    QVERIFY(window);
+    // The answer's first word was selected: the rest of it is one long insertion.
+    window->setCapturedSelection(TextTokenizer::tokens(answer).constFirst());
+    window->showView(AnswerView::Changes);
+    QTextEdit *view = changesView(*window);
+    QVERIFY(view->isVisible());
+    apply(*window, {QStringLiteral("prompt:Go on"), QStringLiteral("run")});
+    for (qsizetype at = 0; at < answer.size(); at += 1000) {
+        apply(*window, {QStringLiteral("stream:") + answer.mid(at, 1000)});
+        QCoreApplication::processEvents();
+    }
+    apply(*window, {QStringLiteral("finish:c-1")});
+    const QTextDocument *document = view->document();
+    const auto *changes = static_cast<ChangesView *>(view);
+    QTRY_VERIFY(document->characterCount() > answer.size() && !changes->isComparing());
+    QVERIFY2(document->blockCount() > 3, "the paragraph is shown in one block");
+
+    view->setFocus();
+    view->selectAll();
+    QCOMPARE(window->selectedText(), answer);
+    QGuiApplication::clipboard()->setText(QStringLiteral("something else"));
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), answer);
+
+    // From inside the first block to inside the third: what lies between, without the breaks.
+    const int firstBreak = document->firstBlock().length() - 1;
+    const int secondBreak = firstBreak + document->firstBlock().next().length();
+    QTextCursor part(view->document());
+    part.setPosition(firstBreak - 7);
+    part.setPosition(secondBreak + 9, QTextCursor::KeepAnchor);
+    view->setTextCursor(part);
+    const QString expected = answer.mid(firstBreak - 7, secondBreak - firstBreak + 14);
+    QCOMPARE(window->selectedText(), expected);
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), expected);
+}
+
+// Another long answer stepped to (\u2039 2 of 3 \u203A) is not shown as the one before while it is
+// formatted: the view says it is formatting.
+void TestQuillvaneWindow::steppedToLongAnswerSaysItIsFormatting()
+{
+    AnswerText source;
+    FormattedAnswerView view(&source);
+    view.resize(600, 400);
+    view.show();
+    source.setText(QStringLiteral("The first answer, *long* enough to be formatted elsewhere.\n\n").repeated(200));
+    QTRY_VERIFY(!view.isRendering() && view.document()->toPlainText().startsWith(QStringLiteral("The first")));
+
+    source.setText(QStringLiteral("The second answer, with **more** words in it than the first.\n\n").repeated(2000));
+    QVERIFY(QTest::qWaitFor([&view] { return view.isRendering(); }));
+    QCOMPARE(view.document()->toPlainText(), QStringLiteral("Formatting the answer\u2026"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !view.isRendering() && view.document()->toPlainText().startsWith(QStringLiteral("The second")), 20000);
 }
 
 void TestQuillvaneWindow::imagesAreNeverFetched()

@@ -42,6 +42,8 @@ const QColor kGold(0xFF, 0xD7, 0x00);
 const QColor kLink(0x25, 0x9A, 0xE9);
 // The background of code in a formatted answer: 14 % of the way from the background to the text.
 const QColor kCodeBackground(0x35, 0x3E, 0x47);
+// The muted grey of the views' notes ("Formatting the answer…", "Comparing…").
+const QColor kNote(0x9D, 0xA9, 0xB5);
 // The changes view's marks: deleted words in a muted red, inserted ones in the settings page's green.
 const QColor kDeleted(0xE0, 0x7C, 0x7C);
 const QColor kInserted(0x8F, 0xD1, 0x8F);
@@ -83,6 +85,15 @@ QString describe(QColor colour)
 }
 
 // How many pixels inside the widget's area of the picture have the colour.
+int countColourIn(const QImage &picture, const QRect &area, QColor colour, int tolerance)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += near(picture.pixelColor(x, y), colour, tolerance) ? 1 : 0;
+    return count;
+}
+
 int countColour(const QImage &picture, QWidget *window, QWidget *widget, QColor colour, int tolerance = 8)
 {
     const QRect area(widget->mapTo(window, QPoint()), widget->size());
@@ -156,6 +167,7 @@ void TestWindowLook::looksDark_data()
     QTest::newRow("formatted") << QStringLiteral("formatted");
     QTest::newRow("changes of a proofread text") << QStringLiteral("changes");
     QTest::newRow("changes while they stream") << QStringLiteral("changes-streaming");
+    QTest::newRow("changes of a long answer chosen after it came") << QStringLiteral("changes-comparing");
     QTest::newRow("a long answer without line breaks") << QStringLiteral("one-line");
     QTest::newRow("formatted, 40,000 characters of *a*a") << QStringLiteral("formatted-marks");
 }
@@ -191,6 +203,15 @@ void TestWindowLook::looksDark()
         QTest::mouseClick(toggle, Qt::LeftButton);
         QVERIFY(toggle->isChecked());
         QuillvaneWindow::setAnswersFormatted(false);
+    } else if (state == QLatin1String("changes-comparing")) {
+        // The Changes view chosen once a long answer has come: it is compared a stretch a frame.
+        emit api->streamingResponse(kProofread);
+        const QString sentence = QStringLiteral(" The meeting moved to Thursday, bring the report.");
+        for (int i = 0; i < 100; ++i)
+            emit api->streamingResponse(sentence.repeated(100));
+        emit api->streamingResponseFinished(QStringLiteral("c-1"));
+        window.showView(AnswerView::Changes);
+        QVERIFY(window.findChild<ChangesView *>()->isComparing());
     } else if (changes) {
         // As a Proofread key opens its window.
         window.showView(AnswerView::Changes);
@@ -289,6 +310,11 @@ void TestWindowLook::looksDark()
         QVERIFY(countColour(picture, &window, changesLegend(window), kDeleted, 24) > 10);
         QVERIFY(countColour(picture, &window, changesLegend(window), kInserted, 24) > 10);
         QVERIFY(countColour(picture, &window, viewButton(window, QStringLiteral("Changes")), kLink, 8) > 20);
+        // The note that the rest is being compared, in the view's lower right corner.
+        const QWidget *viewport = static_cast<ChangesView *>(view)->viewport();
+        const QPoint corner = viewport->mapTo(&window, QPoint(viewport->width(), viewport->height()));
+        const int noted = countColourIn(picture, QRect(corner - QPoint(100, 20), corner), kNote, 6);
+        QVERIFY2((noted > 20) == (state == QLatin1String("changes-comparing")), qPrintable(QString::number(noted)));
     } else {
         CustomQPushButton *continueButton = button(window, QStringLiteral("  ✨ Continue Conversation  "));
         QVERIFY(continueButton && continueButton->isVisible());

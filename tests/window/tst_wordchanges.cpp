@@ -49,6 +49,22 @@ QString longText(bool fixed)
     return paragraph.repeated(40);
 }
 
+// An answer without a line break, as a model writes a long one: a sentence over and over.
+QString oneLine(qsizetype length)
+{
+    QString text;
+    for (int line = 1; text.size() < length; ++line)
+        text += QStringLiteral("Line %1 of a long answer: the quick brown fox jumps over the lazy dog. ").arg(line);
+    text.truncate(length);
+    return text;
+}
+
+// The pieces of the answer the runs hold.
+qsizetype answerPieces(const ChangeRuns &runs)
+{
+    return TextTokenizer::tokens(side(runs, ChangeRun::Kind::Deleted)).size();
+}
+
 } // namespace
 
 class TestWordChanges final : public QObject
@@ -63,6 +79,10 @@ private slots:
     void streamedChangesEndAsTheWholeComparison_data();
     void streamedChangesEndAsTheWholeComparison();
     void anotherAnswerStartsAgain();
+    void longInsertionSettles_data();
+    void longInsertionSettles();
+    void longAnswerIsComparedInStretches_data();
+    void longAnswerIsComparedInStretches();
 };
 
 void TestWordChanges::pieces_data()
@@ -84,6 +104,13 @@ void TestWordChanges::pieces_data()
         << QStringLiteral("今日はコーヒー、ok") << QStringLiteral("今|日|は|コ|ー|ヒ|ー|、|ok");
     QTest::newRow("Chinese by character") << QStringLiteral("我们走吧。") << QStringLiteral("我|们|走|吧|。");
     QTest::newRow("Thai by character, marks kept") << QStringLiteral("กินข้าว") << QStringLiteral("กิ|น|ข้|า|ว");
+    const QString x32 = QStringLiteral("x").repeated(32);
+    QTest::newRow("a word of 70 letters in pieces of 32") << QStringLiteral("x").repeated(70)
+            + QStringLiteral(" y") << x32 + QLatin1Char('|') + x32 + QStringLiteral("|xxxxxx| |y");
+    QTest::newRow("40 blanks in pieces of 32") << QStringLiteral(" ").repeated(40) + QLatin1Char('z')
+                                               << QStringLiteral(" ").repeated(32) + QStringLiteral("|        |z");
+    QTest::newRow("an accent is not cut from its letter") << QStringLiteral("x").repeated(31)
+            + QStringLiteral("e\u0301") << QStringLiteral("x").repeated(31) + QStringLiteral("e\u0301");
     QTest::newRow("empty") << QString() << QString();
 }
 
@@ -220,6 +247,93 @@ void TestWordChanges::anotherAnswerStartsAgain()
     update = changes.update(QStringLiteral("Thanks for the message."), true);
     QVERIFY(update.restart);
     QCOMPARE(notation(update.pending), QStringLiteral("Thanks for [-your-]{+the+} message."));
+}
+
+void TestWordChanges::longInsertionSettles_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("after a few words") << QStringLiteral("the selected words") << oneLine(64 * 1024);
+    const QString text = longText(false);
+    const qsizetype half = text.indexOf(QLatin1String("\n\n"), text.size() / 2) + 2;
+    QTest::newRow("in the middle of a long text")
+        << text << text.left(half) + oneLine(64 * 1024) + QStringLiteral("\n\n") + text.mid(half);
+}
+
+// An answer that runs on without meeting the text settles all the same: what is compared again
+// with each piece stays short, and the changes give back both texts.
+void TestWordChanges::longInsertionSettles()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    StreamingChanges changes;
+    changes.setText(before);
+    ChangeRuns settled;
+    ChangeRuns shown;
+    qsizetype longestPending = 0;
+    for (qsizetype end = 0;; end = qMin(end + 97, after.size())) {
+        const bool complete = end == after.size();
+        const StreamingChanges::Update update = changes.update(after.left(end), complete);
+        settled += update.settled;
+        if (!complete)
+            longestPending = qMax(longestPending, answerPieces(update.pending));
+        shown = WordDiff::merged(settled + update.pending);
+        if (complete)
+            break;
+    }
+    QVERIFY2(longestPending <= 512, qPrintable(QString::number(longestPending)));
+    QCOMPARE(side(shown, ChangeRun::Kind::Deleted), after);
+    QCOMPARE(side(shown, ChangeRun::Kind::Inserted), before);
+}
+
+void TestWordChanges::longAnswerIsComparedInStretches_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<bool>("complete");
+    const QString answer = oneLine(256 * 1024);
+    QTest::newRow("against a few words") << QStringLiteral("the selected words") << answer << true;
+    QTest::newRow("against itself in lines")
+        << QString(answer).replace(QLatin1String(". "), QLatin1String(".\n")) << answer << true;
+    QTest::newRow("while it streams") << QStringLiteral("the selected words") << answer << false;
+    QTest::newRow("a long text, a short answer") << QString(answer).replace(QLatin1String(". "), QLatin1String(".\n"))
+                                                 << QStringLiteral("Line 1 of a summary.") << true;
+    QTest::newRow("one word of 256 KiB") << QStringLiteral("x") << QStringLiteral("x").repeated(256 * 1024) << true;
+    QTest::newRow("accents on one letter, more than a stretch")
+        << QStringLiteral("e") << QStringLiteral("e") + QStringLiteral("\u0301").repeated(40000) << true;
+}
+
+// An answer shown from nothing is compared a bounded stretch per update, each one getting further,
+// until all of it is: then the changes give back both texts.
+void TestWordChanges::longAnswerIsComparedInStretches()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(bool, complete);
+    StreamingChanges changes;
+    changes.setText(before);
+    ChangeRuns settled;
+    StreamingChanges::Update update;
+    int updates = 0;
+    do {
+        update = changes.update(after, complete);
+        QCOMPARE(update.restart, updates == 0);
+        settled += update.settled;
+        ++updates;
+        if (update.behind) {
+            QVERIFY2(answerPieces(update.pending) <= 512, qPrintable(QString::number(answerPieces(update.pending))));
+        }
+        QVERIFY(updates < 10000);
+    } while (update.behind);
+    QVERIFY2(updates > 2, qPrintable(QString::number(updates)));
+    const ChangeRuns shown = WordDiff::merged(settled + update.pending);
+    if (complete) {
+        QCOMPARE(side(shown, ChangeRun::Kind::Deleted), after);
+        QCOMPARE(side(shown, ChangeRun::Kind::Inserted), before);
+    } else {
+        QVERIFY(after.startsWith(side(shown, ChangeRun::Kind::Deleted)));
+        QVERIFY(side(shown, ChangeRun::Kind::Deleted).size() > after.size() - 100);
+    }
 }
 
 QTEST_MAIN(TestWordChanges)
