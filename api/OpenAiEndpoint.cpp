@@ -59,7 +59,7 @@ QString refusal(const QUrl &url, const QString &key)
     if (ServiceRequest::holdsControlCharacter(key))
         return keyErrorText(url);
     if (scheme == QLatin1String("http") && !key.isEmpty() && !isLoopback(url)) {
-        // Short enough for the window's status line; the README says why.
+        // Short enough for the window's status line; docs/services.md says why.
         return QCoreApplication::translate(
             "OpenAiEndpoint", "The API key is not sent over plain http to %1. Use https://, or no key.")
             .arg(hostAndPort(url));

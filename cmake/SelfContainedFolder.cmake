@@ -32,7 +32,7 @@ set(qt_plugins
     imageformats/libqgif.so
 )
 
-# What every Linux desktop provides itself, so the folder does not carry it: the README lists
+# What every Linux desktop provides itself, so the folder does not carry it: docs/packaging.md lists
 # these as what the plugin expects, and tools/check-portable.sh runs the folder on a Debian root
 # that has exactly these. Matched against library names before they are looked up, so their own
 # dependencies are the system's business too.

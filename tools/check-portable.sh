@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Proves that the Linux package runs where Qt is not installed. Builds the package
-# (package-plugin), unpacks it into a minimal Debian root that holds only what the README says a
+# (package-plugin), unpacks it into a minimal Debian root that holds only what docs/packaging.md says a
 # desktop provides (no Qt), and there starts the binary from its folder as OpenDeck does, against
 # a scripted host (tools/npm/host-session.mjs) and the local assistant service: offscreen, on an
 # X server (Xvfb) and on a Wayland compositor (weston, headless), there with the host playing
@@ -65,7 +65,7 @@ cmake --build "$build" --target package-plugin quillvane-local-service
 uuid=io.quillvane.plugin
 package="$build/$uuid.streamDeckPlugin"
 
-# What the README says a desktop provides, as Debian packages, on top of minbase (which already
+# What docs/packaging.md says a desktop provides, as Debian packages, on top of minbase (which already
 # has the C and C++ runtime, zlib and zstd). Qt is not among them.
 desktop_packages=(
     # Clients of the display server and keyboard maps

@@ -24,8 +24,7 @@ esac
 
 tools/install-deps.sh
 build=${QUILLVANE_BUILD_DIR:-build}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target quillvane quillvane-demo
+tools/build.sh "$build" quillvane quillvane-demo
 
 shots="$PWD/$build/demo"
 mkdir -p "$shots"

@@ -6,15 +6,8 @@ cd "$(dirname "$0")/.."
 tools/install-deps.sh
 build=${1:-build}
 
-# ccache where there is one: a clone at another path reuses what it compiled.
-launcher=()
-if command -v ccache >/dev/null; then
-    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-    export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
-fi
-
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${launcher[@]}"
-cmake --build "$build" --parallel "$(nproc)"
+# The same tree as tools/demo.sh's, with the same options: after the demo, only the rest is built.
+tools/build.sh "$build"
 
 # X-dependent tests (clipboard, key injection, screenshots) need a real X server; the
 # others choose the offscreen platform themselves.

@@ -224,6 +224,7 @@ std::unique_ptr<DesktopApp> TestRealAppsX11::startApplication()
     QFETCH(QString, program);
     QFETCH(QStringList, arguments);
     QFETCH(QString, windowClass);
+    qInfo("starting %s and waiting for its window", qPrintable(program));
     auto app = std::make_unique<DesktopApp>(program, arguments, m_sessionBus);
     if (!app->start(windowClass))
         return nullptr;
@@ -346,6 +347,7 @@ void TestRealAppsX11::passwordStaysOutOfTheClipboardHistory()
     QVERIFY(settings.open(QIODevice::WriteOnly));
     settings.write("[General]\nConfigVersion=2\n[Security]\nClearClipboardTimeout=600\n[GUI]\nShowTrayIcon=false\n");
     settings.close();
+    qInfo("starting KeePassXC, its password to go on the clipboard");
     QVERIFY(keepassxc.start("keepassxc", kDatabasePassword + "\n"));
     QTest::qWait(1500);
     QVERIFY(keepassxc.focus());
@@ -364,6 +366,7 @@ void TestRealAppsX11::passwordStaysOutOfTheClipboardHistory()
         QVERIFY(editor.click(firstLine.x(), firstLine.y(), 3));
     QSignalSpy requests(&m_session.service(), &LocalAssistantService::requestReceived);
     for (int i = 0; i < kPresses; ++i) {
+        qInfo("press %d of %d over %s: waiting for its request", i + 1, kPresses, qPrintable(program));
         QVERIFY(editor.focus());
         if (!select.isEmpty())
             QVERIFY(editor.keys(select));

@@ -170,6 +170,8 @@ void TestKeychainSecrets::keyWaitsForTheKeychain()
     QCOMPARE(ui.requests, QStringList());
     if (answers)
         keychain.release();
+    else
+        qInfo("waiting out the plugin's 20 s wait for a keychain that never answers");
     QTRY_COMPARE_WITH_TIMEOUT(ui.requests, requests, 40000);
     if (answers)
         QCOMPARE(ui.lastSettings().quillvaneToken, QStringLiteral("tok-in-keychain"));
@@ -619,6 +621,7 @@ void TestKeychainSecrets::givenSecretWaitsOnlySoLong()
         return !writes.isEmpty()
             && writes.last().value("services").toArray().first().toObject().value("api_key").toString() == typed;
     };
+    qInfo("waiting out the plugin's 20 s limit on a secret given behind a keychain that never answers");
     QTest::qWait(5000);
     QVERIFY(writes.isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(holdsTyped(), 30000);
