@@ -16,15 +16,12 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonValue>
 #include <QLocale>
 #include <QNetworkAccessManager>
 #include <QPointer>
-#include <QTimer>
 #include <QVariantMap>
 
 #include <memory>
@@ -34,10 +31,6 @@ namespace {
 
 // How long after a capture no further key must ask for one before a window may take the focus.
 constexpr int kCaptureSettleMs = 100;
-// How long the window a selection came from may take to come to the front when a window of ours
-// asks for it (a window manager animating, a busy application), and how often it is looked at.
-constexpr int kBringForwardMs = 2000;
-constexpr int kFocusPollMs = 20;
 
 using AfterAnswer = ButtonRecord::AfterAnswer;
 
@@ -176,11 +169,13 @@ QuillvanePlugin::QuillvanePlugin(PluginUi &ui, QNetworkAccessManager &network, S
     , m_hasStore(secrets != nullptr)
     , m_feedback(this)
     // Another key tapped right after a capture is captured before any window takes the focus.
-    , m_captures([this] { return captureSelection(); }, kCaptureSettleMs)
+    , m_clipboard([this] { return m_ui.focusedWindowSelection(); }, kCaptureSettleMs)
     , m_network(network)
 {
     connectFeedback();
-    connect(&m_captures, &CaptureQueue::settled, this, [this] { m_ui.bringForward(); });
+    connect(&m_clipboard, &ClipboardTurns::settled, this, [this] { m_ui.bringForward(); });
+    connect(&m_clipboard, &ClipboardTurns::logMessage, this,
+        [this](const QString &message) { emit sendLogMessage(message); });
     connect(&m_secrets, &PluginSecrets::keychainChanged, this, &QuillvanePlugin::keychainChanged);
     if (!secrets)
         m_secrets.doWithout(tr("no system keychain was given"));
@@ -238,8 +233,7 @@ void QuillvanePlugin::streamDeckDisconnected()
     m_hostGone = true;
     // A capture under way has sent its copy chord: the copy would land after this process has
     // gone, in place of the user's content. The capture puts that back first, then leaves.
-    if (!m_capturing)
-        leave();
+    m_clipboard.close([this] { leave(); });
 }
 
 void QuillvanePlugin::hostClosed()
@@ -261,7 +255,7 @@ void QuillvanePlugin::leave()
             qInfo("A secret a settings page gave is lost: the host closed the connection before the system "
                   "keychain took it");
         m_secrets.giveUp(tr("the system keychain did not answer before the plugin ended"));
-        QuillvaneUtils::afterLateCopies(this, [] { QCoreApplication::exit(0); });
+        m_clipboard.afterLateCopies(this, [] { QCoreApplication::exit(0); });
     });
 }
 
@@ -319,7 +313,7 @@ void QuillvanePlugin::openFreePrompt(const QString &context, const QString &acti
     emit sendLogMessage(QStringLiteral("Opening Quillvane free prompt window"));
     m_ui.openFreePrompt(settingsProvider(context), requestObserver(context, action));
     // A capture still under way needs the focus where it is; the queue hands it over when done.
-    if (!m_captures.isBusy())
+    if (!m_clipboard.isBusy())
         m_ui.bringForward();
 }
 
@@ -393,8 +387,8 @@ void QuillvanePlugin::runPrompt(const QString &context, const ButtonRecord &reco
     // runs once this handler has returned. Its window opens, and its request goes out, as soon as
     // it is made; the window takes the focus only once no further capture follows (settled): the
     // copy chord of another key tapped right after must reach the application the user was working in.
-    m_captures.enqueue([this, record, prompt, app, context, ticket, focus, inMultiAction](
-                           const SelectedText &captured) {
+    m_clipboard.capture([this, record, prompt, app, context, ticket, focus, inMultiAction](
+                            const SelectedText &captured) {
         if (m_hostGone)
             return;
         // A key pressed before the keychain has answered sends nothing without its secret.
@@ -593,9 +587,8 @@ PluginUi::AnswerPlacer QuillvanePlugin::placer(std::uint64_t focus, const QStrin
         }
         const bool after = placement == PluginUi::Placement::InsertAfter;
         const auto heard = [done](PasteResult result) { done(whyNotPlaced(result)); };
-        guard->m_pastes.append({after ? QLatin1Char('\n') + answer : answer, focus,
+        guard->m_clipboard.paste({after ? QLatin1Char('\n') + answer : answer, focus,
             after ? PasteKind::InsertAfter : PasteKind::Replace, true, heard, selection});
-        guard->runPastes();
     };
 }
 
@@ -658,7 +651,7 @@ void QuillvanePlugin::sendWithoutCapture(const QString &context, const PromptTem
         return;
     }
     m_ui.openPrompt(text, settingsProvider(context), requests, PluginUi::SelectionSource());
-    if (!m_captures.isBusy() && !inMultiAction)
+    if (!m_clipboard.isBusy() && !inMultiAction)
         m_ui.bringForward();
 }
 
@@ -706,9 +699,8 @@ void QuillvanePlugin::placeAnswer(const QString &context, const QString &text, P
             return;
         }
         const QString pasted = kind == PasteKind::InsertAfter ? QLatin1Char('\n') + answer : answer;
-        guard->m_pastes.append({pasted, focus, kind, false,
+        guard->m_clipboard.paste({pasted, focus, kind, false,
             [shown](PasteResult result) { shown(result == PasteResult::Pasted); }, selection});
-        guard->runPastes();
     };
     const auto focusRule = inMultiAction ? PluginUi::WindowFocus::Leave : PluginUi::WindowFocus::Take;
     m_ui.sendWithoutWindow(text, settingsProvider(context), answered, observer, focusRule);
@@ -738,207 +730,12 @@ PluginUi::RequestObserver QuillvanePlugin::requestObserver(
     return observer;
 }
 
-// A paste still under way goes first: the application may not have taken its text yet.
-SelectedText QuillvanePlugin::captureSelection()
-{
-    if (m_pasting) {
-        QEventLoop loop;
-        m_waitForPaste = &loop;
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-        m_waitForPaste = nullptr;
-    }
-    // No chord goes out once the plugin is on its way out.
-    if (m_hostGone)
-        return {QString(), SelectedText::Origin::NothingCopied, QString()};
-    m_capturing = true;
-    const SelectedText captured = selectionNow();
-    m_capturing = false;
-    if (m_hostGone) {
-        leave();
-        return captured;
-    }
-    if (captured.origin == SelectedText::Origin::Clipboard)
-        logCannotCopy();
-    if (!m_pastes.isEmpty())
-        QMetaObject::invokeMethod(this, &QuillvanePlugin::runPastes, Qt::QueuedConnection);
-    return captured;
-}
-
-// A window of ours answers for itself, with no chord and the clipboard left alone: a chord would
-// reach that window, and Qt would hold it back as this process's input until the wait is over,
-// then copy over the user's clipboard. Where no chord can be sent, a window of ours with nothing
-// selected leaves the text to the clipboard, as any other window does there.
-SelectedText QuillvanePlugin::selectionNow()
-{
-    const std::optional<QString> own = m_ui.focusedWindowSelection();
-    if (own && (!own->isEmpty() || CopyChord::isAvailable()))
-        return {*own, SelectedText::Origin::OwnWindow, QGuiApplication::clipboard()->text(QClipboard::Clipboard)};
-    return QuillvaneUtils::copySelectedText();
-}
-
-// Once a run: every prompt key meets the same system.
-void QuillvanePlugin::logCannotCopy()
-{
-    if (std::exchange(m_cannotCopyLogged, true))
-        return;
-    const char *reason = CopyChord::unavailableReason();
-    qInfo("Quillvane cannot copy the selection on this system (%s): prompt keys take the clipboard's text",
-        *reason ? reason : "the keys could not be sent");
-}
-
 // The clipboard's text where no chord can be sent may be anything copied at any time (a password
 // an hour ago): it goes out only after the user has seen it, unless the user chose otherwise.
 bool QuillvanePlugin::needsCheck(const SelectedText &captured) const
 {
     return captured.origin == SelectedText::Origin::Clipboard
         && m_globalSettings.value(kWithoutCopy).toString() != kSendClipboard;
-}
-
-// The answer goes where the selection was only if the user is still there: in another window
-// it would land in the wrong place, so it opens in the prompt window instead. Asked for from a
-// window of ours, the window the selection came from is brought back first.
-void QuillvanePlugin::runPastes()
-{
-    while (
-        !m_pasting && !m_checkingSelection && !m_capturing && !m_waitForPaste && !m_hostGone && !m_pastes.isEmpty()) {
-        const Paste paste = m_pastes.takeFirst();
-        if (paste.kind == PasteKind::Copy) {
-            QuillvaneUtils::copyText(paste.text);
-            emit sendLogMessage(QStringLiteral("Copied the answer to the clipboard"));
-            paste.done(PasteResult::Pasted);
-        } else if (paste.fromWindow) {
-            if (FocusedWindow::activate(paste.focus)) {
-                waitForSource(paste);
-            } else {
-                emit sendLogMessage(QStringLiteral("The window the text came from has closed: nothing was pasted"));
-                paste.done(PasteResult::SourceGone);
-            }
-        } else if (FocusedWindow::current() != paste.focus) {
-            emit sendLogMessage(
-                QStringLiteral("The focus moved since the key was pressed: the answer opens in the window"));
-            paste.done(PasteResult::FocusMoved);
-        } else {
-            checkSelection(paste);
-        }
-    }
-}
-
-// The system (a window manager) may take a moment to hand the focus over, or refuse: the paste
-// goes out once the window has it, never into whatever has it meanwhile.
-void QuillvanePlugin::waitForSource(const Paste &paste)
-{
-    m_pasting = true;
-    auto *poll = new QTimer(this);
-    QElapsedTimer since;
-    since.start();
-    connect(poll, &QTimer::timeout, this, [this, poll, since, paste] {
-        const bool arrived = FocusedWindow::current() == paste.focus;
-        if (!arrived && since.elapsed() < kBringForwardMs && !m_hostGone)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        if (arrived && !m_hostGone) {
-            // The check is a capture, which would wait for this paste.
-            pasteDone();
-            checkSelection(paste);
-            return;
-        }
-        emit sendLogMessage(QStringLiteral("The window the text came from did not come to the front"));
-        pasteDone();
-        paste.done(PasteResult::SourceNotForward);
-        if (!m_waitForPaste)
-            runPastes();
-    });
-    poll->start(kFocusPollMs);
-}
-
-// A slow answer finds the user elsewhere in the same window, another paragraph selected: the
-// answer goes only over (or after) the text it was asked about. The selection is copied again,
-// as a capture of the queue copies it (the chord, the wait, the clipboard put back), and compared.
-// Where no chord can be sent no paste can be either, and the paste says so itself.
-void QuillvanePlugin::checkSelection(const Paste &paste)
-{
-    if (!paste.selection || !CopyChord::isAvailable()) {
-        startPaste(paste);
-        return;
-    }
-    m_checkingSelection = true;
-    QPointer<QuillvanePlugin> guard(this);
-    m_captures.enqueue([guard, paste](const SelectedText &now) {
-        if (guard)
-            guard->selectionChecked(paste, now);
-    });
-}
-
-// What a window of ours or no copy gives cannot tell: nothing is pasted then either.
-void QuillvanePlugin::selectionChecked(const Paste &paste, const SelectedText &now)
-{
-    m_checkingSelection = false;
-    const bool focused = FocusedWindow::current() == paste.focus;
-    if (focused && !m_hostGone && now.origin == SelectedText::Origin::Copied && now.text == *paste.selection) {
-        startPaste(paste);
-        return;
-    }
-    const QString where = paste.fromWindow ? QStringLiteral("the answer stays in the window")
-                                           : QStringLiteral("the answer opens in the window");
-    if (!focused) {
-        emit sendLogMessage(QStringLiteral("The focus moved since the key was pressed: ") + where);
-        paste.done(PasteResult::FocusMoved);
-    } else {
-        emit sendLogMessage(QStringLiteral("The selection has changed since it was copied: ") + where);
-        paste.done(PasteResult::SelectionChanged);
-    }
-    if (!m_waitForPaste)
-        runPastes();
-}
-
-void QuillvanePlugin::startPaste(const Paste &paste)
-{
-    m_pasting = true;
-    QPointer<QuillvanePlugin> guard(this);
-    const auto place = paste.kind == PasteKind::InsertAfter ? QuillvaneUtils::PastePlace::AfterSelection
-                                                            : QuillvaneUtils::PastePlace::OverSelection;
-    QuillvaneUtils::pasteText(
-        paste.text, paste.focus,
-        [guard, paste](QuillvaneUtils::PasteOutcome outcome) {
-            if (guard)
-                guard->pasteFinished(paste, outcome);
-            const QMap<QuillvaneUtils::PasteOutcome, PasteResult> results{
-                {QuillvaneUtils::PasteOutcome::Pasted, PasteResult::Pasted},
-                {QuillvaneUtils::PasteOutcome::NotTaken, PasteResult::NotTaken},
-                {QuillvaneUtils::PasteOutcome::NoChord, PasteResult::NoChord}};
-            paste.done(results.value(outcome));
-            if (guard && !guard->m_waitForPaste)
-                guard->runPastes();
-        },
-        place);
-}
-
-void QuillvanePlugin::pasteFinished(const Paste &paste, QuillvaneUtils::PasteOutcome outcome)
-{
-    pasteDone();
-    const QString where
-        = paste.fromWindow ? QStringLiteral("stays in the window") : QStringLiteral("opens in the window");
-    switch (outcome) {
-    case QuillvaneUtils::PasteOutcome::Pasted:
-        emit sendLogMessage(paste.kind == PasteKind::InsertAfter
-                ? QStringLiteral("Inserted the answer after the selection")
-                : QStringLiteral("Replaced the selection with the answer"));
-        break;
-    case QuillvaneUtils::PasteOutcome::NotTaken:
-        emit sendLogMessage(QStringLiteral("The application did not paste the answer: it ") + where);
-        break;
-    case QuillvaneUtils::PasteOutcome::NoChord:
-        emit sendLogMessage(QStringLiteral("Keys cannot be sent here: the answer ") + where);
-        break;
-    }
-}
-
-void QuillvanePlugin::pasteDone()
-{
-    m_pasting = false;
-    if (m_waitForPaste)
-        m_waitForPaste->quit();
 }
 
 PluginUi::SettingsProvider QuillvanePlugin::settingsProvider(const QString &context) const

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "plugin/CaptureQueue.h"
+#include "plugin/ClipboardTurns.h"
 #include "plugin/KeyFeedback.h"
 #include "plugin/KeyTokens.h"
 #include "plugin/PluginSecrets.h"
@@ -26,7 +26,6 @@
 #include <memory>
 #include <optional>
 
-class QEventLoop;
 class QNetworkAccessManager;
 class SecretStore;
 
@@ -131,36 +130,8 @@ signals:
     void setTriggerDescription(QJsonObject &descriptions, QString &context);
 
 private:
-    enum class PasteKind {
-        Replace,
-        InsertAfter,
-        Copy,
-    };
-    enum class PasteResult {
-        Pasted,
-        NotTaken,
-        NoChord,
-        FocusMoved,
-        SourceGone,
-        SourceNotForward,
-        SelectionChanged,
-    };
-
-    // An answer waiting to go where the selection it was asked about is (or to the clipboard).
-    struct Paste
-    {
-        QString text;
-        // The window that had the focus at the key's press.
-        std::uint64_t focus = 0;
-        PasteKind kind = PasteKind::Replace;
-        // Asked for from a window of ours, which has the focus now: the window the selection came
-        // from is brought to the front first.
-        bool fromWindow = false;
-        std::function<void(PasteResult)> done;
-        // The text the answer is about, as the capture copied it: the answer goes over or after the
-        // selection only while the selection is still that text. None: it goes where the caret is.
-        std::optional<QString> selection;
-    };
+    using PasteKind = ClipboardTurns::PasteKind;
+    using PasteResult = ClipboardTurns::PasteResult;
 
     QuillvanePlugin(PluginUi &ui, QNetworkAccessManager &network, SecretStore *secrets, QObject *parent);
 
@@ -197,18 +168,8 @@ private:
     QString dialIcon(const QString &action);
     void readKeySettings(ButtonRecord &record, const QJsonObject &settings);
     QString standingInstructions() const;
-    SelectedText captureSelection();
     void leave();
-    SelectedText selectionNow();
-    void logCannotCopy();
     bool needsCheck(const SelectedText &captured) const;
-    void runPastes();
-    void waitForSource(const Paste &paste);
-    void checkSelection(const Paste &paste);
-    void selectionChecked(const Paste &paste, const SelectedText &now);
-    void startPaste(const Paste &paste);
-    void pasteFinished(const Paste &paste, QuillvaneUtils::PasteOutcome outcome);
-    void pasteDone();
     void checkService(const QString &context, const QString &action, const QJsonObject &request);
     void noteKeyToken(const QString &context, const QJsonObject &settings);
     void settleKeyTokens();
@@ -290,21 +251,11 @@ private:
     // The prompt each dial was turned to, kept while it is off the screen (another page).
     QHash<QString, QString> m_dialChoices;
     QString m_language;
-    CaptureQueue m_captures;
-    // Captures and pastes both borrow the clipboard, so they take turns: a paste waits for the
-    // capture under way, a capture for the paste under way.
-    QList<Paste> m_pastes;
-    bool m_capturing = false;
-    bool m_pasting = false;
-    // Set while the selection is copied again before a paste, as a capture of the queue.
-    bool m_checkingSelection = false;
-    // Set while a capture waits for the paste under way.
-    QEventLoop *m_waitForPaste = nullptr;
+    // Captures and pastes both borrow the clipboard, so they take turns.
+    ClipboardTurns m_clipboard;
     // Set when the host has gone or the system asked the program to end: a capture still
     // finishing then opens nothing, and none starts.
     bool m_hostGone = false;
     bool m_hostClosed = false;
-    // Why no copy chord can be sent here has been logged.
-    bool m_cannotCopyLogged = false;
     QNetworkAccessManager &m_network;
 };
