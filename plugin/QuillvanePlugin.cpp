@@ -1247,11 +1247,6 @@ void QuillvanePlugin::reveal(const QString &context, const QString &action, cons
     });
 }
 
-void QuillvanePlugin::writeGlobalSetting(QLatin1String key, const QJsonValue &value)
-{
-    writeGlobalSettings({{key, value}}, {});
-}
-
 // Merged into the last object received; before one has arrived, into the first one. The first
 // write stores the list of services that settings of an earlier version read as.
 void QuillvanePlugin::writeGlobalSettings(const QJsonObject &changes, const QStringList &removals)

@@ -178,7 +178,6 @@ private:
     void tellKeyTokenQuestion();
     void answerKeyToken(const QString &context, const QString &action, const QJsonObject &answer);
     void cleanKeys(const QList<KeyTokens::Key> &keys);
-    void writeGlobalSetting(QLatin1String key, const QJsonValue &value);
     QJsonObject serviceOf(const ButtonRecord &record) const;
     bool usesRemovedService(const QString &context) const;
     QString quillvaneToken() const;
