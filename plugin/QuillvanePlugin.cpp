@@ -107,10 +107,6 @@ const QLatin1String kController("controller");
 const QLatin1String kEncoder("Encoder");
 const QLatin1String kInMultiAction("isInMultiAction");
 const QLatin1String kTicks("ticks");
-// The items of the dial's layout (bundle/layouts/prompt.json).
-const QLatin1String kFeedbackIcon("icon");
-const QLatin1String kFeedbackName("name");
-const QLatin1String kFeedbackDetail("detail");
 
 // Leading and trailing white space is never part of a token: a token pasted with a line
 // feed would otherwise fail every request.
@@ -167,12 +163,13 @@ QuillvanePlugin::QuillvanePlugin(PluginUi &ui, QNetworkAccessManager &network, S
     , m_ownStore(secrets ? nullptr : std::make_unique<NoKeychain>(QString()))
     , m_secrets(secrets ? *secrets : *m_ownStore, kSecretWaitMs)
     , m_hasStore(secrets != nullptr)
-    , m_feedback(this)
+    , m_keys([this](const QString &context) { return button(context); }, this)
+    , m_feedback(m_keys.feedback())
     // Another key tapped right after a capture is captured before any window takes the focus.
     , m_clipboard([this] { return m_ui.focusedWindowSelection(); }, kCaptureSettleMs)
     , m_network(network)
 {
-    connectFeedback();
+    connectKeys();
     connect(&m_clipboard, &ClipboardTurns::settled, this, [this] { m_ui.bringForward(); });
     connect(&m_clipboard, &ClipboardTurns::logMessage, this,
         [this](const QString &message) { emit sendLogMessage(message); });
@@ -182,39 +179,16 @@ QuillvanePlugin::QuillvanePlugin(PluginUi &ui, QNetworkAccessManager &network, S
 }
 
 // The host's commands take non-const references: each goes out with copies.
-void QuillvanePlugin::connectFeedback()
+void QuillvanePlugin::connectKeys()
 {
-    connect(&m_feedback, &KeyFeedback::imageChanged, this, &QuillvanePlugin::imageChanged);
-    connect(&m_feedback, &KeyFeedback::okShown, this, [this](const QString &context) { resultShown(context, true); });
-    connect(
-        &m_feedback, &KeyFeedback::alertShown, this, [this](const QString &context) { resultShown(context, false); });
-}
-
-// A dial shows on the touch strip what a key shows on itself: the busy animation in its icon.
-void QuillvanePlugin::imageChanged(const QString &context, const QString &image)
-{
-    QString key = context;
-    if (!button(context).dial) {
-        QString picture = image;
-        emit setImage(picture, key, kESDSDKTarget_HardwareAndSoftware);
-    } else if (image.isEmpty()) {
-        showDial(context);
-    } else {
-        QJsonObject feedback{{kFeedbackIcon, image}, {kFeedbackDetail, tr("Working\u2026")}};
-        emit setFeedback(feedback, key);
-    }
-}
-
-// The host has no check mark for a dial: its strip says so instead. The alert it has.
-void QuillvanePlugin::resultShown(const QString &context, bool ok)
-{
-    QString key = context;
-    if (ok && button(context).dial)
-        showDial(context, tr("Done"));
-    else if (ok)
-        emit showOk(key);
-    else
-        emit showAlert(key);
+    connect(&m_keys, &KeyDisplay::imageChanged, this,
+        [this](QString context, QString image) { emit setImage(image, context, kESDSDKTarget_HardwareAndSoftware); });
+    connect(&m_keys, &KeyDisplay::okShown, this, [this](QString context) { emit showOk(context); });
+    connect(&m_keys, &KeyDisplay::alertShown, this, [this](QString context) { emit showAlert(context); });
+    connect(&m_keys, &KeyDisplay::feedbackChanged, this,
+        [this](QString context, QJsonObject feedback) { emit setFeedback(feedback, context); });
+    connect(&m_keys, &KeyDisplay::triggersDescribed, this,
+        [this](QString context, QJsonObject descriptions) { emit setTriggerDescription(descriptions, context); });
 }
 
 // Checks still running go before the manager their requests run through.
@@ -451,18 +425,8 @@ void QuillvanePlugin::secretsNotRead(KeyFeedback::Ticket ticket)
 void QuillvanePlugin::dialRotate(QString &context, QString &action, QJsonObject &payload)
 {
     qDebug() << Q_FUNC_INFO << context << action << payload.toVariantMap();
-    if (!hasButton(context) || !button(context).dial)
-        return;
-    ButtonRecord &record = m_buttonCache[context];
-    const QList<Preset> choices = dialChoices(record);
-    if (choices.isEmpty())
-        return;
-    // Turning past either end goes round to the other.
-    const int count = int(choices.size());
-    const int ticks = payload.value(kTicks).toInt() % count;
-    record.dialChoice = choices.at((dialPosition(record, choices) + ticks + count) % count).id;
-    m_dialChoices.insert(context, record.dialChoice);
-    showDial(context);
+    if (hasButton(context) && button(context).dial)
+        m_keys.turn(context, payload.value(kTicks).toInt());
 }
 
 // As a key's press: the connection and the window are made ready for the release.
@@ -480,15 +444,8 @@ void QuillvanePlugin::dialUp(QString &context, QString &action, QJsonObject &pay
     qDebug() << Q_FUNC_INFO << context << action << payload.toVariantMap();
     if (!hasButton(context) || action != kPromptAction)
         return;
-    ButtonRecord record = button(context);
-    const QList<Preset> choices = dialChoices(record);
-    const int at = dialPosition(record, choices);
-    // A preset turned to is sent as that preset: a Proofread key turned to Summarize summarizes,
-    // and its answer opens as a summary, not as changes.
-    if (at >= 0 && !choices.at(at).id.isEmpty()) {
-        record.prompt = choices.at(at).prompt;
-        record.preset = choices.at(at).id;
-    }
+    // A preset turned to is sent as that preset.
+    const ButtonRecord record = m_keys.asTurned(context);
     emit sendLogMessage(QStringLiteral("Dial %1 pressed").arg(context));
     if (!stopKey(context))
         runPrompt(context, record, false);
@@ -499,66 +456,6 @@ void QuillvanePlugin::touchTap(QString &context, QString &action, QJsonObject &p
     qDebug() << Q_FUNC_INFO << context << action << payload.toVariantMap();
     if (hasButton(context) && action == kPromptAction)
         openFreePrompt(context, action);
-}
-
-QList<Preset> QuillvanePlugin::dialChoices(const ButtonRecord &record) const
-{
-    return Presets::dialChoices(record.prompt, tr("This key's prompt"), m_language);
-}
-
-// A choice that is gone (the key's prompt changed) gives way to where a dial starts.
-int QuillvanePlugin::dialPosition(const ButtonRecord &record, const QList<Preset> &choices) const
-{
-    const int at = Presets::indexOf(choices, record.dialChoice);
-    return at >= 0 ? at : Presets::startIndex(choices, record.prompt);
-}
-
-// The strip shows the name of the prompt the dial is turned to and where it is in the list, or
-// detail in place of the latter. Its icon is the key's picture, unless the animation runs there.
-void QuillvanePlugin::showDial(const QString &context, const QString &detail)
-{
-    const ButtonRecord record = button(context);
-    const QList<Preset> choices = dialChoices(record);
-    const int at = dialPosition(record, choices);
-    QJsonObject feedback;
-    feedback.insert(kFeedbackName, at >= 0 ? choices.at(at).name : tr("No prompt"));
-    feedback.insert(kFeedbackDetail, !detail.isEmpty() ? detail : tr("%1 of %2").arg(at + 1).arg(choices.size()));
-    if (!m_feedback.isBusy(context))
-        feedback.insert(kFeedbackIcon, dialIcon(record.action));
-    QString key = context;
-    emit setFeedback(feedback, key);
-}
-
-// Pressing runs the prompt as the action's settings say: the host tells which.
-void QuillvanePlugin::describeDial(const QString &context)
-{
-    QString push;
-    switch (button(context).afterAnswer) {
-    case ButtonRecord::AfterAnswer::Replace:
-        push = tr("Replace the selection with the answer");
-        break;
-    case ButtonRecord::AfterAnswer::Insert:
-        push = tr("Insert the answer after the selection");
-        break;
-    case ButtonRecord::AfterAnswer::Copy:
-        push = tr("Copy the answer to the clipboard");
-        break;
-    case ButtonRecord::AfterAnswer::Window:
-    case ButtonRecord::AfterAnswer::Review:
-        push = tr("Answer the selection in a window");
-        break;
-    }
-    QJsonObject descriptions{{QLatin1String("push"), push}};
-    QString key = context;
-    emit setTriggerDescription(descriptions, key);
-}
-
-QString QuillvanePlugin::dialIcon(const QString &action)
-{
-    auto icon = m_dialIcons.find(action);
-    if (icon == m_dialIcons.end())
-        icon = m_dialIcons.insert(action, KeyImages::pngDataUrl(KeyImages::artwork(action, 144)));
-    return icon.value();
 }
 
 // Only a selection copied from another application by the chord can be put back: the window it
@@ -806,11 +703,8 @@ void QuillvanePlugin::willAppear(QString &context, QString &action, QJsonObject 
                            .arg(context, action, record.prompt);
         }
     }
-    record.dialChoice = m_dialChoices.value(context);
     m_buttonCache.insert(context, record);
-    if (record.dial)
-        describeDial(context);
-    m_feedback.show(context);
+    m_keys.appeared(context);
     noteKeyToken(context, payload.value(kSettings).toObject());
 
     qDebug() << Q_FUNC_INFO << context << action << payload.toVariantMap();
@@ -823,7 +717,7 @@ void QuillvanePlugin::willDisappear(QString &context, QString &action, QJsonObje
         return;
     qInfo() << "Removing button from cache, action" << action << ", context:" << context;
     m_buttonCache.remove(context);
-    m_feedback.hide(context);
+    m_keys.disappeared(context);
 }
 
 // Settings come whole: a key without "model" has gone back to its service's, a key without
@@ -906,12 +800,7 @@ void QuillvanePlugin::didReceiveSettings(QString &context, QString &action, QJso
             << QStringLiteral("Changing prompt for context %1, action %2 to: %3").arg(context, action, record.prompt);
     }
 
-    // A dial shows the prompt it now starts from, and what its press now does.
-    if (button(context).dial) {
-        describeDial(context);
-        if (!m_feedback.isBusy(context))
-            showDial(context);
-    }
+    m_keys.settingsChanged(context);
     noteKeyToken(context, settings);
 }
 

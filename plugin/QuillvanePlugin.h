@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "plugin/ButtonRecord.h"
 #include "plugin/ClipboardTurns.h"
-#include "plugin/KeyFeedback.h"
+#include "plugin/KeyDisplay.h"
 #include "plugin/KeyTokens.h"
 #include "plugin/PluginSecrets.h"
 #include "plugin/PluginUi.h"
@@ -28,37 +29,6 @@
 
 class QNetworkAccessManager;
 class SecretStore;
-
-// One placed key of the plugin, as last announced by the host.
-struct ButtonRecord
-{
-    QString action;
-    QString prompt;
-    // The service the key uses, by its id in the global settings' list; empty: the first one.
-    QString serviceId;
-    // The key's own model for an OpenAI-compatible service; empty: the service's default.
-    QString model;
-    // What the key does with a whole answer ("after_answer").
-    enum class AfterAnswer {
-        Window, // "window" (or none): shows it in the window
-        Replace, // "replace": pastes it over the selection, no window
-        Insert, // "insert": pastes a line break and it after the selection, no window
-        Copy, // "copy": puts it on the clipboard, no window
-        Review, // "review": shows it in the window, Replace selection ready
-    };
-    AfterAnswer afterAnswer = AfterAnswer::Window;
-    // The settings page's preset the prompt came from ("preset"), by its id; empty: none said.
-    QString preset;
-
-    // Keys set up before the page stored the preset hold the English Proofread prompt.
-    bool proofreads() const;
-    // Placed on a dial of a Stream Deck + ("controller": "Encoder") rather than on a key.
-    bool dial = false;
-    // The id of the preset the dial is turned to; empty: the key's own prompt.
-    QString dialChoice;
-    // The key's own temperature for an OpenAI-compatible service; none: the service's default.
-    std::optional<double> temperature;
-};
 
 // The plugin's own logic: the registry of visible keys, the API token and the reaction to
 // key releases. It talks to the host only through its slots and signals, and to the user
@@ -86,10 +56,10 @@ public:
     ServiceSettings serviceSettings(const QString &context) const;
 
     // The side of the key images the plugin draws, 72 or 144 (KeyImages::sizeForHost).
-    void setKeyImageSize(int pixels) { m_feedback.setImageSize(pixels); }
+    void setKeyImageSize(int pixels) { m_keys.feedback().setImageSize(pixels); }
     // The host's language, as the program's translations chose it from -info ("de", "zh_TW";
     // empty: English): a dial shows and sends the presets in it.
-    void setLanguage(const QString &language) { m_language = language; }
+    void setLanguage(const QString &language) { m_keys.setLanguage(language); }
 
     QString m_pluginUUID;
 
@@ -154,18 +124,11 @@ private:
         bool inMultiAction);
     static PasteKind pasteKind(ButtonRecord::AfterAnswer after);
     static PromptTemplate::Values valuesNow(const QString &app);
-    void connectFeedback();
-    void imageChanged(const QString &context, const QString &image);
-    void resultShown(const QString &context, bool ok);
     // A key that shows busy stops what it shows when pressed again; false when it shows nothing.
     bool stopKey(const QString &context);
     void runPrompt(const QString &context, const ButtonRecord &record, bool inMultiAction);
     void openFreePrompt(const QString &context, const QString &action);
-    void showDial(const QString &context, const QString &detail = QString());
-    void describeDial(const QString &context);
-    QList<Preset> dialChoices(const ButtonRecord &record) const;
-    int dialPosition(const ButtonRecord &record, const QList<Preset> &choices) const;
-    QString dialIcon(const QString &action);
+    void connectKeys();
     void readKeySettings(ButtonRecord &record, const QJsonObject &settings);
     QString standingInstructions() const;
     void leave();
@@ -242,14 +205,11 @@ private:
     QJsonObject m_keyTokenAsked;
     // The settings pages on screen, by key context, with their action.
     QMap<QString, QString> m_openPages;
-    KeyFeedback m_feedback;
+    // What the keys and dials show; m_feedback its KeyFeedback.
+    KeyDisplay m_keys;
+    KeyFeedback &m_feedback;
     // How to stop each request under way that a key shows, by its ticket.
     QHash<KeyFeedback::Ticket, PluginUi::Stop> m_stops;
-    // The dials' icon for the touch strip, by action: the key's artwork.
-    QHash<QString, QString> m_dialIcons;
-    // The prompt each dial was turned to, kept while it is off the screen (another page).
-    QHash<QString, QString> m_dialChoices;
-    QString m_language;
     // Captures and pastes both borrow the clipboard, so they take turns.
     ClipboardTurns m_clipboard;
     // Set when the host has gone or the system asked the program to end: a capture still
