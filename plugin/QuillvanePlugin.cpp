@@ -34,13 +34,6 @@ constexpr int kCaptureSettleMs = 100;
 
 using AfterAnswer = ButtonRecord::AfterAnswer;
 
-AfterAnswer afterAnswerFrom(const QString &word)
-{
-    static const QMap<QString, AfterAnswer> words{{QStringLiteral("replace"), AfterAnswer::Replace},
-        {QStringLiteral("insert"), AfterAnswer::Insert}, {QStringLiteral("copy"), AfterAnswer::Copy},
-        {QStringLiteral("review"), AfterAnswer::Review}};
-    return words.value(word, AfterAnswer::Window);
-}
 // How long a key pressed before the keychain has answered waits for it: long enough for the
 // user to unlock a locked keychain.
 constexpr int kSecretWaitMs = 20000;
@@ -50,16 +43,8 @@ constexpr int kSecretsAtEndMs = 5000;
 const QLatin1String kSettings("settings");
 const QLatin1String kPrompt("prompt");
 const QLatin1String kGlobalToken("quillvane_api_token");
-const QLatin1String kModel("model");
 const QLatin1String kServiceId("service_id");
 const QLatin1String kServices("services");
-const QLatin1String kAfterAnswer("after_answer");
-const QLatin1String kPreset("preset");
-const QLatin1String kProofreadPreset("proofread");
-// The Proofread preset's prompt as the settings page wrote it before it stored the preset's id.
-const QLatin1String kProofreadPrompt(
-    "Proofread the text below. Fix spelling, grammar and punctuation, but keep the wording, the tone and the "
-    "language as they are. Reply with the corrected text only.");
 // Where no copy chord can be sent: "show" the clipboard's text in a window, unsent (also when
 // missing), or "send" it as the selection, for users who copy before pressing the key.
 const QLatin1String kWithoutCopy("without_copy");
@@ -76,9 +61,6 @@ const QLatin1String kInstructions("instructions");
 const QLatin1String kAnswerLanguage("answer_language");
 const QLatin1String kTextLanguage("text");
 const QLatin1String kNoLanguageRule("none");
-// A key's own temperature, a number from 0 to 2 (or its text); anything else: the service's default.
-const QLatin1String kTemperature("temperature");
-constexpr double kHighestTemperature = 2.0;
 const QLatin1String kCheck("check");
 const QLatin1String kCheckResult("openai_check");
 // In a check's result: the stored key stayed behind, as the address checked is not the one it was
@@ -103,8 +85,6 @@ const QLatin1String kKeyToken("key_token");
 const QLatin1String kQuestionService("service");
 const QLatin1String kFreePromptAction("io.quillvane.plugin.bringup");
 const QLatin1String kPromptAction("io.quillvane.plugin.prompt");
-const QLatin1String kController("controller");
-const QLatin1String kEncoder("Encoder");
 const QLatin1String kInMultiAction("isInMultiAction");
 const QLatin1String kTicks("ticks");
 
@@ -113,17 +93,6 @@ const QLatin1String kTicks("ticks");
 QString tokenFrom(const QJsonObject &object, QLatin1String key)
 {
     return object.value(key).toString().trimmed();
-}
-
-std::optional<double> temperatureFrom(const QJsonValue &value)
-{
-    bool ok = value.isDouble();
-    double temperature = value.toDouble();
-    if (value.isString())
-        temperature = value.toString().trimmed().toDouble(&ok);
-    if (!ok || !(temperature >= 0.0 && temperature <= kHighestTemperature))
-        return std::nullopt;
-    return temperature;
 }
 
 // A service's entry in the keychain.
@@ -141,11 +110,6 @@ struct WindowTickets
 };
 
 } // namespace
-
-bool ButtonRecord::proofreads() const
-{
-    return preset.isEmpty() ? prompt == kProofreadPrompt : preset == kProofreadPreset;
-}
 
 QuillvanePlugin::QuillvanePlugin(PluginUi &ui, QNetworkAccessManager &network, SecretStore &secrets, QObject *parent)
     : QuillvanePlugin(ui, network, &secrets, parent)
@@ -272,11 +236,8 @@ void QuillvanePlugin::keyUp(QString &context, QString &action, QJsonObject &payl
 
     ButtonRecord record = button(context);
     record.action = action;
-    if (inMultiAction) {
-        const QJsonObject settings = payload.value(kSettings).toObject();
-        readKeySettings(record, settings);
-        record.prompt = settings.value(kPrompt).toString();
-    }
+    if (inMultiAction)
+        record = m_registry.forStep(context, action, payload.value(kSettings).toObject());
     runPrompt(context, record, inMultiAction);
 }
 
@@ -689,21 +650,7 @@ QString QuillvanePlugin::standingInstructions() const
 
 void QuillvanePlugin::willAppear(QString &context, QString &action, QJsonObject &payload)
 {
-    qInfo() << "Adding button to cache, action" << action << ", context:" << context;
-
-    ButtonRecord record;
-    record.action = action;
-    record.dial = payload.value(kController).toString() == kEncoder;
-    if (payload.contains(kSettings)) {
-        const QJsonObject settings = payload.value(kSettings).toObject();
-        readKeySettings(record, settings);
-        if (settings.contains(kPrompt)) {
-            record.prompt = settings.value(kPrompt).toString();
-            qInfo() << QStringLiteral("Adding prompt for new button context %1, action %2 to: %3")
-                           .arg(context, action, record.prompt);
-        }
-    }
-    m_buttonCache.insert(context, record);
+    m_registry.add(context, action, payload);
     m_keys.appeared(context);
     noteKeyToken(context, payload.value(kSettings).toObject());
 
@@ -715,20 +662,8 @@ void QuillvanePlugin::willDisappear(QString &context, QString &action, QJsonObje
     qDebug() << Q_FUNC_INFO << context << action << payload.toVariantMap();
     if (!hasButton(context))
         return;
-    qInfo() << "Removing button from cache, action" << action << ", context:" << context;
-    m_buttonCache.remove(context);
+    m_registry.remove(context, action);
     m_keys.disappeared(context);
-}
-
-// Settings come whole: a key without "model" has gone back to its service's, a key without
-// "service_id" to the first service, a key without "after_answer" to the window.
-void QuillvanePlugin::readKeySettings(ButtonRecord &record, const QJsonObject &settings)
-{
-    record.serviceId = tokenFrom(settings, kServiceId);
-    record.model = tokenFrom(settings, kModel);
-    record.afterAnswer = afterAnswerFrom(settings.value(kAfterAnswer).toString());
-    record.preset = settings.value(kPreset).toString();
-    record.temperature = temperatureFrom(settings.value(kTemperature));
 }
 
 void QuillvanePlugin::didReceiveGlobalSettings(QJsonObject &payload)
@@ -792,13 +727,7 @@ void QuillvanePlugin::didReceiveSettings(QString &context, QString &action, QJso
     }
 
     const QJsonObject settings = payload.value(kSettings).toObject();
-    readKeySettings(m_buttonCache[context], settings);
-    if (settings.contains(kPrompt)) {
-        ButtonRecord &record = m_buttonCache[context];
-        record.prompt = settings.value(kPrompt).toString();
-        qInfo()
-            << QStringLiteral("Changing prompt for context %1, action %2 to: %3").arg(context, action, record.prompt);
-    }
+    m_registry.update(context, action, settings);
 
     m_keys.settingsChanged(context);
     noteKeyToken(context, settings);

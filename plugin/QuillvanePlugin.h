@@ -4,6 +4,7 @@
 #include "plugin/ButtonRecord.h"
 #include "plugin/ClipboardTurns.h"
 #include "plugin/KeyDisplay.h"
+#include "plugin/KeyRegistry.h"
 #include "plugin/KeyTokens.h"
 #include "plugin/PluginSecrets.h"
 #include "plugin/PluginUi.h"
@@ -47,8 +48,8 @@ public:
     ~QuillvanePlugin() override;
 
     // Read access to the registry, for the key handling and for inspection.
-    bool hasButton(const QString &context) const { return m_buttonCache.contains(context); }
-    ButtonRecord button(const QString &context) const { return m_buttonCache.value(context); }
+    bool hasButton(const QString &context) const { return m_registry.contains(context); }
+    ButtonRecord button(const QString &context) const { return m_registry.record(context); }
 
     // What a window opened by this key sends with now: the key's service from the global
     // settings' list (the first when it has none, or when its own was removed), that service's
@@ -129,7 +130,6 @@ private:
     void runPrompt(const QString &context, const ButtonRecord &record, bool inMultiAction);
     void openFreePrompt(const QString &context, const QString &action);
     void connectKeys();
-    void readKeySettings(ButtonRecord &record, const QJsonObject &settings);
     QString standingInstructions() const;
     void leave();
     bool needsCheck(const SelectedText &captured) const;
@@ -178,7 +178,7 @@ private:
     void reveal(const QString &context, const QString &action, const QString &id);
 
     PluginUi &m_ui;
-    QMap<QString, ButtonRecord> m_buttonCache;
+    KeyRegistry m_registry;
     // Only where no store is given.
     std::unique_ptr<SecretStore> m_ownStore;
     PluginSecrets m_secrets;
