@@ -203,8 +203,12 @@ void QuillvanePlugin::leave()
 void QuillvanePlugin::keyDown(QString &context, QString &action, QJsonObject &payload)
 {
     qDebug() << Q_FUNC_INFO << context << action << payload.toVariantMap();
-    if (!hasButton(context) || (action != kFreePromptAction && action != kPromptAction))
-        return;
+    if (hasButton(context) && (action == kFreePromptAction || action == kPromptAction))
+        prepareRelease(context);
+}
+
+void QuillvanePlugin::prepareRelease(const QString &context)
+{
     ServiceRequest::warmUp(m_network, ServiceRequest::endpoint(serviceSettings(context)));
     m_ui.prepareWindow();
 }
@@ -394,10 +398,8 @@ void QuillvanePlugin::dialRotate(QString &context, QString &action, QJsonObject 
 void QuillvanePlugin::dialDown(QString &context, QString &action, QJsonObject &payload)
 {
     qDebug() << Q_FUNC_INFO << context << action << payload.toVariantMap();
-    if (!hasButton(context) || action != kPromptAction)
-        return;
-    ServiceRequest::warmUp(m_network, ServiceRequest::endpoint(serviceSettings(context)));
-    m_ui.prepareWindow();
+    if (hasButton(context) && action == kPromptAction)
+        prepareRelease(context);
 }
 
 void QuillvanePlugin::dialUp(QString &context, QString &action, QJsonObject &payload)
@@ -598,7 +600,9 @@ bool QuillvanePlugin::needsCheck(const SelectedText &captured) const
 
 PluginUi::SettingsProvider QuillvanePlugin::settingsProvider(const QString &context) const
 {
-    return [this, context] { return serviceSettings(context); };
+    // A window may outlive the plugin as the program ends: it then sends with nothing.
+    const QPointer<const QuillvanePlugin> guard(this);
+    return [guard, context] { return guard ? guard->serviceSettings(context) : ServiceSettings(); };
 }
 
 ServiceSettings QuillvanePlugin::serviceSettings(const QString &context) const

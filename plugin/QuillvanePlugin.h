@@ -129,6 +129,7 @@ private:
     bool stopKey(const QString &context);
     void runPrompt(const QString &context, const ButtonRecord &record, bool inMultiAction);
     void openFreePrompt(const QString &context, const QString &action);
+    void prepareRelease(const QString &context);
     void connectKeys();
     QString standingInstructions() const;
     void leave();
