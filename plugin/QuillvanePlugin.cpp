@@ -138,6 +138,7 @@ QuillvanePlugin::QuillvanePlugin(PluginUi &ui, QNetworkAccessManager &network, S
     connect(&m_clipboard, &ClipboardTurns::logMessage, this,
         [this](const QString &message) { emit sendLogMessage(message); });
     connect(&m_secrets, &PluginSecrets::keychainChanged, this, &QuillvanePlugin::keychainChanged);
+    connect(&m_settings, &GlobalSettingsStore::written, this, &QuillvanePlugin::globalSettingsWritten);
     if (!secrets)
         m_secrets.doWithout(tr("no system keychain was given"));
 }
@@ -594,8 +595,7 @@ PluginUi::RequestObserver QuillvanePlugin::requestObserver(
 // an hour ago): it goes out only after the user has seen it, unless the user chose otherwise.
 bool QuillvanePlugin::needsCheck(const SelectedText &captured) const
 {
-    return captured.origin == SelectedText::Origin::Clipboard
-        && m_globalSettings.value(kWithoutCopy).toString() != kSendClipboard;
+    return captured.origin == SelectedText::Origin::Clipboard && m_settings.text(kWithoutCopy) != kSendClipboard;
 }
 
 PluginUi::SettingsProvider QuillvanePlugin::settingsProvider(const QString &context) const
@@ -620,7 +620,7 @@ ServiceSettings QuillvanePlugin::serviceSettings(const QString &context) const
 // window then asks for one.
 QJsonObject QuillvanePlugin::serviceOf(const ButtonRecord &record) const
 {
-    const QJsonArray services = ServiceList::services(m_globalSettings);
+    const QJsonArray services = m_settings.services();
     const QJsonObject own = ServiceList::find(services, record.serviceId);
     if (!own.isEmpty())
         return own;
@@ -630,12 +630,12 @@ QJsonObject QuillvanePlugin::serviceOf(const ButtonRecord &record) const
 bool QuillvanePlugin::usesRemovedService(const QString &context) const
 {
     const QString id = button(context).serviceId;
-    return !id.isEmpty() && ServiceList::find(ServiceList::services(m_globalSettings), id).isEmpty();
+    return !id.isEmpty() && ServiceList::find(m_settings.services(), id).isEmpty();
 }
 
 QString QuillvanePlugin::quillvaneToken() const
 {
-    const QJsonArray services = ServiceList::services(m_globalSettings);
+    const QJsonArray services = m_settings.services();
     const int index = ServiceList::firstQuillvane(services);
     return index < 0 ? QString() : secretOf(services.at(index).toObject());
 }
@@ -643,13 +643,13 @@ QString QuillvanePlugin::quillvaneToken() const
 QString QuillvanePlugin::standingInstructions() const
 {
     using Rule = ServiceSettings::AnswerLanguage;
-    const QString language = tokenFrom(m_globalSettings, kAnswerLanguage);
+    const QString language = tokenFrom(m_settings.values(), kAnswerLanguage);
     Rule rule = Rule::Named;
     if (language == kTextLanguage)
         rule = Rule::TextLanguage;
     else if (language.isEmpty() || language == kNoLanguageRule)
         rule = Rule::NoRule;
-    return ServiceSettings::standingInstructions(m_globalSettings.value(kInstructions).toString(), rule, language);
+    return ServiceSettings::standingInstructions(m_settings.text(kInstructions), rule, language);
 }
 
 void QuillvanePlugin::willAppear(QString &context, QString &action, QJsonObject &payload)
@@ -675,23 +675,16 @@ void QuillvanePlugin::didReceiveGlobalSettings(QJsonObject &payload)
     qDebug() << Q_FUNC_INFO << payload.toVariantMap();
     if (!payload.contains(kSettings))
         return;
-    const QString knownToken = settingsToken();
-    const QJsonArray servicesBefore = m_globalSettingsReceived ? ServiceList::services(m_globalSettings) : QJsonArray();
-    m_globalSettings = payload.value(kSettings).toObject();
-    m_globalSettingsReceived = true;
-    // A missing member leaves what it held unchanged: settings of the earlier kind without a
-    // token keep the one known, which the next write stores with its service.
-    if (!m_globalSettings.contains(kServices) && !m_globalSettings.contains(kGlobalToken) && !knownToken.isEmpty())
-        m_globalSettings.insert(kGlobalToken, knownToken);
+    const QJsonArray servicesBefore = m_settings.isReceived() ? m_settings.services() : QJsonArray();
+    m_settings.receive(payload.value(kSettings).toObject(), settingsToken());
     if (!quillvaneToken().isEmpty())
         qInfo() << "Found Quillvane API Token in global settings";
-    if (!m_pendingChanges.isEmpty() || !m_pendingRemovals.isEmpty())
-        writeGlobalSettings(std::exchange(m_pendingChanges, {}), std::exchange(m_pendingRemovals, {}));
+    m_settings.writePending();
     forgetMovedSecrets(servicesBefore);
     readSecrets();
     for (const auto &run : std::exchange(m_afterGlobalSettings, {}))
         run();
-    const QJsonArray services = ServiceList::services(m_globalSettings);
+    const QJsonArray services = m_settings.services();
     for (const QString &id : m_unplacedSecrets.keys()) {
         if (!ServiceList::find(services, id).isEmpty())
             keepGivenSecret(id, m_unplacedSecrets.value(id));
@@ -753,10 +746,10 @@ void QuillvanePlugin::noteKeyToken(const QString &context, const QJsonObject &se
 // its keys. Whether the service has it is known once the keychain has been read.
 void QuillvanePlugin::settleKeyTokens()
 {
-    if (!m_globalSettingsReceived || m_secrets.keychain() == PluginSecrets::Keychain::Reading)
+    if (!m_settings.isReceived() || m_secrets.keychain() == PluginSecrets::Keychain::Reading)
         return;
     const QJsonObject service = keyTokenService();
-    const bool listed = !ServiceList::find(ServiceList::services(m_globalSettings), ServiceList::id(service)).isEmpty();
+    const bool listed = !ServiceList::find(m_settings.services(), ServiceList::id(service)).isEmpty();
     const QString secret = listed ? secretOf(service) : QString();
     if (const std::optional<KeyTokens::Waiting> held = m_keyTokens.holding(secret); held && !secret.isEmpty())
         cleanKeys(m_keyTokens.answer(held->id));
@@ -767,7 +760,7 @@ void QuillvanePlugin::settleKeyTokens()
 // would add.
 QJsonObject QuillvanePlugin::keyTokenService() const
 {
-    const QJsonArray services = ServiceList::services(m_globalSettings);
+    const QJsonArray services = m_settings.services();
     const int index = ServiceList::firstQuillvane(services);
     return index >= 0 ? services.at(index).toObject() : ServiceList::newQuillvaneService(services, QString());
 }
@@ -777,7 +770,7 @@ QJsonObject QuillvanePlugin::keyTokenService() const
 QJsonObject QuillvanePlugin::keyTokenQuestion() const
 {
     const std::optional<KeyTokens::Waiting> held = m_keyTokens.first();
-    if (!held || !m_globalSettingsReceived || m_secrets.keychain() == PluginSecrets::Keychain::Reading)
+    if (!held || !m_settings.isReceived() || m_secrets.keychain() == PluginSecrets::Keychain::Reading)
         return {};
     const QJsonObject service = keyTokenService();
     return {{QLatin1String("id"), held->id}, {kQuestionService, ServiceList::id(service)},
@@ -818,11 +811,10 @@ void QuillvanePlugin::answerKeyToken(const QString &context, const QString &acti
         return;
     }
     const QJsonObject service = keyTokenService();
-    QJsonArray services = ServiceList::services(m_globalSettings);
+    QJsonArray services = m_settings.services();
     if (ServiceList::find(services, ServiceList::id(service)).isEmpty()) {
         services.append(service);
-        m_globalSettings = ServiceList::withServices(m_globalSettings);
-        m_globalSettings.insert(kServices, services);
+        m_settings.changeServices(services);
     }
     qInfo() << "Updating Quillvane API Token";
     QPointer<QuillvanePlugin> guard(this);
@@ -849,7 +841,7 @@ void QuillvanePlugin::cleanKeys(const QList<KeyTokens::Key> &keys)
 // written back into them.
 QString QuillvanePlugin::settingsToken() const
 {
-    const QJsonArray services = ServiceList::services(m_globalSettings);
+    const QJsonArray services = m_settings.services();
     const int index = ServiceList::firstQuillvane(services);
     return index < 0 ? QString() : ServiceList::secret(services.at(index).toObject());
 }
@@ -869,9 +861,9 @@ void QuillvanePlugin::readSecrets()
     if (!m_hasStore)
         return;
     QStringList entries;
-    for (const QJsonValue &service : ServiceList::services(m_globalSettings))
+    for (const QJsonValue &service : m_settings.services())
         entries.append(entryOf(ServiceList::id(service.toObject())));
-    for (const QString &id : m_globalSettings.value(kKeychainMarks).toObject().keys())
+    for (const QString &id : m_settings.object(kKeychainMarks).keys())
         entries.append(entryOf(id));
     m_secrets.read(entries);
 }
@@ -898,10 +890,10 @@ void QuillvanePlugin::keepSecret(const QString &id, const QString &value, const 
 void QuillvanePlugin::secretKept(const QString &id, const QString &value)
 {
     qInfo("Kept the secret of service %s in the system keychain", qPrintable(id));
-    QJsonObject marks = m_globalSettings.value(kKeychainMarks).toObject();
+    QJsonObject marks = m_settings.object(kKeychainMarks);
     marks.insert(id, !value.isEmpty());
     QJsonObject changes{{kKeychainMarks, marks}};
-    QJsonArray services = ServiceList::services(m_globalSettings);
+    QJsonArray services = m_settings.services();
     for (int i = 0; i < services.size(); ++i) {
         const QJsonObject service = services.at(i).toObject();
         const QString inSettings = ServiceList::secret(service);
@@ -912,9 +904,8 @@ void QuillvanePlugin::secretKept(const QString &id, const QString &value)
     }
     // While other secrets are still on their way out of the settings, the settings are written
     // once they all are: no write carries again a secret about to leave them.
-    m_holdWrite = m_migrating.contains(id) && m_migrating.size() > 1;
-    writeGlobalSettings(changes, {});
-    m_holdWrite = false;
+    const bool hold = m_migrating.contains(id) && m_migrating.size() > 1;
+    m_settings.write(changes, {}, hold ? GlobalSettingsStore::Send::Held : GlobalSettingsStore::Send::Now);
 }
 
 void QuillvanePlugin::secretInSettings(const QString &id, const QString &value)
@@ -923,7 +914,7 @@ void QuillvanePlugin::secretInSettings(const QString &id, const QString &value)
         qInfo("The secret of service %s stays in the Stream Deck settings: %s", qPrintable(id),
             qPrintable(m_secrets.unusableReason()));
     QJsonObject changes;
-    QJsonArray services = ServiceList::services(m_globalSettings);
+    QJsonArray services = m_settings.services();
     for (int i = 0; i < services.size(); ++i) {
         const QJsonObject service = services.at(i).toObject();
         if (ServiceList::id(service) == id) {
@@ -933,20 +924,20 @@ void QuillvanePlugin::secretInSettings(const QString &id, const QString &value)
     }
     if (!changes.contains(kServices) && ServiceList::find(services, id).isEmpty())
         qInfo("The secret of service %s was dropped: the settings hold no such service", qPrintable(id));
-    QJsonObject marks = m_globalSettings.value(kKeychainMarks).toObject();
+    QJsonObject marks = m_settings.object(kKeychainMarks);
     if (marks.contains(id)) {
         marks.remove(id);
         changes.insert(kKeychainMarks, marks);
     }
-    writeGlobalSettings(changes, {});
+    m_settings.write(changes, {});
 }
 
 // A secret goes only where it was given for: a service whose Base URL (or kind) changed forgets
 // its secret, in the keychain and in the settings, and the user types it again for the new place.
 void QuillvanePlugin::forgetMovedSecrets(const QJsonArray &before)
 {
-    QJsonArray services = ServiceList::services(m_globalSettings);
-    const QJsonObject marks = m_globalSettings.value(kKeychainMarks).toObject();
+    QJsonArray services = m_settings.services();
+    const QJsonObject marks = m_settings.object(kKeychainMarks);
     QStringList moved;
     bool inSettings = false;
     for (int i = 0; i < services.size(); ++i) {
@@ -962,7 +953,7 @@ void QuillvanePlugin::forgetMovedSecrets(const QJsonArray &before)
         services[i] = ServiceList::withSecret(service, QString());
     }
     if (inSettings)
-        writeGlobalSettings({{kServices, services}}, {});
+        m_settings.write({{kServices, services}}, {});
     for (const QString &id : std::as_const(moved)) {
         qInfo("Service %s now sends to another address: its secret is forgotten", qPrintable(id));
         keepSecret(id, QString(), {});
@@ -973,9 +964,9 @@ void QuillvanePlugin::forgetMovedSecrets(const QJsonArray &before)
 // into the keychain; they leave the settings only once the keychain has given them back.
 void QuillvanePlugin::migrateSecrets()
 {
-    if (!m_globalSettingsReceived || m_secrets.keychain() != PluginSecrets::Keychain::Usable)
+    if (!m_settings.isReceived() || m_secrets.keychain() != PluginSecrets::Keychain::Usable)
         return;
-    for (const QJsonValue &item : ServiceList::services(m_globalSettings)) {
+    for (const QJsonValue &item : m_settings.services()) {
         const QJsonObject service = item.toObject();
         const QString id = ServiceList::id(service);
         const QString value = ServiceList::secret(service);
@@ -988,8 +979,8 @@ void QuillvanePlugin::migrateSecrets()
             if (!guard)
                 return;
             guard->m_migrating.remove(id);
-            if (guard->m_migrating.isEmpty() && guard->m_writeHeld)
-                guard->emitGlobalSettings();
+            if (guard->m_migrating.isEmpty())
+                guard->m_settings.sendHeld();
         });
     }
 }
@@ -998,10 +989,10 @@ void QuillvanePlugin::migrateSecrets()
 // emptied the keychain. A service removed from the list takes its secret with it.
 void QuillvanePlugin::markKeychainEntries()
 {
-    if (!m_globalSettingsReceived || m_secrets.keychain() != PluginSecrets::Keychain::Usable)
+    if (!m_settings.isReceived() || m_secrets.keychain() != PluginSecrets::Keychain::Usable)
         return;
-    const QJsonArray services = ServiceList::services(m_globalSettings);
-    QJsonObject marks = m_globalSettings.value(kKeychainMarks).toObject();
+    const QJsonArray services = m_settings.services();
+    QJsonObject marks = m_settings.object(kKeychainMarks);
     const QJsonObject before = marks;
     for (const QString &id : before.keys()) {
         if (ServiceList::find(services, id).isEmpty()) {
@@ -1018,7 +1009,7 @@ void QuillvanePlugin::markKeychainEntries()
             marks.remove(id);
     }
     if (marks != before)
-        writeGlobalSettings({{kKeychainMarks, marks}}, {});
+        m_settings.write({{kKeychainMarks, marks}}, {});
 }
 
 // A secret the earlier members still hold after it moved, was replaced or lost its service (a
@@ -1027,9 +1018,9 @@ void QuillvanePlugin::markKeychainEntries()
 // it, and no write carries again a secret about to leave.
 void QuillvanePlugin::dropLeftoverSecrets()
 {
-    if (!m_globalSettingsReceived || m_secrets.keychain() == PluginSecrets::Keychain::Reading || !m_migrating.isEmpty())
+    if (!m_settings.isReceived() || m_secrets.keychain() == PluginSecrets::Keychain::Reading || !m_migrating.isEmpty())
         return;
-    writeGlobalSettings({}, ServiceList::leftoverSecrets(m_globalSettings));
+    m_settings.write({}, ServiceList::leftoverSecrets(m_settings.values()));
 }
 
 void QuillvanePlugin::keychainChanged()
@@ -1061,7 +1052,7 @@ void QuillvanePlugin::reveal(const QString &context, const QString &action, cons
     m_secrets.whenRead([guard, context, action, id](bool) {
         if (!guard || !guard->m_openPages.contains(context))
             return;
-        const QJsonObject service = ServiceList::find(ServiceList::services(guard->m_globalSettings), id);
+        const QJsonObject service = ServiceList::find(guard->m_settings.services(), id);
         QJsonObject message{{kRevealed, QJsonObject{{kSecret, id}, {kValue, guard->secretOf(service)}}}};
         QString pageAction = action;
         QString pageContext = context;
@@ -1069,35 +1060,10 @@ void QuillvanePlugin::reveal(const QString &context, const QString &action, cons
     });
 }
 
-// Merged into the last object received; before one has arrived, into the first one. The first
-// write stores the list of services that settings of an earlier version read as.
-void QuillvanePlugin::writeGlobalSettings(const QJsonObject &changes, const QStringList &removals)
+void QuillvanePlugin::globalSettingsWritten(const QJsonObject &settings)
 {
-    if (changes.isEmpty() && removals.isEmpty())
-        return;
-    if (!m_globalSettingsReceived) {
-        for (auto change = changes.begin(); change != changes.end(); ++change)
-            m_pendingChanges.insert(change.key(), change.value());
-        m_pendingRemovals += removals;
-        return;
-    }
-    m_globalSettings = ServiceList::withServices(m_globalSettings);
-    for (auto change = changes.begin(); change != changes.end(); ++change)
-        m_globalSettings.insert(change.key(), change.value());
-    for (const QString &key : removals + ServiceList::leftoverSecrets(m_globalSettings))
-        m_globalSettings.remove(key);
-    if (m_holdWrite) {
-        m_writeHeld = true;
-        return;
-    }
-    emitGlobalSettings();
-}
-
-void QuillvanePlugin::emitGlobalSettings()
-{
-    m_writeHeld = false;
     // A copy: receivers get a non-const reference.
-    QJsonObject whole = m_globalSettings;
+    QJsonObject whole = settings;
     emit setGlobalSettings(whole, m_pluginUUID);
     // Hosts need not tell open settings pages of the plugin's writes, and a page writes its own
     // edits into the settings it reads: told of the change, it reads them again.
@@ -1139,7 +1105,7 @@ void QuillvanePlugin::sendToPlugin(QString &context, QString &action, QJsonObjec
 // the service may name it before its settings arrive: the secret waits for them.
 void QuillvanePlugin::keepGivenSecret(const QString &id, const QString &value)
 {
-    if (ServiceList::find(ServiceList::services(m_globalSettings), id).isEmpty()) {
+    if (ServiceList::find(m_settings.services(), id).isEmpty()) {
         qInfo("A settings page gave a secret for service %s, which the settings do not hold yet", qPrintable(id));
         m_unplacedSecrets.insert(id, value);
         return;
@@ -1151,7 +1117,7 @@ void QuillvanePlugin::keepGivenSecret(const QString &id, const QString &value)
 
 void QuillvanePlugin::afterGlobalSettings(const std::function<void()> &run)
 {
-    if (m_globalSettingsReceived)
+    if (m_settings.isReceived())
         run();
     else
         m_afterGlobalSettings.append(run);
@@ -1163,7 +1129,7 @@ void QuillvanePlugin::afterGlobalSettings(const std::function<void()> &run)
 void QuillvanePlugin::checkService(const QString &context, const QString &action, const QJsonObject &request)
 {
     qInfo() << "Checking the connection to the OpenAI-compatible service";
-    const QJsonArray services = ServiceList::services(m_globalSettings);
+    const QJsonArray services = m_settings.services();
     QJsonObject service = ServiceList::find(services, tokenFrom(request, kServiceId));
     for (int i = 0; i < services.size() && service.isEmpty(); ++i) {
         if (ServiceList::settingsOf(services.at(i).toObject(), {}).service == ServiceSettings::Service::OpenAi)

@@ -3,6 +3,7 @@
 
 #include "plugin/ButtonRecord.h"
 #include "plugin/ClipboardTurns.h"
+#include "plugin/GlobalSettingsStore.h"
 #include "plugin/KeyDisplay.h"
 #include "plugin/KeyRegistry.h"
 #include "plugin/KeyTokens.h"
@@ -146,8 +147,7 @@ private:
     bool usesRemovedService(const QString &context) const;
     QString quillvaneToken() const;
 
-    void writeGlobalSettings(const QJsonObject &changes, const QStringList &removals);
-    void emitGlobalSettings();
+    void globalSettingsWritten(const QJsonObject &settings);
     // A prompt key's press, from the key to its capture.
     struct Press
     {
@@ -186,20 +186,11 @@ private:
     bool m_hasStore = false;
     // Secrets a page gave for a service the settings do not hold yet, by service id.
     QMap<QString, QString> m_unplacedSecrets;
-    // A write merged but not sent yet, while secrets move into the keychain.
-    bool m_holdWrite = false;
-    bool m_writeHeld = false;
     // What waits for the first global settings: a secret belongs to a service of their list.
     QList<std::function<void()>> m_afterGlobalSettings;
     // Secrets on their way from the global settings into the keychain, by service id.
     QSet<QString> m_migrating;
-    // Global settings are one object that the host replaces whole: every write is the last
-    // object received with the change merged in, and none is made before one has arrived.
-    QJsonObject m_globalSettings;
-    bool m_globalSettingsReceived = false;
-    // Writes asked for before the first global settings arrived, made into them.
-    QJsonObject m_pendingChanges;
-    QStringList m_pendingRemovals;
+    GlobalSettingsStore m_settings;
     // Tokens found on keys, unused until the user answers on a settings page.
     KeyTokens m_keyTokens;
     // The question about them the open pages were told last.
