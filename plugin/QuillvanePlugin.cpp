@@ -225,6 +225,7 @@ void QuillvanePlugin::keyUp(QString &context, QString &action, QJsonObject &payl
         qInfo() << "Received keyUp for button that doesn't exist? (context:" << context << ", action:" << action << ")";
         return;
     }
+    qInfo() << "Key released:" << action;
 
     // A step of a multi-action shows nothing on the key that runs it: each run sends anew.
     if (!inMultiAction && (action == kFreePromptAction || action == kPromptAction) && stopKey(context))
@@ -577,6 +578,7 @@ PluginUi::RequestObserver QuillvanePlugin::requestObserver(
     observer.started = [guard, tickets, context, action](const PluginUi::Stop &stop) {
         if (!guard)
             return;
+        qInfo() << "Request sent to the service for" << action;
         tickets->running = tickets->press ? std::exchange(tickets->press, 0) : guard->m_feedback.begin(context, action);
         if (stop)
             guard->m_stops.insert(tickets->running, stop);
@@ -584,6 +586,12 @@ PluginUi::RequestObserver QuillvanePlugin::requestObserver(
     observer.finished = [guard, tickets](RequestOutcome outcome) {
         if (!guard)
             return;
+        // What happened, never what was said: the answer and the error's words stay out of the log.
+        // Requests the plugin's end gives up say nothing after its last line.
+        if (!guard->m_hostGone)
+            qInfo("%s", outcome == RequestOutcome::Answered ? "The answer came"
+                : outcome == RequestOutcome::Failed     ? "The request failed"
+                                                        : "The request was stopped");
         const KeyFeedback::Ticket ticket = std::exchange(tickets->running, 0);
         guard->m_stops.remove(ticket);
         guard->m_feedback.end(ticket, outcome);

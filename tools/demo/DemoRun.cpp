@@ -126,9 +126,11 @@ bool DemoRun::startPlugin(TestHost &host, PluginProcess &plugin, const LocalAssi
 
 void DemoRun::placeButtons(TestHost &host, const LocalAssistantService &service)
 {
-    QJsonObject global{{"quillvane_api_token", kToken}};
+    QJsonObject global;
+    if (!m_options.openAi)
+        global.insert("quillvane_api_token", kToken);
     if (m_options.openAi) {
-        // What the settings page writes when the user chooses "OpenAI-compatible".
+        // What the settings page writes for a user of their own model alone.
         global.insert("service", "openai");
         global.insert("openai_base_url", service.openAiBaseUrl());
         global.insert("openai_model", kOpenAiModel);
