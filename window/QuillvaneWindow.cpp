@@ -806,6 +806,13 @@ void QuillvaneWindow::setAnswerPlacer(AnswerPlacer placer, bool replaceIsDefault
         auto *column = static_cast<QBoxLayout *>(centralWidget()->layout());
         column->insertLayout(column->indexOf(m_bottomRow), m_statusGroup);
         m_statusGroup->setStretchFactor(m_statusLabel, kSpacerStretch);
+        // The line keeps its height with nothing on it: the loader and the status going as the
+        // answer completes must not make the boxes above jump.
+        for (QWidget *widget : {static_cast<QWidget *>(m_loaderLabel), static_cast<QWidget *>(m_statusLabel)}) {
+            QSizePolicy policy = widget->sizePolicy();
+            policy.setRetainSizeWhenHidden(true);
+            widget->setSizePolicy(policy);
+        }
     }
     updateAnswerControls();
 }

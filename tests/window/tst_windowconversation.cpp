@@ -95,6 +95,7 @@ private slots:
     void cutShortAnswerStaysWithAGoldNote();
     void keyOverPlainHttpIsNotSent();
     void tryAgainKeepsEveryAnswer();
+    void answerCompletingMovesNoBox_data();
     void answerCompletingMovesNoBox();
     void answerGoesBackToTheSelection_data();
     void answerGoesBackToTheSelection();
@@ -309,11 +310,28 @@ void TestWindowConversation::keyOverPlainHttpIsNotSent()
 
 // The buttons an answered window adds (Try again in the answer's header, Copy, Continue) take no
 // room from the boxes: nothing the user reads or types in jumps as the answer completes.
+void TestWindowConversation::answerCompletingMovesNoBox_data()
+{
+    QTest::addColumn<bool>("placing");
+    QTest::newRow("a free prompt's window") << false;
+    // Four buttons: the status line has a row of its own above them.
+    QTest::newRow("Replace and Insert offered") << true;
+}
+
 void TestWindowConversation::answerCompletingMovesNoBox()
 {
+    QFETCH(bool, placing);
     m_service.setOpenAiMode(OpenAiMode::Slow);
     auto window = openWindow();
     QVERIFY(window);
+    if (placing) {
+        window->setCapturedSelection(QStringLiteral("teh cat"));
+        window->setAnswerPlacer(
+            [](const QString &, QuillvaneWindow::Placement, const std::function<void(const QString &)> &done) {
+                done(QString());
+            },
+            false);
+    }
     QPlainTextEdit *prompt = editors(*window).at(0);
     QPlainTextEdit *response = editors(*window).at(1);
     const auto place = [&window](QWidget *widget) { return QRect(widget->mapTo(window.get(), QPoint()), widget->size()); };
