@@ -225,7 +225,8 @@ void QuillvanePlugin::keyUp(QString &context, QString &action, QJsonObject &payl
         qInfo() << "Received keyUp for button that doesn't exist? (context:" << context << ", action:" << action << ")";
         return;
     }
-    qInfo() << "Key released:" << action;
+    if (action == kFreePromptAction || action == kPromptAction)
+        qInfo() << "Key released:" << action;
 
     // A step of a multi-action shows nothing on the key that runs it: each run sends anew.
     if (!inMultiAction && (action == kFreePromptAction || action == kPromptAction) && stopKey(context))
@@ -586,13 +587,13 @@ PluginUi::RequestObserver QuillvanePlugin::requestObserver(
     observer.finished = [guard, tickets](RequestOutcome outcome) {
         if (!guard)
             return;
+        const KeyFeedback::Ticket ticket = std::exchange(tickets->running, 0);
         // What happened, never what was said: the answer and the error's words stay out of the log.
-        // Requests the plugin's end gives up say nothing after its last line.
-        if (!guard->m_hostGone)
+        // A window closed before it sent says nothing, nor does a request after the last line.
+        if (ticket != 0 && !guard->m_hostGone)
             qInfo("%s", outcome == RequestOutcome::Answered ? "The answer came"
                 : outcome == RequestOutcome::Failed     ? "The request failed"
                                                         : "The request was stopped");
-        const KeyFeedback::Ticket ticket = std::exchange(tickets->running, 0);
         guard->m_stops.remove(ticket);
         guard->m_feedback.end(ticket, outcome);
     };

@@ -29,7 +29,7 @@ const QColor kText(0xE0, 0xE1, 0xE3);
 int responseTextPixels(const QImage &window)
 {
     int count = 0;
-    for (int y = window.height() * 56 / 100; y < window.height() * 72 / 100; ++y) {
+    for (int y = window.height() * 51 / 100; y < window.height() * 72 / 100; ++y) {
         for (int x = 0; x < window.width(); ++x) {
             const QColor pixel = window.pixelColor(x, y);
             count += qAbs(pixel.red() - kText.red()) < 24 && qAbs(pixel.green() - kText.green()) < 24

@@ -41,6 +41,17 @@ QList<QMessageBox *> messageBoxes()
 }
 
 // The first capture of a plugin says once why no chord can be sent here.
+// What the plugin's log says of a press and of the request it makes, with no text of either.
+QString released(const QString &action)
+{
+    return QStringLiteral("Key released: \"%1\"").arg(action);
+}
+
+QString requestSent()
+{
+    return QStringLiteral("Request sent to the service for \"io.quillvane.plugin.prompt\"");
+}
+
 QString cannotCopyLine()
 {
     return QStringLiteral("Quillvane cannot copy the selection on this system (%1): prompt keys take the "
@@ -185,24 +196,26 @@ void TestKeyHandling::keyUp_data()
                                     << QString();
     QTest::newRow("free prompt") << kFree << ""
                                  << "K1" << kFree << "ignored"
-                                 << QStringList{"K1 " + kFree, "Opening Quillvane free prompt window"} << QStringList{}
-                                 << 1 << QString();
+                                 << QStringList{"K1 " + kFree, "Opening Quillvane free prompt window"}
+                                 << QStringList{released(kFree)} << 1 << QString();
     QTest::newRow("prompt of blanks is sent") << kPrompt << "   "
                                               << "K1" << kPrompt << "selected words"
                                               << QStringList{"K1 " + kPrompt, "Opening Quillvane custom prompt window",
                                                      "Captured selected text: 14 characters"}
-                                              << QStringList{cannotCopyLine()} << 1 << "   \n\nselected words";
+                                              << QStringList{released(kPrompt), cannotCopyLine(), requestSent()} << 1
+                                              << "   \n\nselected words";
     QTest::newRow("placeholders stay literal")
         << kPrompt << "Use %1 and %2"
         << "K%1" << kPrompt << "caught %1 %2"
         << QStringList{"K%1 " + kPrompt, "Opening Quillvane custom prompt window",
                "Captured selected text: 12 characters"}
-        << QStringList{cannotCopyLine()} << 1 << "Use %1 and %2\n\ncaught %1 %2";
+        << QStringList{released(kPrompt), cannotCopyLine(), requestSent()} << 1 << "Use %1 and %2\n\ncaught %1 %2";
     QTest::newRow("nothing captured") << kPrompt << "Summarise"
                                       << "K1" << kPrompt << ""
                                       << QStringList{"K1 " + kPrompt, "Opening Quillvane custom prompt window",
                                              "Captured selected text: 0 characters"}
-                                      << QStringList{cannotCopyLine()} << 1 << "Summarise\n\n";
+                                      << QStringList{released(kPrompt), cannotCopyLine(), requestSent()} << 1
+                                      << "Summarise\n\n";
 }
 
 void TestKeyHandling::keyUp()
