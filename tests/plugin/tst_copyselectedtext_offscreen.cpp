@@ -1,5 +1,4 @@
 // SPDX-License-Identifier: MIT
-#include "CaptureNow.h"
 #include "ClipboardTestData.h"
 #include "SelectionClientProcess.h"
 
@@ -16,9 +15,9 @@ namespace {
 using namespace ClipboardTestData;
 
 // Where no key can be injected the capture reads the clipboard as it is.
-QString captureText(ClipboardTurns &turns)
+QString captureText()
 {
-    const SelectedText captured = captureNow(turns);
+    const SelectedText captured = QuillvaneUtils::copySelectedText();
     if (captured.origin != SelectedText::Origin::Clipboard) {
         QTest::qFail("the capture claims to have sent a copy chord", __FILE__, __LINE__);
         return QStringLiteral("<wrong origin>");
@@ -40,9 +39,6 @@ private slots:
     void restoresAnImageObject();
     void emptyClipboardStaysEmpty();
     void sendsNoKeysToTheXServerAround();
-
-private:
-    ClipboardTurns m_turns{nullptr, 0};
 };
 
 void TestCopySelectedTextOffscreen::initTestCase()
@@ -77,7 +73,7 @@ void TestCopySelectedTextOffscreen::returnsTheTextAndRestoresEveryFormat()
         data->setData(it.key(), it.value());
     clipboard()->setMimeData(data);
 
-    QCOMPARE(captureText(m_turns), result);
+    QCOMPARE(captureText(), result);
 
     const QMimeData *after = clipboard()->mimeData();
     QVERIFY(after);
@@ -94,7 +90,7 @@ void TestCopySelectedTextOffscreen::restoresAnImageObject()
     image.fill(QColor(10, 200, 30, 128));
     clipboard()->setImage(image);
 
-    QCOMPARE(captureText(m_turns), QString());
+    QCOMPARE(captureText(), QString());
     QCOMPARE(clipboard()->image(), image);
 }
 
@@ -104,7 +100,7 @@ void TestCopySelectedTextOffscreen::emptyClipboardStaysEmpty()
     clipboard()->clear();
     QVERIFY(!clipboard()->mimeData() || clipboard()->mimeData()->formats().isEmpty());
 
-    QCOMPARE(captureText(m_turns), QString());
+    QCOMPARE(captureText(), QString());
     QVERIFY(!clipboard()->mimeData() || clipboard()->mimeData()->formats().isEmpty());
 }
 
@@ -121,7 +117,7 @@ void TestCopySelectedTextOffscreen::sendsNoKeysToTheXServerAround()
     QVERIFY(xClient.select(QStringLiteral("stays in its window")));
     clipboard()->setText(QStringLiteral("local text"));
 
-    QCOMPARE(captureText(m_turns), QStringLiteral("local text"));
+    QCOMPARE(captureText(), QStringLiteral("local text"));
     QCOMPARE(xClient.clipboardFormats(), QStringList());
     QCOMPARE(clipboard()->text(), QStringLiteral("local text"));
 }
