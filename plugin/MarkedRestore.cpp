@@ -12,8 +12,6 @@
 
 namespace {
 
-QPointer<MarkedRestore> s_current;
-
 // The marks alone, noting each read another application makes of them.
 class MarksData final : public QMimeData
 {
@@ -38,35 +36,8 @@ private:
 
 } // namespace
 
-void MarkedRestore::putBack(ClipboardSnapshot saved)
-{
-    finish();
-    if (!saved.isMarkedSecret()) {
-        saved.restore();
-        return;
-    }
-    s_current = new MarkedRestore(std::move(saved));
-}
-
-bool MarkedRestore::isUnderWay()
-{
-    return s_current != nullptr;
-}
-
-QObject *MarkedRestore::current()
-{
-    return s_current;
-}
-
-void MarkedRestore::finish()
-{
-    if (s_current)
-        s_current->complete();
-}
-
-// Child of the clipboard, so it never outlives the application.
-MarkedRestore::MarkedRestore(ClipboardSnapshot saved)
-    : QObject(QGuiApplication::clipboard())
+MarkedRestore::MarkedRestore(ClipboardSnapshot saved, QObject *parent)
+    : QObject(parent)
     , m_saved(std::move(saved))
 {
     m_quiet.setSingleShot(true);
@@ -86,12 +57,15 @@ MarkedRestore::MarkedRestore(ClipboardSnapshot saved)
 
 void MarkedRestore::read()
 {
-    m_quiet.start(kQuietMs);
+    if (!m_ended)
+        m_quiet.start(kQuietMs);
 }
 
 // Another application that copied meanwhile keeps the clipboard: what it copied is newer.
 void MarkedRestore::complete()
 {
+    if (m_ended)
+        return;
     const bool holdsMarks = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard) == m_marks;
     ClipboardSnapshot saved = std::move(m_saved);
     end();
@@ -101,9 +75,8 @@ void MarkedRestore::complete()
 
 void MarkedRestore::end()
 {
+    m_ended = true;
     m_quiet.stop();
     m_longest.stop();
-    if (s_current == this)
-        s_current = nullptr;
     deleteLater();
 }

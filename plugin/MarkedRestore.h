@@ -14,30 +14,29 @@
 // request gets no text, and a manager reading the new owner sees the mark. Once the managers have
 // read that owner (a read of the marks, then a moment of quiet, or kLongestWaitMs), the whole
 // content goes back, marks and all, as a second owner that they again skip.
+// ClipboardRestore makes one per marked content; it deletes itself once done.
 class MarkedRestore final : public QObject
 {
 public:
     static constexpr int kQuietMs = 100;
     static constexpr int kLongestWaitMs = 1000;
 
-    // Puts saved back: marked content in the two steps above, anything else at once.
-    static void putBack(ClipboardSnapshot saved);
-    // Whether the second step is still to come.
-    static bool isUnderWay();
-    // The restore under way, deleted once it is done; null when none is.
-    static QObject *current();
+    // Puts the marks on the clipboard now, the whole content later.
+    MarkedRestore(ClipboardSnapshot saved, QObject *parent);
+
     // The second step now, before anything else uses the clipboard: a capture or a paste must
     // keep the whole content, not the marks alone.
-    static void finish();
+    void complete();
+    // Its second step is made (or was given up): it deletes itself.
+    bool isDone() const { return m_ended; }
 
 private:
-    explicit MarkedRestore(ClipboardSnapshot saved);
     void read();
-    void complete();
     void end();
 
     ClipboardSnapshot m_saved;
     const QObject *m_marks = nullptr;
     QTimer m_quiet;
     QTimer m_longest;
+    bool m_ended = false;
 };

@@ -16,15 +16,12 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonValue>
 #include <QLocale>
 #include <QNetworkAccessManager>
 #include <QPointer>
-#include <QTimer>
 #include <QVariantMap>
 
 #include <memory>
@@ -34,20 +31,9 @@ namespace {
 
 // How long after a capture no further key must ask for one before a window may take the focus.
 constexpr int kCaptureSettleMs = 100;
-// How long the window a selection came from may take to come to the front when a window of ours
-// asks for it (a window manager animating, a busy application), and how often it is looked at.
-constexpr int kBringForwardMs = 2000;
-constexpr int kFocusPollMs = 20;
 
 using AfterAnswer = ButtonRecord::AfterAnswer;
 
-AfterAnswer afterAnswerFrom(const QString &word)
-{
-    static const QMap<QString, AfterAnswer> words{{QStringLiteral("replace"), AfterAnswer::Replace},
-        {QStringLiteral("insert"), AfterAnswer::Insert}, {QStringLiteral("copy"), AfterAnswer::Copy},
-        {QStringLiteral("review"), AfterAnswer::Review}};
-    return words.value(word, AfterAnswer::Window);
-}
 // How long a key pressed before the keychain has answered waits for it: long enough for the
 // user to unlock a locked keychain.
 constexpr int kSecretWaitMs = 20000;
@@ -57,16 +43,8 @@ constexpr int kSecretsAtEndMs = 5000;
 const QLatin1String kSettings("settings");
 const QLatin1String kPrompt("prompt");
 const QLatin1String kGlobalToken("quillvane_api_token");
-const QLatin1String kModel("model");
 const QLatin1String kServiceId("service_id");
 const QLatin1String kServices("services");
-const QLatin1String kAfterAnswer("after_answer");
-const QLatin1String kPreset("preset");
-const QLatin1String kProofreadPreset("proofread");
-// The Proofread preset's prompt as the settings page wrote it before it stored the preset's id.
-const QLatin1String kProofreadPrompt(
-    "Proofread the text below. Fix spelling, grammar and punctuation, but keep the wording, the tone and the "
-    "language as they are. Reply with the corrected text only.");
 // Where no copy chord can be sent: "show" the clipboard's text in a window, unsent (also when
 // missing), or "send" it as the selection, for users who copy before pressing the key.
 const QLatin1String kWithoutCopy("without_copy");
@@ -83,9 +61,6 @@ const QLatin1String kInstructions("instructions");
 const QLatin1String kAnswerLanguage("answer_language");
 const QLatin1String kTextLanguage("text");
 const QLatin1String kNoLanguageRule("none");
-// A key's own temperature, a number from 0 to 2 (or its text); anything else: the service's default.
-const QLatin1String kTemperature("temperature");
-constexpr double kHighestTemperature = 2.0;
 const QLatin1String kCheck("check");
 const QLatin1String kCheckResult("openai_check");
 // In a check's result: the stored key stayed behind, as the address checked is not the one it was
@@ -110,31 +85,14 @@ const QLatin1String kKeyToken("key_token");
 const QLatin1String kQuestionService("service");
 const QLatin1String kFreePromptAction("io.quillvane.plugin.bringup");
 const QLatin1String kPromptAction("io.quillvane.plugin.prompt");
-const QLatin1String kController("controller");
-const QLatin1String kEncoder("Encoder");
 const QLatin1String kInMultiAction("isInMultiAction");
 const QLatin1String kTicks("ticks");
-// The items of the dial's layout (bundle/layouts/prompt.json).
-const QLatin1String kFeedbackIcon("icon");
-const QLatin1String kFeedbackName("name");
-const QLatin1String kFeedbackDetail("detail");
 
 // Leading and trailing white space is never part of a token: a token pasted with a line
 // feed would otherwise fail every request.
 QString tokenFrom(const QJsonObject &object, QLatin1String key)
 {
     return object.value(key).toString().trimmed();
-}
-
-std::optional<double> temperatureFrom(const QJsonValue &value)
-{
-    bool ok = value.isDouble();
-    double temperature = value.toDouble();
-    if (value.isString())
-        temperature = value.toString().trimmed().toDouble(&ok);
-    if (!ok || !(temperature >= 0.0 && temperature <= kHighestTemperature))
-        return std::nullopt;
-    return temperature;
 }
 
 // A service's entry in the keychain.
@@ -153,11 +111,6 @@ struct WindowTickets
 
 } // namespace
 
-bool ButtonRecord::proofreads() const
-{
-    return preset.isEmpty() ? prompt == kProofreadPrompt : preset == kProofreadPreset;
-}
-
 QuillvanePlugin::QuillvanePlugin(PluginUi &ui, QNetworkAccessManager &network, SecretStore &secrets, QObject *parent)
     : QuillvanePlugin(ui, network, &secrets, parent)
 {
@@ -174,52 +127,33 @@ QuillvanePlugin::QuillvanePlugin(PluginUi &ui, QNetworkAccessManager &network, S
     , m_ownStore(secrets ? nullptr : std::make_unique<NoKeychain>(QString()))
     , m_secrets(secrets ? *secrets : *m_ownStore, kSecretWaitMs)
     , m_hasStore(secrets != nullptr)
-    , m_feedback(this)
+    , m_keys([this](const QString &context) { return button(context); }, this)
+    , m_feedback(m_keys.feedback())
     // Another key tapped right after a capture is captured before any window takes the focus.
-    , m_captures([this] { return captureSelection(); }, kCaptureSettleMs)
+    , m_clipboard([this] { return m_ui.focusedWindowSelection(); }, kCaptureSettleMs)
     , m_network(network)
 {
-    connectFeedback();
-    connect(&m_captures, &CaptureQueue::settled, this, [this] { m_ui.bringForward(); });
+    connectKeys();
+    connect(&m_clipboard, &ClipboardTurns::settled, this, [this] { m_ui.bringForward(); });
+    connect(&m_clipboard, &ClipboardTurns::logMessage, this,
+        [this](const QString &message) { emit sendLogMessage(message); });
     connect(&m_secrets, &PluginSecrets::keychainChanged, this, &QuillvanePlugin::keychainChanged);
+    connect(&m_settings, &GlobalSettingsStore::written, this, &QuillvanePlugin::globalSettingsWritten);
     if (!secrets)
         m_secrets.doWithout(tr("no system keychain was given"));
 }
 
 // The host's commands take non-const references: each goes out with copies.
-void QuillvanePlugin::connectFeedback()
+void QuillvanePlugin::connectKeys()
 {
-    connect(&m_feedback, &KeyFeedback::imageChanged, this, &QuillvanePlugin::imageChanged);
-    connect(&m_feedback, &KeyFeedback::okShown, this, [this](const QString &context) { resultShown(context, true); });
-    connect(
-        &m_feedback, &KeyFeedback::alertShown, this, [this](const QString &context) { resultShown(context, false); });
-}
-
-// A dial shows on the touch strip what a key shows on itself: the busy animation in its icon.
-void QuillvanePlugin::imageChanged(const QString &context, const QString &image)
-{
-    QString key = context;
-    if (!button(context).dial) {
-        QString picture = image;
-        emit setImage(picture, key, kESDSDKTarget_HardwareAndSoftware);
-    } else if (image.isEmpty()) {
-        showDial(context);
-    } else {
-        QJsonObject feedback{{kFeedbackIcon, image}, {kFeedbackDetail, tr("Working\u2026")}};
-        emit setFeedback(feedback, key);
-    }
-}
-
-// The host has no check mark for a dial: its strip says so instead. The alert it has.
-void QuillvanePlugin::resultShown(const QString &context, bool ok)
-{
-    QString key = context;
-    if (ok && button(context).dial)
-        showDial(context, tr("Done"));
-    else if (ok)
-        emit showOk(key);
-    else
-        emit showAlert(key);
+    connect(&m_keys, &KeyDisplay::imageChanged, this,
+        [this](QString context, QString image) { emit setImage(image, context, kESDSDKTarget_HardwareAndSoftware); });
+    connect(&m_keys, &KeyDisplay::okShown, this, [this](QString context) { emit showOk(context); });
+    connect(&m_keys, &KeyDisplay::alertShown, this, [this](QString context) { emit showAlert(context); });
+    connect(&m_keys, &KeyDisplay::feedbackChanged, this,
+        [this](QString context, QJsonObject feedback) { emit setFeedback(feedback, context); });
+    connect(&m_keys, &KeyDisplay::triggersDescribed, this,
+        [this](QString context, QJsonObject descriptions) { emit setTriggerDescription(descriptions, context); });
 }
 
 // Checks still running go before the manager their requests run through.
@@ -238,8 +172,7 @@ void QuillvanePlugin::streamDeckDisconnected()
     m_hostGone = true;
     // A capture under way has sent its copy chord: the copy would land after this process has
     // gone, in place of the user's content. The capture puts that back first, then leaves.
-    if (!m_capturing)
-        leave();
+    m_clipboard.close([this] { leave(); });
 }
 
 void QuillvanePlugin::hostClosed()
@@ -261,7 +194,7 @@ void QuillvanePlugin::leave()
             qInfo("A secret a settings page gave is lost: the host closed the connection before the system "
                   "keychain took it");
         m_secrets.giveUp(tr("the system keychain did not answer before the plugin ended"));
-        QuillvaneUtils::afterLateCopies(this, [] { QCoreApplication::exit(0); });
+        m_clipboard.afterLateCopies(this, [] { QCoreApplication::exit(0); });
     });
 }
 
@@ -271,8 +204,12 @@ void QuillvanePlugin::leave()
 void QuillvanePlugin::keyDown(QString &context, QString &action, QJsonObject &payload)
 {
     qDebug() << Q_FUNC_INFO << context << action << payload.toVariantMap();
-    if (!hasButton(context) || (action != kFreePromptAction && action != kPromptAction))
-        return;
+    if (hasButton(context) && (action == kFreePromptAction || action == kPromptAction))
+        prepareRelease(context);
+}
+
+void QuillvanePlugin::prepareRelease(const QString &context)
+{
     ServiceRequest::warmUp(m_network, ServiceRequest::endpoint(serviceSettings(context)));
     m_ui.prepareWindow();
 }
@@ -306,11 +243,8 @@ void QuillvanePlugin::keyUp(QString &context, QString &action, QJsonObject &payl
 
     ButtonRecord record = button(context);
     record.action = action;
-    if (inMultiAction) {
-        const QJsonObject settings = payload.value(kSettings).toObject();
-        readKeySettings(record, settings);
-        record.prompt = settings.value(kPrompt).toString();
-    }
+    if (inMultiAction)
+        record = m_registry.forStep(context, action, payload.value(kSettings).toObject());
     runPrompt(context, record, inMultiAction);
 }
 
@@ -321,7 +255,7 @@ void QuillvanePlugin::openFreePrompt(const QString &context, const QString &acti
     emit sendLogMessage(QStringLiteral("Opening Quillvane free prompt window"));
     m_ui.openFreePrompt(settingsProvider(context), requestObserver(context, action));
     // A capture still under way needs the focus where it is; the queue hands it over when done.
-    if (!m_captures.isBusy())
+    if (!m_clipboard.isBusy())
         m_ui.bringForward();
 }
 
@@ -395,8 +329,8 @@ void QuillvanePlugin::runPrompt(const QString &context, const ButtonRecord &reco
     // runs once this handler has returned. Its window opens, and its request goes out, as soon as
     // it is made; the window takes the focus only once no further capture follows (settled): the
     // copy chord of another key tapped right after must reach the application the user was working in.
-    m_captures.enqueue([this, record, prompt, app, context, ticket, focus, inMultiAction](
-                           const SelectedText &captured) {
+    m_clipboard.capture([this, record, prompt, app, context, ticket, focus, inMultiAction](
+                            const SelectedText &captured) {
         if (m_hostGone)
             return;
         // A key pressed before the keychain has answered sends nothing without its secret.
@@ -459,28 +393,16 @@ void QuillvanePlugin::secretsNotRead(KeyFeedback::Ticket ticket)
 void QuillvanePlugin::dialRotate(QString &context, QString &action, QJsonObject &payload)
 {
     qDebug() << Q_FUNC_INFO << context << action << payload.toVariantMap();
-    if (!hasButton(context) || !button(context).dial)
-        return;
-    ButtonRecord &record = m_buttonCache[context];
-    const QList<Preset> choices = dialChoices(record);
-    if (choices.isEmpty())
-        return;
-    // Turning past either end goes round to the other.
-    const int count = int(choices.size());
-    const int ticks = payload.value(kTicks).toInt() % count;
-    record.dialChoice = choices.at((dialPosition(record, choices) + ticks + count) % count).id;
-    m_dialChoices.insert(context, record.dialChoice);
-    showDial(context);
+    if (hasButton(context) && button(context).dial)
+        m_keys.turn(context, payload.value(kTicks).toInt());
 }
 
 // As a key's press: the connection and the window are made ready for the release.
 void QuillvanePlugin::dialDown(QString &context, QString &action, QJsonObject &payload)
 {
     qDebug() << Q_FUNC_INFO << context << action << payload.toVariantMap();
-    if (!hasButton(context) || action != kPromptAction)
-        return;
-    ServiceRequest::warmUp(m_network, ServiceRequest::endpoint(serviceSettings(context)));
-    m_ui.prepareWindow();
+    if (hasButton(context) && action == kPromptAction)
+        prepareRelease(context);
 }
 
 void QuillvanePlugin::dialUp(QString &context, QString &action, QJsonObject &payload)
@@ -488,15 +410,8 @@ void QuillvanePlugin::dialUp(QString &context, QString &action, QJsonObject &pay
     qDebug() << Q_FUNC_INFO << context << action << payload.toVariantMap();
     if (!hasButton(context) || action != kPromptAction)
         return;
-    ButtonRecord record = button(context);
-    const QList<Preset> choices = dialChoices(record);
-    const int at = dialPosition(record, choices);
-    // A preset turned to is sent as that preset: a Proofread key turned to Summarize summarizes,
-    // and its answer opens as a summary, not as changes.
-    if (at >= 0 && !choices.at(at).id.isEmpty()) {
-        record.prompt = choices.at(at).prompt;
-        record.preset = choices.at(at).id;
-    }
+    // A preset turned to is sent as that preset.
+    const ButtonRecord record = m_keys.asTurned(context);
     emit sendLogMessage(QStringLiteral("Dial %1 pressed").arg(context));
     if (!stopKey(context))
         runPrompt(context, record, false);
@@ -507,66 +422,6 @@ void QuillvanePlugin::touchTap(QString &context, QString &action, QJsonObject &p
     qDebug() << Q_FUNC_INFO << context << action << payload.toVariantMap();
     if (hasButton(context) && action == kPromptAction)
         openFreePrompt(context, action);
-}
-
-QList<Preset> QuillvanePlugin::dialChoices(const ButtonRecord &record) const
-{
-    return Presets::dialChoices(record.prompt, tr("This key's prompt"), m_language);
-}
-
-// A choice that is gone (the key's prompt changed) gives way to where a dial starts.
-int QuillvanePlugin::dialPosition(const ButtonRecord &record, const QList<Preset> &choices) const
-{
-    const int at = Presets::indexOf(choices, record.dialChoice);
-    return at >= 0 ? at : Presets::startIndex(choices, record.prompt);
-}
-
-// The strip shows the name of the prompt the dial is turned to and where it is in the list, or
-// detail in place of the latter. Its icon is the key's picture, unless the animation runs there.
-void QuillvanePlugin::showDial(const QString &context, const QString &detail)
-{
-    const ButtonRecord record = button(context);
-    const QList<Preset> choices = dialChoices(record);
-    const int at = dialPosition(record, choices);
-    QJsonObject feedback;
-    feedback.insert(kFeedbackName, at >= 0 ? choices.at(at).name : tr("No prompt"));
-    feedback.insert(kFeedbackDetail, !detail.isEmpty() ? detail : tr("%1 of %2").arg(at + 1).arg(choices.size()));
-    if (!m_feedback.isBusy(context))
-        feedback.insert(kFeedbackIcon, dialIcon(record.action));
-    QString key = context;
-    emit setFeedback(feedback, key);
-}
-
-// Pressing runs the prompt as the action's settings say: the host tells which.
-void QuillvanePlugin::describeDial(const QString &context)
-{
-    QString push;
-    switch (button(context).afterAnswer) {
-    case ButtonRecord::AfterAnswer::Replace:
-        push = tr("Replace the selection with the answer");
-        break;
-    case ButtonRecord::AfterAnswer::Insert:
-        push = tr("Insert the answer after the selection");
-        break;
-    case ButtonRecord::AfterAnswer::Copy:
-        push = tr("Copy the answer to the clipboard");
-        break;
-    case ButtonRecord::AfterAnswer::Window:
-    case ButtonRecord::AfterAnswer::Review:
-        push = tr("Answer the selection in a window");
-        break;
-    }
-    QJsonObject descriptions{{QLatin1String("push"), push}};
-    QString key = context;
-    emit setTriggerDescription(descriptions, key);
-}
-
-QString QuillvanePlugin::dialIcon(const QString &action)
-{
-    auto icon = m_dialIcons.find(action);
-    if (icon == m_dialIcons.end())
-        icon = m_dialIcons.insert(action, KeyImages::pngDataUrl(KeyImages::artwork(action, 144)));
-    return icon.value();
 }
 
 // Only a selection copied from another application by the chord can be put back: the window it
@@ -595,9 +450,8 @@ PluginUi::AnswerPlacer QuillvanePlugin::placer(std::uint64_t focus, const QStrin
         }
         const bool after = placement == PluginUi::Placement::InsertAfter;
         const auto heard = [done](PasteResult result) { done(whyNotPlaced(result)); };
-        guard->m_pastes.append({after ? QLatin1Char('\n') + answer : answer, focus,
+        guard->m_clipboard.paste({after ? QLatin1Char('\n') + answer : answer, focus,
             after ? PasteKind::InsertAfter : PasteKind::Replace, true, heard, selection});
-        guard->runPastes();
     };
 }
 
@@ -660,7 +514,7 @@ void QuillvanePlugin::sendWithoutCapture(const QString &context, const PromptTem
         return;
     }
     m_ui.openPrompt(text, settingsProvider(context), requests, PluginUi::SelectionSource());
-    if (!m_captures.isBusy() && !inMultiAction)
+    if (!m_clipboard.isBusy() && !inMultiAction)
         m_ui.bringForward();
 }
 
@@ -708,9 +562,8 @@ void QuillvanePlugin::placeAnswer(const QString &context, const QString &text, P
             return;
         }
         const QString pasted = kind == PasteKind::InsertAfter ? QLatin1Char('\n') + answer : answer;
-        guard->m_pastes.append({pasted, focus, kind, false,
+        guard->m_clipboard.paste({pasted, focus, kind, false,
             [shown](PasteResult result) { shown(result == PasteResult::Pasted); }, selection});
-        guard->runPastes();
     };
     const auto focusRule = inMultiAction ? PluginUi::WindowFocus::Leave : PluginUi::WindowFocus::Take;
     m_ui.sendWithoutWindow(text, settingsProvider(context), answered, observer, focusRule);
@@ -747,212 +600,18 @@ PluginUi::RequestObserver QuillvanePlugin::requestObserver(
     return observer;
 }
 
-// A paste still under way goes first: the application may not have taken its text yet.
-SelectedText QuillvanePlugin::captureSelection()
-{
-    if (m_pasting) {
-        QEventLoop loop;
-        m_waitForPaste = &loop;
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-        m_waitForPaste = nullptr;
-    }
-    // No chord goes out once the plugin is on its way out.
-    if (m_hostGone)
-        return {QString(), SelectedText::Origin::NothingCopied, QString()};
-    m_capturing = true;
-    const SelectedText captured = selectionNow();
-    m_capturing = false;
-    if (m_hostGone) {
-        leave();
-        return captured;
-    }
-    if (captured.origin == SelectedText::Origin::Clipboard)
-        logCannotCopy();
-    if (!m_pastes.isEmpty())
-        QMetaObject::invokeMethod(this, &QuillvanePlugin::runPastes, Qt::QueuedConnection);
-    return captured;
-}
-
-// A window of ours answers for itself, with no chord and the clipboard left alone: a chord would
-// reach that window, and Qt would hold it back as this process's input until the wait is over,
-// then copy over the user's clipboard. Where no chord can be sent, a window of ours with nothing
-// selected leaves the text to the clipboard, as any other window does there.
-SelectedText QuillvanePlugin::selectionNow()
-{
-    const std::optional<QString> own = m_ui.focusedWindowSelection();
-    if (own && (!own->isEmpty() || CopyChord::isAvailable()))
-        return {*own, SelectedText::Origin::OwnWindow, QGuiApplication::clipboard()->text(QClipboard::Clipboard)};
-    return QuillvaneUtils::copySelectedText();
-}
-
-// Once a run: every prompt key meets the same system.
-void QuillvanePlugin::logCannotCopy()
-{
-    if (std::exchange(m_cannotCopyLogged, true))
-        return;
-    const char *reason = CopyChord::unavailableReason();
-    qInfo("Quillvane cannot copy the selection on this system (%s): prompt keys take the clipboard's text",
-        *reason ? reason : "the keys could not be sent");
-}
-
 // The clipboard's text where no chord can be sent may be anything copied at any time (a password
 // an hour ago): it goes out only after the user has seen it, unless the user chose otherwise.
 bool QuillvanePlugin::needsCheck(const SelectedText &captured) const
 {
-    return captured.origin == SelectedText::Origin::Clipboard
-        && m_globalSettings.value(kWithoutCopy).toString() != kSendClipboard;
-}
-
-// The answer goes where the selection was only if the user is still there: in another window
-// it would land in the wrong place, so it opens in the prompt window instead. Asked for from a
-// window of ours, the window the selection came from is brought back first.
-void QuillvanePlugin::runPastes()
-{
-    while (
-        !m_pasting && !m_checkingSelection && !m_capturing && !m_waitForPaste && !m_hostGone && !m_pastes.isEmpty()) {
-        const Paste paste = m_pastes.takeFirst();
-        if (paste.kind == PasteKind::Copy) {
-            QuillvaneUtils::copyText(paste.text);
-            emit sendLogMessage(QStringLiteral("Copied the answer to the clipboard"));
-            paste.done(PasteResult::Pasted);
-        } else if (paste.fromWindow) {
-            if (FocusedWindow::activate(paste.focus)) {
-                waitForSource(paste);
-            } else {
-                emit sendLogMessage(QStringLiteral("The window the text came from has closed: nothing was pasted"));
-                paste.done(PasteResult::SourceGone);
-            }
-        } else if (FocusedWindow::current() != paste.focus) {
-            emit sendLogMessage(
-                QStringLiteral("The focus moved since the key was pressed: the answer opens in the window"));
-            paste.done(PasteResult::FocusMoved);
-        } else {
-            checkSelection(paste);
-        }
-    }
-}
-
-// The system (a window manager) may take a moment to hand the focus over, or refuse: the paste
-// goes out once the window has it, never into whatever has it meanwhile.
-void QuillvanePlugin::waitForSource(const Paste &paste)
-{
-    m_pasting = true;
-    auto *poll = new QTimer(this);
-    QElapsedTimer since;
-    since.start();
-    connect(poll, &QTimer::timeout, this, [this, poll, since, paste] {
-        const bool arrived = FocusedWindow::current() == paste.focus;
-        if (!arrived && since.elapsed() < kBringForwardMs && !m_hostGone)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        if (arrived && !m_hostGone) {
-            // The check is a capture, which would wait for this paste.
-            pasteDone();
-            checkSelection(paste);
-            return;
-        }
-        emit sendLogMessage(QStringLiteral("The window the text came from did not come to the front"));
-        pasteDone();
-        paste.done(PasteResult::SourceNotForward);
-        if (!m_waitForPaste)
-            runPastes();
-    });
-    poll->start(kFocusPollMs);
-}
-
-// A slow answer finds the user elsewhere in the same window, another paragraph selected: the
-// answer goes only over (or after) the text it was asked about. The selection is copied again,
-// as a capture of the queue copies it (the chord, the wait, the clipboard put back), and compared.
-// Where no chord can be sent no paste can be either, and the paste says so itself.
-void QuillvanePlugin::checkSelection(const Paste &paste)
-{
-    if (!paste.selection || !CopyChord::isAvailable()) {
-        startPaste(paste);
-        return;
-    }
-    m_checkingSelection = true;
-    QPointer<QuillvanePlugin> guard(this);
-    m_captures.enqueue([guard, paste](const SelectedText &now) {
-        if (guard)
-            guard->selectionChecked(paste, now);
-    });
-}
-
-// What a window of ours or no copy gives cannot tell: nothing is pasted then either.
-void QuillvanePlugin::selectionChecked(const Paste &paste, const SelectedText &now)
-{
-    m_checkingSelection = false;
-    const bool focused = FocusedWindow::current() == paste.focus;
-    if (focused && !m_hostGone && now.origin == SelectedText::Origin::Copied && now.text == *paste.selection) {
-        startPaste(paste);
-        return;
-    }
-    const QString where = paste.fromWindow ? QStringLiteral("the answer stays in the window")
-                                           : QStringLiteral("the answer opens in the window");
-    if (!focused) {
-        emit sendLogMessage(QStringLiteral("The focus moved since the key was pressed: ") + where);
-        paste.done(PasteResult::FocusMoved);
-    } else {
-        emit sendLogMessage(QStringLiteral("The selection has changed since it was copied: ") + where);
-        paste.done(PasteResult::SelectionChanged);
-    }
-    if (!m_waitForPaste)
-        runPastes();
-}
-
-void QuillvanePlugin::startPaste(const Paste &paste)
-{
-    m_pasting = true;
-    QPointer<QuillvanePlugin> guard(this);
-    const auto place = paste.kind == PasteKind::InsertAfter ? QuillvaneUtils::PastePlace::AfterSelection
-                                                            : QuillvaneUtils::PastePlace::OverSelection;
-    QuillvaneUtils::pasteText(
-        paste.text, paste.focus,
-        [guard, paste](QuillvaneUtils::PasteOutcome outcome) {
-            if (guard)
-                guard->pasteFinished(paste, outcome);
-            const QMap<QuillvaneUtils::PasteOutcome, PasteResult> results{
-                {QuillvaneUtils::PasteOutcome::Pasted, PasteResult::Pasted},
-                {QuillvaneUtils::PasteOutcome::NotTaken, PasteResult::NotTaken},
-                {QuillvaneUtils::PasteOutcome::NoChord, PasteResult::NoChord}};
-            paste.done(results.value(outcome));
-            if (guard && !guard->m_waitForPaste)
-                guard->runPastes();
-        },
-        place);
-}
-
-void QuillvanePlugin::pasteFinished(const Paste &paste, QuillvaneUtils::PasteOutcome outcome)
-{
-    pasteDone();
-    const QString where
-        = paste.fromWindow ? QStringLiteral("stays in the window") : QStringLiteral("opens in the window");
-    switch (outcome) {
-    case QuillvaneUtils::PasteOutcome::Pasted:
-        emit sendLogMessage(paste.kind == PasteKind::InsertAfter
-                ? QStringLiteral("Inserted the answer after the selection")
-                : QStringLiteral("Replaced the selection with the answer"));
-        break;
-    case QuillvaneUtils::PasteOutcome::NotTaken:
-        emit sendLogMessage(QStringLiteral("The application did not paste the answer: it ") + where);
-        break;
-    case QuillvaneUtils::PasteOutcome::NoChord:
-        emit sendLogMessage(QStringLiteral("Keys cannot be sent here: the answer ") + where);
-        break;
-    }
-}
-
-void QuillvanePlugin::pasteDone()
-{
-    m_pasting = false;
-    if (m_waitForPaste)
-        m_waitForPaste->quit();
+    return captured.origin == SelectedText::Origin::Clipboard && m_settings.text(kWithoutCopy) != kSendClipboard;
 }
 
 PluginUi::SettingsProvider QuillvanePlugin::settingsProvider(const QString &context) const
 {
-    return [this, context] { return serviceSettings(context); };
+    // A window may outlive the plugin as the program ends: it then sends with nothing.
+    const QPointer<const QuillvanePlugin> guard(this);
+    return [guard, context] { return guard ? guard->serviceSettings(context) : ServiceSettings(); };
 }
 
 ServiceSettings QuillvanePlugin::serviceSettings(const QString &context) const
@@ -970,7 +629,7 @@ ServiceSettings QuillvanePlugin::serviceSettings(const QString &context) const
 // window then asks for one.
 QJsonObject QuillvanePlugin::serviceOf(const ButtonRecord &record) const
 {
-    const QJsonArray services = ServiceList::services(m_globalSettings);
+    const QJsonArray services = m_settings.services();
     const QJsonObject own = ServiceList::find(services, record.serviceId);
     if (!own.isEmpty())
         return own;
@@ -980,12 +639,12 @@ QJsonObject QuillvanePlugin::serviceOf(const ButtonRecord &record) const
 bool QuillvanePlugin::usesRemovedService(const QString &context) const
 {
     const QString id = button(context).serviceId;
-    return !id.isEmpty() && ServiceList::find(ServiceList::services(m_globalSettings), id).isEmpty();
+    return !id.isEmpty() && ServiceList::find(m_settings.services(), id).isEmpty();
 }
 
 QString QuillvanePlugin::quillvaneToken() const
 {
-    const QJsonArray services = ServiceList::services(m_globalSettings);
+    const QJsonArray services = m_settings.services();
     const int index = ServiceList::firstQuillvane(services);
     return index < 0 ? QString() : secretOf(services.at(index).toObject());
 }
@@ -993,36 +652,19 @@ QString QuillvanePlugin::quillvaneToken() const
 QString QuillvanePlugin::standingInstructions() const
 {
     using Rule = ServiceSettings::AnswerLanguage;
-    const QString language = tokenFrom(m_globalSettings, kAnswerLanguage);
+    const QString language = tokenFrom(m_settings.values(), kAnswerLanguage);
     Rule rule = Rule::Named;
     if (language == kTextLanguage)
         rule = Rule::TextLanguage;
     else if (language.isEmpty() || language == kNoLanguageRule)
         rule = Rule::NoRule;
-    return ServiceSettings::standingInstructions(m_globalSettings.value(kInstructions).toString(), rule, language);
+    return ServiceSettings::standingInstructions(m_settings.text(kInstructions), rule, language);
 }
 
 void QuillvanePlugin::willAppear(QString &context, QString &action, QJsonObject &payload)
 {
-    qInfo() << "Adding button to cache, action" << action << ", context:" << context;
-
-    ButtonRecord record;
-    record.action = action;
-    record.dial = payload.value(kController).toString() == kEncoder;
-    if (payload.contains(kSettings)) {
-        const QJsonObject settings = payload.value(kSettings).toObject();
-        readKeySettings(record, settings);
-        if (settings.contains(kPrompt)) {
-            record.prompt = settings.value(kPrompt).toString();
-            qInfo() << QStringLiteral("Adding prompt for new button context %1, action %2 to: %3")
-                           .arg(context, action, record.prompt);
-        }
-    }
-    record.dialChoice = m_dialChoices.value(context);
-    m_buttonCache.insert(context, record);
-    if (record.dial)
-        describeDial(context);
-    m_feedback.show(context);
+    m_registry.add(context, action, payload);
+    m_keys.appeared(context);
     noteKeyToken(context, payload.value(kSettings).toObject());
 
     qDebug() << Q_FUNC_INFO << context << action << payload.toVariantMap();
@@ -1033,20 +675,8 @@ void QuillvanePlugin::willDisappear(QString &context, QString &action, QJsonObje
     qDebug() << Q_FUNC_INFO << context << action << payload.toVariantMap();
     if (!hasButton(context))
         return;
-    qInfo() << "Removing button from cache, action" << action << ", context:" << context;
-    m_buttonCache.remove(context);
-    m_feedback.hide(context);
-}
-
-// Settings come whole: a key without "model" has gone back to its service's, a key without
-// "service_id" to the first service, a key without "after_answer" to the window.
-void QuillvanePlugin::readKeySettings(ButtonRecord &record, const QJsonObject &settings)
-{
-    record.serviceId = tokenFrom(settings, kServiceId);
-    record.model = tokenFrom(settings, kModel);
-    record.afterAnswer = afterAnswerFrom(settings.value(kAfterAnswer).toString());
-    record.preset = settings.value(kPreset).toString();
-    record.temperature = temperatureFrom(settings.value(kTemperature));
+    m_registry.remove(context, action);
+    m_keys.disappeared(context);
 }
 
 void QuillvanePlugin::didReceiveGlobalSettings(QJsonObject &payload)
@@ -1054,23 +684,16 @@ void QuillvanePlugin::didReceiveGlobalSettings(QJsonObject &payload)
     qDebug() << Q_FUNC_INFO << payload.toVariantMap();
     if (!payload.contains(kSettings))
         return;
-    const QString knownToken = settingsToken();
-    const QJsonArray servicesBefore = m_globalSettingsReceived ? ServiceList::services(m_globalSettings) : QJsonArray();
-    m_globalSettings = payload.value(kSettings).toObject();
-    m_globalSettingsReceived = true;
-    // A missing member leaves what it held unchanged: settings of the earlier kind without a
-    // token keep the one known, which the next write stores with its service.
-    if (!m_globalSettings.contains(kServices) && !m_globalSettings.contains(kGlobalToken) && !knownToken.isEmpty())
-        m_globalSettings.insert(kGlobalToken, knownToken);
+    const QJsonArray servicesBefore = m_settings.isReceived() ? m_settings.services() : QJsonArray();
+    m_settings.receive(payload.value(kSettings).toObject(), settingsToken());
     if (!quillvaneToken().isEmpty())
         qInfo() << "Found Quillvane API Token in global settings";
-    if (!m_pendingChanges.isEmpty() || !m_pendingRemovals.isEmpty())
-        writeGlobalSettings(std::exchange(m_pendingChanges, {}), std::exchange(m_pendingRemovals, {}));
+    m_settings.writePending();
     forgetMovedSecrets(servicesBefore);
     readSecrets();
     for (const auto &run : std::exchange(m_afterGlobalSettings, {}))
         run();
-    const QJsonArray services = ServiceList::services(m_globalSettings);
+    const QJsonArray services = m_settings.services();
     for (const QString &id : m_unplacedSecrets.keys()) {
         if (!ServiceList::find(services, id).isEmpty())
             keepGivenSecret(id, m_unplacedSecrets.value(id));
@@ -1113,20 +736,9 @@ void QuillvanePlugin::didReceiveSettings(QString &context, QString &action, QJso
     }
 
     const QJsonObject settings = payload.value(kSettings).toObject();
-    readKeySettings(m_buttonCache[context], settings);
-    if (settings.contains(kPrompt)) {
-        ButtonRecord &record = m_buttonCache[context];
-        record.prompt = settings.value(kPrompt).toString();
-        qInfo()
-            << QStringLiteral("Changing prompt for context %1, action %2 to: %3").arg(context, action, record.prompt);
-    }
+    m_registry.update(context, action, settings);
 
-    // A dial shows the prompt it now starts from, and what its press now does.
-    if (button(context).dial) {
-        describeDial(context);
-        if (!m_feedback.isBusy(context))
-            showDial(context);
-    }
+    m_keys.settingsChanged(context);
     noteKeyToken(context, settings);
 }
 
@@ -1147,10 +759,10 @@ void QuillvanePlugin::noteKeyToken(const QString &context, const QJsonObject &se
 // its keys. Whether the service has it is known once the keychain has been read.
 void QuillvanePlugin::settleKeyTokens()
 {
-    if (!m_globalSettingsReceived || m_secrets.keychain() == PluginSecrets::Keychain::Reading)
+    if (!m_settings.isReceived() || m_secrets.keychain() == PluginSecrets::Keychain::Reading)
         return;
     const QJsonObject service = keyTokenService();
-    const bool listed = !ServiceList::find(ServiceList::services(m_globalSettings), ServiceList::id(service)).isEmpty();
+    const bool listed = !ServiceList::find(m_settings.services(), ServiceList::id(service)).isEmpty();
     const QString secret = listed ? secretOf(service) : QString();
     if (const std::optional<KeyTokens::Waiting> held = m_keyTokens.holding(secret); held && !secret.isEmpty())
         cleanKeys(m_keyTokens.answer(held->id));
@@ -1161,7 +773,7 @@ void QuillvanePlugin::settleKeyTokens()
 // would add.
 QJsonObject QuillvanePlugin::keyTokenService() const
 {
-    const QJsonArray services = ServiceList::services(m_globalSettings);
+    const QJsonArray services = m_settings.services();
     const int index = ServiceList::firstQuillvane(services);
     return index >= 0 ? services.at(index).toObject() : ServiceList::newQuillvaneService(services, QString());
 }
@@ -1171,7 +783,7 @@ QJsonObject QuillvanePlugin::keyTokenService() const
 QJsonObject QuillvanePlugin::keyTokenQuestion() const
 {
     const std::optional<KeyTokens::Waiting> held = m_keyTokens.first();
-    if (!held || !m_globalSettingsReceived || m_secrets.keychain() == PluginSecrets::Keychain::Reading)
+    if (!held || !m_settings.isReceived() || m_secrets.keychain() == PluginSecrets::Keychain::Reading)
         return {};
     const QJsonObject service = keyTokenService();
     return {{QLatin1String("id"), held->id}, {kQuestionService, ServiceList::id(service)},
@@ -1212,11 +824,10 @@ void QuillvanePlugin::answerKeyToken(const QString &context, const QString &acti
         return;
     }
     const QJsonObject service = keyTokenService();
-    QJsonArray services = ServiceList::services(m_globalSettings);
+    QJsonArray services = m_settings.services();
     if (ServiceList::find(services, ServiceList::id(service)).isEmpty()) {
         services.append(service);
-        m_globalSettings = ServiceList::withServices(m_globalSettings);
-        m_globalSettings.insert(kServices, services);
+        m_settings.changeServices(services);
     }
     qInfo() << "Updating Quillvane API Token";
     QPointer<QuillvanePlugin> guard(this);
@@ -1243,7 +854,7 @@ void QuillvanePlugin::cleanKeys(const QList<KeyTokens::Key> &keys)
 // written back into them.
 QString QuillvanePlugin::settingsToken() const
 {
-    const QJsonArray services = ServiceList::services(m_globalSettings);
+    const QJsonArray services = m_settings.services();
     const int index = ServiceList::firstQuillvane(services);
     return index < 0 ? QString() : ServiceList::secret(services.at(index).toObject());
 }
@@ -1263,18 +874,18 @@ QString QuillvanePlugin::secretOf(const QJsonObject &service) const
 // is shown, which reads every service's entry to say whether the keychain answers.
 void QuillvanePlugin::readSecrets()
 {
-    if (!m_hasStore || !m_globalSettingsReceived)
+    if (!m_hasStore || !m_settings.isReceived())
         return;
     const bool everyEntry = !m_openPages.isEmpty();
     QStringList entries;
-    for (const QJsonValue &item : ServiceList::services(m_globalSettings)) {
+    for (const QJsonValue &item : m_settings.services()) {
         const QJsonObject service = item.toObject();
         if (everyEntry || !ServiceList::secret(service).isEmpty())
             entries.append(entryOf(ServiceList::id(service)));
     }
     if (m_keyTokens.first())
         entries.append(entryOf(ServiceList::id(keyTokenService())));
-    for (const QString &id : m_globalSettings.value(kKeychainMarks).toObject().keys())
+    for (const QString &id : m_settings.object(kKeychainMarks).keys())
         entries.append(entryOf(id));
     m_secrets.read(entries);
 }
@@ -1301,10 +912,10 @@ void QuillvanePlugin::keepSecret(const QString &id, const QString &value, const 
 void QuillvanePlugin::secretKept(const QString &id, const QString &value)
 {
     qInfo("Kept the secret of service %s in the system keychain", qPrintable(id));
-    QJsonObject marks = m_globalSettings.value(kKeychainMarks).toObject();
+    QJsonObject marks = m_settings.object(kKeychainMarks);
     marks.insert(id, !value.isEmpty());
     QJsonObject changes{{kKeychainMarks, marks}};
-    QJsonArray services = ServiceList::services(m_globalSettings);
+    QJsonArray services = m_settings.services();
     for (int i = 0; i < services.size(); ++i) {
         const QJsonObject service = services.at(i).toObject();
         const QString inSettings = ServiceList::secret(service);
@@ -1315,9 +926,8 @@ void QuillvanePlugin::secretKept(const QString &id, const QString &value)
     }
     // While other secrets are still on their way out of the settings, the settings are written
     // once they all are: no write carries again a secret about to leave them.
-    m_holdWrite = m_migrating.contains(id) && m_migrating.size() > 1;
-    writeGlobalSettings(changes, {});
-    m_holdWrite = false;
+    const bool hold = m_migrating.contains(id) && m_migrating.size() > 1;
+    m_settings.write(changes, {}, hold ? GlobalSettingsStore::Send::Held : GlobalSettingsStore::Send::Now);
 }
 
 void QuillvanePlugin::secretInSettings(const QString &id, const QString &value)
@@ -1326,7 +936,7 @@ void QuillvanePlugin::secretInSettings(const QString &id, const QString &value)
         qInfo("The secret of service %s stays in the Stream Deck settings: %s", qPrintable(id),
             qPrintable(m_secrets.unusableReason()));
     QJsonObject changes;
-    QJsonArray services = ServiceList::services(m_globalSettings);
+    QJsonArray services = m_settings.services();
     for (int i = 0; i < services.size(); ++i) {
         const QJsonObject service = services.at(i).toObject();
         if (ServiceList::id(service) == id) {
@@ -1336,20 +946,20 @@ void QuillvanePlugin::secretInSettings(const QString &id, const QString &value)
     }
     if (!changes.contains(kServices) && ServiceList::find(services, id).isEmpty())
         qInfo("The secret of service %s was dropped: the settings hold no such service", qPrintable(id));
-    QJsonObject marks = m_globalSettings.value(kKeychainMarks).toObject();
+    QJsonObject marks = m_settings.object(kKeychainMarks);
     if (marks.contains(id)) {
         marks.remove(id);
         changes.insert(kKeychainMarks, marks);
     }
-    writeGlobalSettings(changes, {});
+    m_settings.write(changes, {});
 }
 
 // A secret goes only where it was given for: a service whose Base URL (or kind) changed forgets
 // its secret, in the keychain and in the settings, and the user types it again for the new place.
 void QuillvanePlugin::forgetMovedSecrets(const QJsonArray &before)
 {
-    QJsonArray services = ServiceList::services(m_globalSettings);
-    const QJsonObject marks = m_globalSettings.value(kKeychainMarks).toObject();
+    QJsonArray services = m_settings.services();
+    const QJsonObject marks = m_settings.object(kKeychainMarks);
     QStringList moved;
     bool inSettings = false;
     for (int i = 0; i < services.size(); ++i) {
@@ -1365,7 +975,7 @@ void QuillvanePlugin::forgetMovedSecrets(const QJsonArray &before)
         services[i] = ServiceList::withSecret(service, QString());
     }
     if (inSettings)
-        writeGlobalSettings({{kServices, services}}, {});
+        m_settings.write({{kServices, services}}, {});
     for (const QString &id : std::as_const(moved)) {
         qInfo("Service %s now sends to another address: its secret is forgotten", qPrintable(id));
         keepSecret(id, QString(), {});
@@ -1376,9 +986,9 @@ void QuillvanePlugin::forgetMovedSecrets(const QJsonArray &before)
 // into the keychain; they leave the settings only once the keychain has given them back.
 void QuillvanePlugin::migrateSecrets()
 {
-    if (!m_globalSettingsReceived || m_secrets.keychain() != PluginSecrets::Keychain::Usable)
+    if (!m_settings.isReceived() || m_secrets.keychain() != PluginSecrets::Keychain::Usable)
         return;
-    for (const QJsonValue &item : ServiceList::services(m_globalSettings)) {
+    for (const QJsonValue &item : m_settings.services()) {
         const QJsonObject service = item.toObject();
         const QString id = ServiceList::id(service);
         const QString value = ServiceList::secret(service);
@@ -1391,8 +1001,8 @@ void QuillvanePlugin::migrateSecrets()
             if (!guard)
                 return;
             guard->m_migrating.remove(id);
-            if (guard->m_migrating.isEmpty() && guard->m_writeHeld)
-                guard->emitGlobalSettings();
+            if (guard->m_migrating.isEmpty())
+                guard->m_settings.sendHeld();
         });
     }
 }
@@ -1401,10 +1011,10 @@ void QuillvanePlugin::migrateSecrets()
 // emptied the keychain. A service removed from the list takes its secret with it.
 void QuillvanePlugin::markKeychainEntries()
 {
-    if (!m_globalSettingsReceived || m_secrets.keychain() != PluginSecrets::Keychain::Usable)
+    if (!m_settings.isReceived() || m_secrets.keychain() != PluginSecrets::Keychain::Usable)
         return;
-    const QJsonArray services = ServiceList::services(m_globalSettings);
-    QJsonObject marks = m_globalSettings.value(kKeychainMarks).toObject();
+    const QJsonArray services = m_settings.services();
+    QJsonObject marks = m_settings.object(kKeychainMarks);
     const QJsonObject before = marks;
     for (const QString &id : before.keys()) {
         if (ServiceList::find(services, id).isEmpty()) {
@@ -1421,7 +1031,7 @@ void QuillvanePlugin::markKeychainEntries()
             marks.remove(id);
     }
     if (marks != before)
-        writeGlobalSettings({{kKeychainMarks, marks}}, {});
+        m_settings.write({{kKeychainMarks, marks}}, {});
 }
 
 // A secret the earlier members still hold after it moved, was replaced or lost its service (a
@@ -1430,9 +1040,9 @@ void QuillvanePlugin::markKeychainEntries()
 // it, and no write carries again a secret about to leave.
 void QuillvanePlugin::dropLeftoverSecrets()
 {
-    if (!m_globalSettingsReceived || m_secrets.keychain() == PluginSecrets::Keychain::Reading || !m_migrating.isEmpty())
+    if (!m_settings.isReceived() || m_secrets.keychain() == PluginSecrets::Keychain::Reading || !m_migrating.isEmpty())
         return;
-    writeGlobalSettings({}, ServiceList::leftoverSecrets(m_globalSettings));
+    m_settings.write({}, ServiceList::leftoverSecrets(m_settings.values()));
 }
 
 void QuillvanePlugin::keychainChanged()
@@ -1464,7 +1074,7 @@ void QuillvanePlugin::reveal(const QString &context, const QString &action, cons
     m_secrets.whenRead([guard, context, action, id](bool) {
         if (!guard || !guard->m_openPages.contains(context))
             return;
-        const QJsonObject service = ServiceList::find(ServiceList::services(guard->m_globalSettings), id);
+        const QJsonObject service = ServiceList::find(guard->m_settings.services(), id);
         QJsonObject message{{kRevealed, QJsonObject{{kSecret, id}, {kValue, guard->secretOf(service)}}}};
         QString pageAction = action;
         QString pageContext = context;
@@ -1472,40 +1082,10 @@ void QuillvanePlugin::reveal(const QString &context, const QString &action, cons
     });
 }
 
-void QuillvanePlugin::writeGlobalSetting(QLatin1String key, const QJsonValue &value)
+void QuillvanePlugin::globalSettingsWritten(const QJsonObject &settings)
 {
-    writeGlobalSettings({{key, value}}, {});
-}
-
-// Merged into the last object received; before one has arrived, into the first one. The first
-// write stores the list of services that settings of an earlier version read as.
-void QuillvanePlugin::writeGlobalSettings(const QJsonObject &changes, const QStringList &removals)
-{
-    if (changes.isEmpty() && removals.isEmpty())
-        return;
-    if (!m_globalSettingsReceived) {
-        for (auto change = changes.begin(); change != changes.end(); ++change)
-            m_pendingChanges.insert(change.key(), change.value());
-        m_pendingRemovals += removals;
-        return;
-    }
-    m_globalSettings = ServiceList::withServices(m_globalSettings);
-    for (auto change = changes.begin(); change != changes.end(); ++change)
-        m_globalSettings.insert(change.key(), change.value());
-    for (const QString &key : removals + ServiceList::leftoverSecrets(m_globalSettings))
-        m_globalSettings.remove(key);
-    if (m_holdWrite) {
-        m_writeHeld = true;
-        return;
-    }
-    emitGlobalSettings();
-}
-
-void QuillvanePlugin::emitGlobalSettings()
-{
-    m_writeHeld = false;
     // A copy: receivers get a non-const reference.
-    QJsonObject whole = m_globalSettings;
+    QJsonObject whole = settings;
     emit setGlobalSettings(whole, m_pluginUUID);
     // Hosts need not tell open settings pages of the plugin's writes, and a page writes its own
     // edits into the settings it reads: told of the change, it reads them again.
@@ -1547,7 +1127,7 @@ void QuillvanePlugin::sendToPlugin(QString &context, QString &action, QJsonObjec
 // the service may name it before its settings arrive: the secret waits for them.
 void QuillvanePlugin::keepGivenSecret(const QString &id, const QString &value)
 {
-    if (ServiceList::find(ServiceList::services(m_globalSettings), id).isEmpty()) {
+    if (ServiceList::find(m_settings.services(), id).isEmpty()) {
         qInfo("A settings page gave a secret for service %s, which the settings do not hold yet", qPrintable(id));
         m_unplacedSecrets.insert(id, value);
         return;
@@ -1559,7 +1139,7 @@ void QuillvanePlugin::keepGivenSecret(const QString &id, const QString &value)
 
 void QuillvanePlugin::afterGlobalSettings(const std::function<void()> &run)
 {
-    if (m_globalSettingsReceived)
+    if (m_settings.isReceived())
         run();
     else
         m_afterGlobalSettings.append(run);
@@ -1571,7 +1151,7 @@ void QuillvanePlugin::afterGlobalSettings(const std::function<void()> &run)
 void QuillvanePlugin::checkService(const QString &context, const QString &action, const QJsonObject &request)
 {
     qInfo() << "Checking the connection to the OpenAI-compatible service";
-    const QJsonArray services = ServiceList::services(m_globalSettings);
+    const QJsonArray services = m_settings.services();
     QJsonObject service = ServiceList::find(services, tokenFrom(request, kServiceId));
     for (int i = 0; i < services.size() && service.isEmpty(); ++i) {
         if (ServiceList::settingsOf(services.at(i).toObject(), {}).service == ServiceSettings::Service::OpenAi)

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "plugin/CaptureQueue.h"
-#include "plugin/KeyFeedback.h"
+#include "plugin/ButtonRecord.h"
+#include "plugin/ClipboardTurns.h"
+#include "plugin/GlobalSettingsStore.h"
+#include "plugin/KeyDisplay.h"
+#include "plugin/KeyRegistry.h"
 #include "plugin/KeyTokens.h"
 #include "plugin/PluginSecrets.h"
 #include "plugin/PluginUi.h"
@@ -26,40 +29,8 @@
 #include <memory>
 #include <optional>
 
-class QEventLoop;
 class QNetworkAccessManager;
 class SecretStore;
-
-// One placed key of the plugin, as last announced by the host.
-struct ButtonRecord
-{
-    QString action;
-    QString prompt;
-    // The service the key uses, by its id in the global settings' list; empty: the first one.
-    QString serviceId;
-    // The key's own model for an OpenAI-compatible service; empty: the service's default.
-    QString model;
-    // What the key does with a whole answer ("after_answer").
-    enum class AfterAnswer {
-        Window, // "window" (or none): shows it in the window
-        Replace, // "replace": pastes it over the selection, no window
-        Insert, // "insert": pastes a line break and it after the selection, no window
-        Copy, // "copy": puts it on the clipboard, no window
-        Review, // "review": shows it in the window, Replace selection ready
-    };
-    AfterAnswer afterAnswer = AfterAnswer::Window;
-    // The settings page's preset the prompt came from ("preset"), by its id; empty: none said.
-    QString preset;
-
-    // Keys set up before the page stored the preset hold the English Proofread prompt.
-    bool proofreads() const;
-    // Placed on a dial of a Stream Deck + ("controller": "Encoder") rather than on a key.
-    bool dial = false;
-    // The id of the preset the dial is turned to; empty: the key's own prompt.
-    QString dialChoice;
-    // The key's own temperature for an OpenAI-compatible service; none: the service's default.
-    std::optional<double> temperature;
-};
 
 // The plugin's own logic: the registry of visible keys, the API token and the reaction to
 // key releases. It talks to the host only through its slots and signals, and to the user
@@ -78,8 +49,8 @@ public:
     ~QuillvanePlugin() override;
 
     // Read access to the registry, for the key handling and for inspection.
-    bool hasButton(const QString &context) const { return m_buttonCache.contains(context); }
-    ButtonRecord button(const QString &context) const { return m_buttonCache.value(context); }
+    bool hasButton(const QString &context) const { return m_registry.contains(context); }
+    ButtonRecord button(const QString &context) const { return m_registry.record(context); }
 
     // What a window opened by this key sends with now: the key's service from the global
     // settings' list (the first when it has none, or when its own was removed), that service's
@@ -87,10 +58,10 @@ public:
     ServiceSettings serviceSettings(const QString &context) const;
 
     // The side of the key images the plugin draws, 72 or 144 (KeyImages::sizeForHost).
-    void setKeyImageSize(int pixels) { m_feedback.setImageSize(pixels); }
+    void setKeyImageSize(int pixels) { m_keys.feedback().setImageSize(pixels); }
     // The host's language, as the program's translations chose it from -info ("de", "zh_TW";
     // empty: English): a dial shows and sends the presets in it.
-    void setLanguage(const QString &language) { m_language = language; }
+    void setLanguage(const QString &language) { m_keys.setLanguage(language); }
 
     QString m_pluginUUID;
 
@@ -131,36 +102,8 @@ signals:
     void setTriggerDescription(QJsonObject &descriptions, QString &context);
 
 private:
-    enum class PasteKind {
-        Replace,
-        InsertAfter,
-        Copy,
-    };
-    enum class PasteResult {
-        Pasted,
-        NotTaken,
-        NoChord,
-        FocusMoved,
-        SourceGone,
-        SourceNotForward,
-        SelectionChanged,
-    };
-
-    // An answer waiting to go where the selection it was asked about is (or to the clipboard).
-    struct Paste
-    {
-        QString text;
-        // The window that had the focus at the key's press.
-        std::uint64_t focus = 0;
-        PasteKind kind = PasteKind::Replace;
-        // Asked for from a window of ours, which has the focus now: the window the selection came
-        // from is brought to the front first.
-        bool fromWindow = false;
-        std::function<void(PasteResult)> done;
-        // The text the answer is about, as the capture copied it: the answer goes over or after the
-        // selection only while the selection is still that text. None: it goes where the caret is.
-        std::optional<QString> selection;
-    };
+    using PasteKind = ClipboardTurns::PasteKind;
+    using PasteResult = ClipboardTurns::PasteResult;
 
     QuillvanePlugin(PluginUi &ui, QNetworkAccessManager &network, SecretStore *secrets, QObject *parent);
 
@@ -183,32 +126,15 @@ private:
         bool inMultiAction);
     static PasteKind pasteKind(ButtonRecord::AfterAnswer after);
     static PromptTemplate::Values valuesNow(const QString &app);
-    void connectFeedback();
-    void imageChanged(const QString &context, const QString &image);
-    void resultShown(const QString &context, bool ok);
     // A key that shows busy stops what it shows when pressed again; false when it shows nothing.
     bool stopKey(const QString &context);
     void runPrompt(const QString &context, const ButtonRecord &record, bool inMultiAction);
     void openFreePrompt(const QString &context, const QString &action);
-    void showDial(const QString &context, const QString &detail = QString());
-    void describeDial(const QString &context);
-    QList<Preset> dialChoices(const ButtonRecord &record) const;
-    int dialPosition(const ButtonRecord &record, const QList<Preset> &choices) const;
-    QString dialIcon(const QString &action);
-    void readKeySettings(ButtonRecord &record, const QJsonObject &settings);
+    void prepareRelease(const QString &context);
+    void connectKeys();
     QString standingInstructions() const;
-    SelectedText captureSelection();
     void leave();
-    SelectedText selectionNow();
-    void logCannotCopy();
     bool needsCheck(const SelectedText &captured) const;
-    void runPastes();
-    void waitForSource(const Paste &paste);
-    void checkSelection(const Paste &paste);
-    void selectionChecked(const Paste &paste, const SelectedText &now);
-    void startPaste(const Paste &paste);
-    void pasteFinished(const Paste &paste, QuillvaneUtils::PasteOutcome outcome);
-    void pasteDone();
     void checkService(const QString &context, const QString &action, const QJsonObject &request);
     void noteKeyToken(const QString &context, const QJsonObject &settings);
     void settleKeyTokens();
@@ -217,13 +143,11 @@ private:
     void tellKeyTokenQuestion();
     void answerKeyToken(const QString &context, const QString &action, const QJsonObject &answer);
     void cleanKeys(const QList<KeyTokens::Key> &keys);
-    void writeGlobalSetting(QLatin1String key, const QJsonValue &value);
     QJsonObject serviceOf(const ButtonRecord &record) const;
     bool usesRemovedService(const QString &context) const;
     QString quillvaneToken() const;
 
-    void writeGlobalSettings(const QJsonObject &changes, const QStringList &removals);
-    void emitGlobalSettings();
+    void globalSettingsWritten(const QJsonObject &settings);
     // A prompt key's press, from the key to its capture.
     struct Press
     {
@@ -255,56 +179,34 @@ private:
     void reveal(const QString &context, const QString &action, const QString &id);
 
     PluginUi &m_ui;
-    QMap<QString, ButtonRecord> m_buttonCache;
+    KeyRegistry m_registry;
     // Only where no store is given.
     std::unique_ptr<SecretStore> m_ownStore;
     PluginSecrets m_secrets;
     bool m_hasStore = false;
     // Secrets a page gave for a service the settings do not hold yet, by service id.
     QMap<QString, QString> m_unplacedSecrets;
-    // A write merged but not sent yet, while secrets move into the keychain.
-    bool m_holdWrite = false;
-    bool m_writeHeld = false;
     // What waits for the first global settings: a secret belongs to a service of their list.
     QList<std::function<void()>> m_afterGlobalSettings;
     // Secrets on their way from the global settings into the keychain, by service id.
     QSet<QString> m_migrating;
-    // Global settings are one object that the host replaces whole: every write is the last
-    // object received with the change merged in, and none is made before one has arrived.
-    QJsonObject m_globalSettings;
-    bool m_globalSettingsReceived = false;
-    // Writes asked for before the first global settings arrived, made into them.
-    QJsonObject m_pendingChanges;
-    QStringList m_pendingRemovals;
+    GlobalSettingsStore m_settings;
     // Tokens found on keys, unused until the user answers on a settings page.
     KeyTokens m_keyTokens;
     // The question about them the open pages were told last.
     QJsonObject m_keyTokenAsked;
     // The settings pages on screen, by key context, with their action.
     QMap<QString, QString> m_openPages;
-    KeyFeedback m_feedback;
+    // What the keys and dials show; m_feedback its KeyFeedback.
+    KeyDisplay m_keys;
+    KeyFeedback &m_feedback;
     // How to stop each request under way that a key shows, by its ticket.
     QHash<KeyFeedback::Ticket, PluginUi::Stop> m_stops;
-    // The dials' icon for the touch strip, by action: the key's artwork.
-    QHash<QString, QString> m_dialIcons;
-    // The prompt each dial was turned to, kept while it is off the screen (another page).
-    QHash<QString, QString> m_dialChoices;
-    QString m_language;
-    CaptureQueue m_captures;
-    // Captures and pastes both borrow the clipboard, so they take turns: a paste waits for the
-    // capture under way, a capture for the paste under way.
-    QList<Paste> m_pastes;
-    bool m_capturing = false;
-    bool m_pasting = false;
-    // Set while the selection is copied again before a paste, as a capture of the queue.
-    bool m_checkingSelection = false;
-    // Set while a capture waits for the paste under way.
-    QEventLoop *m_waitForPaste = nullptr;
+    // Captures and pastes both borrow the clipboard, so they take turns.
+    ClipboardTurns m_clipboard;
     // Set when the host has gone or the system asked the program to end: a capture still
     // finishing then opens nothing, and none starts.
     bool m_hostGone = false;
     bool m_hostClosed = false;
-    // Why no copy chord can be sent here has been logged.
-    bool m_cannotCopyLogged = false;
     QNetworkAccessManager &m_network;
 };

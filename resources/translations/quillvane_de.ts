@@ -58,6 +58,45 @@
     </message>
 </context>
 <context>
+    <name>KeyDisplay</name>
+    <message>
+        <source>Working…</source>
+        <translation>In Arbeit…</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>Fertig</translation>
+    </message>
+    <message>
+        <source>This key&apos;s prompt</source>
+        <translation>Prompt dieser Taste</translation>
+    </message>
+    <message>
+        <source>No prompt</source>
+        <translation>Kein Prompt</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 von %2</translation>
+    </message>
+    <message>
+        <source>Replace the selection with the answer</source>
+        <translation>Auswahl durch die Antwort ersetzen</translation>
+    </message>
+    <message>
+        <source>Insert the answer after the selection</source>
+        <translation>Antwort nach der Auswahl einfügen</translation>
+    </message>
+    <message>
+        <source>Copy the answer to the clipboard</source>
+        <translation>Antwort in die Zwischenablage kopieren</translation>
+    </message>
+    <message>
+        <source>Answer the selection in a window</source>
+        <translation>Auswahl im Fenster beantworten</translation>
+    </message>
+</context>
+<context>
     <name>OpenAiApi</name>
     <message>
         <source>The service reported an error without saying what went wrong.</source>
@@ -172,42 +211,6 @@
     <message>
         <source>No prompt configured, please add one in the Stream Deck settings.</source>
         <translation>Kein Prompt eingerichtet. Bitte fügen Sie in den Stream-Deck-Einstellungen einen hinzu.</translation>
-    </message>
-    <message>
-        <source>Working…</source>
-        <translation>In Arbeit…</translation>
-    </message>
-    <message>
-        <source>Done</source>
-        <translation>Fertig</translation>
-    </message>
-    <message>
-        <source>This key&apos;s prompt</source>
-        <translation>Prompt dieser Taste</translation>
-    </message>
-    <message>
-        <source>No prompt</source>
-        <translation>Kein Prompt</translation>
-    </message>
-    <message>
-        <source>%1 of %2</source>
-        <translation>%1 von %2</translation>
-    </message>
-    <message>
-        <source>Replace the selection with the answer</source>
-        <translation>Auswahl durch die Antwort ersetzen</translation>
-    </message>
-    <message>
-        <source>Insert the answer after the selection</source>
-        <translation>Antwort nach der Auswahl einfügen</translation>
-    </message>
-    <message>
-        <source>Copy the answer to the clipboard</source>
-        <translation>Antwort in die Zwischenablage kopieren</translation>
-    </message>
-    <message>
-        <source>Answer the selection in a window</source>
-        <translation>Auswahl im Fenster beantworten</translation>
     </message>
     <message>
         <source>The application did not take the answer: nothing was pasted. Copy it instead.</source>

@@ -58,6 +58,45 @@
     </message>
 </context>
 <context>
+    <name>KeyDisplay</name>
+    <message>
+        <source>Working…</source>
+        <translation>Trabajando…</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>Listo</translation>
+    </message>
+    <message>
+        <source>This key&apos;s prompt</source>
+        <translation>Prompt de esta tecla</translation>
+    </message>
+    <message>
+        <source>No prompt</source>
+        <translation>Sin prompt</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 de %2</translation>
+    </message>
+    <message>
+        <source>Replace the selection with the answer</source>
+        <translation>Reemplazar la selección por la respuesta</translation>
+    </message>
+    <message>
+        <source>Insert the answer after the selection</source>
+        <translation>Insertar la respuesta tras la selección</translation>
+    </message>
+    <message>
+        <source>Copy the answer to the clipboard</source>
+        <translation>Copiar la respuesta al portapapeles</translation>
+    </message>
+    <message>
+        <source>Answer the selection in a window</source>
+        <translation>Responder a la selección en una ventana</translation>
+    </message>
+</context>
+<context>
     <name>OpenAiApi</name>
     <message>
         <source>The service reported an error without saying what went wrong.</source>
@@ -172,42 +211,6 @@
     <message>
         <source>No prompt configured, please add one in the Stream Deck settings.</source>
         <translation>No hay ningún prompt configurado; añade uno en los ajustes de Stream Deck.</translation>
-    </message>
-    <message>
-        <source>Working…</source>
-        <translation>Trabajando…</translation>
-    </message>
-    <message>
-        <source>Done</source>
-        <translation>Listo</translation>
-    </message>
-    <message>
-        <source>This key&apos;s prompt</source>
-        <translation>Prompt de esta tecla</translation>
-    </message>
-    <message>
-        <source>No prompt</source>
-        <translation>Sin prompt</translation>
-    </message>
-    <message>
-        <source>%1 of %2</source>
-        <translation>%1 de %2</translation>
-    </message>
-    <message>
-        <source>Replace the selection with the answer</source>
-        <translation>Reemplazar la selección por la respuesta</translation>
-    </message>
-    <message>
-        <source>Insert the answer after the selection</source>
-        <translation>Insertar la respuesta tras la selección</translation>
-    </message>
-    <message>
-        <source>Copy the answer to the clipboard</source>
-        <translation>Copiar la respuesta al portapapeles</translation>
-    </message>
-    <message>
-        <source>Answer the selection in a window</source>
-        <translation>Responder a la selección en una ventana</translation>
     </message>
     <message>
         <source>The application did not take the answer: nothing was pasted. Copy it instead.</source>

@@ -58,6 +58,45 @@
     </message>
 </context>
 <context>
+    <name>KeyDisplay</name>
+    <message>
+        <source>Working…</source>
+        <translation>En cours…</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>Terminé</translation>
+    </message>
+    <message>
+        <source>This key&apos;s prompt</source>
+        <translation>Prompt de cette touche</translation>
+    </message>
+    <message>
+        <source>No prompt</source>
+        <translation>Aucun prompt</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 sur %2</translation>
+    </message>
+    <message>
+        <source>Replace the selection with the answer</source>
+        <translation>Remplacer la sélection par la réponse</translation>
+    </message>
+    <message>
+        <source>Insert the answer after the selection</source>
+        <translation>Insérer la réponse après la sélection</translation>
+    </message>
+    <message>
+        <source>Copy the answer to the clipboard</source>
+        <translation>Copier la réponse dans le presse-papiers</translation>
+    </message>
+    <message>
+        <source>Answer the selection in a window</source>
+        <translation>Répondre à la sélection dans une fenêtre</translation>
+    </message>
+</context>
+<context>
     <name>OpenAiApi</name>
     <message>
         <source>The service reported an error without saying what went wrong.</source>
@@ -172,42 +211,6 @@
     <message>
         <source>No prompt configured, please add one in the Stream Deck settings.</source>
         <translation>Aucun prompt configuré, ajoutez-en un dans les réglages de Stream Deck.</translation>
-    </message>
-    <message>
-        <source>Working…</source>
-        <translation>En cours…</translation>
-    </message>
-    <message>
-        <source>Done</source>
-        <translation>Terminé</translation>
-    </message>
-    <message>
-        <source>This key&apos;s prompt</source>
-        <translation>Prompt de cette touche</translation>
-    </message>
-    <message>
-        <source>No prompt</source>
-        <translation>Aucun prompt</translation>
-    </message>
-    <message>
-        <source>%1 of %2</source>
-        <translation>%1 sur %2</translation>
-    </message>
-    <message>
-        <source>Replace the selection with the answer</source>
-        <translation>Remplacer la sélection par la réponse</translation>
-    </message>
-    <message>
-        <source>Insert the answer after the selection</source>
-        <translation>Insérer la réponse après la sélection</translation>
-    </message>
-    <message>
-        <source>Copy the answer to the clipboard</source>
-        <translation>Copier la réponse dans le presse-papiers</translation>
-    </message>
-    <message>
-        <source>Answer the selection in a window</source>
-        <translation>Répondre à la sélection dans une fenêtre</translation>
     </message>
     <message>
         <source>The application did not take the answer: nothing was pasted. Copy it instead.</source>

@@ -58,6 +58,45 @@
     </message>
 </context>
 <context>
+    <name>KeyDisplay</name>
+    <message>
+        <source>Working…</source>
+        <translation>処理中…</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>完了</translation>
+    </message>
+    <message>
+        <source>This key&apos;s prompt</source>
+        <translation>このキーのプロンプト</translation>
+    </message>
+    <message>
+        <source>No prompt</source>
+        <translation>プロンプトなし</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 / %2</translation>
+    </message>
+    <message>
+        <source>Replace the selection with the answer</source>
+        <translation>選択範囲を回答で置き換える</translation>
+    </message>
+    <message>
+        <source>Insert the answer after the selection</source>
+        <translation>選択範囲の後に回答を挿入</translation>
+    </message>
+    <message>
+        <source>Copy the answer to the clipboard</source>
+        <translation>回答をクリップボードにコピー</translation>
+    </message>
+    <message>
+        <source>Answer the selection in a window</source>
+        <translation>選択範囲への回答をウィンドウに表示</translation>
+    </message>
+</context>
+<context>
     <name>OpenAiApi</name>
     <message>
         <source>The service reported an error without saying what went wrong.</source>
@@ -172,42 +211,6 @@
     <message>
         <source>No prompt configured, please add one in the Stream Deck settings.</source>
         <translation>プロンプトが設定されていません。Stream Deck の設定で追加してください。</translation>
-    </message>
-    <message>
-        <source>Working…</source>
-        <translation>処理中…</translation>
-    </message>
-    <message>
-        <source>Done</source>
-        <translation>完了</translation>
-    </message>
-    <message>
-        <source>This key&apos;s prompt</source>
-        <translation>このキーのプロンプト</translation>
-    </message>
-    <message>
-        <source>No prompt</source>
-        <translation>プロンプトなし</translation>
-    </message>
-    <message>
-        <source>%1 of %2</source>
-        <translation>%1 / %2</translation>
-    </message>
-    <message>
-        <source>Replace the selection with the answer</source>
-        <translation>選択範囲を回答で置き換える</translation>
-    </message>
-    <message>
-        <source>Insert the answer after the selection</source>
-        <translation>選択範囲の後に回答を挿入</translation>
-    </message>
-    <message>
-        <source>Copy the answer to the clipboard</source>
-        <translation>回答をクリップボードにコピー</translation>
-    </message>
-    <message>
-        <source>Answer the selection in a window</source>
-        <translation>選択範囲への回答をウィンドウに表示</translation>
     </message>
     <message>
         <source>The application did not take the answer: nothing was pasted. Copy it instead.</source>

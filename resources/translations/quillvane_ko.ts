@@ -58,6 +58,45 @@
     </message>
 </context>
 <context>
+    <name>KeyDisplay</name>
+    <message>
+        <source>Working…</source>
+        <translation>처리 중…</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>완료</translation>
+    </message>
+    <message>
+        <source>This key&apos;s prompt</source>
+        <translation>이 키의 프롬프트</translation>
+    </message>
+    <message>
+        <source>No prompt</source>
+        <translation>프롬프트 없음</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 / %2</translation>
+    </message>
+    <message>
+        <source>Replace the selection with the answer</source>
+        <translation>선택 영역을 답변으로 바꾸기</translation>
+    </message>
+    <message>
+        <source>Insert the answer after the selection</source>
+        <translation>선택 영역 뒤에 답변 삽입</translation>
+    </message>
+    <message>
+        <source>Copy the answer to the clipboard</source>
+        <translation>답변을 클립보드에 복사</translation>
+    </message>
+    <message>
+        <source>Answer the selection in a window</source>
+        <translation>선택 영역에 대한 답변을 창에 표시</translation>
+    </message>
+</context>
+<context>
     <name>OpenAiApi</name>
     <message>
         <source>The service reported an error without saying what went wrong.</source>
@@ -172,42 +211,6 @@
     <message>
         <source>No prompt configured, please add one in the Stream Deck settings.</source>
         <translation>설정된 프롬프트가 없습니다. Stream Deck 설정에서 추가해 주세요.</translation>
-    </message>
-    <message>
-        <source>Working…</source>
-        <translation>처리 중…</translation>
-    </message>
-    <message>
-        <source>Done</source>
-        <translation>완료</translation>
-    </message>
-    <message>
-        <source>This key&apos;s prompt</source>
-        <translation>이 키의 프롬프트</translation>
-    </message>
-    <message>
-        <source>No prompt</source>
-        <translation>프롬프트 없음</translation>
-    </message>
-    <message>
-        <source>%1 of %2</source>
-        <translation>%1 / %2</translation>
-    </message>
-    <message>
-        <source>Replace the selection with the answer</source>
-        <translation>선택 영역을 답변으로 바꾸기</translation>
-    </message>
-    <message>
-        <source>Insert the answer after the selection</source>
-        <translation>선택 영역 뒤에 답변 삽입</translation>
-    </message>
-    <message>
-        <source>Copy the answer to the clipboard</source>
-        <translation>답변을 클립보드에 복사</translation>
-    </message>
-    <message>
-        <source>Answer the selection in a window</source>
-        <translation>선택 영역에 대한 답변을 창에 표시</translation>
     </message>
     <message>
         <source>The application did not take the answer: nothing was pasted. Copy it instead.</source>

@@ -58,6 +58,45 @@
     </message>
 </context>
 <context>
+    <name>KeyDisplay</name>
+    <message>
+        <source>Working…</source>
+        <translation>处理中…</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>完成</translation>
+    </message>
+    <message>
+        <source>This key&apos;s prompt</source>
+        <translation>此按键的提示词</translation>
+    </message>
+    <message>
+        <source>No prompt</source>
+        <translation>无提示词</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 / %2</translation>
+    </message>
+    <message>
+        <source>Replace the selection with the answer</source>
+        <translation>用回答替换所选内容</translation>
+    </message>
+    <message>
+        <source>Insert the answer after the selection</source>
+        <translation>在所选内容之后插入回答</translation>
+    </message>
+    <message>
+        <source>Copy the answer to the clipboard</source>
+        <translation>将回答复制到剪贴板</translation>
+    </message>
+    <message>
+        <source>Answer the selection in a window</source>
+        <translation>在窗口中回答所选内容</translation>
+    </message>
+</context>
+<context>
     <name>OpenAiApi</name>
     <message>
         <source>The service reported an error without saying what went wrong.</source>
@@ -172,42 +211,6 @@
     <message>
         <source>No prompt configured, please add one in the Stream Deck settings.</source>
         <translation>尚未设置提示词，请在 Stream Deck 设置中添加。</translation>
-    </message>
-    <message>
-        <source>Working…</source>
-        <translation>处理中…</translation>
-    </message>
-    <message>
-        <source>Done</source>
-        <translation>完成</translation>
-    </message>
-    <message>
-        <source>This key&apos;s prompt</source>
-        <translation>此按键的提示词</translation>
-    </message>
-    <message>
-        <source>No prompt</source>
-        <translation>无提示词</translation>
-    </message>
-    <message>
-        <source>%1 of %2</source>
-        <translation>%1 / %2</translation>
-    </message>
-    <message>
-        <source>Replace the selection with the answer</source>
-        <translation>用回答替换所选内容</translation>
-    </message>
-    <message>
-        <source>Insert the answer after the selection</source>
-        <translation>在所选内容之后插入回答</translation>
-    </message>
-    <message>
-        <source>Copy the answer to the clipboard</source>
-        <translation>将回答复制到剪贴板</translation>
-    </message>
-    <message>
-        <source>Answer the selection in a window</source>
-        <translation>在窗口中回答所选内容</translation>
     </message>
     <message>
         <source>The application did not take the answer: nothing was pasted. Copy it instead.</source>

@@ -58,6 +58,45 @@
     </message>
 </context>
 <context>
+    <name>KeyDisplay</name>
+    <message>
+        <source>Working…</source>
+        <translation>處理中…</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>完成</translation>
+    </message>
+    <message>
+        <source>This key&apos;s prompt</source>
+        <translation>此按鍵的提示詞</translation>
+    </message>
+    <message>
+        <source>No prompt</source>
+        <translation>無提示詞</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 / %2</translation>
+    </message>
+    <message>
+        <source>Replace the selection with the answer</source>
+        <translation>用回答取代所選內容</translation>
+    </message>
+    <message>
+        <source>Insert the answer after the selection</source>
+        <translation>在所選內容之後插入回答</translation>
+    </message>
+    <message>
+        <source>Copy the answer to the clipboard</source>
+        <translation>將回答複製到剪貼簿</translation>
+    </message>
+    <message>
+        <source>Answer the selection in a window</source>
+        <translation>在視窗中回答所選內容</translation>
+    </message>
+</context>
+<context>
     <name>OpenAiApi</name>
     <message>
         <source>The service reported an error without saying what went wrong.</source>
@@ -172,42 +211,6 @@
     <message>
         <source>No prompt configured, please add one in the Stream Deck settings.</source>
         <translation>尚未設定提示詞，請在 Stream Deck 設定中新增。</translation>
-    </message>
-    <message>
-        <source>Working…</source>
-        <translation>處理中…</translation>
-    </message>
-    <message>
-        <source>Done</source>
-        <translation>完成</translation>
-    </message>
-    <message>
-        <source>This key&apos;s prompt</source>
-        <translation>此按鍵的提示詞</translation>
-    </message>
-    <message>
-        <source>No prompt</source>
-        <translation>無提示詞</translation>
-    </message>
-    <message>
-        <source>%1 of %2</source>
-        <translation>%1 / %2</translation>
-    </message>
-    <message>
-        <source>Replace the selection with the answer</source>
-        <translation>用回答取代所選內容</translation>
-    </message>
-    <message>
-        <source>Insert the answer after the selection</source>
-        <translation>在所選內容之後插入回答</translation>
-    </message>
-    <message>
-        <source>Copy the answer to the clipboard</source>
-        <translation>將回答複製到剪貼簿</translation>
-    </message>
-    <message>
-        <source>Answer the selection in a window</source>
-        <translation>在視窗中回答所選內容</translation>
     </message>
     <message>
         <source>The application did not take the answer: nothing was pasted. Copy it instead.</source>

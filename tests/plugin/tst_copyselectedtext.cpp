@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "CaptureNow.h"
 #include "ClipboardTestData.h"
 #include "SelectionClientProcess.h"
 
@@ -53,9 +54,9 @@ QByteArray digestOf(const QByteArray &content)
 }
 
 // The text of a capture whose copy chord reached the client and changed the clipboard.
-QString copiedText()
+QString copiedText(ClipboardTurns &turns)
 {
-    const SelectedText captured = QuillvaneUtils::copySelectedText();
+    const SelectedText captured = captureNow(turns);
     if (captured.origin != SelectedText::Origin::Copied)
         return QStringLiteral("<nothing copied>");
     return captured.text;
@@ -104,8 +105,10 @@ private slots:
 
 private:
     bool offerFromOtherClient(const Formats &formats);
-    static bool lateCopiesOver();
+    bool lateCopiesOver();
 
+    // The program's one user of the clipboard, as the plugin has it.
+    ClipboardTurns m_turns{nullptr, 0};
     SelectionClientProcess m_client;
     // A second application beside the one in front, never with the focus once the tests run.
     SelectionClientProcess m_other;
@@ -123,7 +126,7 @@ void TestCopySelectedText::initTestCase()
     // The client's first key loads its keyboard tables, which on a cold start takes longer than
     // a capture waits: that first copy is made here, and waited for until it is done.
     QVERIFY(m_client.select(QStringLiteral("first key")));
-    (void)QuillvaneUtils::copySelectedText();
+    (void)captureNow(m_turns);
     QTRY_COMPARE_WITH_TIMEOUT(m_client.copyCount(), 1, 10000);
 }
 
@@ -144,7 +147,7 @@ bool TestCopySelectedText::lateCopiesOver()
 {
     bool over = false;
     QObject context;
-    QuillvaneUtils::afterLateCopies(&context, [&] { over = true; });
+    m_turns.afterLateCopies(&context, [&] { over = true; });
     return QTest::qWaitFor([&] { return over; }, 10000);
 }
 
@@ -168,7 +171,7 @@ void TestCopySelectedText::returnsTheSelection()
     QVERIFY(m_client.select(selection));
     QVERIFY(putOnClipboard({{kText, before}}));
 
-    QCOMPARE(copiedText(), selection);
+    QCOMPARE(copiedText(m_turns), selection);
     QCOMPARE(m_client.clipboardData(kText), before);
     QCOMPARE(clipboard()->text(), QString::fromUtf8(before));
 }
@@ -192,7 +195,7 @@ void TestCopySelectedText::nothingSelectedReadsNothing()
     QVERIFY(heldByOtherClient ? offerFromOtherClient(before) : putOnClipboard(before));
     QSignalSpy changes(clipboard(), &QClipboard::dataChanged);
 
-    const SelectedText captured = QuillvaneUtils::copySelectedText();
+    const SelectedText captured = captureNow(m_turns);
     QCOMPARE(captured.origin, SelectedText::Origin::NothingCopied);
     QVERIFY(captured.nothingSelected());
     QCOMPARE(captured.text, QString());
@@ -211,7 +214,7 @@ void TestCopySelectedText::earlierCopyNotYetHeardOfIsNoSelection()
     QVERIFY(m_client.showUnselected(QStringLiteral("text shown but nothing selected")));
     QVERIFY(m_client.offerUnheard({{kText, secret}}));
 
-    const SelectedText captured = QuillvaneUtils::copySelectedText();
+    const SelectedText captured = captureNow(m_turns);
     QCOMPARE(captured.text, QString());
     QCOMPARE(captured.origin, SelectedText::Origin::NothingCopied);
     QVERIFY(m_client.ownsClipboard());
@@ -226,7 +229,7 @@ void TestCopySelectedText::slowCopyIsWaitedFor()
     QVERIFY(offerFromOtherClient({{kText, before}}));
     QVERIFY(m_client.setCopyDelay(120));
 
-    QCOMPARE(copiedText(), QStringLiteral("copied after a while"));
+    QCOMPARE(copiedText(m_turns), QStringLiteral("copied after a while"));
     QCOMPARE(m_client.clipboardData(kText), before);
 }
 
@@ -240,7 +243,7 @@ void TestCopySelectedText::tooLateCopyIsUndone()
     QVERIFY(m_client.setCopyDelay(QuillvaneUtils::kCopyWaitMs + 200));
 
     const int copies = m_client.copyCount();
-    QCOMPARE(QuillvaneUtils::copySelectedText().origin, SelectedText::Origin::NothingCopied);
+    QCOMPARE(captureNow(m_turns).origin, SelectedText::Origin::NothingCopied);
     QTRY_COMPARE_WITH_TIMEOUT(m_client.copyCount(), copies + 1, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(m_client.clipboardData(kText), before, 10000);
     QCOMPARE(clipboard()->text(), QString::fromUtf8(before));
@@ -273,7 +276,7 @@ void TestCopySelectedText::otherApplicationsCopyIsNoSelection()
     const int copies = m_client.copyCount();
     QVERIFY(m_other.later(120, {"offer", kText.toUtf8(), others}));
 
-    const SelectedText captured = QuillvaneUtils::copySelectedText();
+    const SelectedText captured = captureNow(m_turns);
     QCOMPARE(captured.origin, SelectedText::Origin::NothingCopied);
     QCOMPARE(captured.text, QString());
     QVERIFY(captured.nothingSelected());
@@ -327,7 +330,7 @@ void TestCopySelectedText::passwordManagersChangeStays()
     QVERIFY(QTest::qWaitFor([&] { return seesFormats(password); }, 10000));
     QVERIFY(m_other.later(afterMs, change));
 
-    const SelectedText captured = QuillvaneUtils::copySelectedText();
+    const SelectedText captured = captureNow(m_turns);
     QCOMPARE(captured.origin, selected ? SelectedText::Origin::Copied : SelectedText::Origin::NothingCopied);
     QCOMPARE(captured.text, selected ? QStringLiteral("the selected words") : QString());
 
@@ -368,7 +371,7 @@ void TestCopySelectedText::restoresEveryFormat()
     QVERIFY(m_client.select(QStringLiteral("the selected words")));
     QVERIFY(heldByOtherClient ? offerFromOtherClient(before) : putOnClipboard(before));
 
-    QCOMPARE(copiedText(), QStringLiteral("the selected words"));
+    QCOMPARE(copiedText(m_turns), QStringLiteral("the selected words"));
     if (before.contains(kPasswordHint)) {
         // The marks go back first: a clipboard manager still reading the copy gets no text.
         QCOMPARE(m_client.clipboardData(kText), QByteArray());
@@ -395,7 +398,7 @@ void TestCopySelectedText::foreignImageIsFetchedOnceNeverDecoded()
     QVERIFY(m_client.offer(before));
     QVERIFY(QTest::qWaitFor([] { return clipboard()->mimeData()->hasFormat("image/png"); }, 10000));
 
-    QCOMPARE(copiedText(), QStringLiteral("words beside a picture"));
+    QCOMPARE(copiedText(m_turns), QStringLiteral("words beside a picture"));
 
     // Asked before anything reads the restored clipboard: the count is the capture's alone.
     QCOMPARE(m_client.fetchCount("image/png"), 1);
@@ -442,7 +445,7 @@ void TestCopySelectedText::manyBigFormatsCostAboutTheLargest()
     const qint64 before = residentKiB();
     QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QRegularExpression::escape(offered.value(1))));
 
-    QCOMPARE(copiedText(), QStringLiteral("words beside a big clipboard"));
+    QCOMPARE(copiedText(m_turns), QStringLiteral("words beside a big clipboard"));
 
     // AddressSanitizer keeps freed memory in quarantine: there the resident size says nothing of
     // what the snapshot holds, and the formats below are the check.
@@ -473,7 +476,7 @@ void TestCopySelectedText::selectionProtocolTargetsStayBehind()
     QVERIFY(m_client.offer(before));
     QVERIFY(QTest::qWaitFor([] { return clipboard()->mimeData()->hasFormat("DELETE"); }, 10000));
 
-    QCOMPARE(copiedText(), QStringLiteral("copied beside protocol targets"));
+    QCOMPARE(copiedText(m_turns), QStringLiteral("copied beside protocol targets"));
     QTRY_VERIFY_WITH_TIMEOUT(m_client.clipboardFormats().contains(kText), 5000);
 
     const QStringList protocolTargets{"DELETE", "INSERT_SELECTION", "HOST_NAME"};
@@ -514,7 +517,7 @@ void TestCopySelectedText::consecutiveCallsEachCaptureTheirOwnSelection()
             saved = step.clipboardBefore;
             QVERIFY(putOnClipboard({{kText, saved}}));
         }
-        QCOMPARE(copiedText(), selection);
+        QCOMPARE(copiedText(m_turns), selection);
         QCOMPARE(m_client.clipboardData(kText), saved);
     }
 }
@@ -524,7 +527,7 @@ void TestCopySelectedText::emptyClipboardStaysEmpty()
     QVERIFY(m_client.clipboardFormats().isEmpty());
     QVERIFY(m_client.select(QStringLiteral("copied from an empty start")));
 
-    QCOMPARE(copiedText(), QStringLiteral("copied from an empty start"));
+    QCOMPARE(copiedText(m_turns), QStringLiteral("copied from an empty start"));
     QCOMPARE(m_client.clipboardFormats(), QStringList());
     QVERIFY(clipboard()->mimeData()->formats().isEmpty());
 }

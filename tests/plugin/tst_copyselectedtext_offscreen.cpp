@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "CaptureNow.h"
 #include "ClipboardTestData.h"
 #include "SelectionClientProcess.h"
 
@@ -15,9 +16,9 @@ namespace {
 using namespace ClipboardTestData;
 
 // Where no key can be injected the capture reads the clipboard as it is.
-QString captureText()
+QString captureText(ClipboardTurns &turns)
 {
-    const SelectedText captured = QuillvaneUtils::copySelectedText();
+    const SelectedText captured = captureNow(turns);
     if (captured.origin != SelectedText::Origin::Clipboard) {
         QTest::qFail("the capture claims to have sent a copy chord", __FILE__, __LINE__);
         return QStringLiteral("<wrong origin>");
@@ -39,6 +40,9 @@ private slots:
     void restoresAnImageObject();
     void emptyClipboardStaysEmpty();
     void sendsNoKeysToTheXServerAround();
+
+private:
+    ClipboardTurns m_turns{nullptr, 0};
 };
 
 void TestCopySelectedTextOffscreen::initTestCase()
@@ -73,7 +77,7 @@ void TestCopySelectedTextOffscreen::returnsTheTextAndRestoresEveryFormat()
         data->setData(it.key(), it.value());
     clipboard()->setMimeData(data);
 
-    QCOMPARE(captureText(), result);
+    QCOMPARE(captureText(m_turns), result);
 
     const QMimeData *after = clipboard()->mimeData();
     QVERIFY(after);
@@ -90,7 +94,7 @@ void TestCopySelectedTextOffscreen::restoresAnImageObject()
     image.fill(QColor(10, 200, 30, 128));
     clipboard()->setImage(image);
 
-    QCOMPARE(captureText(), QString());
+    QCOMPARE(captureText(m_turns), QString());
     QCOMPARE(clipboard()->image(), image);
 }
 
@@ -100,7 +104,7 @@ void TestCopySelectedTextOffscreen::emptyClipboardStaysEmpty()
     clipboard()->clear();
     QVERIFY(!clipboard()->mimeData() || clipboard()->mimeData()->formats().isEmpty());
 
-    QCOMPARE(captureText(), QString());
+    QCOMPARE(captureText(m_turns), QString());
     QVERIFY(!clipboard()->mimeData() || clipboard()->mimeData()->formats().isEmpty());
 }
 
@@ -117,7 +121,7 @@ void TestCopySelectedTextOffscreen::sendsNoKeysToTheXServerAround()
     QVERIFY(xClient.select(QStringLiteral("stays in its window")));
     clipboard()->setText(QStringLiteral("local text"));
 
-    QCOMPARE(captureText(), QStringLiteral("local text"));
+    QCOMPARE(captureText(m_turns), QStringLiteral("local text"));
     QCOMPARE(xClient.clipboardFormats(), QStringList());
     QCOMPARE(clipboard()->text(), QStringLiteral("local text"));
 }

@@ -5,6 +5,7 @@
 #include "RecordingUi.h"
 #include "SelectionClientProcess.h"
 
+#include "plugin/ClipboardTurns.h"
 #include "plugin/FocusedWindow.h"
 #include "plugin/QuillvanePlugin.h"
 #include "plugin/QuillvaneUtils.h"
@@ -12,12 +13,16 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QMap>
 #include <QMimeData>
 #include <QNetworkAccessManager>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 namespace {
@@ -49,6 +54,7 @@ private slots:
     void keyShowsWhereTheAnswerWent_data();
     void keyShowsWhereTheAnswerWent();
     void captureWaitsForThePasteUnderWay();
+    void noEventIsHandledInsideAnother();
     // Last: the client cannot take the focus back from a window of this process.
     void focusedWindowFollowsTheFocus();
     void pasteIntoOwnWindow();
@@ -57,6 +63,10 @@ private:
     // Pastes text into the focused window and waits for the clipboard to go back; the result is
     // what done received.
     std::optional<QuillvaneUtils::PasteOutcome> paste(const QString &text);
+    // Queues a paste into the focused window where the caret is, as a turn of the clipboard's.
+    void pasteFocused(const QString &text, std::function<void(PasteOutcome)> done);
+
+    ClipboardTurns m_turns{nullptr, 0};
 
     SelectionClientProcess m_client;
 };
@@ -74,10 +84,22 @@ void TestPasteText::init()
     QVERIFY(QTest::qWaitFor([] { return clipboard()->mimeData()->formats().isEmpty(); }, 10000));
 }
 
+void TestPasteText::pasteFocused(const QString &text, std::function<void(PasteOutcome)> done)
+{
+    // Any other result is none of the paste's own outcomes, and compares unequal to each.
+    const QMap<ClipboardTurns::PasteResult, PasteOutcome> outcomes{
+        {ClipboardTurns::PasteResult::Pasted, PasteOutcome::Pasted},
+        {ClipboardTurns::PasteResult::NotTaken, PasteOutcome::NotTaken},
+        {ClipboardTurns::PasteResult::NoChord, PasteOutcome::NoChord}};
+    m_turns.paste({text, FocusedWindow::current(), ClipboardTurns::PasteKind::Replace, false,
+        [outcomes, done](ClipboardTurns::PasteResult result) { done(outcomes.value(result, PasteOutcome(-1))); },
+        std::nullopt});
+}
+
 std::optional<PasteOutcome> TestPasteText::paste(const QString &text)
 {
     std::optional<PasteOutcome> outcome;
-    QuillvaneUtils::pasteText(text, FocusedWindow::current(), [&outcome](PasteOutcome done) { outcome = done; });
+    pasteFocused(text, [&outcome](PasteOutcome done) { outcome = done; });
     (void)QTest::qWaitFor([&] { return outcome.has_value(); }, 10000);
     return outcome;
 }
@@ -130,8 +152,7 @@ void TestPasteText::copyMadeMeanwhileStays()
     QVERIFY(m_client.select(kSelection));
     const Formats meanwhile{{kText, "copied while the paste waited"}};
     std::optional<PasteOutcome> pasted;
-    QuillvaneUtils::pasteText(
-        QStringLiteral("pasted"), FocusedWindow::current(), [&pasted](PasteOutcome done) { pasted = done; });
+    pasteFocused(QStringLiteral("pasted"), [&pasted](PasteOutcome done) { pasted = done; });
     QVERIFY(m_client.offer(meanwhile));
     QVERIFY(QTest::qWaitFor([&] { return pasted.has_value(); }, 10000));
     QTest::qWait(200);
@@ -295,6 +316,59 @@ void TestPasteText::captureWaitsForThePasteUnderWay()
     QCOMPARE(m_client.text(), kBefore + answer + kAfter);
     QVERIFY2(!ui.requests.at(1).contains(answer), qPrintable(ui.requests.at(1)));
     QCOMPARE(m_client.clipboardData(kText), before.value(kText));
+}
+
+// The waits of a capture (for the copy, for a paste under way) and of a paste (for the
+// application to take the text) are steps of their own: every event, a host's among them, is
+// handled by the program's own event loop, never by one running inside the handling of another.
+void TestPasteText::noEventIsHandledInsideAnother()
+{
+    const QString answer = QStringLiteral("the answer of the first key");
+    RecordingUi ui;
+    QNetworkAccessManager network;
+    QuillvanePlugin plugin(ui, network);
+    const auto appear = [&plugin](QString context, QJsonObject settings) {
+        QString action = QStringLiteral("io.quillvane.plugin.prompt");
+        QJsonObject payload{{"settings", settings}};
+        plugin.willAppear(context, action, payload);
+    };
+    const auto press = [&plugin](QString context) {
+        QString action = QStringLiteral("io.quillvane.plugin.prompt");
+        QJsonObject payload;
+        plugin.keyUp(context, action, payload);
+    };
+    appear("REPLACE", {{"prompt", "Fix:"}, {"after_answer", "replace"}});
+    appear("WINDOW", {{"prompt", "Sum:"}});
+
+    const int outside = QThread::currentThread()->loopLevel();
+    int deepest = outside;
+    QTimer sampler;
+    connect(&sampler, &QTimer::timeout, this, [&] { deepest = qMax(deepest, QThread::currentThread()->loopLevel()); });
+    sampler.start(5);
+
+    // A copy that takes a while, then a key released while the answer is being pasted.
+    QVERIFY(m_client.setCopyDelay(100));
+    QVERIFY(m_client.select(kBefore + kSelection + kAfter, int(kBefore.size()), int(kSelection.size())));
+    press("REPLACE");
+    QTRY_COMPARE(ui.requests, QStringList{"replace:Fix:\n\n" + kSelection});
+    QVERIFY(m_client.setPasteDelay(200));
+    bool pressedDuringPaste = false;
+    const QMetaObject::Connection watch = connect(clipboard(), &QClipboard::dataChanged, this, [&] {
+        if (!pressedDuringPaste && clipboard()->text() == answer) {
+            pressedDuringPaste = true;
+            press("WINDOW");
+        }
+    });
+    std::optional<bool> placed;
+    ui.lastAnswerHandler(answer, [&placed](bool done) { placed = done; });
+    QVERIFY(QTest::qWaitFor([&] { return placed.has_value() && ui.requests.size() == 2; }, 10000));
+    disconnect(watch);
+
+    QVERIFY(pressedDuringPaste);
+    QCOMPARE(placed, std::optional<bool>(true));
+    QCOMPARE(m_client.text(), kBefore + answer + kAfter);
+    QCOMPARE(deepest, outside);
+    QVERIFY(m_client.setCopyDelay(0));
 }
 
 QTEST_MAIN(TestPasteText)

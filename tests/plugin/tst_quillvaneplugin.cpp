@@ -7,6 +7,8 @@
 #include <QNetworkAccessManager>
 #include <QTest>
 
+#include <memory>
+
 namespace {
 
 const QString kPrompt = QStringLiteral("io.quillvane.plugin.prompt");
@@ -104,6 +106,7 @@ class TestQuillvanePlugin final : public QObject
     Q_OBJECT
 
 private slots:
+    void windowOutlivingThePluginSendsWithNothing();
     void registry_data();
     void registry();
     void token_data();
@@ -596,6 +599,28 @@ void TestQuillvanePlugin::afterAnswerAndPreset()
         QCOMPARE(int(record.afterAnswer), afterAnswer);
         QCOMPARE(record.proofreads(), proofreads);
     }
+}
+
+// A window still open as the program ends asks for its settings after the plugin has gone: it
+// gets none, and sends nothing anyone's.
+void TestQuillvanePlugin::windowOutlivingThePluginSendsWithNothing()
+{
+    RecordingUi ui;
+    QNetworkAccessManager network;
+    auto plugin = std::make_unique<QuillvanePlugin>(ui, network);
+    QString context = QStringLiteral("FREE");
+    QString action = kFree;
+    QJsonObject appear{{"settings", QJsonObject()}};
+    plugin->willAppear(context, action, appear);
+    QJsonObject global{{"settings", QJsonObject{{"quillvane_api_token", "token-of-the-plugin"}}}};
+    plugin->didReceiveGlobalSettings(global);
+    QJsonObject release;
+    plugin->keyUp(context, action, release);
+    QVERIFY(ui.lastSettings);
+    QCOMPARE(ui.lastSettings().quillvaneToken, QStringLiteral("token-of-the-plugin"));
+
+    plugin.reset();
+    QCOMPARE(ui.lastSettings().quillvaneToken, QString());
 }
 
 QTEST_GUILESS_MAIN(TestQuillvanePlugin)

@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+// The plugin's global settings, of which the host keeps one object and replaces it whole: every
+// write is the last object received with the change merged in, and none is made before one has
+// arrived (writes asked for before are merged into the first). The first write stores the list
+// of services that settings of an earlier version read as, and no write carries a secret a
+// service's entry has left behind. The only place the plugin changes its global settings.
+class GlobalSettingsStore final : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    bool isReceived() const { return m_received; }
+    // As last received, with every change since merged in.
+    const QJsonObject &values() const { return m_values; }
+    QJsonArray services() const;
+    QString text(QLatin1String key) const { return m_values.value(key).toString(); }
+    QJsonObject object(QLatin1String key) const { return m_values.value(key).toObject(); }
+
+    // The host's object replaces what was held. Settings of the earlier kind without a token
+    // keep knownToken, which the next write stores with its service.
+    void receive(const QJsonObject &settings, const QString &knownToken);
+    // The writes asked for before the first object arrived, made into it: once it is received.
+    void writePending();
+
+    // Whether a write goes to the host at once, or waits for sendHeld (or the next write made at
+    // once, which carries it too).
+    enum class Send {
+        Now,
+        Held,
+    };
+    void write(const QJsonObject &changes, const QStringList &removals, Send send = Send::Now);
+    // A held write goes now; nothing happens when none waits.
+    void sendHeld();
+
+    // A list of services this process has changed but not written yet: the write that follows
+    // carries it.
+    void changeServices(const QJsonArray &services);
+
+signals:
+    // The whole object to send to the host.
+    void written(const QJsonObject &whole);
+
+private:
+    void send();
+
+    QJsonObject m_values;
+    bool m_received = false;
+    QJsonObject m_pendingChanges;
+    QStringList m_pendingRemovals;
+    bool m_held = false;
+};
