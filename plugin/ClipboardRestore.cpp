@@ -24,7 +24,9 @@ public:
         , m_focused(focused)
         , m_restore(restore)
     {
-        connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &LateCopyWatch::changed);
+        // Queued, as the copy wait's: content put back while Qt tells of a change would be dropped.
+        connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &LateCopyWatch::changed,
+            Qt::QueuedConnection);
         QTimer::singleShot(remainingMs, this, &LateCopyWatch::end);
     }
 
@@ -40,6 +42,8 @@ public:
 private:
     void changed()
     {
+        if (m_ended)
+            return;
         QClipboard *clipboard = QGuiApplication::clipboard();
         end();
         if (clipboard->ownsClipboard())

@@ -53,7 +53,7 @@ void ClipboardTurns::paste(Paste paste)
 
 bool ClipboardTurns::isBusy() const
 {
-    return !m_captures.isEmpty() || m_copying || m_settle.isActive();
+    return !m_captures.isEmpty() || m_copying || m_delivering || m_settle.isActive();
 }
 
 void ClipboardTurns::close(std::function<void()> closed)
@@ -124,15 +124,19 @@ void ClipboardTurns::captureMade(const Captured &done, const SelectedText &captu
 {
     m_copying = false;
     m_turn = false;
-    if (m_captures.isEmpty())
-        m_settle.start();
     if (m_closed) {
         if (const auto closed = std::exchange(m_whenClosed, nullptr))
             closed();
     } else if (captured.origin == SelectedText::Origin::Clipboard) {
         logCannotCopy();
     }
+    // What the result opens counts towards the settling: on Windows a window that takes long to
+    // build must not be told to come forward as it first shows, or the system keeps it behind.
+    m_delivering = true;
     done(captured);
+    m_delivering = false;
+    if (m_captures.isEmpty() && !m_closed)
+        m_settle.start();
     next();
 }
 

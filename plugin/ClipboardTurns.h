@@ -114,6 +114,8 @@ private:
     // A turn is under way; a copy chord of it (a capture or a check) is.
     bool m_turn = false;
     bool m_copying = false;
+    // A capture's result is being handed over.
+    bool m_delivering = false;
     bool m_scheduled = false;
     bool m_inNext = false;
     bool m_closed = false;

@@ -86,7 +86,15 @@ void SelectionCopy::sendChord()
         return;
     }
     m_sinceChord.start();
-    m_changed = connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] { waitEnded(true); });
+    // Queued: on Windows Qt drops its own content after telling of another application's copy,
+    // so content put back while it tells would be gone at once.
+    m_changed = connect(
+        QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
+        [this] {
+            if (m_wait.isActive())
+                waitEnded(true);
+        },
+        Qt::QueuedConnection);
     m_wait.start();
 }
 
