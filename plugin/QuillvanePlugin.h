@@ -10,6 +10,7 @@
 #include "plugin/PluginSecrets.h"
 #include "plugin/PluginUi.h"
 #include "plugin/Presets.h"
+#include "plugin/PromptRun.h"
 #include "plugin/PromptTemplate.h"
 #include "plugin/QuillvaneUtils.h"
 #include "streamdeck/ESDSDKTarget.h"
@@ -102,39 +103,14 @@ signals:
     void setTriggerDescription(QJsonObject &descriptions, QString &context);
 
 private:
-    using PasteKind = ClipboardTurns::PasteKind;
-    using PasteResult = ClipboardTurns::PasteResult;
-
     QuillvanePlugin(PluginUi &ui, QNetworkAccessManager &network, SecretStore *secrets, QObject *parent);
 
     // Windows read the settings when the user sends, not when they open: they may change meanwhile.
     PluginUi::SettingsProvider settingsProvider(const QString &context) const;
-    // Shows the requests of what the UI opened for a key on that key; the first may be the one
-    // the press already shows.
-    PluginUi::RequestObserver requestObserver(
-        const QString &context, const QString &action, KeyFeedback::Ticket pressTicket = 0);
-    void sendToPlace(const QString &context, const QString &text, const SelectedText &captured, PasteKind kind,
-        const PluginUi::RequestObserver &requests, KeyFeedback::Ticket ticket, std::uint64_t focus, bool inMultiAction);
-    PluginUi::SelectionSource selectionSource(
-        const SelectedText &captured, const ButtonRecord &record, std::uint64_t focus);
-    PluginUi::AnswerPlacer placer(std::uint64_t focus, const QString &selection);
-    static QString whyNotPlaced(PasteResult result);
-    void sendWithoutCapture(const QString &context, const PromptTemplate &prompt, const QString &app,
-        ButtonRecord::AfterAnswer after, KeyFeedback::Ticket ticket, std::uint64_t focus, bool inMultiAction);
-    void placeAnswer(const QString &context, const QString &text, PasteKind kind,
-        const PluginUi::RequestObserver &requests, std::uint64_t focus, const std::optional<QString> &selection,
-        bool inMultiAction);
-    static PasteKind pasteKind(ButtonRecord::AfterAnswer after);
-    static PromptTemplate::Values valuesNow(const QString &app);
-    // A key that shows busy stops what it shows when pressed again; false when it shows nothing.
-    bool stopKey(const QString &context);
-    void runPrompt(const QString &context, const ButtonRecord &record, bool inMultiAction);
-    void openFreePrompt(const QString &context, const QString &action);
-    void prepareRelease(const QString &context);
     void connectKeys();
+    PromptRun::Plugin forRuns();
     QString standingInstructions() const;
     void leave();
-    bool needsCheck(const SelectedText &captured) const;
     void checkService(const QString &context, const QString &action, const QJsonObject &request);
     void noteKeyToken(const QString &context, const QJsonObject &settings);
     void settleKeyTokens();
@@ -148,19 +124,6 @@ private:
     QString quillvaneToken() const;
 
     void globalSettingsWritten(const QJsonObject &settings);
-    // A prompt key's press, from the key to its capture.
-    struct Press
-    {
-        ButtonRecord record;
-        PromptTemplate prompt;
-        QString app;
-        QString context;
-        KeyFeedback::Ticket ticket;
-        std::uint64_t focus;
-        bool inMultiAction;
-    };
-    void answerCapture(const Press &press, const SelectedText &captured);
-    void secretsNotRead(KeyFeedback::Ticket ticket);
     QString settingsToken() const;
     QString secretOf(const QJsonObject &service) const;
     void readSecrets();
@@ -197,13 +160,11 @@ private:
     QJsonObject m_keyTokenAsked;
     // The settings pages on screen, by key context, with their action.
     QMap<QString, QString> m_openPages;
-    // What the keys and dials show; m_feedback its KeyFeedback.
+    // What the keys and dials show.
     KeyDisplay m_keys;
-    KeyFeedback &m_feedback;
-    // How to stop each request under way that a key shows, by its ticket.
-    QHash<KeyFeedback::Ticket, PluginUi::Stop> m_stops;
     // Captures and pastes both borrow the clipboard, so they take turns.
     ClipboardTurns m_clipboard;
+    PromptRun m_run;
     // Set when the host has gone or the system asked the program to end: a capture still
     // finishing then opens nothing, and none starts.
     bool m_hostGone = false;

@@ -165,6 +165,37 @@
     </message>
 </context>
 <context>
+    <name>PromptRun</name>
+    <message>
+        <source>No prompt configured, please add one in the Stream Deck settings.</source>
+        <translation>Kein Prompt eingerichtet. Bitte fügen Sie in den Stream-Deck-Einstellungen einen hinzu.</translation>
+    </message>
+    <message>
+        <source>The system keychain has not given Quillvane its API token or API key yet, so nothing was sent. Unlock the keychain, then press the key again.</source>
+        <translation>Der Schlüsselbund des Systems hat Quillvane das API-Token oder den API-Schlüssel noch nicht gegeben, daher wurde nichts gesendet. Entsperren Sie den Schlüsselbund und drücken Sie die Taste dann erneut.</translation>
+    </message>
+    <message>
+        <source>The application did not take the answer: nothing was pasted. Copy it instead.</source>
+        <translation>Die App hat die Antwort nicht angenommen: Es wurde nichts eingefügt. Kopieren Sie sie stattdessen.</translation>
+    </message>
+    <message>
+        <source>Keys cannot be sent on this system: nothing was pasted. Copy the answer instead.</source>
+        <translation>Auf diesem System lassen sich keine Tasten senden: Es wurde nichts eingefügt. Kopieren Sie stattdessen die Antwort.</translation>
+    </message>
+    <message>
+        <source>The window the text came from did not come to the front: nothing was pasted.</source>
+        <translation>Das Fenster, aus dem der Text stammt, kam nicht in den Vordergrund: Es wurde nichts eingefügt.</translation>
+    </message>
+    <message>
+        <source>The selected text has changed since it was copied: nothing was pasted.</source>
+        <translation>Der ausgewählte Text hat sich geändert, seit er kopiert wurde: Es wurde nichts eingefügt.</translation>
+    </message>
+    <message>
+        <source>The window the text came from has closed: nothing was pasted.</source>
+        <translation>Das Fenster, aus dem der Text stammt, wurde geschlossen: Es wurde nichts eingefügt.</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>the system keychain stayed locked</source>
@@ -209,36 +240,8 @@
 <context>
     <name>QuillvanePlugin</name>
     <message>
-        <source>No prompt configured, please add one in the Stream Deck settings.</source>
-        <translation>Kein Prompt eingerichtet. Bitte fügen Sie in den Stream-Deck-Einstellungen einen hinzu.</translation>
-    </message>
-    <message>
-        <source>The application did not take the answer: nothing was pasted. Copy it instead.</source>
-        <translation>Die App hat die Antwort nicht angenommen: Es wurde nichts eingefügt. Kopieren Sie sie stattdessen.</translation>
-    </message>
-    <message>
-        <source>Keys cannot be sent on this system: nothing was pasted. Copy the answer instead.</source>
-        <translation>Auf diesem System lassen sich keine Tasten senden: Es wurde nichts eingefügt. Kopieren Sie stattdessen die Antwort.</translation>
-    </message>
-    <message>
-        <source>The window the text came from did not come to the front: nothing was pasted.</source>
-        <translation>Das Fenster, aus dem der Text stammt, kam nicht in den Vordergrund: Es wurde nichts eingefügt.</translation>
-    </message>
-    <message>
-        <source>The window the text came from has closed: nothing was pasted.</source>
-        <translation>Das Fenster, aus dem der Text stammt, wurde geschlossen: Es wurde nichts eingefügt.</translation>
-    </message>
-    <message>
         <source>no system keychain was given</source>
         <translation>es wurde kein Schlüsselbund des Systems übergeben</translation>
-    </message>
-    <message>
-        <source>The system keychain has not given Quillvane its API token or API key yet, so nothing was sent. Unlock the keychain, then press the key again.</source>
-        <translation>Der Schlüsselbund des Systems hat Quillvane das API-Token oder den API-Schlüssel noch nicht gegeben, daher wurde nichts gesendet. Entsperren Sie den Schlüsselbund und drücken Sie die Taste dann erneut.</translation>
-    </message>
-    <message>
-        <source>The selected text has changed since it was copied: nothing was pasted.</source>
-        <translation>Der ausgewählte Text hat sich geändert, seit er kopiert wurde: Es wurde nichts eingefügt.</translation>
     </message>
     <message>
         <source>the system keychain did not answer before the plugin ended</source>

@@ -165,6 +165,37 @@
     </message>
 </context>
 <context>
+    <name>PromptRun</name>
+    <message>
+        <source>No prompt configured, please add one in the Stream Deck settings.</source>
+        <translation>No hay ningún prompt configurado; añade uno en los ajustes de Stream Deck.</translation>
+    </message>
+    <message>
+        <source>The system keychain has not given Quillvane its API token or API key yet, so nothing was sent. Unlock the keychain, then press the key again.</source>
+        <translation>El llavero del sistema aún no le ha dado a Quillvane su token o su clave de API, así que no se envió nada. Desbloquea el llavero y vuelve a pulsar la tecla.</translation>
+    </message>
+    <message>
+        <source>The application did not take the answer: nothing was pasted. Copy it instead.</source>
+        <translation>La aplicación no aceptó la respuesta: no se pegó nada. Cópiala en su lugar.</translation>
+    </message>
+    <message>
+        <source>Keys cannot be sent on this system: nothing was pasted. Copy the answer instead.</source>
+        <translation>En este sistema no se pueden enviar teclas: no se pegó nada. Copia la respuesta en su lugar.</translation>
+    </message>
+    <message>
+        <source>The window the text came from did not come to the front: nothing was pasted.</source>
+        <translation>La ventana de la que venía el texto no pasó a primer plano: no se pegó nada.</translation>
+    </message>
+    <message>
+        <source>The selected text has changed since it was copied: nothing was pasted.</source>
+        <translation>El texto seleccionado ha cambiado desde que se copió: no se pegó nada.</translation>
+    </message>
+    <message>
+        <source>The window the text came from has closed: nothing was pasted.</source>
+        <translation>La ventana de la que venía el texto se ha cerrado: no se pegó nada.</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>the system keychain stayed locked</source>
@@ -209,36 +240,8 @@
 <context>
     <name>QuillvanePlugin</name>
     <message>
-        <source>No prompt configured, please add one in the Stream Deck settings.</source>
-        <translation>No hay ningún prompt configurado; añade uno en los ajustes de Stream Deck.</translation>
-    </message>
-    <message>
-        <source>The application did not take the answer: nothing was pasted. Copy it instead.</source>
-        <translation>La aplicación no aceptó la respuesta: no se pegó nada. Cópiala en su lugar.</translation>
-    </message>
-    <message>
-        <source>Keys cannot be sent on this system: nothing was pasted. Copy the answer instead.</source>
-        <translation>En este sistema no se pueden enviar teclas: no se pegó nada. Copia la respuesta en su lugar.</translation>
-    </message>
-    <message>
-        <source>The window the text came from did not come to the front: nothing was pasted.</source>
-        <translation>La ventana de la que venía el texto no pasó a primer plano: no se pegó nada.</translation>
-    </message>
-    <message>
-        <source>The window the text came from has closed: nothing was pasted.</source>
-        <translation>La ventana de la que venía el texto se ha cerrado: no se pegó nada.</translation>
-    </message>
-    <message>
         <source>no system keychain was given</source>
         <translation>no se proporcionó ningún llavero del sistema</translation>
-    </message>
-    <message>
-        <source>The system keychain has not given Quillvane its API token or API key yet, so nothing was sent. Unlock the keychain, then press the key again.</source>
-        <translation>El llavero del sistema aún no le ha dado a Quillvane su token o su clave de API, así que no se envió nada. Desbloquea el llavero y vuelve a pulsar la tecla.</translation>
-    </message>
-    <message>
-        <source>The selected text has changed since it was copied: nothing was pasted.</source>
-        <translation>El texto seleccionado ha cambiado desde que se copió: no se pegó nada.</translation>
     </message>
     <message>
         <source>the system keychain did not answer before the plugin ended</source>

@@ -165,6 +165,37 @@
     </message>
 </context>
 <context>
+    <name>PromptRun</name>
+    <message>
+        <source>No prompt configured, please add one in the Stream Deck settings.</source>
+        <translation>Aucun prompt configuré, ajoutez-en un dans les réglages de Stream Deck.</translation>
+    </message>
+    <message>
+        <source>The system keychain has not given Quillvane its API token or API key yet, so nothing was sent. Unlock the keychain, then press the key again.</source>
+        <translation>Le trousseau du système n&apos;a pas encore donné à Quillvane son jeton ou sa clé d&apos;API : rien n&apos;a été envoyé. Déverrouillez le trousseau, puis appuyez de nouveau sur la touche.</translation>
+    </message>
+    <message>
+        <source>The application did not take the answer: nothing was pasted. Copy it instead.</source>
+        <translation>L&apos;application n&apos;a pas accepté la réponse : rien n&apos;a été collé. Copiez-la plutôt.</translation>
+    </message>
+    <message>
+        <source>Keys cannot be sent on this system: nothing was pasted. Copy the answer instead.</source>
+        <translation>Ce système ne permet pas d&apos;envoyer des touches : rien n&apos;a été collé. Copiez plutôt la réponse.</translation>
+    </message>
+    <message>
+        <source>The window the text came from did not come to the front: nothing was pasted.</source>
+        <translation>La fenêtre d&apos;où vient le texte n&apos;est pas passée au premier plan : rien n&apos;a été collé.</translation>
+    </message>
+    <message>
+        <source>The selected text has changed since it was copied: nothing was pasted.</source>
+        <translation>Le texte sélectionné a changé depuis sa copie : rien n&apos;a été collé.</translation>
+    </message>
+    <message>
+        <source>The window the text came from has closed: nothing was pasted.</source>
+        <translation>La fenêtre d&apos;où vient le texte a été fermée : rien n&apos;a été collé.</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>the system keychain stayed locked</source>
@@ -209,36 +240,8 @@
 <context>
     <name>QuillvanePlugin</name>
     <message>
-        <source>No prompt configured, please add one in the Stream Deck settings.</source>
-        <translation>Aucun prompt configuré, ajoutez-en un dans les réglages de Stream Deck.</translation>
-    </message>
-    <message>
-        <source>The application did not take the answer: nothing was pasted. Copy it instead.</source>
-        <translation>L&apos;application n&apos;a pas accepté la réponse : rien n&apos;a été collé. Copiez-la plutôt.</translation>
-    </message>
-    <message>
-        <source>Keys cannot be sent on this system: nothing was pasted. Copy the answer instead.</source>
-        <translation>Ce système ne permet pas d&apos;envoyer des touches : rien n&apos;a été collé. Copiez plutôt la réponse.</translation>
-    </message>
-    <message>
-        <source>The window the text came from did not come to the front: nothing was pasted.</source>
-        <translation>La fenêtre d&apos;où vient le texte n&apos;est pas passée au premier plan : rien n&apos;a été collé.</translation>
-    </message>
-    <message>
-        <source>The window the text came from has closed: nothing was pasted.</source>
-        <translation>La fenêtre d&apos;où vient le texte a été fermée : rien n&apos;a été collé.</translation>
-    </message>
-    <message>
         <source>no system keychain was given</source>
         <translation>aucun trousseau du système n&apos;a été fourni</translation>
-    </message>
-    <message>
-        <source>The system keychain has not given Quillvane its API token or API key yet, so nothing was sent. Unlock the keychain, then press the key again.</source>
-        <translation>Le trousseau du système n&apos;a pas encore donné à Quillvane son jeton ou sa clé d&apos;API : rien n&apos;a été envoyé. Déverrouillez le trousseau, puis appuyez de nouveau sur la touche.</translation>
-    </message>
-    <message>
-        <source>The selected text has changed since it was copied: nothing was pasted.</source>
-        <translation>Le texte sélectionné a changé depuis sa copie : rien n&apos;a été collé.</translation>
     </message>
     <message>
         <source>the system keychain did not answer before the plugin ended</source>

@@ -165,6 +165,37 @@
     </message>
 </context>
 <context>
+    <name>PromptRun</name>
+    <message>
+        <source>No prompt configured, please add one in the Stream Deck settings.</source>
+        <translation>プロンプトが設定されていません。Stream Deck の設定で追加してください。</translation>
+    </message>
+    <message>
+        <source>The system keychain has not given Quillvane its API token or API key yet, so nothing was sent. Unlock the keychain, then press the key again.</source>
+        <translation>システムのキーチェーンがまだ Quillvane に API トークンまたは API キーを渡していないため、何も送信されませんでした。キーチェーンのロックを解除してから、もう一度キーを押してください。</translation>
+    </message>
+    <message>
+        <source>The application did not take the answer: nothing was pasted. Copy it instead.</source>
+        <translation>アプリが回答を受け付けなかったため、何も貼り付けていません。代わりにコピーしてください。</translation>
+    </message>
+    <message>
+        <source>Keys cannot be sent on this system: nothing was pasted. Copy the answer instead.</source>
+        <translation>このシステムではキーを送信できないため、何も貼り付けていません。代わりに回答をコピーしてください。</translation>
+    </message>
+    <message>
+        <source>The window the text came from did not come to the front: nothing was pasted.</source>
+        <translation>テキストの取得元のウィンドウが前面に来なかったため、何も貼り付けていません。</translation>
+    </message>
+    <message>
+        <source>The selected text has changed since it was copied: nothing was pasted.</source>
+        <translation>選択したテキストがコピー後に変わったため、何も貼り付けていません。</translation>
+    </message>
+    <message>
+        <source>The window the text came from has closed: nothing was pasted.</source>
+        <translation>テキストの取得元のウィンドウが閉じられたため、何も貼り付けていません。</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>the system keychain stayed locked</source>
@@ -209,36 +240,8 @@
 <context>
     <name>QuillvanePlugin</name>
     <message>
-        <source>No prompt configured, please add one in the Stream Deck settings.</source>
-        <translation>プロンプトが設定されていません。Stream Deck の設定で追加してください。</translation>
-    </message>
-    <message>
-        <source>The application did not take the answer: nothing was pasted. Copy it instead.</source>
-        <translation>アプリが回答を受け付けなかったため、何も貼り付けていません。代わりにコピーしてください。</translation>
-    </message>
-    <message>
-        <source>Keys cannot be sent on this system: nothing was pasted. Copy the answer instead.</source>
-        <translation>このシステムではキーを送信できないため、何も貼り付けていません。代わりに回答をコピーしてください。</translation>
-    </message>
-    <message>
-        <source>The window the text came from did not come to the front: nothing was pasted.</source>
-        <translation>テキストの取得元のウィンドウが前面に来なかったため、何も貼り付けていません。</translation>
-    </message>
-    <message>
-        <source>The window the text came from has closed: nothing was pasted.</source>
-        <translation>テキストの取得元のウィンドウが閉じられたため、何も貼り付けていません。</translation>
-    </message>
-    <message>
         <source>no system keychain was given</source>
         <translation>システムのキーチェーンが渡されませんでした</translation>
-    </message>
-    <message>
-        <source>The system keychain has not given Quillvane its API token or API key yet, so nothing was sent. Unlock the keychain, then press the key again.</source>
-        <translation>システムのキーチェーンがまだ Quillvane に API トークンまたは API キーを渡していないため、何も送信されませんでした。キーチェーンのロックを解除してから、もう一度キーを押してください。</translation>
-    </message>
-    <message>
-        <source>The selected text has changed since it was copied: nothing was pasted.</source>
-        <translation>選択したテキストがコピー後に変わったため、何も貼り付けていません。</translation>
     </message>
     <message>
         <source>the system keychain did not answer before the plugin ended</source>

@@ -165,6 +165,37 @@
     </message>
 </context>
 <context>
+    <name>PromptRun</name>
+    <message>
+        <source>No prompt configured, please add one in the Stream Deck settings.</source>
+        <translation>설정된 프롬프트가 없습니다. Stream Deck 설정에서 추가해 주세요.</translation>
+    </message>
+    <message>
+        <source>The system keychain has not given Quillvane its API token or API key yet, so nothing was sent. Unlock the keychain, then press the key again.</source>
+        <translation>시스템 키체인이 아직 Quillvane에 API 토큰이나 API 키를 주지 않아 아무것도 보내지 않았습니다. 키체인 잠금을 해제한 다음 키를 다시 누르세요.</translation>
+    </message>
+    <message>
+        <source>The application did not take the answer: nothing was pasted. Copy it instead.</source>
+        <translation>앱이 답변을 받지 않아 아무것도 붙여 넣지 않았습니다. 대신 복사하세요.</translation>
+    </message>
+    <message>
+        <source>Keys cannot be sent on this system: nothing was pasted. Copy the answer instead.</source>
+        <translation>이 시스템에서는 키를 보낼 수 없어 아무것도 붙여 넣지 않았습니다. 대신 답변을 복사하세요.</translation>
+    </message>
+    <message>
+        <source>The window the text came from did not come to the front: nothing was pasted.</source>
+        <translation>텍스트를 가져온 창이 앞으로 나오지 않아 아무것도 붙여 넣지 않았습니다.</translation>
+    </message>
+    <message>
+        <source>The selected text has changed since it was copied: nothing was pasted.</source>
+        <translation>선택한 텍스트가 복사된 후 바뀌어 아무것도 붙여 넣지 않았습니다.</translation>
+    </message>
+    <message>
+        <source>The window the text came from has closed: nothing was pasted.</source>
+        <translation>텍스트를 가져온 창이 닫혀 아무것도 붙여 넣지 않았습니다.</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>the system keychain stayed locked</source>
@@ -209,36 +240,8 @@
 <context>
     <name>QuillvanePlugin</name>
     <message>
-        <source>No prompt configured, please add one in the Stream Deck settings.</source>
-        <translation>설정된 프롬프트가 없습니다. Stream Deck 설정에서 추가해 주세요.</translation>
-    </message>
-    <message>
-        <source>The application did not take the answer: nothing was pasted. Copy it instead.</source>
-        <translation>앱이 답변을 받지 않아 아무것도 붙여 넣지 않았습니다. 대신 복사하세요.</translation>
-    </message>
-    <message>
-        <source>Keys cannot be sent on this system: nothing was pasted. Copy the answer instead.</source>
-        <translation>이 시스템에서는 키를 보낼 수 없어 아무것도 붙여 넣지 않았습니다. 대신 답변을 복사하세요.</translation>
-    </message>
-    <message>
-        <source>The window the text came from did not come to the front: nothing was pasted.</source>
-        <translation>텍스트를 가져온 창이 앞으로 나오지 않아 아무것도 붙여 넣지 않았습니다.</translation>
-    </message>
-    <message>
-        <source>The window the text came from has closed: nothing was pasted.</source>
-        <translation>텍스트를 가져온 창이 닫혀 아무것도 붙여 넣지 않았습니다.</translation>
-    </message>
-    <message>
         <source>no system keychain was given</source>
         <translation>시스템 키체인이 주어지지 않았습니다</translation>
-    </message>
-    <message>
-        <source>The system keychain has not given Quillvane its API token or API key yet, so nothing was sent. Unlock the keychain, then press the key again.</source>
-        <translation>시스템 키체인이 아직 Quillvane에 API 토큰이나 API 키를 주지 않아 아무것도 보내지 않았습니다. 키체인 잠금을 해제한 다음 키를 다시 누르세요.</translation>
-    </message>
-    <message>
-        <source>The selected text has changed since it was copied: nothing was pasted.</source>
-        <translation>선택한 텍스트가 복사된 후 바뀌어 아무것도 붙여 넣지 않았습니다.</translation>
     </message>
     <message>
         <source>the system keychain did not answer before the plugin ended</source>

@@ -165,6 +165,37 @@
     </message>
 </context>
 <context>
+    <name>PromptRun</name>
+    <message>
+        <source>No prompt configured, please add one in the Stream Deck settings.</source>
+        <translation>尚未设置提示词，请在 Stream Deck 设置中添加。</translation>
+    </message>
+    <message>
+        <source>The system keychain has not given Quillvane its API token or API key yet, so nothing was sent. Unlock the keychain, then press the key again.</source>
+        <translation>系统钥匙串尚未向 Quillvane 提供 API 令牌或 API 密钥，因此没有发送任何内容。请解锁钥匙串，然后再按一次按键。</translation>
+    </message>
+    <message>
+        <source>The application did not take the answer: nothing was pasted. Copy it instead.</source>
+        <translation>应用没有接受回答：未粘贴任何内容。请改为复制。</translation>
+    </message>
+    <message>
+        <source>Keys cannot be sent on this system: nothing was pasted. Copy the answer instead.</source>
+        <translation>此系统无法发送按键：未粘贴任何内容。请改为复制回答。</translation>
+    </message>
+    <message>
+        <source>The window the text came from did not come to the front: nothing was pasted.</source>
+        <translation>文本所在的窗口没有切换到前台：未粘贴任何内容。</translation>
+    </message>
+    <message>
+        <source>The selected text has changed since it was copied: nothing was pasted.</source>
+        <translation>所选文本在复制后已更改：未粘贴任何内容。</translation>
+    </message>
+    <message>
+        <source>The window the text came from has closed: nothing was pasted.</source>
+        <translation>文本所在的窗口已关闭：未粘贴任何内容。</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>the system keychain stayed locked</source>
@@ -209,36 +240,8 @@
 <context>
     <name>QuillvanePlugin</name>
     <message>
-        <source>No prompt configured, please add one in the Stream Deck settings.</source>
-        <translation>尚未设置提示词，请在 Stream Deck 设置中添加。</translation>
-    </message>
-    <message>
-        <source>The application did not take the answer: nothing was pasted. Copy it instead.</source>
-        <translation>应用没有接受回答：未粘贴任何内容。请改为复制。</translation>
-    </message>
-    <message>
-        <source>Keys cannot be sent on this system: nothing was pasted. Copy the answer instead.</source>
-        <translation>此系统无法发送按键：未粘贴任何内容。请改为复制回答。</translation>
-    </message>
-    <message>
-        <source>The window the text came from did not come to the front: nothing was pasted.</source>
-        <translation>文本所在的窗口没有切换到前台：未粘贴任何内容。</translation>
-    </message>
-    <message>
-        <source>The window the text came from has closed: nothing was pasted.</source>
-        <translation>文本所在的窗口已关闭：未粘贴任何内容。</translation>
-    </message>
-    <message>
         <source>no system keychain was given</source>
         <translation>未提供系统钥匙串</translation>
-    </message>
-    <message>
-        <source>The system keychain has not given Quillvane its API token or API key yet, so nothing was sent. Unlock the keychain, then press the key again.</source>
-        <translation>系统钥匙串尚未向 Quillvane 提供 API 令牌或 API 密钥，因此没有发送任何内容。请解锁钥匙串，然后再按一次按键。</translation>
-    </message>
-    <message>
-        <source>The selected text has changed since it was copied: nothing was pasted.</source>
-        <translation>所选文本在复制后已更改：未粘贴任何内容。</translation>
     </message>
     <message>
         <source>the system keychain did not answer before the plugin ended</source>

@@ -165,6 +165,37 @@
     </message>
 </context>
 <context>
+    <name>PromptRun</name>
+    <message>
+        <source>No prompt configured, please add one in the Stream Deck settings.</source>
+        <translation>尚未設定提示詞，請在 Stream Deck 設定中新增。</translation>
+    </message>
+    <message>
+        <source>The system keychain has not given Quillvane its API token or API key yet, so nothing was sent. Unlock the keychain, then press the key again.</source>
+        <translation>系統鑰匙圈尚未提供 Quillvane 的 API 權杖或 API 金鑰，因此沒有傳送任何內容。請解鎖鑰匙圈，然後再按一次按鍵。</translation>
+    </message>
+    <message>
+        <source>The application did not take the answer: nothing was pasted. Copy it instead.</source>
+        <translation>應用程式沒有接受回答：未貼上任何內容。請改為複製。</translation>
+    </message>
+    <message>
+        <source>Keys cannot be sent on this system: nothing was pasted. Copy the answer instead.</source>
+        <translation>此系統無法傳送按鍵：未貼上任何內容。請改為複製回答。</translation>
+    </message>
+    <message>
+        <source>The window the text came from did not come to the front: nothing was pasted.</source>
+        <translation>文字所在的視窗沒有切換到前景：未貼上任何內容。</translation>
+    </message>
+    <message>
+        <source>The selected text has changed since it was copied: nothing was pasted.</source>
+        <translation>所選文字在複製後已變更：未貼上任何內容。</translation>
+    </message>
+    <message>
+        <source>The window the text came from has closed: nothing was pasted.</source>
+        <translation>文字所在的視窗已關閉：未貼上任何內容。</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>the system keychain stayed locked</source>
@@ -209,36 +240,8 @@
 <context>
     <name>QuillvanePlugin</name>
     <message>
-        <source>No prompt configured, please add one in the Stream Deck settings.</source>
-        <translation>尚未設定提示詞，請在 Stream Deck 設定中新增。</translation>
-    </message>
-    <message>
-        <source>The application did not take the answer: nothing was pasted. Copy it instead.</source>
-        <translation>應用程式沒有接受回答：未貼上任何內容。請改為複製。</translation>
-    </message>
-    <message>
-        <source>Keys cannot be sent on this system: nothing was pasted. Copy the answer instead.</source>
-        <translation>此系統無法傳送按鍵：未貼上任何內容。請改為複製回答。</translation>
-    </message>
-    <message>
-        <source>The window the text came from did not come to the front: nothing was pasted.</source>
-        <translation>文字所在的視窗沒有切換到前景：未貼上任何內容。</translation>
-    </message>
-    <message>
-        <source>The window the text came from has closed: nothing was pasted.</source>
-        <translation>文字所在的視窗已關閉：未貼上任何內容。</translation>
-    </message>
-    <message>
         <source>no system keychain was given</source>
         <translation>未提供系統鑰匙圈</translation>
-    </message>
-    <message>
-        <source>The system keychain has not given Quillvane its API token or API key yet, so nothing was sent. Unlock the keychain, then press the key again.</source>
-        <translation>系統鑰匙圈尚未提供 Quillvane 的 API 權杖或 API 金鑰，因此沒有傳送任何內容。請解鎖鑰匙圈，然後再按一次按鍵。</translation>
-    </message>
-    <message>
-        <source>The selected text has changed since it was copied: nothing was pasted.</source>
-        <translation>所選文字在複製後已變更：未貼上任何內容。</translation>
     </message>
     <message>
         <source>the system keychain did not answer before the plugin ended</source>

@@ -1,0 +1,310 @@
+// SPDX-License-Identifier: MIT
+// A prompt key's run, with the clipboard's turns and the focus played by the test: what the run
+// asks of the user interface and of the clipboard, for what the key does after the answer and
+// wherever the selection came from; and a busy key pressed again.
+#include "RecordingUi.h"
+#include "plugin/PromptRun.h"
+
+#include <QNetworkAccessManager>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+using AfterAnswer = ButtonRecord::AfterAnswer;
+using Origin = SelectedText::Origin;
+
+const QString kPrompt = QStringLiteral("io.quillvane.plugin.prompt");
+const QString kKey = QStringLiteral("K1");
+const QString kSelection = QStringLiteral("the selection");
+const QString kClipboard = QStringLiteral("copied an hour ago");
+const QString kAnswer = QStringLiteral("the answer");
+// The window that had the keyboard focus at the press.
+constexpr std::uint64_t kEditor = 42;
+
+// One run's parts around a real KeyFeedback: each capture waits for the test to hand over its
+// result, each paste is only noted.
+class RunHarness final
+{
+public:
+    // The turns' own order: the newest capture's result is handed over first, once asked for.
+    void capture(const SelectedText &captured)
+    {
+        QVERIFY(!captures.isEmpty());
+        captures.takeFirst()(captured);
+    }
+
+    ButtonRecord key(AfterAnswer after) const
+    {
+        ButtonRecord record;
+        record.action = kPrompt;
+        record.prompt = QStringLiteral("Fix:");
+        record.afterAnswer = after;
+        return record;
+    }
+
+    // What the key shows now: "busy", "alert" (shown since the harness began), or "rest".
+    QString keyShows() const
+    {
+        if (feedback.isBusy(kKey))
+            return QStringLiteral("busy");
+        return alerts.isEmpty() ? QStringLiteral("rest") : QStringLiteral("alert");
+    }
+
+    RecordingUi ui;
+    KeyFeedback feedback;
+    QSignalSpy alerts{&feedback, &KeyFeedback::alertShown};
+    QSignalSpy oks{&feedback, &KeyFeedback::okShown};
+    QNetworkAccessManager network;
+    QList<ClipboardTurns::Captured> captures;
+    QList<ClipboardTurns::Paste> pastes;
+    bool checksClipboard = true;
+    bool hostGone = false;
+    PromptRun run{ui, feedback, network,
+        {[](const QString &) { return PluginUi::SettingsProvider([] { return ServiceSettings(); }); },
+            [](const std::function<void(bool)> &then) { then(true); }, [this] { return checksClipboard; },
+            [this] { return hostGone; }},
+        {[this](const ClipboardTurns::Captured &done) { captures.append(done); },
+            [this](const ClipboardTurns::Paste &paste) { pastes.append(paste); }, [] { return false; }},
+        {[] { return kEditor; }, [](std::uint64_t) { return QStringLiteral("Editor"); }}};
+};
+
+// "<kind>|<text>|<focus>|<selection or none>|<from a window>", for comparing a paste at a glance.
+QString describe(const ClipboardTurns::Paste &paste)
+{
+    const QString kind = paste.kind == ClipboardTurns::PasteKind::Replace ? QStringLiteral("replace")
+        : paste.kind == ClipboardTurns::PasteKind::InsertAfter            ? QStringLiteral("insert")
+                                                                          : QStringLiteral("copy");
+    return QStringList{kind, paste.text, QString::number(paste.focus), paste.selection.value_or(QStringLiteral("none")),
+        paste.fromWindow ? QStringLiteral("window") : QStringLiteral("key")}
+        .join(QLatin1Char('|'));
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(SelectedText)
+
+class TestPromptRun final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void afterTheAnswer_data();
+    void afterTheAnswer();
+    void busyKeyStops_data();
+    void busyKeyStops();
+    void nothingOpensOnceTheHostHasGone();
+};
+
+void TestPromptRun::afterTheAnswer_data()
+{
+    QTest::addColumn<int>("after");
+    QTest::addColumn<SelectedText>("captured");
+    QTest::addColumn<bool>("checksClipboard");
+    // What the run asked of the UI, as RecordingUi notes it ("replace:" is the send without a window).
+    QTest::addColumn<QStringList>("asked");
+    // What the key shows once the capture is answered.
+    QTest::addColumn<QString>("key");
+    // The paste of kAnswer asked of the clipboard: handed over by the send without a window, or
+    // put back from the window through its placer; empty: none can be.
+    QTest::addColumn<QString>("paste");
+
+    const SelectedText copied{kSelection, Origin::Copied, kClipboard};
+    const SelectedText ownWindow{kSelection, Origin::OwnWindow, kClipboard};
+    const SelectedText nothing{QString(), Origin::NothingCopied, kClipboard};
+    const SelectedText clipboard{kClipboard, Origin::Clipboard, kClipboard};
+    const QString sent = QStringLiteral("Fix:\n\n") + kSelection;
+    const QString check = QStringLiteral("check:Fix:\n\n") + kClipboard;
+    const QString back = QStringLiteral("replace|the answer|42|the selection|window");
+    const QString none;
+
+    QTest::newRow("window, copied") << int(AfterAnswer::Window) << copied << true << QStringList{"prompt:" + sent}
+                                    << "busy" << back;
+    QTest::newRow("window, own window") << int(AfterAnswer::Window) << ownWindow << true
+                                        << QStringList{"prompt:" + sent} << "busy" << none;
+    QTest::newRow("window, nothing selected") << int(AfterAnswer::Window) << nothing << true
+                                              << QStringList{"unsent:Fix:\n\n"} << "rest" << none;
+    QTest::newRow("window, clipboard") << int(AfterAnswer::Window) << clipboard << true << QStringList{check}
+                                       << "rest" << none;
+
+    QTest::newRow("replace, copied") << int(AfterAnswer::Replace) << copied << true
+                                     << QStringList{"replace:" + sent} << "busy"
+                                     << "replace|the answer|42|the selection|key";
+    // The answer view of a window of ours takes no paste: the answer opens in a window.
+    QTest::newRow("replace, own window") << int(AfterAnswer::Replace) << ownWindow << true
+                                         << QStringList{"prompt:" + sent} << "busy" << none;
+    QTest::newRow("replace, nothing selected") << int(AfterAnswer::Replace) << nothing << true << QStringList{}
+                                               << "alert" << none;
+    QTest::newRow("replace, clipboard") << int(AfterAnswer::Replace) << clipboard << true << QStringList{check}
+                                        << "alert" << none;
+
+    QTest::newRow("insert, copied") << int(AfterAnswer::Insert) << copied << true << QStringList{"replace:" + sent}
+                                    << "busy"
+                                    << "insert|\nthe answer|42|the selection|key";
+    QTest::newRow("insert, own window") << int(AfterAnswer::Insert) << ownWindow << true
+                                        << QStringList{"prompt:" + sent} << "busy" << none;
+    QTest::newRow("insert, nothing selected") << int(AfterAnswer::Insert) << nothing << true << QStringList{}
+                                              << "alert" << none;
+    QTest::newRow("insert, clipboard") << int(AfterAnswer::Insert) << clipboard << true << QStringList{check}
+                                       << "alert" << none;
+
+    QTest::newRow("copy, copied") << int(AfterAnswer::Copy) << copied << true << QStringList{"replace:" + sent}
+                                  << "busy"
+                                  << "copy|the answer|42|the selection|key";
+    // An answer can be copied from anywhere.
+    QTest::newRow("copy, own window") << int(AfterAnswer::Copy) << ownWindow << true
+                                      << QStringList{"replace:" + sent} << "busy"
+                                      << "copy|the answer|42|the selection|key";
+    QTest::newRow("copy, nothing selected") << int(AfterAnswer::Copy) << nothing << true << QStringList{} << "alert"
+                                            << none;
+    QTest::newRow("copy, clipboard") << int(AfterAnswer::Copy) << clipboard << true << QStringList{check} << "alert"
+                                     << none;
+
+    QTest::newRow("review, copied") << int(AfterAnswer::Review) << copied << true << QStringList{"prompt:" + sent}
+                                    << "busy" << back;
+    QTest::newRow("window, own window with nothing selected")
+        << int(AfterAnswer::Window) << SelectedText{QString(), Origin::OwnWindow, kClipboard} << true
+        << QStringList{"unsent:Fix:\n\n"} << "rest" << none;
+    QTest::newRow("replace, own window with nothing selected")
+        << int(AfterAnswer::Replace) << SelectedText{QString(), Origin::OwnWindow, kClipboard} << true
+        << QStringList{"unsent:Fix:\n\n"} << "rest" << none;
+    // The user chose to send the clipboard's text where no chord can be sent: it goes out at once,
+    // and no window can put an answer back where it came from.
+    QTest::newRow("window, clipboard sent") << int(AfterAnswer::Window) << clipboard << false
+                                            << QStringList{"prompt:Fix:\n\n" + kClipboard} << "busy" << none;
+    QTest::newRow("replace, clipboard sent")
+        << int(AfterAnswer::Replace) << clipboard << false << QStringList{"replace:Fix:\n\n" + kClipboard} << "busy"
+        << "replace|the answer|42|copied an hour ago|key";
+}
+
+void TestPromptRun::afterTheAnswer()
+{
+    QFETCH(int, after);
+    QFETCH(SelectedText, captured);
+    QFETCH(bool, checksClipboard);
+    QFETCH(QStringList, asked);
+    QFETCH(QString, key);
+    QFETCH(QString, paste);
+
+    RunHarness harness;
+    harness.checksClipboard = checksClipboard;
+    harness.run.runPrompt(kKey, harness.key(AfterAnswer(after)), false);
+    QCOMPARE(harness.keyShows(), QStringLiteral("busy"));
+    QCOMPARE(harness.captures.size(), 1);
+    QCOMPARE(harness.ui.requests, QStringList());
+    harness.capture(captured);
+    QCOMPARE(harness.ui.requests, asked);
+    QCOMPARE(harness.keyShows(), key);
+    QCOMPARE(harness.captures.size(), 0);
+    QCOMPARE(harness.pastes.size(), 0);
+
+    const bool windowless = !asked.isEmpty() && asked.first().startsWith(QLatin1String("replace:"));
+    const bool review = AfterAnswer(after) == AfterAnswer::Review;
+    QCOMPARE(bool(harness.ui.lastSource.place), !windowless && !paste.isEmpty());
+    QCOMPARE(harness.ui.lastSource.reviewFirst, review);
+    QCOMPARE(harness.ui.lastSource.changesFirst, review);
+    if (windowless) {
+        QCOMPARE(harness.ui.lastWindowFocus, PluginUi::WindowFocus::Take);
+        harness.ui.lastObserver.started({});
+        std::optional<bool> placed;
+        harness.ui.lastAnswerHandler(kAnswer, [&placed](bool done) { placed = done; });
+        // The window's request has ended; the key waits for the paste to say where the answer went.
+        harness.ui.lastObserver.finished(RequestOutcome::Answered);
+        QCOMPARE(harness.keyShows(), QStringLiteral("busy"));
+        QCOMPARE(harness.pastes.size(), 1);
+        QCOMPARE(describe(harness.pastes.first()), paste);
+        harness.pastes.first().done(ClipboardTurns::PasteResult::Pasted);
+        QCOMPARE(placed, std::optional<bool>(true));
+        QCOMPARE(harness.keyShows(), QStringLiteral("rest"));
+        QCOMPARE(harness.oks.size(), 1);
+    } else if (harness.ui.lastSource.place) {
+        std::optional<QString> whyNot;
+        harness.ui.lastSource.place(
+            kAnswer, PluginUi::Placement::Replace, [&whyNot](const QString &why) { whyNot = why; });
+        QCOMPARE(harness.pastes.size(), 1);
+        QCOMPARE(describe(harness.pastes.first()), paste);
+        harness.pastes.first().done(ClipboardTurns::PasteResult::SelectionChanged);
+        QVERIFY(whyNot.has_value());
+        QVERIFY2(whyNot->contains(QLatin1String("changed")), qPrintable(*whyNot));
+    }
+    QCOMPARE(harness.captures.size(), 0);
+}
+
+void TestPromptRun::busyKeyStops_data()
+{
+    // How far the key's run has got when the key is pressed again.
+    QTest::addColumn<int>("phase");
+    QTest::addColumn<bool>("stopped");
+    // The calls of the request's Stop.
+    QTest::addColumn<int>("stops");
+    QTest::addColumn<QString>("key");
+
+    QTest::newRow("at rest") << 0 << false << 0 << "rest";
+    // Nothing is sent once the capture is made.
+    QTest::newRow("capturing") << 1 << true << 0 << "rest";
+    QTest::newRow("window's request running") << 2 << true << 1 << "rest";
+    // The paste under way goes on, and the key shows where the answer went.
+    QTest::newRow("answer being pasted") << 3 << true << 1 << "busy";
+}
+
+void TestPromptRun::busyKeyStops()
+{
+    QFETCH(int, phase);
+    QFETCH(bool, stopped);
+    QFETCH(int, stops);
+    QFETCH(QString, key);
+
+    RunHarness harness;
+    int stopCalls = 0;
+    bool ended = false;
+    // As a window's: stops a request under way, which then finishes as abandoned; nothing once it has ended.
+    const PluginUi::Stop stop = [&] {
+        ++stopCalls;
+        if (!std::exchange(ended, true))
+            harness.ui.lastObserver.finished(RequestOutcome::Abandoned);
+    };
+    const AfterAnswer after = phase == 3 ? AfterAnswer::Replace : AfterAnswer::Window;
+    if (phase >= 1)
+        harness.run.runPrompt(kKey, harness.key(after), false);
+    if (phase >= 2) {
+        harness.capture({kSelection, Origin::Copied, kClipboard});
+        harness.ui.lastObserver.started(stop);
+    }
+    if (phase >= 3) {
+        harness.ui.lastAnswerHandler(kAnswer, [](bool) {});
+        ended = true;
+        harness.ui.lastObserver.finished(RequestOutcome::Answered);
+    }
+    const QStringList asked = harness.ui.requests;
+
+    QCOMPARE(harness.run.stopKey(kKey), stopped);
+    QCOMPARE(stopCalls, stops);
+    QCOMPARE(harness.keyShows(), key);
+    if (phase == 1)
+        harness.capture({kSelection, Origin::Copied, kClipboard});
+    QCOMPARE(harness.ui.requests, asked);
+    if (phase == 3) {
+        QCOMPARE(harness.pastes.size(), 1);
+        harness.pastes.first().done(ClipboardTurns::PasteResult::Pasted);
+        QCOMPARE(harness.oks.size(), 1);
+    } else {
+        QCOMPARE(harness.pastes.size(), 0);
+    }
+    QCOMPARE(harness.keyShows(), QStringLiteral("rest"));
+}
+
+// The program ends while a capture is under way: its result opens nothing.
+void TestPromptRun::nothingOpensOnceTheHostHasGone()
+{
+    RunHarness harness;
+    harness.run.runPrompt(kKey, harness.key(AfterAnswer::Window), false);
+    harness.hostGone = true;
+    harness.capture({kSelection, Origin::Copied, kClipboard});
+    QCOMPARE(harness.ui.requests, QStringList());
+    QCOMPARE(harness.pastes.size(), 0);
+}
+
+QTEST_MAIN(TestPromptRun)
+#include "tst_promptrun.moc"
