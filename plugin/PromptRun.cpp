@@ -133,21 +133,22 @@ void PromptRun::runPrompt(const QString &context, const ButtonRecord &record, bo
     // runs once this handler has returned. Its window opens, and its request goes out, as soon as
     // it is made; the window takes the focus only once no further capture follows (settled): the
     // copy chord of another key tapped right after must reach the application the user was working in.
-    m_clipboard.capture([this, record, prompt, app, context, ticket, focus, inMultiAction](
-                            const SelectedText &captured) {
-        if (hostGone())
-            return;
-        // A key pressed before the keychain has answered sends nothing without its secret.
-        QPointer<PromptRun> guard(this);
-        m_plugin.whenSecretsRead([guard, record, prompt, app, context, ticket, focus, inMultiAction, captured](bool read) {
-            if (!guard || guard->hostGone())
+    m_clipboard.capture(
+        [this, record, prompt, app, context, ticket, focus, inMultiAction](const SelectedText &captured) {
+            if (hostGone())
                 return;
-            if (read)
-                guard->answerCapture({record, prompt, app, context, ticket, focus, inMultiAction}, captured);
-            else
-                guard->secretsNotRead(ticket);
+            // A key pressed before the keychain has answered sends nothing without its secret.
+            QPointer<PromptRun> guard(this);
+            m_plugin.whenSecretsRead(
+                [guard, record, prompt, app, context, ticket, focus, inMultiAction, captured](bool read) {
+                    if (!guard || guard->hostGone())
+                        return;
+                    if (read)
+                        guard->answerCapture({record, prompt, app, context, ticket, focus, inMultiAction}, captured);
+                    else
+                        guard->secretsNotRead(ticket);
+                });
         });
-    });
 }
 
 void PromptRun::answerCapture(const Press &press, const SelectedText &captured)
@@ -247,9 +248,8 @@ QString PromptRun::whyNotPlaced(PasteResult result)
 }
 
 // Nothing selected, nothing to put the answer beside: nothing is sent, and the key says so.
-void PromptRun::sendToPlace(const QString &context, const QString &text, const SelectedText &captured,
-    PasteKind kind, const PluginUi::RequestObserver &requests, KeyFeedback::Ticket ticket, std::uint64_t focus,
-    bool inMultiAction)
+void PromptRun::sendToPlace(const QString &context, const QString &text, const SelectedText &captured, PasteKind kind,
+    const PluginUi::RequestObserver &requests, KeyFeedback::Ticket ticket, std::uint64_t focus, bool inMultiAction)
 {
     if (needsCheck(captured)) {
         emit logMessage(QStringLiteral("Cannot copy the selection here: the clipboard's text opens in the window"));
@@ -259,7 +259,7 @@ void PromptRun::sendToPlace(const QString &context, const QString &text, const S
     }
     if (captured.nothingSelected() || captured.text.isEmpty()) {
         emit logMessage(kind == PasteKind::Replace ? QStringLiteral("Nothing selected: nothing to replace")
-                                                       : QStringLiteral("Nothing selected: nothing sent"));
+                                                   : QStringLiteral("Nothing selected: nothing sent"));
         m_feedback.end(ticket, RequestOutcome::Failed);
         return;
     }
@@ -361,8 +361,9 @@ PluginUi::RequestObserver PromptRun::requestObserver(
         // What happened, never what was said: the answer and the error's words stay out of the log.
         // A window closed before it sent says nothing, nor does a request after the last line.
         if (ticket != 0 && !guard->hostGone())
-            qInfo("%s", outcome == RequestOutcome::Answered ? "The answer came"
-                : outcome == RequestOutcome::Failed     ? "The request failed"
+            qInfo("%s",
+                outcome == RequestOutcome::Answered     ? "The answer came"
+                    : outcome == RequestOutcome::Failed ? "The request failed"
                                                         : "The request was stopped");
         guard->m_stops.remove(ticket);
         guard->m_feedback.end(ticket, outcome);

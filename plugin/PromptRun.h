@@ -58,8 +58,8 @@ public:
     };
 
     // Warm-ups go through network, which the windows share.
-    PromptRun(PluginUi &ui, KeyFeedback &feedback, QNetworkAccessManager &network, Plugin plugin,
-        Clipboard clipboard, Focus focus);
+    PromptRun(PluginUi &ui, KeyFeedback &feedback, QNetworkAccessManager &network, Plugin plugin, Clipboard clipboard,
+        Focus focus);
 
     // A key is down: the connection and the window are made ready for its release.
     void prepareRelease(const QString &context);

@@ -124,19 +124,19 @@ void TestPromptRun::afterTheAnswer_data()
                                     << "busy" << back;
     QTest::newRow("window, own window") << int(AfterAnswer::Window) << ownWindow << true
                                         << QStringList{"prompt:" + sent} << "busy" << none;
-    QTest::newRow("window, nothing selected") << int(AfterAnswer::Window) << nothing << true
-                                              << QStringList{"unsent:Fix:\n\n"} << "rest" << none;
-    QTest::newRow("window, clipboard") << int(AfterAnswer::Window) << clipboard << true << QStringList{check}
-                                       << "rest" << none;
+    QTest::newRow("window, nothing selected")
+        << int(AfterAnswer::Window) << nothing << true << QStringList{"unsent:Fix:\n\n"} << "rest" << none;
+    QTest::newRow("window, clipboard") << int(AfterAnswer::Window) << clipboard << true << QStringList{check} << "rest"
+                                       << none;
 
-    QTest::newRow("replace, copied") << int(AfterAnswer::Replace) << copied << true
-                                     << QStringList{"replace:" + sent} << "busy"
+    QTest::newRow("replace, copied") << int(AfterAnswer::Replace) << copied << true << QStringList{"replace:" + sent}
+                                     << "busy"
                                      << "replace|the answer|42|the selection|key";
     // The answer view of a window of ours takes no paste: the answer opens in a window.
     QTest::newRow("replace, own window") << int(AfterAnswer::Replace) << ownWindow << true
                                          << QStringList{"prompt:" + sent} << "busy" << none;
-    QTest::newRow("replace, nothing selected") << int(AfterAnswer::Replace) << nothing << true << QStringList{}
-                                               << "alert" << none;
+    QTest::newRow("replace, nothing selected")
+        << int(AfterAnswer::Replace) << nothing << true << QStringList{} << "alert" << none;
     QTest::newRow("replace, clipboard") << int(AfterAnswer::Replace) << clipboard << true << QStringList{check}
                                         << "alert" << none;
 
@@ -145,20 +145,20 @@ void TestPromptRun::afterTheAnswer_data()
                                     << "insert|\nthe answer|42|the selection|key";
     QTest::newRow("insert, own window") << int(AfterAnswer::Insert) << ownWindow << true
                                         << QStringList{"prompt:" + sent} << "busy" << none;
-    QTest::newRow("insert, nothing selected") << int(AfterAnswer::Insert) << nothing << true << QStringList{}
-                                              << "alert" << none;
-    QTest::newRow("insert, clipboard") << int(AfterAnswer::Insert) << clipboard << true << QStringList{check}
-                                       << "alert" << none;
+    QTest::newRow("insert, nothing selected")
+        << int(AfterAnswer::Insert) << nothing << true << QStringList{} << "alert" << none;
+    QTest::newRow("insert, clipboard") << int(AfterAnswer::Insert) << clipboard << true << QStringList{check} << "alert"
+                                       << none;
 
     QTest::newRow("copy, copied") << int(AfterAnswer::Copy) << copied << true << QStringList{"replace:" + sent}
                                   << "busy"
                                   << "copy|the answer|42|the selection|key";
     // An answer can be copied from anywhere.
-    QTest::newRow("copy, own window") << int(AfterAnswer::Copy) << ownWindow << true
-                                      << QStringList{"replace:" + sent} << "busy"
+    QTest::newRow("copy, own window") << int(AfterAnswer::Copy) << ownWindow << true << QStringList{"replace:" + sent}
+                                      << "busy"
                                       << "copy|the answer|42|the selection|key";
-    QTest::newRow("copy, nothing selected") << int(AfterAnswer::Copy) << nothing << true << QStringList{} << "alert"
-                                            << none;
+    QTest::newRow("copy, nothing selected")
+        << int(AfterAnswer::Copy) << nothing << true << QStringList{} << "alert" << none;
     QTest::newRow("copy, clipboard") << int(AfterAnswer::Copy) << clipboard << true << QStringList{check} << "alert"
                                      << none;
 
