@@ -69,6 +69,7 @@ public:
         {[this](const ClipboardTurns::Captured &done) { captures.append(done); },
             [this](const ClipboardTurns::Paste &paste) { pastes.append(paste); }, [] { return false; }},
         {[] { return kEditor; }, [](std::uint64_t) { return QStringLiteral("Editor"); }}};
+    QSignalSpy logs{&run, &PromptRun::logMessage};
 };
 
 // "<kind>|<text>|<focus>|<selection or none>|<from a window>", for comparing a paste at a glance.
@@ -164,6 +165,9 @@ void TestPromptRun::afterTheAnswer_data()
 
     QTest::newRow("review, copied") << int(AfterAnswer::Review) << copied << true << QStringList{"prompt:" + sent}
                                     << "busy" << back;
+    // Nothing to put back: the answer opens as changes, with no Replace selection ready.
+    QTest::newRow("review, own window") << int(AfterAnswer::Review) << ownWindow << true
+                                        << QStringList{"prompt:" + sent} << "busy" << none;
     QTest::newRow("window, own window with nothing selected")
         << int(AfterAnswer::Window) << SelectedText{QString(), Origin::OwnWindow, kClipboard} << true
         << QStringList{"unsent:Fix:\n\n"} << "rest" << none;
@@ -203,7 +207,7 @@ void TestPromptRun::afterTheAnswer()
     const bool windowless = !asked.isEmpty() && asked.first().startsWith(QLatin1String("replace:"));
     const bool review = AfterAnswer(after) == AfterAnswer::Review;
     QCOMPARE(bool(harness.ui.lastSource.place), !windowless && !paste.isEmpty());
-    QCOMPARE(harness.ui.lastSource.reviewFirst, review);
+    QCOMPARE(harness.ui.lastSource.reviewFirst, review && !paste.isEmpty());
     QCOMPARE(harness.ui.lastSource.changesFirst, review);
     if (windowless) {
         QCOMPARE(harness.ui.lastWindowFocus, PluginUi::WindowFocus::Take);
@@ -282,8 +286,11 @@ void TestPromptRun::busyKeyStops()
     QCOMPARE(harness.run.stopKey(kKey), stopped);
     QCOMPARE(stopCalls, stops);
     QCOMPARE(harness.keyShows(), key);
-    if (phase == 1)
+    if (phase == 1) {
         harness.capture({kSelection, Origin::Copied, kClipboard});
+        QCOMPARE(
+            harness.logs.last().first().toString(), QStringLiteral("Stopped during the capture: nothing was sent"));
+    }
     QCOMPARE(harness.ui.requests, asked);
     if (phase == 3) {
         QCOMPARE(harness.pastes.size(), 1);
