@@ -29,7 +29,7 @@ constexpr std::uint64_t kEditor = 42;
 class RunHarness final
 {
 public:
-    // The turns' own order: the newest capture's result is handed over first, once asked for.
+    // In the turns' order: the capture asked for first is answered first.
     void capture(const SelectedText &captured)
     {
         QVERIFY(!captures.isEmpty());
