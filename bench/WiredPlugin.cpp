@@ -3,7 +3,7 @@
 
 #include <QJsonObject>
 
-WiredPlugin::WiredPlugin(const QString &token, const QString &context, const QString &action)
+WiredPlugin::WiredPlugin(const QString &token, const QString &context, const QString &action, const QJsonObject &keySettings)
     : m_plugin(m_ui, m_ui.network())
 {
     // Offscreen no chord can be sent: the prompt key sends the clipboard's text, as chosen.
@@ -11,6 +11,8 @@ WiredPlugin::WiredPlugin(const QString &token, const QString &context, const QSt
     m_plugin.didReceiveGlobalSettings(global);
     QString placedContext = context;
     QString placedAction = action;
-    QJsonObject placed{{"settings", QJsonObject{{"prompt", "Summarise"}}}};
+    QJsonObject settings = keySettings;
+    settings.insert(QStringLiteral("prompt"), QStringLiteral("Summarise"));
+    QJsonObject placed{{"settings", settings}};
     m_plugin.willAppear(placedContext, placedAction, placed);
 }

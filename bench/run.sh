@@ -31,7 +31,7 @@ node_major=$(node -p 'process.versions.node.split(".")[0]')
 
 echo "== building (Release) into $build" >&2
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLVANE_BUILD_TESTS=ON >/dev/null
-targets=(quillvane plugin-folder quillvane-local-service bench_keypath bench_presscycles
+targets=(quillvane plugin-folder quillvane-local-service bench_keypath bench_presscycles bench_copymode
     bench_startup bench_events bench_formatting bench_changes bench_hugereplies)
 cmake --build "$build" --target "${targets[@]}" >/dev/null
 have_hostile=0
@@ -96,6 +96,9 @@ for i in $(seq 1 "$runs"); do
 done
 { QT_QPA_PLATFORM=offscreen "$build/bench/bench_presscycles" 200 || echo "bench_presscycles failed" >&2; } \
     | { grep '^{' || true; } >>"$out/presscycles.jsonl"
+for i in $(seq 1 "$runs"); do
+    QT_QPA_PLATFORM=offscreen "$build/bench/bench_copymode" 100 >>"$out/copymode.jsonl" || echo "bench_copymode failed" >&2
+done
 if [ "$have_x11" = 1 ]; then
     # A private X server: the benchmark types Ctrl+C into whatever window has the focus.
     env -u DISPLAY xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" env QT_QPA_PLATFORM=xcb \

@@ -88,6 +88,11 @@ const growth = cycles.rss_kib_per_cycle;
 row(`RSS growth per press → answer → close cycle, ${cycles.cycles ?? "–"} cycles, KiB`,
 	`${fmt(growth)} (${fmt(cycles.rss_kib_per_cycle_warm)} after the first 10)`,
 	`≤ 20 KiB ${verdict(growth != null ? growth <= 20 : null)}`);
+const copymode = read("copymode");
+const c = (key) => field(copymode, key);
+row("key set to copy its answer: keyUp → answer on the clipboard, ms", fmt(c("copied_ms")));
+row("key set to copy its answer: widgets alive during a press / RSS growth per press after the first 10, KiB",
+	`${fmt(c("widgets_during_press"), 0)} / ${fmt(c("rss_kib_per_press_warm"))}`);
 const cold = k("cold_byte_ms");
 const warm = k("warm_byte_ms");
 const capture = k("warm_captured_ms");
