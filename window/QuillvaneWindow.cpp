@@ -6,6 +6,7 @@
 #include "api/QuillvaneConfig.h"
 #include "window/AnswerText.h"
 #include "window/AnswerViewChoice.h"
+#include "window/AnswerViewMemory.h"
 #include "window/ChangesLegend.h"
 #include "window/ChangesView.h"
 #include "window/CustomQLabel.h"
@@ -54,10 +55,6 @@ constexpr int kHalfStretch = 50;
 
 const QLatin1String kNormalStatusStyle("QLabel { color: #E0E1E3 }");
 const QLatin1String kErrorStatusStyle("QLabel { color: #FFD700 }");
-// The view chosen last in any window; new windows open with it. Windows without a captured
-// selection open with the plain or formatted view chosen last.
-AnswerView g_lastView = AnswerView::Plain;
-AnswerView g_lastPlainOrFormatted = AnswerView::Plain;
 // The button Enter presses (Replace selection when reviewing) stands out.
 const QLatin1String kDefaultButtonStyle("\r\nQPushButton:default { background-color: #1A72BB; }\r\n");
 // Thinking is muted beside the answer: the sheet's text colour for disabled widgets.
@@ -141,19 +138,24 @@ QLabel *titleLabel(const QString &title)
 
 } // namespace
 
-QuillvaneWindow::QuillvaneWindow(QNetworkAccessManager &network, const TokenProvider &tokenProvider)
-    : QuillvaneWindow(network, [tokenProvider] {
-        ServiceSettings settings;
-        settings.quillvaneToken = tokenProvider();
-        return settings;
-    })
+QuillvaneWindow::QuillvaneWindow(
+    QNetworkAccessManager &network, const TokenProvider &tokenProvider, std::shared_ptr<AnswerViewMemory> views)
+    : QuillvaneWindow(
+        network,
+        [tokenProvider] {
+            ServiceSettings settings;
+            settings.quillvaneToken = tokenProvider();
+            return settings;
+        },
+        Presentation::Shown, std::move(views))
 {
 }
 
-QuillvaneWindow::QuillvaneWindow(
-    QNetworkAccessManager &network, SettingsProvider settingsProvider, Presentation presentation)
+QuillvaneWindow::QuillvaneWindow(QNetworkAccessManager &network, SettingsProvider settingsProvider,
+    Presentation presentation, std::shared_ptr<AnswerViewMemory> views)
     : m_network(network)
     , m_settingsProvider(std::move(settingsProvider))
+    , m_views(views ? std::move(views) : std::make_shared<AnswerViewMemory>())
 {
     // A closed window is of no further use, and the plugin runs for days: each one kept would
     // hold its widgets, its animation and its running request for good.
@@ -650,31 +652,9 @@ void QuillvaneWindow::clickedClipboardLabel()
     m_statusLabel->setHidden(false);
 }
 
-AnswerView QuillvaneWindow::lastAnswerView()
-{
-    return g_lastView;
-}
-
-void QuillvaneWindow::setLastAnswerView(AnswerView view)
-{
-    g_lastView = view;
-    if (view != AnswerView::Changes)
-        g_lastPlainOrFormatted = view;
-}
-
-bool QuillvaneWindow::answersFormatted()
-{
-    return g_lastView == AnswerView::Formatted;
-}
-
-void QuillvaneWindow::setAnswersFormatted(bool formatted)
-{
-    setLastAnswerView(formatted ? AnswerView::Formatted : AnswerView::Plain);
-}
-
 AnswerView QuillvaneWindow::rememberedView() const
 {
-    return g_lastView == AnswerView::Changes && m_capturedSelection.isEmpty() ? g_lastPlainOrFormatted : g_lastView;
+    return m_views->remembered(!m_capturedSelection.isEmpty());
 }
 
 void QuillvaneWindow::setCapturedSelection(const QString &selection)
@@ -689,14 +669,14 @@ void QuillvaneWindow::setCapturedSelection(const QString &selection)
 
 void QuillvaneWindow::chosenView(AnswerView view)
 {
-    setLastAnswerView(view);
+    m_views->choose(view);
     showView(view);
 }
 
 void QuillvaneWindow::showView(AnswerView view)
 {
     if (view == AnswerView::Changes && m_capturedSelection.isEmpty())
-        view = g_lastPlainOrFormatted;
+        view = m_views->plainOrFormatted();
     m_viewChoice->setView(view);
     QWidget *const views[] = {m_responseEdit, m_formattedView, m_changesView};
     m_responseViews->setCurrentWidget(views[int(view)]);

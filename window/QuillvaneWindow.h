@@ -15,6 +15,7 @@
 #include <memory>
 
 class AnswerViewChoice;
+class AnswerViewMemory;
 class ChangesLegend;
 class ChangesView;
 class CustomQLabel;
@@ -67,9 +68,12 @@ public:
     };
 
     // Requests go through network, which outlives the window and is shared with other windows.
+    // Windows given the same views remember the view chosen last in any of them; a window given
+    // none remembers its own.
     QuillvaneWindow(QNetworkAccessManager &network, SettingsProvider settingsProvider,
-        Presentation presentation = Presentation::Shown);
-    QuillvaneWindow(QNetworkAccessManager &network, const TokenProvider &tokenProvider);
+        Presentation presentation = Presentation::Shown, std::shared_ptr<AnswerViewMemory> views = {});
+    QuillvaneWindow(QNetworkAccessManager &network, const TokenProvider &tokenProvider,
+        std::shared_ptr<AnswerViewMemory> views = {});
     ~QuillvaneWindow() override;
 
     // Shows the window without taking the keyboard focus.
@@ -129,14 +133,6 @@ public:
     AnswerView shownView() const;
     // Compares the captured selection with the answer shown, all of it again.
     void refreshChanges();
-
-    // The view last chosen by the user in any window, kept for the life of the process: new
-    // windows open with it.
-    static AnswerView lastAnswerView();
-    static void setLastAnswerView(AnswerView view);
-    // Whether that view is the formatted one; setting false chooses the plain view.
-    static bool answersFormatted();
-    static void setAnswersFormatted(bool formatted);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -210,6 +206,7 @@ private:
     QNetworkAccessManager &m_network;
     ServiceClient *m_openAiApi = nullptr;
     SettingsProvider m_settingsProvider;
+    std::shared_ptr<AnswerViewMemory> m_views;
     QLabel *m_loaderLabel = nullptr;
     StatusLine *m_statusLabel = nullptr;
     QMovie *m_loaderMovie = nullptr;
