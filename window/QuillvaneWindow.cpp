@@ -14,6 +14,7 @@
 #include "window/FormattedAnswerView.h"
 #include "window/PlainAnswerView.h"
 #include "window/StatusLine.h"
+#include "window/StatusReport.h"
 
 #include <algorithm>
 
@@ -28,7 +29,6 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMovie>
 #include <QNetworkAccessManager>
 #include <QPair>
 #include <QPixmap>
@@ -49,12 +49,9 @@ namespace {
 
 constexpr int kMinimumWidth = 750;
 constexpr int kMinimumHeight = 500;
-constexpr int kLoaderSize = 30;
 constexpr int kSpacerStretch = 99;
 constexpr int kHalfStretch = 50;
 
-const QLatin1String kNormalStatusStyle("QLabel { color: #E0E1E3 }");
-const QLatin1String kErrorStatusStyle("QLabel { color: #FFD700 }");
 // The button Enter presses (Replace selection when reviewing) stands out.
 const QLatin1String kDefaultButtonStyle("\r\nQPushButton:default { background-color: #1A72BB; }\r\n");
 // Thinking is muted beside the answer: the sheet's text colour for disabled widgets.
@@ -213,9 +210,7 @@ bool QuillvaneWindow::stop()
     client(m_service)->cancel();
     dropEmptyTry();
     leaveWaiting();
-    m_statusLabel->setStyleSheet(kNormalStatusStyle);
-    m_statusLabel->setText(tr("Stopped."));
-    m_statusLabel->setHidden(false);
+    m_status->say(tr("Stopped."), StatusReport::Tone::Normal);
     if (!m_thinking.isEmpty())
         showThinkingLine(false);
     endRequest(RequestOutcome::Abandoned);
@@ -241,12 +236,10 @@ QuillvaneWindow::~QuillvaneWindow()
     endRequest(RequestOutcome::Abandoned);
     disconnect(m_api, nullptr, this, nullptr);
     delete m_api;
-    m_loaderMovie->stop();
     if (m_openAiApi) {
         disconnect(m_openAiApi, nullptr, this, nullptr);
         delete m_openAiApi;
     }
-    delete m_loaderMovie;
 }
 
 void QuillvaneWindow::connectClient(ServiceClient *client)
@@ -337,20 +330,13 @@ void QuillvaneWindow::buildWidgets()
     auto *statusGroup = new QHBoxLayout;
     m_statusGroup = statusGroup;
     m_bottomRow = bottomRow;
-    m_loaderLabel = new QLabel;
-    m_loaderMovie = new QMovie(QStringLiteral(":/resources/loader.gif"));
-    m_loaderMovie->setScaledSize(QSize(kLoaderSize, kLoaderSize));
-    m_loaderLabel->setFixedHeight(kLoaderSize);
-    m_loaderLabel->setMovie(m_loaderMovie);
-    m_loaderLabel->setHidden(true);
-    statusGroup->addWidget(m_loaderLabel);
+    m_status = std::make_unique<StatusReport>();
+    statusGroup->addWidget(m_status->loader());
 
-    m_statusLabel = new StatusLine;
-    m_statusLabel->setText(tr("Loading.."));
-    m_statusLabel->setHidden(true);
+    m_status->setText(tr("Loading.."));
     // The status line takes its half's whole width: squeezed to its text's width, a loading
     // phrase would wrap, and the row, grown for it, would shrink again as the answer completes.
-    statusGroup->addWidget(m_statusLabel, 1);
+    statusGroup->addWidget(m_status->line(), 1);
     bottomRow->addLayout(statusGroup, kHalfStretch);
 
     auto *buttonGroup = new QHBoxLayout;
@@ -413,10 +399,7 @@ void QuillvaneWindow::keyPressEvent(QKeyEvent *event)
         return;
     }
     m_escapeWarned = true;
-    m_statusBeforeWarning = {m_statusLabel->text(), m_statusLabel->styleSheet(), m_statusLabel->isHidden()};
-    m_statusLabel->setStyleSheet(kNormalStatusStyle);
-    m_statusLabel->setText(escapeWarningText());
-    m_statusLabel->setHidden(false);
+    m_status->warn(escapeWarningText());
 }
 
 // Typing on after the warning takes it back: the next Escape warns again.
@@ -425,11 +408,7 @@ void QuillvaneWindow::promptChanged()
     if (!m_escapeWarned)
         return;
     m_escapeWarned = false;
-    if (m_statusLabel->text() != escapeWarningText())
-        return;
-    m_statusLabel->setText(m_statusBeforeWarning.text);
-    m_statusLabel->setStyleSheet(m_statusBeforeWarning.styleSheet);
-    m_statusLabel->setHidden(m_statusBeforeWarning.hidden);
+    m_status->withdrawWarning();
 }
 
 // Text the user typed into the prompt box and has not sent.
@@ -457,10 +436,9 @@ void QuillvaneWindow::setPromptSource(const QString &text)
     m_promptSource = text;
 }
 
-// A hidden window has no loader to show; its animation would only keep the timer busy.
 void QuillvaneWindow::hideEvent(QHideEvent *event)
 {
-    m_loaderMovie->stop();
+    m_status->pauseLoader();
     QMainWindow::hideEvent(event);
 }
 
@@ -484,8 +462,7 @@ void QuillvaneWindow::showEvent(QShowEvent *event)
 {
     fitResponseHeader();
     QMainWindow::showEvent(event);
-    if (!m_loaderLabel->isHidden())
-        m_loaderMovie->start();
+    m_status->resumeLoader();
 }
 
 void QuillvaneWindow::setPrompt(QString prompt)
@@ -536,9 +513,7 @@ void QuillvaneWindow::holdUnsent(const QString &prompt, const QString &note, qsi
     m_promptEdit->setFocus(Qt::OtherFocusReason);
     m_sendPromptButton->setHidden(false);
     m_sendPromptButton->setDisabled(false);
-    m_statusLabel->setStyleSheet(kNormalStatusStyle);
-    m_statusLabel->setText(note);
-    m_statusLabel->setHidden(false);
+    m_status->say(note, StatusReport::Tone::Normal);
 }
 
 // Where the user would copy from: the text view with the keyboard focus, else the answer as shown,
@@ -597,13 +572,7 @@ void QuillvaneWindow::sendRequest(const ServiceSettings &settings)
 {
     m_responseEdit->clearAnswer();
 
-    m_statusLabel->setText(pickLoadingPhrase());
-    m_statusLabel->setStyleSheet(kNormalStatusStyle);
-    m_loaderLabel->setHidden(false);
-    m_statusLabel->setHidden(false);
-    // A window sending off screen animates once it is shown (showEvent).
-    if (isVisible())
-        m_loaderMovie->start();
+    m_status->startLoading(pickLoadingPhrase());
 
     m_service = settings.service;
     m_answer.clear();
@@ -648,8 +617,8 @@ void QuillvaneWindow::clickedSendPromptButton()
 void QuillvaneWindow::clickedClipboardLabel()
 {
     QGuiApplication::clipboard()->setText(m_answer, QClipboard::Clipboard);
-    m_statusLabel->setText(tr("Response copied to clipboard!"));
-    m_statusLabel->setHidden(false);
+    m_status->setText(tr("Response copied to clipboard!"));
+    m_status->setShown(true);
 }
 
 AnswerView QuillvaneWindow::rememberedView() const
@@ -785,14 +754,8 @@ void QuillvaneWindow::setAnswerPlacer(AnswerPlacer placer, bool replaceIsDefault
         m_bottomRow->removeItem(m_statusGroup);
         auto *column = static_cast<QBoxLayout *>(centralWidget()->layout());
         column->insertLayout(column->indexOf(m_bottomRow), m_statusGroup);
-        m_statusGroup->setStretchFactor(m_statusLabel, kSpacerStretch);
-        // The line keeps its height with nothing on it: the loader and the status going as the
-        // answer completes must not make the boxes above jump.
-        for (QWidget *widget : {static_cast<QWidget *>(m_loaderLabel), static_cast<QWidget *>(m_statusLabel)}) {
-            QSizePolicy policy = widget->sizePolicy();
-            policy.setRetainSizeWhenHidden(true);
-            widget->setSizePolicy(policy);
-        }
+        m_statusGroup->setStretchFactor(m_status->line(), kSpacerStretch);
+        m_status->keepHeightWhenEmpty();
     }
     updateAnswerControls();
 }
@@ -822,9 +785,7 @@ void QuillvaneWindow::place(Placement placement)
         return;
     m_placing = true;
     updateAnswerControls();
-    m_statusLabel->setStyleSheet(kNormalStatusStyle);
-    m_statusLabel->setText(tr("Pasting the answer…"));
-    m_statusLabel->setHidden(false);
+    m_status->say(tr("Pasting the answer…"), StatusReport::Tone::Normal);
     QPointer<QuillvaneWindow> guard(this);
     m_placer(m_answer, placement, [guard](const QString &whyNot) {
         if (!guard)
@@ -834,8 +795,8 @@ void QuillvaneWindow::place(Placement placement)
             guard->close();
             return;
         }
-        guard->m_statusLabel->setStyleSheet(kErrorStatusStyle);
-        guard->m_statusLabel->setText(whyNot);
+        guard->m_status->setTone(StatusReport::Tone::Error);
+        guard->m_status->setText(whyNot);
         guard->updateAnswerControls();
         guard->present();
     });
@@ -973,15 +934,14 @@ void QuillvaneWindow::showReplyEnd(const QString &conversationId)
 void QuillvaneWindow::leaveWaiting()
 {
     m_changesView->setAnswerComplete(true);
-    m_loaderMovie->stop();
-    m_loaderLabel->setHidden(true);
+    m_status->stopLoading();
     m_sendPromptButton->setDisabled(false);
 }
 
 void QuillvaneWindow::showAnswered()
 {
     leaveWaiting();
-    m_statusLabel->setHidden(true);
+    m_status->setShown(false);
     m_clipboardLabel->setHidden(false);
 }
 
@@ -1000,13 +960,11 @@ void QuillvaneWindow::apiErrorResponse(QString error)
 void QuillvaneWindow::showError(const QString &error)
 {
     leaveWaiting();
-    m_statusLabel->setStyleSheet(kErrorStatusStyle);
     QString text = error.isEmpty() ? tr("No response. 😔 Please try again or use a different prompt") : error;
     // The thinking line is no answer, and nothing must suggest it is one.
     if (m_answer.isEmpty() && !m_thinking.isEmpty()) {
         text = error.isEmpty() ? tr("The model was still thinking when its reply ended: no answer came.")
                                : tr("No answer came, only thinking. %1").arg(error);
     }
-    m_statusLabel->setText(text);
-    m_statusLabel->setHidden(false);
+    m_status->say(text, StatusReport::Tone::Error);
 }

@@ -24,7 +24,6 @@ class CustomQPushButton;
 class FormattedAnswerView;
 class PlainAnswerView;
 class QLabel;
-class QMovie;
 class QNetworkAccessManager;
 class QHBoxLayout;
 class QPlainTextEdit;
@@ -32,7 +31,7 @@ class QStackedLayout;
 class QToolButton;
 class QuillvaneApi;
 class ServiceClient;
-class StatusLine;
+class StatusReport;
 
 // The window that shows a prompt and the assistant's streamed answer. Its handlers are
 // plain member functions connected by pointer, so it needs no meta-object of its own; its texts
@@ -207,9 +206,7 @@ private:
     ServiceClient *m_openAiApi = nullptr;
     SettingsProvider m_settingsProvider;
     std::shared_ptr<AnswerViewMemory> m_views;
-    QLabel *m_loaderLabel = nullptr;
-    StatusLine *m_statusLabel = nullptr;
-    QMovie *m_loaderMovie = nullptr;
+    std::unique_ptr<StatusReport> m_status;
     CustomQLabel *m_clipboardLabel = nullptr;
     AnswerViewChoice *m_viewChoice = nullptr;
     ChangesLegend *m_changesLegend = nullptr;
@@ -248,11 +245,4 @@ private:
     QString m_promptSource;
     // Escape was pressed once with typing in the prompt box; the next one closes.
     bool m_escapeWarned = false;
-    struct SavedStatus
-    {
-        QString text;
-        QString styleSheet;
-        bool hidden = true;
-    };
-    SavedStatus m_statusBeforeWarning;
 };
