@@ -13,6 +13,7 @@
 #include "window/CustomQPushButton.h"
 #include "window/FormattedAnswerView.h"
 #include "window/PlainAnswerView.h"
+#include "window/PromptBox.h"
 #include "window/StatusLine.h"
 #include "window/StatusReport.h"
 
@@ -270,7 +271,7 @@ void QuillvaneWindow::buildWidgets()
 
     mainColumn->addWidget(titleLabel(tr("Prompt")));
 
-    m_promptEdit = new QPlainTextEdit;
+    m_promptEdit = new PromptBox;
     m_promptEdit->setReadOnly(true);
     mainColumn->addWidget(m_promptEdit);
 
@@ -368,7 +369,7 @@ void QuillvaneWindow::connectSignals()
     connect(m_clipboardLabel, &CustomQLabel::clicked, this, &QuillvaneWindow::clickedClipboardLabel);
     m_viewChoice->setChosenHandler([this](AnswerView view) { chosenView(view); });
     connect(m_responseEdit->answerText(), &AnswerText::changed, this, &QuillvaneWindow::responseChanged);
-    connect(m_promptEdit->document(), &QTextDocument::contentsChanged, this, &QuillvaneWindow::promptChanged);
+    connect(m_promptEdit, &PromptBox::warningTakenBack, this, [this] { m_status->withdrawWarning(); });
     connect(m_sendPromptButton, &QAbstractButton::clicked, this, &QuillvaneWindow::clickedSendPromptButton);
     connect(m_continueConversationButton, &QAbstractButton::clicked, this,
         &QuillvaneWindow::clickedContinueConversationButton);
@@ -394,46 +395,11 @@ void QuillvaneWindow::keyPressEvent(QKeyEvent *event)
         QMainWindow::keyPressEvent(event);
         return;
     }
-    if (m_escapeWarned || !holdsTyping()) {
+    if (m_promptEdit->pressEscape() == PromptBox::Escape::Closes) {
         close();
         return;
     }
-    m_escapeWarned = true;
     m_status->warn(escapeWarningText());
-}
-
-// Typing on after the warning takes it back: the next Escape warns again.
-void QuillvaneWindow::promptChanged()
-{
-    if (!m_escapeWarned)
-        return;
-    m_escapeWarned = false;
-    m_status->withdrawWarning();
-}
-
-// Text the user typed into the prompt box and has not sent.
-bool QuillvaneWindow::holdsTyping() const
-{
-    return !m_promptEdit->isReadOnly() && promptText() != m_promptSource;
-}
-
-// The editor's own plain text turns no-break spaces into blanks and line and paragraph
-// separators into line feeds. Its raw text keeps every character, but holds a paragraph
-// separator, a CR or a CR LF as the break between two of its blocks: those are line feeds here.
-// Text the window put in and the user left alone goes out as it was given.
-QString QuillvaneWindow::promptText() const
-{
-    const QString held = m_promptEdit->document()->toRawText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    QString source = m_promptSource;
-    source.replace(QLatin1String("\r\n"), QLatin1String("\n"))
-        .replace(QLatin1Char('\r'), QLatin1Char('\n'))
-        .replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    return held == source ? m_promptSource : held;
-}
-
-void QuillvaneWindow::setPromptSource(const QString &text)
-{
-    m_promptSource = text;
 }
 
 void QuillvaneWindow::hideEvent(QHideEvent *event)
@@ -468,16 +434,7 @@ void QuillvaneWindow::showEvent(QShowEvent *event)
 void QuillvaneWindow::setPrompt(QString prompt)
 {
     qDebug() << Q_FUNC_INFO;
-    insertPrompt(prompt);
-}
-
-// Added at the end, as a capture adds it, the text is kept exactly as given.
-void QuillvaneWindow::insertPrompt(const QString &prompt)
-{
-    const bool atEnd = m_promptEdit->textCursor().atEnd();
-    const QString before = promptText();
-    m_promptEdit->insertPlainText(prompt);
-    setPromptSource(atEnd ? before + prompt : promptText());
+    m_promptEdit->insertPrompt(prompt);
 }
 
 void QuillvaneWindow::setPromptWithoutSelection(QString prompt, qsizetype caretAt)
@@ -501,16 +458,7 @@ void QuillvaneWindow::setPromptToCheck(QString prompt)
 // Open for editing with the caret where the text goes: at the end, unless the prompt says otherwise.
 void QuillvaneWindow::holdUnsent(const QString &prompt, const QString &note, qsizetype caretAt)
 {
-    const qsizetype start = promptText().size();
-    insertPrompt(prompt);
-    m_promptEdit->setReadOnly(false);
-    m_promptEdit->moveCursor(QTextCursor::End, QTextCursor::MoveAnchor);
-    if (caretAt >= 0 && caretAt < prompt.size()) {
-        QTextCursor cursor = m_promptEdit->textCursor();
-        cursor.setPosition(int(start + caretAt));
-        m_promptEdit->setTextCursor(cursor);
-    }
-    m_promptEdit->setFocus(Qt::OtherFocusReason);
+    m_promptEdit->holdUnsent(prompt, caretAt);
     m_sendPromptButton->setHidden(false);
     m_sendPromptButton->setDisabled(false);
     m_status->say(note, StatusReport::Tone::Normal);
@@ -555,8 +503,8 @@ void QuillvaneWindow::runApiCall(QString token)
 void QuillvaneWindow::runApiCall(const ServiceSettings &settings)
 {
     qDebug() << Q_FUNC_INFO;
-    m_sentPrompt = promptText();
-    setPromptSource(m_sentPrompt);
+    m_sentPrompt = m_promptEdit->promptText();
+    m_promptEdit->setPromptSource(m_sentPrompt);
     m_answers.clear();
     sendRequest(settings);
 }
@@ -694,7 +642,7 @@ void QuillvaneWindow::continueInWindow()
     m_shownAnswer = -1;
     updateAnswerControls();
     m_promptEdit->clear();
-    setPromptSource(QString());
+    m_promptEdit->setPromptSource(QString());
     m_promptEdit->setReadOnly(false);
     m_sendPromptButton->setHidden(false);
     m_promptEdit->setFocus(Qt::OtherFocusReason);

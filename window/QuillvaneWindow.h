@@ -23,6 +23,7 @@ class QBoxLayout;
 class CustomQPushButton;
 class FormattedAnswerView;
 class PlainAnswerView;
+class PromptBox;
 class QLabel;
 class QNetworkAccessManager;
 class QHBoxLayout;
@@ -162,13 +163,6 @@ private:
     // The last choice, as far as this window offers it.
     AnswerView rememberedView() const;
     void responseChanged();
-    void promptChanged();
-    void insertPrompt(const QString &prompt);
-    bool holdsTyping() const;
-    // What the prompt box holds, every character kept (line ends as line feeds).
-    QString promptText() const;
-    // The window has put text into the prompt box, or sent it: nothing of it is the user's typing.
-    void setPromptSource(const QString &text);
 
     void clickedSendPromptButton();
     void clickedClipboardLabel();
@@ -186,7 +180,7 @@ private:
     void clickedThinkingLabel();
     void apiStreamingResponseFinished(QString conversationId);
 
-    QPlainTextEdit *m_promptEdit = nullptr;
+    PromptBox *m_promptEdit = nullptr;
     QHBoxLayout *m_responseHeader = nullptr;
     bool m_responseHeaderFitted = false;
     PlainAnswerView *m_responseEdit = nullptr;
@@ -241,8 +235,4 @@ private:
     RequestStarted m_requestStarted;
     RequestFinished m_requestFinished;
     bool m_requestRunning = false;
-    // The prompt box's text as the window last put it there or sent it.
-    QString m_promptSource;
-    // Escape was pressed once with typing in the prompt box; the next one closes.
-    bool m_escapeWarned = false;
 };
