@@ -4,6 +4,7 @@
 #include "api/OpenAiApi.h"
 #include "api/QuillvaneApi.h"
 #include "api/QuillvaneConfig.h"
+#include "window/AnswerPane.h"
 #include "window/AnswerText.h"
 #include "window/AnswerViewChoice.h"
 #include "window/AnswerViewMemory.h"
@@ -55,10 +56,6 @@ constexpr int kHalfStretch = 50;
 
 // The button Enter presses (Replace selection when reviewing) stands out.
 const QLatin1String kDefaultButtonStyle("\r\nQPushButton:default { background-color: #1A72BB; }\r\n");
-// Thinking is muted beside the answer: the sheet's text colour for disabled widgets.
-const QLatin1String kThinkingLabelStyle("QLabel { color: #9DA9B5; font-style: italic; }");
-const QLatin1String kThinkingTextStyle("QPlainTextEdit { color: #9DA9B5; }");
-constexpr int kThinkingHeight = 120;
 
 // Translated when shown, in the language the program speaks then.
 const char *const kLoadingPhrases[] = {
@@ -153,7 +150,6 @@ QuillvaneWindow::QuillvaneWindow(QNetworkAccessManager &network, SettingsProvide
     Presentation presentation, std::shared_ptr<AnswerViewMemory> views)
     : m_network(network)
     , m_settingsProvider(std::move(settingsProvider))
-    , m_views(views ? std::move(views) : std::make_shared<AnswerViewMemory>())
 {
     // A closed window is of no further use, and the plugin runs for days: each one kept would
     // hold its widgets, its animation and its running request for good.
@@ -167,7 +163,7 @@ QuillvaneWindow::QuillvaneWindow(QNetworkAccessManager &network, SettingsProvide
     m_api = new QuillvaneApi(network);
     connectClient(m_api);
 
-    buildWidgets();
+    buildWidgets(views ? std::move(views) : std::make_shared<AnswerViewMemory>());
     connectSignals();
 
     setMinimumSize(kMinimumWidth, kMinimumHeight);
@@ -193,8 +189,8 @@ void QuillvaneWindow::setSettingsProvider(SettingsProvider provider)
 {
     m_settingsProvider = std::move(provider);
     // A window asked to show the changes (a Proofread key) keeps them.
-    if (shownView() != AnswerView::Changes)
-        showView(rememberedView());
+    if (m_answerPane->shownView() != AnswerView::Changes)
+        m_answerPane->showView(m_answerPane->rememberedView());
 }
 
 void QuillvaneWindow::setRequestHooks(RequestStarted started, RequestFinished finished)
@@ -213,7 +209,7 @@ bool QuillvaneWindow::stop()
     leaveWaiting();
     m_status->say(tr("Stopped."), StatusReport::Tone::Normal);
     if (!m_thinking.isEmpty())
-        showThinkingLine(false);
+        m_answerPane->showThinkingLine(false);
     endRequest(RequestOutcome::Abandoned);
     return true;
 }
@@ -263,7 +259,7 @@ ServiceClient *QuillvaneWindow::client(ServiceSettings::Service service)
     return m_openAiApi;
 }
 
-void QuillvaneWindow::buildWidgets()
+void QuillvaneWindow::buildWidgets(std::shared_ptr<AnswerViewMemory> views)
 {
     auto *central = new QWidget;
     auto *mainColumn = new QVBoxLayout;
@@ -277,18 +273,9 @@ void QuillvaneWindow::buildWidgets()
 
     auto *responseHeader = new QHBoxLayout;
     responseHeader->addWidget(titleLabel(tr("Response")));
-    m_clipboardLabel = new CustomQLabel;
-    m_clipboardLabel->setPixmap(QPixmap(QStringLiteral(":/resources/clipboard.png")));
-    m_clipboardLabel->setToolTip(tr("Copy response to clipboard"));
-    m_clipboardLabel->setHidden(true);
-    // Keeps its place while hidden, so the toggle beside it does not move when it appears.
-    QSizePolicy clipboardPolicy = m_clipboardLabel->sizePolicy();
-    clipboardPolicy.setRetainSizeWhenHidden(true);
-    m_clipboardLabel->setSizePolicy(clipboardPolicy);
-    responseHeader->addWidget(m_clipboardLabel);
-    m_viewChoice = new AnswerViewChoice;
-    m_viewChoice->setHidden(true);
-    responseHeader->addWidget(m_viewChoice);
+    m_answerPane = new AnswerPane(std::move(views), this);
+    responseHeader->addWidget(m_answerPane->copyLabel());
+    responseHeader->addWidget(m_answerPane->viewChoice());
     responseHeader->addStretch(kSpacerStretch);
     // Earlier answers to the same prompt, one at a time: "‹ 2 of 3 ›".
     m_previousAnswerButton = new QToolButton;
@@ -308,24 +295,11 @@ void QuillvaneWindow::buildWidgets()
     m_tryAgainButton->setToolTip(tr("Ask again for another answer; this one is kept"));
     m_tryAgainButton->setHidden(true);
     responseHeader->addWidget(m_tryAgainButton);
-    m_changesLegend = new ChangesLegend;
-    m_changesLegend->setHidden(true);
-    responseHeader->addWidget(m_changesLegend);
+    responseHeader->addWidget(m_answerPane->legend());
     m_responseHeader = responseHeader;
     mainColumn->addLayout(responseHeader);
 
-    // The plain editor holds the answer as received; the other views render what it holds.
-    m_responseEdit = new PlainAnswerView;
-    m_formattedView = new FormattedAnswerView(m_responseEdit->answerText());
-    m_changesView = new ChangesView(m_responseEdit->answerText());
-    auto *responseArea = new QWidget;
-    m_responseViews = new QStackedLayout;
-    m_responseViews->addWidget(m_responseEdit);
-    m_responseViews->addWidget(m_formattedView);
-    m_responseViews->addWidget(m_changesView);
-    responseArea->setLayout(m_responseViews);
-    showView(rememberedView());
-    mainColumn->addWidget(responseArea);
+    mainColumn->addWidget(m_answerPane->views());
 
     auto *bottomRow = new QHBoxLayout;
     auto *statusGroup = new QHBoxLayout;
@@ -366,9 +340,7 @@ void QuillvaneWindow::buildWidgets()
 
 void QuillvaneWindow::connectSignals()
 {
-    connect(m_clipboardLabel, &CustomQLabel::clicked, this, &QuillvaneWindow::clickedClipboardLabel);
-    m_viewChoice->setChosenHandler([this](AnswerView view) { chosenView(view); });
-    connect(m_responseEdit->answerText(), &AnswerText::changed, this, &QuillvaneWindow::responseChanged);
+    connect(m_answerPane->copyLabel(), &CustomQLabel::clicked, this, &QuillvaneWindow::clickedClipboardLabel);
     connect(m_promptEdit, &PromptBox::warningTakenBack, this, [this] { m_status->withdrawWarning(); });
     connect(m_sendPromptButton, &QAbstractButton::clicked, this, &QuillvaneWindow::clickedSendPromptButton);
     connect(m_continueConversationButton, &QAbstractButton::clicked, this,
@@ -408,25 +380,9 @@ void QuillvaneWindow::hideEvent(QHideEvent *event)
     QMainWindow::hideEvent(event);
 }
 
-// As high from the first show on as the tallest of what it may show, once the style has sized
-// them: Try again and the stepper appearing with an answer must not push the boxes below down.
-void QuillvaneWindow::fitResponseHeader()
-{
-    if (std::exchange(m_responseHeaderFitted, true))
-        return;
-    int height = 0;
-    for (QWidget *widget : {static_cast<QWidget *>(m_clipboardLabel), static_cast<QWidget *>(m_viewChoice),
-             static_cast<QWidget *>(m_previousAnswerButton), static_cast<QWidget *>(m_nextAnswerButton),
-             static_cast<QWidget *>(m_tryAgainButton), static_cast<QWidget *>(m_changesLegend)}) {
-        widget->ensurePolished();
-        height = std::max({height, widget->sizeHint().height(), widget->minimumHeight()});
-    }
-    m_responseHeader->addStrut(height);
-}
-
 void QuillvaneWindow::showEvent(QShowEvent *event)
 {
-    fitResponseHeader();
+    m_answerPane->fitHeader(m_responseHeader);
     QMainWindow::showEvent(event);
     m_status->resumeLoader();
 }
@@ -468,13 +424,8 @@ void QuillvaneWindow::holdUnsent(const QString &prompt, const QString &note, qsi
 // else the prompt. A paragraph break reads as the line feed it was typed or received as.
 QString QuillvaneWindow::selectedText() const
 {
-    // The changes view gives what the answer has of its selection: no deleted words, no marks.
-    const QList<QPair<const QWidget *, QString>> views{
-        {m_changesView, m_changesView->selectedAnswerText()},
-        {m_formattedView, m_formattedView->textCursor().selectedText()},
-        {m_responseEdit, m_responseEdit->selectedAnswerText()},
-        {m_promptEdit, m_promptEdit->textCursor().selectedText()},
-    };
+    QList<QPair<const QWidget *, QString>> views = m_answerPane->selections();
+    views.append({m_promptEdit, m_promptEdit->textCursor().selectedText()});
     const QWidget *focused = focusWidget();
     QString text;
     for (const auto &[view, selected] : views) {
@@ -518,7 +469,7 @@ void QuillvaneWindow::clickedTryAgainButton()
 
 void QuillvaneWindow::sendRequest(const ServiceSettings &settings)
 {
-    m_responseEdit->clearAnswer();
+    m_answerPane->clearAnswer();
 
     m_status->startLoading(pickLoadingPhrase());
 
@@ -527,13 +478,9 @@ void QuillvaneWindow::sendRequest(const ServiceSettings &settings)
     m_answers.append(Answer());
     m_shownAnswer = int(m_answers.size()) - 1;
     shownAnswerChanged();
-    m_changesView->setAnswerComplete(false);
+    m_answerPane->setAnswerComplete(false);
     m_thinking.clear();
-    if (m_thinkingEdit) {
-        m_thinkingEdit->clear();
-        m_thinkingEdit->setHidden(true);
-        m_thinkingLabel->setHidden(true);
-    }
+    m_answerPane->clearThinking();
     // Continuing here takes the answer into the conversation: not before it is whole.
     if (m_service != ServiceSettings::Service::Quillvane)
         m_continueConversationButton->setHidden(true);
@@ -561,64 +508,36 @@ void QuillvaneWindow::clickedSendPromptButton()
     runApiCall(m_settingsProvider());
 }
 
-// The answer as it came: the editor's plain text would turn its no-break spaces into blanks.
 void QuillvaneWindow::clickedClipboardLabel()
 {
-    QGuiApplication::clipboard()->setText(m_answer, QClipboard::Clipboard);
+    m_answerPane->copy(m_answer);
     m_status->setText(tr("Response copied to clipboard!"));
     m_status->setShown(true);
 }
 
-AnswerView QuillvaneWindow::rememberedView() const
-{
-    return m_views->remembered(!m_capturedSelection.isEmpty());
-}
-
 void QuillvaneWindow::setCapturedSelection(const QString &selection)
 {
-    m_capturedSelection = selection;
-    m_viewChoice->setChangesAvailable(!selection.isEmpty());
-    m_changesView->setText(selection);
-    // Changes shown already (a Proofread key) stay; otherwise the window follows the last choice.
-    if (shownView() != AnswerView::Changes || selection.isEmpty())
-        showView(rememberedView());
+    m_answerPane->setCapturedSelection(selection);
 }
 
-void QuillvaneWindow::chosenView(AnswerView view)
+QString QuillvaneWindow::capturedSelection() const
 {
-    m_views->choose(view);
-    showView(view);
+    return m_answerPane->capturedSelection();
 }
 
 void QuillvaneWindow::showView(AnswerView view)
 {
-    if (view == AnswerView::Changes && m_capturedSelection.isEmpty())
-        view = m_views->plainOrFormatted();
-    m_viewChoice->setView(view);
-    QWidget *const views[] = {m_responseEdit, m_formattedView, m_changesView};
-    m_responseViews->setCurrentWidget(views[int(view)]);
-    m_changesLegend->setVisible(view == AnswerView::Changes && !m_viewChoice->isHidden());
+    m_answerPane->showView(view);
 }
 
 AnswerView QuillvaneWindow::shownView() const
 {
-    if (m_responseViews->currentWidget() == m_changesView)
-        return AnswerView::Changes;
-    return m_responseViews->currentWidget() == m_formattedView ? AnswerView::Formatted : AnswerView::Plain;
+    return m_answerPane->shownView();
 }
 
 void QuillvaneWindow::refreshChanges()
 {
-    m_changesView->refresh();
-}
-
-// The choice of view appears with the first text of an answer and stays, like the copy icon.
-void QuillvaneWindow::responseChanged()
-{
-    if (m_viewChoice->isHidden() && !m_responseEdit->answerText()->isEmpty()) {
-        m_viewChoice->setHidden(false);
-        m_changesLegend->setVisible(shownView() == AnswerView::Changes);
-    }
+    m_answerPane->refreshChanges();
 }
 
 void QuillvaneWindow::clickedContinueConversationButton()
@@ -666,7 +585,7 @@ void QuillvaneWindow::showAnswer(int index)
     const Answer &shown = m_answers.at(index);
     m_answer = shown.text;
     m_conversationId = shown.conversationId;
-    m_responseEdit->setAnswer(m_answer);
+    m_answerPane->setAnswer(m_answer);
     m_continueConversationButton->setHidden(
         m_service == ServiceSettings::Service::Quillvane ? m_conversationId.isEmpty() : m_answer.isEmpty());
     updateAnswerControls();
@@ -710,19 +629,14 @@ void QuillvaneWindow::setAnswerPlacer(AnswerPlacer placer, bool replaceIsDefault
 
 void QuillvaneWindow::setChangesFirst()
 {
-    openInChanges();
-}
-
-void QuillvaneWindow::openInChanges()
-{
-    showView(AnswerView::Changes);
+    m_answerPane->setChangesFirst();
 }
 
 // The changes view compares the captured selection with the answer now on show.
 void QuillvaneWindow::shownAnswerChanged()
 {
-    m_changesView->setAnswerComplete(!m_requestRunning);
-    refreshChanges();
+    m_answerPane->setAnswerComplete(!m_requestRunning);
+    m_answerPane->refreshChanges();
 }
 
 // The application the text came from comes to the front and takes the answer; the window goes
@@ -759,7 +673,7 @@ void QuillvaneWindow::clickedCloseButton()
 void QuillvaneWindow::apiStreamingResponse(QString additionalText)
 {
     qDebug() << Q_FUNC_INFO << "response:" << additionalText;
-    m_responseEdit->append(additionalText);
+    m_answerPane->append(additionalText);
     // The kept copy lets go first, so the answer grows in place instead of being copied whole.
     if (!m_answers.isEmpty())
         m_answers.last().text.clear();
@@ -767,7 +681,7 @@ void QuillvaneWindow::apiStreamingResponse(QString additionalText)
     if (!m_answers.isEmpty())
         m_answers.last().text = m_answer;
     if (!m_thinking.isEmpty())
-        showThinkingLine(false);
+        m_answerPane->showThinkingLine(false);
 }
 
 void QuillvaneWindow::apiStreamingThinking(QString additionalText)
@@ -782,62 +696,18 @@ void QuillvaneWindow::apiStreamingThinking(QString additionalText)
             return;
     }
     m_thinking += additionalText;
-    addThinkingView();
-    m_thinkingEdit->moveCursor(QTextCursor::End, QTextCursor::MoveAnchor);
-    m_thinkingEdit->insertPlainText(additionalText);
-    m_thinkingEdit->moveCursor(QTextCursor::End, QTextCursor::MoveAnchor);
-    showThinkingLine(m_answer.isEmpty());
-}
-
-// Made for the first thinking that comes: a window of a model that does not think has no part
-// for it. Above the answer, one line, opened on a click, never in the answer's views.
-void QuillvaneWindow::addThinkingView()
-{
-    if (m_thinkingEdit)
-        return;
-    auto *column = qobject_cast<QVBoxLayout *>(centralWidget()->layout());
-    const int answerAt = column->indexOf(m_responseViews->parentWidget());
-    m_thinkingLabel = new CustomQLabel;
-    m_thinkingLabel->setTextFormat(Qt::PlainText);
-    m_thinkingLabel->setStyleSheet(kThinkingLabelStyle);
-    m_thinkingLabel->setToolTip(tr("Show or hide what the model thought before answering"));
-    column->insertWidget(answerAt, m_thinkingLabel);
-    m_thinkingEdit = new QPlainTextEdit;
-    m_thinkingEdit->setObjectName(QStringLiteral("thinking"));
-    m_thinkingEdit->setReadOnly(true);
-    m_thinkingEdit->setStyleSheet(kThinkingTextStyle);
-    m_thinkingEdit->setMaximumHeight(kThinkingHeight);
-    m_thinkingEdit->setHidden(true);
-    column->insertWidget(answerAt + 1, m_thinkingEdit);
-    connect(m_thinkingLabel, &CustomQLabel::clicked, this, &QuillvaneWindow::clickedThinkingLabel);
-}
-
-// "Thinking…" while the model thinks and nothing of the answer has come.
-void QuillvaneWindow::showThinkingLine(bool stillThinking)
-{
-    m_stillThinking = stillThinking;
-    const QString arrow = m_thinkingEdit->isHidden() ? QStringLiteral("\u25B8 ") : QStringLiteral("\u25BE ");
-    m_thinkingLabel->setText(arrow + (stillThinking ? tr("Thinking\u2026") : tr("Thinking")));
-    m_thinkingLabel->setHidden(false);
+    m_answerPane->appendThinking(additionalText);
+    m_answerPane->showThinkingLine(m_answer.isEmpty());
 }
 
 bool QuillvaneWindow::isThinkingExpanded() const
 {
-    return m_thinkingEdit && !m_thinkingEdit->isHidden();
+    return m_answerPane->isThinkingExpanded();
 }
 
 void QuillvaneWindow::setThinkingExpanded(bool expanded)
 {
-    if (!m_thinkingEdit)
-        return;
-    m_thinkingEdit->setHidden(!expanded);
-    if (!m_thinking.isEmpty())
-        showThinkingLine(m_stillThinking);
-}
-
-void QuillvaneWindow::clickedThinkingLabel()
-{
-    setThinkingExpanded(!isThinkingExpanded());
+    m_answerPane->setThinkingExpanded(expanded);
 }
 
 void QuillvaneWindow::apiStreamingResponseFinished(QString conversationId)
@@ -849,7 +719,7 @@ void QuillvaneWindow::apiStreamingResponseFinished(QString conversationId)
 void QuillvaneWindow::apiSuccessResponse(QString response, QString conversationId)
 {
     qDebug() << Q_FUNC_INFO << "response:" << response << "conversationId:" << conversationId;
-    m_responseEdit->setAnswer(response);
+    m_answerPane->setAnswer(response);
     m_answer = response;
     if (!m_answers.isEmpty())
         m_answers.last().text = m_answer;
@@ -861,7 +731,7 @@ void QuillvaneWindow::apiSuccessResponse(QString response, QString conversationI
 // chat page; another service continues any answer here.
 void QuillvaneWindow::showReplyEnd(const QString &conversationId)
 {
-    const bool answered = !m_responseEdit->answerText()->isEmpty();
+    const bool answered = m_answerPane->hasAnswer();
     if (answered)
         showAnswered();
     else
@@ -875,13 +745,13 @@ void QuillvaneWindow::showReplyEnd(const QString &conversationId)
         m_continueConversationButton->setHidden(!canContinue);
     }
     if (!m_thinking.isEmpty())
-        showThinkingLine(false);
+        m_answerPane->showThinkingLine(false);
     endRequest(answered ? RequestOutcome::Answered : RequestOutcome::Failed);
 }
 
 void QuillvaneWindow::leaveWaiting()
 {
-    m_changesView->setAnswerComplete(true);
+    m_answerPane->setAnswerComplete(true);
     m_status->stopLoading();
     m_sendPromptButton->setDisabled(false);
 }
@@ -890,7 +760,7 @@ void QuillvaneWindow::showAnswered()
 {
     leaveWaiting();
     m_status->setShown(false);
-    m_clipboardLabel->setHidden(false);
+    m_answerPane->showCopy();
 }
 
 void QuillvaneWindow::apiErrorResponse(QString error)
@@ -901,7 +771,7 @@ void QuillvaneWindow::apiErrorResponse(QString error)
     dropEmptyTry();
     showError(error);
     if (!m_thinking.isEmpty())
-        showThinkingLine(false);
+        m_answerPane->showThinkingLine(false);
     endRequest(RequestOutcome::Failed);
 }
 

@@ -14,21 +14,14 @@
 #include <functional>
 #include <memory>
 
-class AnswerViewChoice;
+class AnswerPane;
 class AnswerViewMemory;
-class ChangesLegend;
-class ChangesView;
-class CustomQLabel;
 class QBoxLayout;
 class CustomQPushButton;
-class FormattedAnswerView;
-class PlainAnswerView;
 class PromptBox;
 class QLabel;
 class QNetworkAccessManager;
 class QHBoxLayout;
-class QPlainTextEdit;
-class QStackedLayout;
 class QToolButton;
 class QuillvaneApi;
 class ServiceClient;
@@ -126,7 +119,7 @@ public:
     // The text the key captured, which the answer may replace: the Changes view compares the
     // answer with it. A window without one offers the plain and formatted views only.
     void setCapturedSelection(const QString &selection);
-    QString capturedSelection() const { return m_capturedSelection; }
+    QString capturedSelection() const;
     // Shows the answer this way, without making it the choice new windows open with. Changes
     // falls back to the remembered plain or formatted view where there is no captured selection.
     void showView(AnswerView view);
@@ -138,10 +131,9 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    void fitResponseHeader();
 
 private:
-    void buildWidgets();
+    void buildWidgets(std::shared_ptr<AnswerViewMemory> views);
     void holdUnsent(const QString &prompt, const QString &note, qsizetype caretAt = -1);
     void connectSignals();
     void connectClient(ServiceClient *client);
@@ -151,8 +143,6 @@ private:
     void showError(const QString &error);
     void endRequest(RequestOutcome outcome);
     void continueInWindow();
-    // Shows the changes view (a review, a proofread key) once the window has one.
-    void openInChanges();
     // The answer on show is another one now: the changes view follows it once there is one.
     void shownAnswerChanged();
     void sendRequest(const ServiceSettings &settings);
@@ -160,13 +150,9 @@ private:
     bool dropEmptyTry();
     void updateAnswerControls();
     void place(Placement placement);
-    // The last choice, as far as this window offers it.
-    AnswerView rememberedView() const;
-    void responseChanged();
 
     void clickedSendPromptButton();
     void clickedClipboardLabel();
-    void chosenView(AnswerView view);
     void clickedContinueConversationButton();
     void clickedCloseButton();
     void clickedTryAgainButton();
@@ -175,15 +161,10 @@ private:
     void apiSuccessResponse(QString response, QString conversationId);
     void apiStreamingResponse(QString additionalText);
     void apiStreamingThinking(QString additionalText);
-    void addThinkingView();
-    void showThinkingLine(bool stillThinking);
-    void clickedThinkingLabel();
     void apiStreamingResponseFinished(QString conversationId);
 
     PromptBox *m_promptEdit = nullptr;
     QHBoxLayout *m_responseHeader = nullptr;
-    bool m_responseHeaderFitted = false;
-    PlainAnswerView *m_responseEdit = nullptr;
     CustomQPushButton *m_closeButton = nullptr;
     CustomQPushButton *m_sendPromptButton = nullptr;
     CustomQPushButton *m_continueConversationButton = nullptr;
@@ -199,19 +180,9 @@ private:
     QNetworkAccessManager &m_network;
     ServiceClient *m_openAiApi = nullptr;
     SettingsProvider m_settingsProvider;
-    std::shared_ptr<AnswerViewMemory> m_views;
     std::unique_ptr<StatusReport> m_status;
-    CustomQLabel *m_clipboardLabel = nullptr;
-    AnswerViewChoice *m_viewChoice = nullptr;
-    ChangesLegend *m_changesLegend = nullptr;
-    CustomQLabel *m_thinkingLabel = nullptr;
-    QPlainTextEdit *m_thinkingEdit = nullptr;
+    AnswerPane *m_answerPane = nullptr;
     QString m_thinking;
-    bool m_stillThinking = false;
-    QStackedLayout *m_responseViews = nullptr;
-    FormattedAnswerView *m_formattedView = nullptr;
-    ChangesView *m_changesView = nullptr;
-    QString m_capturedSelection;
     QString m_conversationId;
     // The service of the newest request: it decides what Continue Conversation does.
     ServiceSettings::Service m_service = ServiceSettings::Service::Quillvane;
