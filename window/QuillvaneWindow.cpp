@@ -5,23 +5,16 @@
 #include "api/QuillvaneApi.h"
 #include "api/QuillvaneConfig.h"
 #include "window/AnswerPane.h"
-#include "window/AnswerText.h"
 #include "window/AnswerViewChoice.h"
 #include "window/AnswerViewMemory.h"
 #include "window/ChangesLegend.h"
-#include "window/ChangesView.h"
 #include "window/CustomQLabel.h"
 #include "window/CustomQPushButton.h"
-#include "window/FormattedAnswerView.h"
-#include "window/PlainAnswerView.h"
 #include "window/PromptBox.h"
 #include "window/StatusLine.h"
 #include "window/StatusReport.h"
 
-#include <algorithm>
-
 #include <QApplication>
-#include <QClipboard>
 #include <QDateTime>
 #include <QDebug>
 #include <QDesktopServices>
@@ -33,12 +26,7 @@
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QPair>
-#include <QPixmap>
-#include <QPlainTextEdit>
 #include <QPointer>
-#include <QStackedLayout>
-#include <QStringList>
-#include <QTextCursor>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>

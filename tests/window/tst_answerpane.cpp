@@ -133,23 +133,20 @@ void TestAnswerPane::thinkingLineSaysWhatItHolds_data()
     QTest::addColumn<QString>("line");
     QTest::addColumn<bool>("expanded");
     QTest::addColumn<QString>("thinking");
-    QTest::newRow("thinking")
-        << QStringList{QStringLiteral("think:Hmm"), QStringLiteral("still")} << QStringLiteral("\u25B8 Thinking\u2026")
-        << false << QStringLiteral("Hmm");
+    QTest::newRow("thinking") << QStringList{QStringLiteral("think:Hmm"), QStringLiteral("still")}
+                              << QStringLiteral("\u25B8 Thinking\u2026") << false << QStringLiteral("Hmm");
     QTest::newRow("thought") << QStringList{QStringLiteral("think:Hmm"), QStringLiteral("still"),
-        QStringLiteral("think:, yes"), QStringLiteral("done")} << QStringLiteral("\u25B8 Thinking") << false
-                             << QStringLiteral("Hmm, yes");
+        QStringLiteral("think:, yes"), QStringLiteral("done")}
+                             << QStringLiteral("\u25B8 Thinking") << false << QStringLiteral("Hmm, yes");
     QTest::newRow("opened while thinking")
         << QStringList{QStringLiteral("think:Hmm"), QStringLiteral("still"), QStringLiteral("click")}
         << QStringLiteral("\u25BE Thinking\u2026") << true << QStringLiteral("Hmm");
-    QTest::newRow("opened and closed")
-        << QStringList{QStringLiteral("think:Hmm"), QStringLiteral("done"), QStringLiteral("click"),
-               QStringLiteral("click")}
-        << QStringLiteral("\u25B8 Thinking") << false << QStringLiteral("Hmm");
-    QTest::newRow("cleared for the next request")
-        << QStringList{QStringLiteral("think:Hmm"), QStringLiteral("done"), QStringLiteral("click"),
-               QStringLiteral("clear")}
-        << QString() << false << QString();
+    QTest::newRow("opened and closed") << QStringList{QStringLiteral("think:Hmm"), QStringLiteral("done"),
+        QStringLiteral("click"), QStringLiteral("click")}
+                                       << QStringLiteral("\u25B8 Thinking") << false << QStringLiteral("Hmm");
+    QTest::newRow("cleared for the next request") << QStringList{QStringLiteral("think:Hmm"), QStringLiteral("done"),
+        QStringLiteral("click"), QStringLiteral("clear")}
+                                                  << QString() << false << QString();
     QTest::newRow("cleared, then thinking again")
         << QStringList{QStringLiteral("think:Hmm"), QStringLiteral("done"), QStringLiteral("clear"),
                QStringLiteral("think:Well"), QStringLiteral("still")}

@@ -30,9 +30,8 @@ void TestAnswerViewMemory::remembersTheLastChoice_data()
         << Views{AnswerView::Formatted, AnswerView::Changes} << AnswerView::Changes << AnswerView::Formatted;
     QTest::newRow("changes, then formatted")
         << Views{AnswerView::Changes, AnswerView::Formatted} << AnswerView::Formatted << AnswerView::Formatted;
-    QTest::newRow("formatted, changes, plain")
-        << Views{AnswerView::Formatted, AnswerView::Changes, AnswerView::Plain} << AnswerView::Plain
-        << AnswerView::Plain;
+    QTest::newRow("formatted, changes, plain") << Views{AnswerView::Formatted, AnswerView::Changes, AnswerView::Plain}
+                                               << AnswerView::Plain << AnswerView::Plain;
     QTest::newRow("formatted, changes, changes")
         << Views{AnswerView::Formatted, AnswerView::Changes, AnswerView::Changes} << AnswerView::Changes
         << AnswerView::Formatted;

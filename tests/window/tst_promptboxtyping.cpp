@@ -32,20 +32,19 @@ void TestPromptBoxTyping::escapeSparesTyping_data()
     QTest::newRow("free prompt, nothing typed")
         << QStringList{QStringLiteral("open"), escape} << QStringList{closes} << 0 << QString();
     QTest::newRow("free prompt, typed") << QStringList{QStringLiteral("open"), QStringLiteral("type:Draft"), escape,
-        escape} << QStringList{warns, closes} << 0 << QStringLiteral("Draft");
-    QTest::newRow("typing on after the warning takes it back")
-        << QStringList{QStringLiteral("open"), QStringLiteral("type:Draft"), escape, QStringLiteral("type:!"), escape,
-               escape}
-        << QStringList{warns, warns, closes} << 1 << QStringLiteral("Draft!");
+        escape} << QStringList{warns, closes}
+                                        << 0 << QStringLiteral("Draft");
+    QTest::newRow("typing on after the warning takes it back") << QStringList{QStringLiteral("open"),
+        QStringLiteral("type:Draft"), escape, QStringLiteral("type:!"), escape,
+        escape} << QStringList{warns, warns, closes} << 1 << QStringLiteral("Draft!");
     QTest::newRow("typed, then sent") << QStringList{QStringLiteral("open"), QStringLiteral("type:Draft"),
-        QStringLiteral("sent"), escape} << QStringList{closes} << 0 << QStringLiteral("Draft");
-    QTest::newRow("typed again after sending")
-        << QStringList{QStringLiteral("open"), QStringLiteral("type:Draft"), QStringLiteral("sent"),
-               QStringLiteral("type: more"), escape}
-        << QStringList{warns} << 0 << QStringLiteral("Draft more");
-    QTest::newRow("nothing selected, nothing typed")
-        << QStringList{QStringLiteral("hold:Shorten:\n\n"), escape} << QStringList{closes} << 0
-        << QStringLiteral("Shorten:\n\n");
+        QStringLiteral("sent"), escape}
+                                      << QStringList{closes} << 0 << QStringLiteral("Draft");
+    QTest::newRow("typed again after sending") << QStringList{QStringLiteral("open"), QStringLiteral("type:Draft"),
+        QStringLiteral("sent"), QStringLiteral("type: more"), escape}
+                                               << QStringList{warns} << 0 << QStringLiteral("Draft more");
+    QTest::newRow("nothing selected, nothing typed") << QStringList{QStringLiteral("hold:Shorten:\n\n"), escape}
+                                                     << QStringList{closes} << 0 << QStringLiteral("Shorten:\n\n");
     QTest::newRow("nothing selected, typed")
         << QStringList{QStringLiteral("hold:Shorten:\n\n"), QStringLiteral("type:a sentence"), escape}
         << QStringList{warns} << 0 << QStringLiteral("Shorten:\n\na sentence");
@@ -56,13 +55,12 @@ void TestPromptBoxTyping::escapeSparesTyping_data()
     QTest::newRow("CR LF and a no-break space the window put in")
         << QStringList{QStringLiteral("hold:Fix:\r\nA\u00A0B\r\n"), escape} << QStringList{closes} << 0
         << QStringLiteral("Fix:\r\nA\u00A0B\r\n");
-    QTest::newRow("CR LF, typed after")
-        << QStringList{QStringLiteral("hold:Fix:\r\n"), QStringLiteral("type:text"), escape} << QStringList{warns}
-        << 0 << QStringLiteral("Fix:\ntext");
-    QTest::newRow("emptied for the follow-up")
-        << QStringList{QStringLiteral("open"), QStringLiteral("type:Draft"), QStringLiteral("sent"),
-               QStringLiteral("cleared"), escape, QStringLiteral("type:Next"), escape}
-        << QStringList{closes, warns} << 0 << QStringLiteral("Next");
+    QTest::newRow("CR LF, typed after") << QStringList{QStringLiteral("hold:Fix:\r\n"), QStringLiteral("type:text"),
+        escape} << QStringList{warns} << 0
+                                        << QStringLiteral("Fix:\ntext");
+    QTest::newRow("emptied for the follow-up") << QStringList{QStringLiteral("open"), QStringLiteral("type:Draft"),
+        QStringLiteral("sent"), QStringLiteral("cleared"), escape, QStringLiteral("type:Next"), escape}
+                                               << QStringList{closes, warns} << 0 << QStringLiteral("Next");
 }
 
 void TestPromptBoxTyping::escapeSparesTyping()
@@ -96,8 +94,8 @@ void TestPromptBoxTyping::escapeSparesTyping()
             box.clear();
             box.setPromptSource(QString());
         } else if (step == QLatin1String("escape")) {
-            outcomes.append(box.pressEscape() == PromptBox::Escape::Warns ? QStringLiteral("warns")
-                                                                          : QStringLiteral("closes"));
+            outcomes.append(
+                box.pressEscape() == PromptBox::Escape::Warns ? QStringLiteral("warns") : QStringLiteral("closes"));
         }
     }
     QCOMPARE(outcomes, escapes);

@@ -399,7 +399,8 @@ void TestQuillvaneWindow::cleanup()
 
 OpenWindow TestQuillvaneWindow::openWindow(std::shared_ptr<AnswerViewMemory> views)
 {
-    OpenWindow window(new QuillvaneWindow(m_network, [this] { return m_token; }, std::move(views)));
+    OpenWindow window(new QuillvaneWindow(
+        m_network, [this] { return m_token; }, std::move(views)));
     if (!QTest::qWaitForWindowExposed(window.get()))
         return OpenWindow();
     return window;

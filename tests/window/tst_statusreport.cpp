@@ -59,34 +59,27 @@ void TestStatusReport::warningGivesBackWhatWasThere_data()
     QTest::addColumn<bool>("shown");
     const Step nothing = [](StatusReport &) {};
     QTest::newRow("nothing shown") << nothing << nothing << QString() << QString() << false;
-    QTest::newRow("a note") << Step([](StatusReport &report) {
-        report.say(QStringLiteral("Stopped."), StatusReport::Tone::Normal);
-    }) << nothing << QStringLiteral("Stopped.")
-                            << kNormalStyle << true;
-    QTest::newRow("an error") << Step([](StatusReport &report) {
-        report.say(QStringLiteral("No response."), StatusReport::Tone::Error);
-    }) << nothing << QStringLiteral("No response.")
-                              << kErrorStyle << true;
+    QTest::newRow("a note") << Step(
+        [](StatusReport &report) { report.say(QStringLiteral("Stopped."), StatusReport::Tone::Normal); })
+                            << nothing << QStringLiteral("Stopped.") << kNormalStyle << true;
+    QTest::newRow("an error") << Step(
+        [](StatusReport &report) { report.say(QStringLiteral("No response."), StatusReport::Tone::Error); })
+                              << nothing << QStringLiteral("No response.") << kErrorStyle << true;
     QTest::newRow("an error, hidden since") << Step([](StatusReport &report) {
         report.say(QStringLiteral("No response."), StatusReport::Tone::Error);
         report.setShown(false);
     }) << nothing << QStringLiteral("No response.")
                                             << kErrorStyle << false;
-    QTest::newRow("the loading phrase") << Step([](StatusReport &report) {
-        report.startLoading(QStringLiteral("Loading..."));
-    }) << nothing << QStringLiteral("Loading...")
-                                        << kNormalStyle << true;
+    QTest::newRow("the loading phrase") << Step(
+        [](StatusReport &report) { report.startLoading(QStringLiteral("Loading...")); })
+                                        << nothing << QStringLiteral("Loading...") << kNormalStyle << true;
     QTest::newRow("an error, then a note over the warning")
-        << Step([](StatusReport &report) {
-               report.say(QStringLiteral("No response."), StatusReport::Tone::Error);
-           })
+        << Step([](StatusReport &report) { report.say(QStringLiteral("No response."), StatusReport::Tone::Error); })
         << Step([](StatusReport &report) { report.say(QStringLiteral("Stopped."), StatusReport::Tone::Normal); })
         << QStringLiteral("Stopped.") << kNormalStyle << true;
     QTest::newRow("a note, then an error over the warning")
         << Step([](StatusReport &report) { report.say(QStringLiteral("Stopped."), StatusReport::Tone::Normal); })
-        << Step([](StatusReport &report) {
-               report.say(QStringLiteral("No response."), StatusReport::Tone::Error);
-           })
+        << Step([](StatusReport &report) { report.say(QStringLiteral("No response."), StatusReport::Tone::Error); })
         << QStringLiteral("No response.") << kErrorStyle << true;
 }
 
