@@ -42,7 +42,7 @@ QuillvaneWindow *WindowUi::newWindow(const SettingsProvider &settings, const Req
     if (window)
         window->setSettingsProvider(settings);
     else
-        window = new QuillvaneWindow(m_network, settings, QuillvaneWindow::Presentation::Hidden);
+        window = new QuillvaneWindow(m_network, settings, QuillvaneWindow::Presentation::Hidden, m_answerViews);
     window->setRequestHooks(startedHook(requests, window), requests.finished);
     m_windows.append(window);
     m_inBackground.append(window);
@@ -54,7 +54,7 @@ void WindowUi::prepareWindow()
 {
     if (m_prepared)
         return;
-    m_prepared = new QuillvaneWindow(m_network, {}, QuillvaneWindow::Presentation::Hidden);
+    m_prepared = new QuillvaneWindow(m_network, {}, QuillvaneWindow::Presentation::Hidden, m_answerViews);
 }
 
 void WindowUi::openFreePrompt(const SettingsProvider &settings, const RequestObserver &requests)

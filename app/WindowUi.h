@@ -2,11 +2,14 @@
 #pragma once
 
 #include "plugin/PluginUi.h"
+#include "window/AnswerViewMemory.h"
 #include "window/QuillvaneWindow.h"
 
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QPointer>
+
+#include <memory>
 
 class QMessageBox;
 
@@ -42,6 +45,8 @@ public:
     // one network thread and one connection cache however many windows come and go, so a
     // connection kept open by the service serves every window.
     QNetworkAccessManager &network() { return m_network; }
+    // The view of answers chosen last in any of its windows, which each new window opens with.
+    AnswerViewMemory &answerViews() { return *m_answerViews; }
 
 private:
     // A window not on screen yet: the one prepared while its key was down, or a new one. It is
@@ -56,4 +61,5 @@ private:
     // Built while a key was down, not shown yet; the next window asked for is this one.
     QPointer<QuillvaneWindow> m_prepared;
     QPointer<QMessageBox> m_message;
+    const std::shared_ptr<AnswerViewMemory> m_answerViews = std::make_shared<AnswerViewMemory>();
 };

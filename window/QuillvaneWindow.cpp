@@ -4,20 +4,17 @@
 #include "api/OpenAiApi.h"
 #include "api/QuillvaneApi.h"
 #include "api/QuillvaneConfig.h"
-#include "window/AnswerText.h"
+#include "window/AnswerPane.h"
 #include "window/AnswerViewChoice.h"
+#include "window/AnswerViewMemory.h"
 #include "window/ChangesLegend.h"
-#include "window/ChangesView.h"
 #include "window/CustomQLabel.h"
 #include "window/CustomQPushButton.h"
-#include "window/FormattedAnswerView.h"
-#include "window/PlainAnswerView.h"
+#include "window/PromptBox.h"
 #include "window/StatusLine.h"
-
-#include <algorithm>
+#include "window/StatusReport.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QDateTime>
 #include <QDebug>
 #include <QDesktopServices>
@@ -27,15 +24,9 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMovie>
 #include <QNetworkAccessManager>
 #include <QPair>
-#include <QPixmap>
-#include <QPlainTextEdit>
 #include <QPointer>
-#include <QStackedLayout>
-#include <QStringList>
-#include <QTextCursor>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -48,22 +39,11 @@ namespace {
 
 constexpr int kMinimumWidth = 750;
 constexpr int kMinimumHeight = 500;
-constexpr int kLoaderSize = 30;
 constexpr int kSpacerStretch = 99;
 constexpr int kHalfStretch = 50;
 
-const QLatin1String kNormalStatusStyle("QLabel { color: #E0E1E3 }");
-const QLatin1String kErrorStatusStyle("QLabel { color: #FFD700 }");
-// The view chosen last in any window; new windows open with it. Windows without a captured
-// selection open with the plain or formatted view chosen last.
-AnswerView g_lastView = AnswerView::Plain;
-AnswerView g_lastPlainOrFormatted = AnswerView::Plain;
 // The button Enter presses (Replace selection when reviewing) stands out.
 const QLatin1String kDefaultButtonStyle("\r\nQPushButton:default { background-color: #1A72BB; }\r\n");
-// Thinking is muted beside the answer: the sheet's text colour for disabled widgets.
-const QLatin1String kThinkingLabelStyle("QLabel { color: #9DA9B5; font-style: italic; }");
-const QLatin1String kThinkingTextStyle("QPlainTextEdit { color: #9DA9B5; }");
-constexpr int kThinkingHeight = 120;
 
 // Translated when shown, in the language the program speaks then.
 const char *const kLoadingPhrases[] = {
@@ -141,17 +121,21 @@ QLabel *titleLabel(const QString &title)
 
 } // namespace
 
-QuillvaneWindow::QuillvaneWindow(QNetworkAccessManager &network, const TokenProvider &tokenProvider)
-    : QuillvaneWindow(network, [tokenProvider] {
-        ServiceSettings settings;
-        settings.quillvaneToken = tokenProvider();
-        return settings;
-    })
+QuillvaneWindow::QuillvaneWindow(
+    QNetworkAccessManager &network, const TokenProvider &tokenProvider, std::shared_ptr<AnswerViewMemory> views)
+    : QuillvaneWindow(
+        network,
+        [tokenProvider] {
+            ServiceSettings settings;
+            settings.quillvaneToken = tokenProvider();
+            return settings;
+        },
+        Presentation::Shown, std::move(views))
 {
 }
 
-QuillvaneWindow::QuillvaneWindow(
-    QNetworkAccessManager &network, SettingsProvider settingsProvider, Presentation presentation)
+QuillvaneWindow::QuillvaneWindow(QNetworkAccessManager &network, SettingsProvider settingsProvider,
+    Presentation presentation, std::shared_ptr<AnswerViewMemory> views)
     : m_network(network)
     , m_settingsProvider(std::move(settingsProvider))
 {
@@ -167,7 +151,7 @@ QuillvaneWindow::QuillvaneWindow(
     m_api = new QuillvaneApi(network);
     connectClient(m_api);
 
-    buildWidgets();
+    buildWidgets(views ? std::move(views) : std::make_shared<AnswerViewMemory>());
     connectSignals();
 
     setMinimumSize(kMinimumWidth, kMinimumHeight);
@@ -193,8 +177,8 @@ void QuillvaneWindow::setSettingsProvider(SettingsProvider provider)
 {
     m_settingsProvider = std::move(provider);
     // A window asked to show the changes (a Proofread key) keeps them.
-    if (shownView() != AnswerView::Changes)
-        showView(rememberedView());
+    if (m_answerPane->shownView() != AnswerView::Changes)
+        m_answerPane->showView(m_answerPane->rememberedView());
 }
 
 void QuillvaneWindow::setRequestHooks(RequestStarted started, RequestFinished finished)
@@ -211,11 +195,9 @@ bool QuillvaneWindow::stop()
     client(m_service)->cancel();
     dropEmptyTry();
     leaveWaiting();
-    m_statusLabel->setStyleSheet(kNormalStatusStyle);
-    m_statusLabel->setText(tr("Stopped."));
-    m_statusLabel->setHidden(false);
+    m_status->say(tr("Stopped."), StatusReport::Tone::Normal);
     if (!m_thinking.isEmpty())
-        showThinkingLine(false);
+        m_answerPane->showThinkingLine(false);
     endRequest(RequestOutcome::Abandoned);
     return true;
 }
@@ -239,12 +221,10 @@ QuillvaneWindow::~QuillvaneWindow()
     endRequest(RequestOutcome::Abandoned);
     disconnect(m_api, nullptr, this, nullptr);
     delete m_api;
-    m_loaderMovie->stop();
     if (m_openAiApi) {
         disconnect(m_openAiApi, nullptr, this, nullptr);
         delete m_openAiApi;
     }
-    delete m_loaderMovie;
 }
 
 void QuillvaneWindow::connectClient(ServiceClient *client)
@@ -267,7 +247,7 @@ ServiceClient *QuillvaneWindow::client(ServiceSettings::Service service)
     return m_openAiApi;
 }
 
-void QuillvaneWindow::buildWidgets()
+void QuillvaneWindow::buildWidgets(std::shared_ptr<AnswerViewMemory> views)
 {
     auto *central = new QWidget;
     auto *mainColumn = new QVBoxLayout;
@@ -275,24 +255,15 @@ void QuillvaneWindow::buildWidgets()
 
     mainColumn->addWidget(titleLabel(tr("Prompt")));
 
-    m_promptEdit = new QPlainTextEdit;
+    m_promptEdit = new PromptBox;
     m_promptEdit->setReadOnly(true);
     mainColumn->addWidget(m_promptEdit);
 
     auto *responseHeader = new QHBoxLayout;
     responseHeader->addWidget(titleLabel(tr("Response")));
-    m_clipboardLabel = new CustomQLabel;
-    m_clipboardLabel->setPixmap(QPixmap(QStringLiteral(":/resources/clipboard.png")));
-    m_clipboardLabel->setToolTip(tr("Copy response to clipboard"));
-    m_clipboardLabel->setHidden(true);
-    // Keeps its place while hidden, so the toggle beside it does not move when it appears.
-    QSizePolicy clipboardPolicy = m_clipboardLabel->sizePolicy();
-    clipboardPolicy.setRetainSizeWhenHidden(true);
-    m_clipboardLabel->setSizePolicy(clipboardPolicy);
-    responseHeader->addWidget(m_clipboardLabel);
-    m_viewChoice = new AnswerViewChoice;
-    m_viewChoice->setHidden(true);
-    responseHeader->addWidget(m_viewChoice);
+    m_answerPane = new AnswerPane(std::move(views), this);
+    responseHeader->addWidget(m_answerPane->copyLabel());
+    responseHeader->addWidget(m_answerPane->viewChoice());
     responseHeader->addStretch(kSpacerStretch);
     // Earlier answers to the same prompt, one at a time: "‹ 2 of 3 ›".
     m_previousAnswerButton = new QToolButton;
@@ -312,43 +283,23 @@ void QuillvaneWindow::buildWidgets()
     m_tryAgainButton->setToolTip(tr("Ask again for another answer; this one is kept"));
     m_tryAgainButton->setHidden(true);
     responseHeader->addWidget(m_tryAgainButton);
-    m_changesLegend = new ChangesLegend;
-    m_changesLegend->setHidden(true);
-    responseHeader->addWidget(m_changesLegend);
+    responseHeader->addWidget(m_answerPane->legend());
     m_responseHeader = responseHeader;
     mainColumn->addLayout(responseHeader);
 
-    // The plain editor holds the answer as received; the other views render what it holds.
-    m_responseEdit = new PlainAnswerView;
-    m_formattedView = new FormattedAnswerView(m_responseEdit->answerText());
-    m_changesView = new ChangesView(m_responseEdit->answerText());
-    auto *responseArea = new QWidget;
-    m_responseViews = new QStackedLayout;
-    m_responseViews->addWidget(m_responseEdit);
-    m_responseViews->addWidget(m_formattedView);
-    m_responseViews->addWidget(m_changesView);
-    responseArea->setLayout(m_responseViews);
-    showView(rememberedView());
-    mainColumn->addWidget(responseArea);
+    mainColumn->addWidget(m_answerPane->views());
 
     auto *bottomRow = new QHBoxLayout;
     auto *statusGroup = new QHBoxLayout;
     m_statusGroup = statusGroup;
     m_bottomRow = bottomRow;
-    m_loaderLabel = new QLabel;
-    m_loaderMovie = new QMovie(QStringLiteral(":/resources/loader.gif"));
-    m_loaderMovie->setScaledSize(QSize(kLoaderSize, kLoaderSize));
-    m_loaderLabel->setFixedHeight(kLoaderSize);
-    m_loaderLabel->setMovie(m_loaderMovie);
-    m_loaderLabel->setHidden(true);
-    statusGroup->addWidget(m_loaderLabel);
+    m_status = std::make_unique<StatusReport>();
+    statusGroup->addWidget(m_status->loader());
 
-    m_statusLabel = new StatusLine;
-    m_statusLabel->setText(tr("Loading.."));
-    m_statusLabel->setHidden(true);
+    m_status->setText(tr("Loading.."));
     // The status line takes its half's whole width: squeezed to its text's width, a loading
     // phrase would wrap, and the row, grown for it, would shrink again as the answer completes.
-    statusGroup->addWidget(m_statusLabel, 1);
+    statusGroup->addWidget(m_status->line(), 1);
     bottomRow->addLayout(statusGroup, kHalfStretch);
 
     auto *buttonGroup = new QHBoxLayout;
@@ -377,10 +328,8 @@ void QuillvaneWindow::buildWidgets()
 
 void QuillvaneWindow::connectSignals()
 {
-    connect(m_clipboardLabel, &CustomQLabel::clicked, this, &QuillvaneWindow::clickedClipboardLabel);
-    m_viewChoice->setChosenHandler([this](AnswerView view) { chosenView(view); });
-    connect(m_responseEdit->answerText(), &AnswerText::changed, this, &QuillvaneWindow::responseChanged);
-    connect(m_promptEdit->document(), &QTextDocument::contentsChanged, this, &QuillvaneWindow::promptChanged);
+    connect(m_answerPane->copyLabel(), &CustomQLabel::clicked, this, &QuillvaneWindow::clickedClipboardLabel);
+    connect(m_promptEdit, &PromptBox::warningTakenBack, this, [this] { m_status->withdrawWarning(); });
     connect(m_sendPromptButton, &QAbstractButton::clicked, this, &QuillvaneWindow::clickedSendPromptButton);
     connect(m_continueConversationButton, &QAbstractButton::clicked, this,
         &QuillvaneWindow::clickedContinueConversationButton);
@@ -406,99 +355,30 @@ void QuillvaneWindow::keyPressEvent(QKeyEvent *event)
         QMainWindow::keyPressEvent(event);
         return;
     }
-    if (m_escapeWarned || !holdsTyping()) {
+    if (m_promptEdit->pressEscape() == PromptBox::Escape::Closes) {
         close();
         return;
     }
-    m_escapeWarned = true;
-    m_statusBeforeWarning = {m_statusLabel->text(), m_statusLabel->styleSheet(), m_statusLabel->isHidden()};
-    m_statusLabel->setStyleSheet(kNormalStatusStyle);
-    m_statusLabel->setText(escapeWarningText());
-    m_statusLabel->setHidden(false);
+    m_status->warn(escapeWarningText());
 }
 
-// Typing on after the warning takes it back: the next Escape warns again.
-void QuillvaneWindow::promptChanged()
-{
-    if (!m_escapeWarned)
-        return;
-    m_escapeWarned = false;
-    if (m_statusLabel->text() != escapeWarningText())
-        return;
-    m_statusLabel->setText(m_statusBeforeWarning.text);
-    m_statusLabel->setStyleSheet(m_statusBeforeWarning.styleSheet);
-    m_statusLabel->setHidden(m_statusBeforeWarning.hidden);
-}
-
-// Text the user typed into the prompt box and has not sent.
-bool QuillvaneWindow::holdsTyping() const
-{
-    return !m_promptEdit->isReadOnly() && promptText() != m_promptSource;
-}
-
-// The editor's own plain text turns no-break spaces into blanks and line and paragraph
-// separators into line feeds. Its raw text keeps every character, but holds a paragraph
-// separator, a CR or a CR LF as the break between two of its blocks: those are line feeds here.
-// Text the window put in and the user left alone goes out as it was given.
-QString QuillvaneWindow::promptText() const
-{
-    const QString held = m_promptEdit->document()->toRawText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    QString source = m_promptSource;
-    source.replace(QLatin1String("\r\n"), QLatin1String("\n"))
-        .replace(QLatin1Char('\r'), QLatin1Char('\n'))
-        .replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    return held == source ? m_promptSource : held;
-}
-
-void QuillvaneWindow::setPromptSource(const QString &text)
-{
-    m_promptSource = text;
-}
-
-// A hidden window has no loader to show; its animation would only keep the timer busy.
 void QuillvaneWindow::hideEvent(QHideEvent *event)
 {
-    m_loaderMovie->stop();
+    m_status->pauseLoader();
     QMainWindow::hideEvent(event);
-}
-
-// As high from the first show on as the tallest of what it may show, once the style has sized
-// them: Try again and the stepper appearing with an answer must not push the boxes below down.
-void QuillvaneWindow::fitResponseHeader()
-{
-    if (std::exchange(m_responseHeaderFitted, true))
-        return;
-    int height = 0;
-    for (QWidget *widget : {static_cast<QWidget *>(m_clipboardLabel), static_cast<QWidget *>(m_viewChoice),
-             static_cast<QWidget *>(m_previousAnswerButton), static_cast<QWidget *>(m_nextAnswerButton),
-             static_cast<QWidget *>(m_tryAgainButton), static_cast<QWidget *>(m_changesLegend)}) {
-        widget->ensurePolished();
-        height = std::max({height, widget->sizeHint().height(), widget->minimumHeight()});
-    }
-    m_responseHeader->addStrut(height);
 }
 
 void QuillvaneWindow::showEvent(QShowEvent *event)
 {
-    fitResponseHeader();
+    m_answerPane->fitHeader(m_responseHeader);
     QMainWindow::showEvent(event);
-    if (!m_loaderLabel->isHidden())
-        m_loaderMovie->start();
+    m_status->resumeLoader();
 }
 
 void QuillvaneWindow::setPrompt(QString prompt)
 {
     qDebug() << Q_FUNC_INFO;
-    insertPrompt(prompt);
-}
-
-// Added at the end, as a capture adds it, the text is kept exactly as given.
-void QuillvaneWindow::insertPrompt(const QString &prompt)
-{
-    const bool atEnd = m_promptEdit->textCursor().atEnd();
-    const QString before = promptText();
-    m_promptEdit->insertPlainText(prompt);
-    setPromptSource(atEnd ? before + prompt : promptText());
+    m_promptEdit->insertPrompt(prompt);
 }
 
 void QuillvaneWindow::setPromptWithoutSelection(QString prompt, qsizetype caretAt)
@@ -522,34 +402,18 @@ void QuillvaneWindow::setPromptToCheck(QString prompt)
 // Open for editing with the caret where the text goes: at the end, unless the prompt says otherwise.
 void QuillvaneWindow::holdUnsent(const QString &prompt, const QString &note, qsizetype caretAt)
 {
-    const qsizetype start = promptText().size();
-    insertPrompt(prompt);
-    m_promptEdit->setReadOnly(false);
-    m_promptEdit->moveCursor(QTextCursor::End, QTextCursor::MoveAnchor);
-    if (caretAt >= 0 && caretAt < prompt.size()) {
-        QTextCursor cursor = m_promptEdit->textCursor();
-        cursor.setPosition(int(start + caretAt));
-        m_promptEdit->setTextCursor(cursor);
-    }
-    m_promptEdit->setFocus(Qt::OtherFocusReason);
+    m_promptEdit->holdUnsent(prompt, caretAt);
     m_sendPromptButton->setHidden(false);
     m_sendPromptButton->setDisabled(false);
-    m_statusLabel->setStyleSheet(kNormalStatusStyle);
-    m_statusLabel->setText(note);
-    m_statusLabel->setHidden(false);
+    m_status->say(note, StatusReport::Tone::Normal);
 }
 
 // Where the user would copy from: the text view with the keyboard focus, else the answer as shown,
 // else the prompt. A paragraph break reads as the line feed it was typed or received as.
 QString QuillvaneWindow::selectedText() const
 {
-    // The changes view gives what the answer has of its selection: no deleted words, no marks.
-    const QList<QPair<const QWidget *, QString>> views{
-        {m_changesView, m_changesView->selectedAnswerText()},
-        {m_formattedView, m_formattedView->textCursor().selectedText()},
-        {m_responseEdit, m_responseEdit->selectedAnswerText()},
-        {m_promptEdit, m_promptEdit->textCursor().selectedText()},
-    };
+    QList<QPair<const QWidget *, QString>> views = m_answerPane->selections();
+    views.append({m_promptEdit, m_promptEdit->textCursor().selectedText()});
     const QWidget *focused = focusWidget();
     QString text;
     for (const auto &[view, selected] : views) {
@@ -578,8 +442,8 @@ void QuillvaneWindow::runApiCall(QString token)
 void QuillvaneWindow::runApiCall(const ServiceSettings &settings)
 {
     qDebug() << Q_FUNC_INFO;
-    m_sentPrompt = promptText();
-    setPromptSource(m_sentPrompt);
+    m_sentPrompt = m_promptEdit->promptText();
+    m_promptEdit->setPromptSource(m_sentPrompt);
     m_answers.clear();
     sendRequest(settings);
 }
@@ -593,28 +457,18 @@ void QuillvaneWindow::clickedTryAgainButton()
 
 void QuillvaneWindow::sendRequest(const ServiceSettings &settings)
 {
-    m_responseEdit->clearAnswer();
+    m_answerPane->clearAnswer();
 
-    m_statusLabel->setText(pickLoadingPhrase());
-    m_statusLabel->setStyleSheet(kNormalStatusStyle);
-    m_loaderLabel->setHidden(false);
-    m_statusLabel->setHidden(false);
-    // A window sending off screen animates once it is shown (showEvent).
-    if (isVisible())
-        m_loaderMovie->start();
+    m_status->startLoading(pickLoadingPhrase());
 
     m_service = settings.service;
     m_answer.clear();
     m_answers.append(Answer());
     m_shownAnswer = int(m_answers.size()) - 1;
     shownAnswerChanged();
-    m_changesView->setAnswerComplete(false);
+    m_answerPane->setAnswerComplete(false);
     m_thinking.clear();
-    if (m_thinkingEdit) {
-        m_thinkingEdit->clear();
-        m_thinkingEdit->setHidden(true);
-        m_thinkingLabel->setHidden(true);
-    }
+    m_answerPane->clearThinking();
     // Continuing here takes the answer into the conversation: not before it is whole.
     if (m_service != ServiceSettings::Service::Quillvane)
         m_continueConversationButton->setHidden(true);
@@ -642,86 +496,36 @@ void QuillvaneWindow::clickedSendPromptButton()
     runApiCall(m_settingsProvider());
 }
 
-// The answer as it came: the editor's plain text would turn its no-break spaces into blanks.
 void QuillvaneWindow::clickedClipboardLabel()
 {
-    QGuiApplication::clipboard()->setText(m_answer, QClipboard::Clipboard);
-    m_statusLabel->setText(tr("Response copied to clipboard!"));
-    m_statusLabel->setHidden(false);
-}
-
-AnswerView QuillvaneWindow::lastAnswerView()
-{
-    return g_lastView;
-}
-
-void QuillvaneWindow::setLastAnswerView(AnswerView view)
-{
-    g_lastView = view;
-    if (view != AnswerView::Changes)
-        g_lastPlainOrFormatted = view;
-}
-
-bool QuillvaneWindow::answersFormatted()
-{
-    return g_lastView == AnswerView::Formatted;
-}
-
-void QuillvaneWindow::setAnswersFormatted(bool formatted)
-{
-    setLastAnswerView(formatted ? AnswerView::Formatted : AnswerView::Plain);
-}
-
-AnswerView QuillvaneWindow::rememberedView() const
-{
-    return g_lastView == AnswerView::Changes && m_capturedSelection.isEmpty() ? g_lastPlainOrFormatted : g_lastView;
+    m_answerPane->copy(m_answer);
+    m_status->setText(tr("Response copied to clipboard!"));
+    m_status->setShown(true);
 }
 
 void QuillvaneWindow::setCapturedSelection(const QString &selection)
 {
-    m_capturedSelection = selection;
-    m_viewChoice->setChangesAvailable(!selection.isEmpty());
-    m_changesView->setText(selection);
-    // Changes shown already (a Proofread key) stay; otherwise the window follows the last choice.
-    if (shownView() != AnswerView::Changes || selection.isEmpty())
-        showView(rememberedView());
+    m_answerPane->setCapturedSelection(selection);
 }
 
-void QuillvaneWindow::chosenView(AnswerView view)
+QString QuillvaneWindow::capturedSelection() const
 {
-    setLastAnswerView(view);
-    showView(view);
+    return m_answerPane->capturedSelection();
 }
 
 void QuillvaneWindow::showView(AnswerView view)
 {
-    if (view == AnswerView::Changes && m_capturedSelection.isEmpty())
-        view = g_lastPlainOrFormatted;
-    m_viewChoice->setView(view);
-    QWidget *const views[] = {m_responseEdit, m_formattedView, m_changesView};
-    m_responseViews->setCurrentWidget(views[int(view)]);
-    m_changesLegend->setVisible(view == AnswerView::Changes && !m_viewChoice->isHidden());
+    m_answerPane->showView(view);
 }
 
 AnswerView QuillvaneWindow::shownView() const
 {
-    if (m_responseViews->currentWidget() == m_changesView)
-        return AnswerView::Changes;
-    return m_responseViews->currentWidget() == m_formattedView ? AnswerView::Formatted : AnswerView::Plain;
+    return m_answerPane->shownView();
 }
 
 void QuillvaneWindow::refreshChanges()
 {
-    m_changesView->refresh();
-}
-
-// The choice of view appears with the first text of an answer and stays, like the copy icon.
-void QuillvaneWindow::responseChanged()
-{
-    if (m_viewChoice->isHidden() && !m_responseEdit->answerText()->isEmpty()) {
-        m_viewChoice->setHidden(false);
-        m_changesLegend->setVisible(shownView() == AnswerView::Changes);
-    }
+    m_answerPane->refreshChanges();
 }
 
 void QuillvaneWindow::clickedContinueConversationButton()
@@ -745,7 +549,7 @@ void QuillvaneWindow::continueInWindow()
     m_shownAnswer = -1;
     updateAnswerControls();
     m_promptEdit->clear();
-    setPromptSource(QString());
+    m_promptEdit->setPromptSource(QString());
     m_promptEdit->setReadOnly(false);
     m_sendPromptButton->setHidden(false);
     m_promptEdit->setFocus(Qt::OtherFocusReason);
@@ -769,7 +573,7 @@ void QuillvaneWindow::showAnswer(int index)
     const Answer &shown = m_answers.at(index);
     m_answer = shown.text;
     m_conversationId = shown.conversationId;
-    m_responseEdit->setAnswer(m_answer);
+    m_answerPane->setAnswer(m_answer);
     m_continueConversationButton->setHidden(
         m_service == ServiceSettings::Service::Quillvane ? m_conversationId.isEmpty() : m_answer.isEmpty());
     updateAnswerControls();
@@ -805,33 +609,22 @@ void QuillvaneWindow::setAnswerPlacer(AnswerPlacer placer, bool replaceIsDefault
         m_bottomRow->removeItem(m_statusGroup);
         auto *column = static_cast<QBoxLayout *>(centralWidget()->layout());
         column->insertLayout(column->indexOf(m_bottomRow), m_statusGroup);
-        m_statusGroup->setStretchFactor(m_statusLabel, kSpacerStretch);
-        // The line keeps its height with nothing on it: the loader and the status going as the
-        // answer completes must not make the boxes above jump.
-        for (QWidget *widget : {static_cast<QWidget *>(m_loaderLabel), static_cast<QWidget *>(m_statusLabel)}) {
-            QSizePolicy policy = widget->sizePolicy();
-            policy.setRetainSizeWhenHidden(true);
-            widget->setSizePolicy(policy);
-        }
+        m_statusGroup->setStretchFactor(m_status->line(), kSpacerStretch);
+        m_status->keepHeightWhenEmpty();
     }
     updateAnswerControls();
 }
 
 void QuillvaneWindow::setChangesFirst()
 {
-    openInChanges();
-}
-
-void QuillvaneWindow::openInChanges()
-{
-    showView(AnswerView::Changes);
+    m_answerPane->setChangesFirst();
 }
 
 // The changes view compares the captured selection with the answer now on show.
 void QuillvaneWindow::shownAnswerChanged()
 {
-    m_changesView->setAnswerComplete(!m_requestRunning);
-    refreshChanges();
+    m_answerPane->setAnswerComplete(!m_requestRunning);
+    m_answerPane->refreshChanges();
 }
 
 // The application the text came from comes to the front and takes the answer; the window goes
@@ -842,9 +635,7 @@ void QuillvaneWindow::place(Placement placement)
         return;
     m_placing = true;
     updateAnswerControls();
-    m_statusLabel->setStyleSheet(kNormalStatusStyle);
-    m_statusLabel->setText(tr("Pasting the answer…"));
-    m_statusLabel->setHidden(false);
+    m_status->say(tr("Pasting the answer…"), StatusReport::Tone::Normal);
     QPointer<QuillvaneWindow> guard(this);
     m_placer(m_answer, placement, [guard](const QString &whyNot) {
         if (!guard)
@@ -854,8 +645,8 @@ void QuillvaneWindow::place(Placement placement)
             guard->close();
             return;
         }
-        guard->m_statusLabel->setStyleSheet(kErrorStatusStyle);
-        guard->m_statusLabel->setText(whyNot);
+        guard->m_status->setTone(StatusReport::Tone::Error);
+        guard->m_status->setText(whyNot);
         guard->updateAnswerControls();
         guard->present();
     });
@@ -870,7 +661,7 @@ void QuillvaneWindow::clickedCloseButton()
 void QuillvaneWindow::apiStreamingResponse(QString additionalText)
 {
     qDebug() << Q_FUNC_INFO << "response:" << additionalText;
-    m_responseEdit->append(additionalText);
+    m_answerPane->append(additionalText);
     // The kept copy lets go first, so the answer grows in place instead of being copied whole.
     if (!m_answers.isEmpty())
         m_answers.last().text.clear();
@@ -878,7 +669,7 @@ void QuillvaneWindow::apiStreamingResponse(QString additionalText)
     if (!m_answers.isEmpty())
         m_answers.last().text = m_answer;
     if (!m_thinking.isEmpty())
-        showThinkingLine(false);
+        m_answerPane->showThinkingLine(false);
 }
 
 void QuillvaneWindow::apiStreamingThinking(QString additionalText)
@@ -893,62 +684,18 @@ void QuillvaneWindow::apiStreamingThinking(QString additionalText)
             return;
     }
     m_thinking += additionalText;
-    addThinkingView();
-    m_thinkingEdit->moveCursor(QTextCursor::End, QTextCursor::MoveAnchor);
-    m_thinkingEdit->insertPlainText(additionalText);
-    m_thinkingEdit->moveCursor(QTextCursor::End, QTextCursor::MoveAnchor);
-    showThinkingLine(m_answer.isEmpty());
-}
-
-// Made for the first thinking that comes: a window of a model that does not think has no part
-// for it. Above the answer, one line, opened on a click, never in the answer's views.
-void QuillvaneWindow::addThinkingView()
-{
-    if (m_thinkingEdit)
-        return;
-    auto *column = qobject_cast<QVBoxLayout *>(centralWidget()->layout());
-    const int answerAt = column->indexOf(m_responseViews->parentWidget());
-    m_thinkingLabel = new CustomQLabel;
-    m_thinkingLabel->setTextFormat(Qt::PlainText);
-    m_thinkingLabel->setStyleSheet(kThinkingLabelStyle);
-    m_thinkingLabel->setToolTip(tr("Show or hide what the model thought before answering"));
-    column->insertWidget(answerAt, m_thinkingLabel);
-    m_thinkingEdit = new QPlainTextEdit;
-    m_thinkingEdit->setObjectName(QStringLiteral("thinking"));
-    m_thinkingEdit->setReadOnly(true);
-    m_thinkingEdit->setStyleSheet(kThinkingTextStyle);
-    m_thinkingEdit->setMaximumHeight(kThinkingHeight);
-    m_thinkingEdit->setHidden(true);
-    column->insertWidget(answerAt + 1, m_thinkingEdit);
-    connect(m_thinkingLabel, &CustomQLabel::clicked, this, &QuillvaneWindow::clickedThinkingLabel);
-}
-
-// "Thinking…" while the model thinks and nothing of the answer has come.
-void QuillvaneWindow::showThinkingLine(bool stillThinking)
-{
-    m_stillThinking = stillThinking;
-    const QString arrow = m_thinkingEdit->isHidden() ? QStringLiteral("\u25B8 ") : QStringLiteral("\u25BE ");
-    m_thinkingLabel->setText(arrow + (stillThinking ? tr("Thinking\u2026") : tr("Thinking")));
-    m_thinkingLabel->setHidden(false);
+    m_answerPane->appendThinking(additionalText);
+    m_answerPane->showThinkingLine(m_answer.isEmpty());
 }
 
 bool QuillvaneWindow::isThinkingExpanded() const
 {
-    return m_thinkingEdit && !m_thinkingEdit->isHidden();
+    return m_answerPane->isThinkingExpanded();
 }
 
 void QuillvaneWindow::setThinkingExpanded(bool expanded)
 {
-    if (!m_thinkingEdit)
-        return;
-    m_thinkingEdit->setHidden(!expanded);
-    if (!m_thinking.isEmpty())
-        showThinkingLine(m_stillThinking);
-}
-
-void QuillvaneWindow::clickedThinkingLabel()
-{
-    setThinkingExpanded(!isThinkingExpanded());
+    m_answerPane->setThinkingExpanded(expanded);
 }
 
 void QuillvaneWindow::apiStreamingResponseFinished(QString conversationId)
@@ -960,7 +707,7 @@ void QuillvaneWindow::apiStreamingResponseFinished(QString conversationId)
 void QuillvaneWindow::apiSuccessResponse(QString response, QString conversationId)
 {
     qDebug() << Q_FUNC_INFO << "response:" << response << "conversationId:" << conversationId;
-    m_responseEdit->setAnswer(response);
+    m_answerPane->setAnswer(response);
     m_answer = response;
     if (!m_answers.isEmpty())
         m_answers.last().text = m_answer;
@@ -972,7 +719,7 @@ void QuillvaneWindow::apiSuccessResponse(QString response, QString conversationI
 // chat page; another service continues any answer here.
 void QuillvaneWindow::showReplyEnd(const QString &conversationId)
 {
-    const bool answered = !m_responseEdit->answerText()->isEmpty();
+    const bool answered = m_answerPane->hasAnswer();
     if (answered)
         showAnswered();
     else
@@ -986,23 +733,22 @@ void QuillvaneWindow::showReplyEnd(const QString &conversationId)
         m_continueConversationButton->setHidden(!canContinue);
     }
     if (!m_thinking.isEmpty())
-        showThinkingLine(false);
+        m_answerPane->showThinkingLine(false);
     endRequest(answered ? RequestOutcome::Answered : RequestOutcome::Failed);
 }
 
 void QuillvaneWindow::leaveWaiting()
 {
-    m_changesView->setAnswerComplete(true);
-    m_loaderMovie->stop();
-    m_loaderLabel->setHidden(true);
+    m_answerPane->setAnswerComplete(true);
+    m_status->stopLoading();
     m_sendPromptButton->setDisabled(false);
 }
 
 void QuillvaneWindow::showAnswered()
 {
     leaveWaiting();
-    m_statusLabel->setHidden(true);
-    m_clipboardLabel->setHidden(false);
+    m_status->setShown(false);
+    m_answerPane->showCopy();
 }
 
 void QuillvaneWindow::apiErrorResponse(QString error)
@@ -1013,20 +759,18 @@ void QuillvaneWindow::apiErrorResponse(QString error)
     dropEmptyTry();
     showError(error);
     if (!m_thinking.isEmpty())
-        showThinkingLine(false);
+        m_answerPane->showThinkingLine(false);
     endRequest(RequestOutcome::Failed);
 }
 
 void QuillvaneWindow::showError(const QString &error)
 {
     leaveWaiting();
-    m_statusLabel->setStyleSheet(kErrorStatusStyle);
     QString text = error.isEmpty() ? tr("No response. 😔 Please try again or use a different prompt") : error;
     // The thinking line is no answer, and nothing must suggest it is one.
     if (m_answer.isEmpty() && !m_thinking.isEmpty()) {
         text = error.isEmpty() ? tr("The model was still thinking when its reply ended: no answer came.")
                                : tr("No answer came, only thinking. %1").arg(error);
     }
-    m_statusLabel->setText(text);
-    m_statusLabel->setHidden(false);
+    m_status->say(text, StatusReport::Tone::Error);
 }

@@ -14,24 +14,18 @@
 #include <functional>
 #include <memory>
 
-class AnswerViewChoice;
-class ChangesLegend;
-class ChangesView;
-class CustomQLabel;
+class AnswerPane;
+class AnswerViewMemory;
 class QBoxLayout;
 class CustomQPushButton;
-class FormattedAnswerView;
-class PlainAnswerView;
+class PromptBox;
 class QLabel;
-class QMovie;
 class QNetworkAccessManager;
 class QHBoxLayout;
-class QPlainTextEdit;
-class QStackedLayout;
 class QToolButton;
 class QuillvaneApi;
 class ServiceClient;
-class StatusLine;
+class StatusReport;
 
 // The window that shows a prompt and the assistant's streamed answer. Its handlers are
 // plain member functions connected by pointer, so it needs no meta-object of its own; its texts
@@ -67,9 +61,12 @@ public:
     };
 
     // Requests go through network, which outlives the window and is shared with other windows.
+    // Windows given the same views remember the view chosen last in any of them; a window given
+    // none remembers its own.
     QuillvaneWindow(QNetworkAccessManager &network, SettingsProvider settingsProvider,
-        Presentation presentation = Presentation::Shown);
-    QuillvaneWindow(QNetworkAccessManager &network, const TokenProvider &tokenProvider);
+        Presentation presentation = Presentation::Shown, std::shared_ptr<AnswerViewMemory> views = {});
+    QuillvaneWindow(QNetworkAccessManager &network, const TokenProvider &tokenProvider,
+        std::shared_ptr<AnswerViewMemory> views = {});
     ~QuillvaneWindow() override;
 
     // Shows the window without taking the keyboard focus.
@@ -122,7 +119,7 @@ public:
     // The text the key captured, which the answer may replace: the Changes view compares the
     // answer with it. A window without one offers the plain and formatted views only.
     void setCapturedSelection(const QString &selection);
-    QString capturedSelection() const { return m_capturedSelection; }
+    QString capturedSelection() const;
     // Shows the answer this way, without making it the choice new windows open with. Changes
     // falls back to the remembered plain or formatted view where there is no captured selection.
     void showView(AnswerView view);
@@ -130,22 +127,13 @@ public:
     // Compares the captured selection with the answer shown, all of it again.
     void refreshChanges();
 
-    // The view last chosen by the user in any window, kept for the life of the process: new
-    // windows open with it.
-    static AnswerView lastAnswerView();
-    static void setLastAnswerView(AnswerView view);
-    // Whether that view is the formatted one; setting false chooses the plain view.
-    static bool answersFormatted();
-    static void setAnswersFormatted(bool formatted);
-
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    void fitResponseHeader();
 
 private:
-    void buildWidgets();
+    void buildWidgets(std::shared_ptr<AnswerViewMemory> views);
     void holdUnsent(const QString &prompt, const QString &note, qsizetype caretAt = -1);
     void connectSignals();
     void connectClient(ServiceClient *client);
@@ -155,8 +143,6 @@ private:
     void showError(const QString &error);
     void endRequest(RequestOutcome outcome);
     void continueInWindow();
-    // Shows the changes view (a review, a proofread key) once the window has one.
-    void openInChanges();
     // The answer on show is another one now: the changes view follows it once there is one.
     void shownAnswerChanged();
     void sendRequest(const ServiceSettings &settings);
@@ -164,20 +150,9 @@ private:
     bool dropEmptyTry();
     void updateAnswerControls();
     void place(Placement placement);
-    // The last choice, as far as this window offers it.
-    AnswerView rememberedView() const;
-    void responseChanged();
-    void promptChanged();
-    void insertPrompt(const QString &prompt);
-    bool holdsTyping() const;
-    // What the prompt box holds, every character kept (line ends as line feeds).
-    QString promptText() const;
-    // The window has put text into the prompt box, or sent it: nothing of it is the user's typing.
-    void setPromptSource(const QString &text);
 
     void clickedSendPromptButton();
     void clickedClipboardLabel();
-    void chosenView(AnswerView view);
     void clickedContinueConversationButton();
     void clickedCloseButton();
     void clickedTryAgainButton();
@@ -186,15 +161,10 @@ private:
     void apiSuccessResponse(QString response, QString conversationId);
     void apiStreamingResponse(QString additionalText);
     void apiStreamingThinking(QString additionalText);
-    void addThinkingView();
-    void showThinkingLine(bool stillThinking);
-    void clickedThinkingLabel();
     void apiStreamingResponseFinished(QString conversationId);
 
-    QPlainTextEdit *m_promptEdit = nullptr;
+    PromptBox *m_promptEdit = nullptr;
     QHBoxLayout *m_responseHeader = nullptr;
-    bool m_responseHeaderFitted = false;
-    PlainAnswerView *m_responseEdit = nullptr;
     CustomQPushButton *m_closeButton = nullptr;
     CustomQPushButton *m_sendPromptButton = nullptr;
     CustomQPushButton *m_continueConversationButton = nullptr;
@@ -210,20 +180,9 @@ private:
     QNetworkAccessManager &m_network;
     ServiceClient *m_openAiApi = nullptr;
     SettingsProvider m_settingsProvider;
-    QLabel *m_loaderLabel = nullptr;
-    StatusLine *m_statusLabel = nullptr;
-    QMovie *m_loaderMovie = nullptr;
-    CustomQLabel *m_clipboardLabel = nullptr;
-    AnswerViewChoice *m_viewChoice = nullptr;
-    ChangesLegend *m_changesLegend = nullptr;
-    CustomQLabel *m_thinkingLabel = nullptr;
-    QPlainTextEdit *m_thinkingEdit = nullptr;
+    std::unique_ptr<StatusReport> m_status;
+    AnswerPane *m_answerPane = nullptr;
     QString m_thinking;
-    bool m_stillThinking = false;
-    QStackedLayout *m_responseViews = nullptr;
-    FormattedAnswerView *m_formattedView = nullptr;
-    ChangesView *m_changesView = nullptr;
-    QString m_capturedSelection;
     QString m_conversationId;
     // The service of the newest request: it decides what Continue Conversation does.
     ServiceSettings::Service m_service = ServiceSettings::Service::Quillvane;
@@ -247,15 +206,4 @@ private:
     RequestStarted m_requestStarted;
     RequestFinished m_requestFinished;
     bool m_requestRunning = false;
-    // The prompt box's text as the window last put it there or sent it.
-    QString m_promptSource;
-    // Escape was pressed once with typing in the prompt box; the next one closes.
-    bool m_escapeWarned = false;
-    struct SavedStatus
-    {
-        QString text;
-        QString styleSheet;
-        bool hidden = true;
-    };
-    SavedStatus m_statusBeforeWarning;
 };

@@ -2,6 +2,25 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de" sourcelanguage="en">
 <context>
+    <name>AnswerPane</name>
+    <message>
+        <source>Copy response to clipboard</source>
+        <translation>Antwort in die Zwischenablage kopieren</translation>
+    </message>
+    <message>
+        <source>Show or hide what the model thought before answering</source>
+        <translation>Zeigt oder verbirgt, was das Modell vor der Antwort überlegt hat</translation>
+    </message>
+    <message>
+        <source>Thinking…</source>
+        <translation>Denkt nach…</translation>
+    </message>
+    <message>
+        <source>Thinking</source>
+        <translation>Überlegungen</translation>
+    </message>
+</context>
+<context>
     <name>AnswerViewChoice</name>
     <message>
         <source>Plain</source>
@@ -335,10 +354,6 @@
         <translation>Antwort</translation>
     </message>
     <message>
-        <source>Copy response to clipboard</source>
-        <translation>Antwort in die Zwischenablage kopieren</translation>
-    </message>
-    <message>
         <source>Loading..</source>
         <translation>Wird geladen..</translation>
     </message>
@@ -413,18 +428,6 @@
     <message>
         <source>No text was selected. Type or paste it where the caret is, then press Send Prompt.</source>
         <translation>Es war kein Text markiert. Tippen oder fügen Sie ihn an der Einfügemarke ein und drücken Sie dann „Prompt senden“.</translation>
-    </message>
-    <message>
-        <source>Show or hide what the model thought before answering</source>
-        <translation>Zeigt oder verbirgt, was das Modell vor der Antwort überlegt hat</translation>
-    </message>
-    <message>
-        <source>Thinking…</source>
-        <translation>Denkt nach…</translation>
-    </message>
-    <message>
-        <source>Thinking</source>
-        <translation>Überlegungen</translation>
     </message>
     <message>
         <source>The model was still thinking when its reply ended: no answer came.</source>

@@ -2,6 +2,25 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="es" sourcelanguage="en">
 <context>
+    <name>AnswerPane</name>
+    <message>
+        <source>Copy response to clipboard</source>
+        <translation>Copiar la respuesta al portapapeles</translation>
+    </message>
+    <message>
+        <source>Show or hide what the model thought before answering</source>
+        <translation>Muestra u oculta lo que el modelo pensó antes de responder</translation>
+    </message>
+    <message>
+        <source>Thinking…</source>
+        <translation>Pensando…</translation>
+    </message>
+    <message>
+        <source>Thinking</source>
+        <translation>Razonamiento</translation>
+    </message>
+</context>
+<context>
     <name>AnswerViewChoice</name>
     <message>
         <source>Plain</source>
@@ -335,10 +354,6 @@
         <translation>Respuesta</translation>
     </message>
     <message>
-        <source>Copy response to clipboard</source>
-        <translation>Copiar la respuesta al portapapeles</translation>
-    </message>
-    <message>
         <source>Loading..</source>
         <translation>Cargando..</translation>
     </message>
@@ -413,18 +428,6 @@
     <message>
         <source>No text was selected. Type or paste it where the caret is, then press Send Prompt.</source>
         <translation>No había texto seleccionado. Escríbelo o pégalo donde está el cursor y pulsa «Enviar prompt».</translation>
-    </message>
-    <message>
-        <source>Show or hide what the model thought before answering</source>
-        <translation>Muestra u oculta lo que el modelo pensó antes de responder</translation>
-    </message>
-    <message>
-        <source>Thinking…</source>
-        <translation>Pensando…</translation>
-    </message>
-    <message>
-        <source>Thinking</source>
-        <translation>Razonamiento</translation>
     </message>
     <message>
         <source>The model was still thinking when its reply ended: no answer came.</source>

@@ -2,6 +2,25 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="fr" sourcelanguage="en">
 <context>
+    <name>AnswerPane</name>
+    <message>
+        <source>Copy response to clipboard</source>
+        <translation>Copier la réponse dans le presse-papiers</translation>
+    </message>
+    <message>
+        <source>Show or hide what the model thought before answering</source>
+        <translation>Afficher ou masquer ce que le modèle a pensé avant de répondre</translation>
+    </message>
+    <message>
+        <source>Thinking…</source>
+        <translation>Réflexion…</translation>
+    </message>
+    <message>
+        <source>Thinking</source>
+        <translation>Réflexion</translation>
+    </message>
+</context>
+<context>
     <name>AnswerViewChoice</name>
     <message>
         <source>Plain</source>
@@ -335,10 +354,6 @@
         <translation>Réponse</translation>
     </message>
     <message>
-        <source>Copy response to clipboard</source>
-        <translation>Copier la réponse dans le presse-papiers</translation>
-    </message>
-    <message>
         <source>Loading..</source>
         <translation>Chargement..</translation>
     </message>
@@ -413,18 +428,6 @@
     <message>
         <source>No text was selected. Type or paste it where the caret is, then press Send Prompt.</source>
         <translation>Aucun texte n&apos;était sélectionné. Saisissez-le ou collez-le à l&apos;emplacement du curseur, puis appuyez sur « Envoyer le prompt ».</translation>
-    </message>
-    <message>
-        <source>Show or hide what the model thought before answering</source>
-        <translation>Afficher ou masquer ce que le modèle a pensé avant de répondre</translation>
-    </message>
-    <message>
-        <source>Thinking…</source>
-        <translation>Réflexion…</translation>
-    </message>
-    <message>
-        <source>Thinking</source>
-        <translation>Réflexion</translation>
     </message>
     <message>
         <source>The model was still thinking when its reply ended: no answer came.</source>

@@ -2,6 +2,25 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ja" sourcelanguage="en">
 <context>
+    <name>AnswerPane</name>
+    <message>
+        <source>Copy response to clipboard</source>
+        <translation>回答をクリップボードにコピー</translation>
+    </message>
+    <message>
+        <source>Show or hide what the model thought before answering</source>
+        <translation>モデルが回答前に考えた内容を表示または非表示にします</translation>
+    </message>
+    <message>
+        <source>Thinking…</source>
+        <translation>考え中…</translation>
+    </message>
+    <message>
+        <source>Thinking</source>
+        <translation>思考</translation>
+    </message>
+</context>
+<context>
     <name>AnswerViewChoice</name>
     <message>
         <source>Plain</source>
@@ -335,10 +354,6 @@
         <translation>回答</translation>
     </message>
     <message>
-        <source>Copy response to clipboard</source>
-        <translation>回答をクリップボードにコピー</translation>
-    </message>
-    <message>
         <source>Loading..</source>
         <translation>読み込み中..</translation>
     </message>
@@ -413,18 +428,6 @@
     <message>
         <source>No text was selected. Type or paste it where the caret is, then press Send Prompt.</source>
         <translation>テキストが選択されていませんでした。カーソルの位置に入力または貼り付けて、「プロンプトを送信」を押してください。</translation>
-    </message>
-    <message>
-        <source>Show or hide what the model thought before answering</source>
-        <translation>モデルが回答前に考えた内容を表示または非表示にします</translation>
-    </message>
-    <message>
-        <source>Thinking…</source>
-        <translation>考え中…</translation>
-    </message>
-    <message>
-        <source>Thinking</source>
-        <translation>思考</translation>
     </message>
     <message>
         <source>The model was still thinking when its reply ended: no answer came.</source>

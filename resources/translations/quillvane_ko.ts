@@ -2,6 +2,25 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ko" sourcelanguage="en">
 <context>
+    <name>AnswerPane</name>
+    <message>
+        <source>Copy response to clipboard</source>
+        <translation>답변을 클립보드에 복사</translation>
+    </message>
+    <message>
+        <source>Show or hide what the model thought before answering</source>
+        <translation>모델이 답변 전에 생각한 내용을 표시하거나 숨깁니다</translation>
+    </message>
+    <message>
+        <source>Thinking…</source>
+        <translation>생각 중…</translation>
+    </message>
+    <message>
+        <source>Thinking</source>
+        <translation>생각</translation>
+    </message>
+</context>
+<context>
     <name>AnswerViewChoice</name>
     <message>
         <source>Plain</source>
@@ -335,10 +354,6 @@
         <translation>답변</translation>
     </message>
     <message>
-        <source>Copy response to clipboard</source>
-        <translation>답변을 클립보드에 복사</translation>
-    </message>
-    <message>
         <source>Loading..</source>
         <translation>불러오는 중..</translation>
     </message>
@@ -413,18 +428,6 @@
     <message>
         <source>No text was selected. Type or paste it where the caret is, then press Send Prompt.</source>
         <translation>선택된 텍스트가 없습니다. 커서 위치에 입력하거나 붙여 넣은 다음 [프롬프트 보내기]를 누르세요.</translation>
-    </message>
-    <message>
-        <source>Show or hide what the model thought before answering</source>
-        <translation>모델이 답변 전에 생각한 내용을 표시하거나 숨깁니다</translation>
-    </message>
-    <message>
-        <source>Thinking…</source>
-        <translation>생각 중…</translation>
-    </message>
-    <message>
-        <source>Thinking</source>
-        <translation>생각</translation>
     </message>
     <message>
         <source>The model was still thinking when its reply ended: no answer came.</source>

@@ -2,6 +2,25 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN" sourcelanguage="en">
 <context>
+    <name>AnswerPane</name>
+    <message>
+        <source>Copy response to clipboard</source>
+        <translation>将回答复制到剪贴板</translation>
+    </message>
+    <message>
+        <source>Show or hide what the model thought before answering</source>
+        <translation>显示或隐藏模型在回答前的思考内容</translation>
+    </message>
+    <message>
+        <source>Thinking…</source>
+        <translation>思考中…</translation>
+    </message>
+    <message>
+        <source>Thinking</source>
+        <translation>思考过程</translation>
+    </message>
+</context>
+<context>
     <name>AnswerViewChoice</name>
     <message>
         <source>Plain</source>
@@ -335,10 +354,6 @@
         <translation>回答</translation>
     </message>
     <message>
-        <source>Copy response to clipboard</source>
-        <translation>将回答复制到剪贴板</translation>
-    </message>
-    <message>
         <source>Loading..</source>
         <translation>加载中..</translation>
     </message>
@@ -413,18 +428,6 @@
     <message>
         <source>No text was selected. Type or paste it where the caret is, then press Send Prompt.</source>
         <translation>未选中任何文本。请在光标处输入或粘贴文本，然后按“发送提示词”。</translation>
-    </message>
-    <message>
-        <source>Show or hide what the model thought before answering</source>
-        <translation>显示或隐藏模型在回答前的思考内容</translation>
-    </message>
-    <message>
-        <source>Thinking…</source>
-        <translation>思考中…</translation>
-    </message>
-    <message>
-        <source>Thinking</source>
-        <translation>思考过程</translation>
     </message>
     <message>
         <source>The model was still thinking when its reply ended: no answer came.</source>

@@ -2,6 +2,25 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_TW" sourcelanguage="en">
 <context>
+    <name>AnswerPane</name>
+    <message>
+        <source>Copy response to clipboard</source>
+        <translation>將回答複製到剪貼簿</translation>
+    </message>
+    <message>
+        <source>Show or hide what the model thought before answering</source>
+        <translation>顯示或隱藏模型在回答前的思考內容</translation>
+    </message>
+    <message>
+        <source>Thinking…</source>
+        <translation>思考中…</translation>
+    </message>
+    <message>
+        <source>Thinking</source>
+        <translation>思考過程</translation>
+    </message>
+</context>
+<context>
     <name>AnswerViewChoice</name>
     <message>
         <source>Plain</source>
@@ -335,10 +354,6 @@
         <translation>回答</translation>
     </message>
     <message>
-        <source>Copy response to clipboard</source>
-        <translation>將回答複製到剪貼簿</translation>
-    </message>
-    <message>
         <source>Loading..</source>
         <translation>載入中..</translation>
     </message>
@@ -413,18 +428,6 @@
     <message>
         <source>No text was selected. Type or paste it where the caret is, then press Send Prompt.</source>
         <translation>未選取任何文字。請在游標處輸入或貼上文字，然後按「傳送提示詞」。</translation>
-    </message>
-    <message>
-        <source>Show or hide what the model thought before answering</source>
-        <translation>顯示或隱藏模型在回答前的思考內容</translation>
-    </message>
-    <message>
-        <source>Thinking…</source>
-        <translation>思考中…</translation>
-    </message>
-    <message>
-        <source>Thinking</source>
-        <translation>思考過程</translation>
     </message>
     <message>
         <source>The model was still thinking when its reply ended: no answer came.</source>

@@ -25,6 +25,7 @@ public:
     void pressInMultiAction(const QString &context, const QJsonObject &keySettings);
 
     QuillvanePlugin &plugin() { return m_plugin; }
+    WindowUi &ui() { return m_ui; }
 
     QStringList hostLog;
     // "ok" or "alert", in the order the keys showed them.

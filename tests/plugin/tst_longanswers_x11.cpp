@@ -100,7 +100,6 @@ void TestLongAnswersX11::cleanup()
     m_service.setMode(LocalAssistantService::Mode::Answer);
     m_service.setAnswerBytes(0);
     m_service.setBulkShape(LocalAssistantService::BulkShape::Lines);
-    QuillvaneWindow::setLastAnswerView(AnswerView::Plain);
 }
 
 void TestLongAnswersX11::threadAnswersWhileALongAnswerComes_data()
@@ -137,7 +136,6 @@ void TestLongAnswersX11::threadAnswersWhileALongAnswerComes()
     QFETCH(QString, echoedPrompt);
     QFETCH(QString, selection);
     QFETCH(bool, chosenAfter);
-    QuillvaneWindow::setLastAnswerView(chosenAfter ? AnswerView::Plain : view);
     qsizetype answerLength = 0;
     QString prompt = QStringLiteral("Write at length:");
     if (echoedPrompt.isEmpty()) {
@@ -153,6 +151,7 @@ void TestLongAnswersX11::threadAnswersWhileALongAnswerComes()
     QVERIFY(m_editor.offer({{"text/plain", kClipboard}}));
 
     WindowedPlugin wired({{"quillvane_api_token", kToken}});
+    wired.ui().answerViews().choose(chosenAfter ? AnswerView::Plain : view);
     wired.place("K1", {{"prompt", prompt}});
     QSignalSpy requests(&m_service, &LocalAssistantService::requestReceived);
     wired.press("K1");

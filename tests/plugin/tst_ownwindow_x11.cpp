@@ -79,7 +79,6 @@ void TestOwnWindowX11::initTestCase()
 
 void TestOwnWindowX11::cleanup()
 {
-    QuillvaneWindow::setAnswersFormatted(false);
     qDeleteAll(PromptWindows::all());
 }
 

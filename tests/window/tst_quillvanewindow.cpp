@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "api/QuillvaneApi.h"
 #include "window/AnswerText.h"
+#include "window/AnswerViewMemory.h"
 #include "window/ChangesView.h"
 #include "window/CustomQLabel.h"
 #include "window/CustomQPushButton.h"
@@ -37,6 +38,7 @@
 #include <QUrlQuery>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -78,6 +80,14 @@ const QStringList kLoadingPhrases{
     QStringLiteral("Calibrating the deep learning algorithms..."),
     QStringLiteral("Engaging the cognitive computing systems..."),
 };
+
+// Views as after a user chose the formatted one.
+std::shared_ptr<AnswerViewMemory> formattedChosen()
+{
+    auto views = std::make_shared<AnswerViewMemory>();
+    views->choose(AnswerView::Formatted);
+    return views;
+}
 
 // The window's widgets, found the way a user sees them: by text, kind and position.
 struct Parts
@@ -346,7 +356,8 @@ private slots:
     void everyCharacterGoesOutAndComesBack();
 
 private:
-    OpenWindow openWindow();
+    // Windows given the same views share the view chosen last, as the program's windows do.
+    OpenWindow openWindow(std::shared_ptr<AnswerViewMemory> views = {});
     void apply(QuillvaneWindow &window, const QStringList &steps);
 
     QString m_token = QStringLiteral("token-1");
@@ -384,13 +395,12 @@ void TestQuillvaneWindow::cleanup()
     for (const char *scheme : {"https", "http", "file", "mailto", "javascript"})
         QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
     m_urlCatcher.urls.clear();
-    // The other tests expect the plain view that a process starts with.
-    QuillvaneWindow::setLastAnswerView(AnswerView::Plain);
 }
 
-OpenWindow TestQuillvaneWindow::openWindow()
+OpenWindow TestQuillvaneWindow::openWindow(std::shared_ptr<AnswerViewMemory> views)
 {
-    OpenWindow window(new QuillvaneWindow(m_network, [this] { return m_token; }));
+    OpenWindow window(new QuillvaneWindow(
+        m_network, [this] { return m_token; }, std::move(views)));
     if (!QTest::qWaitForWindowExposed(window.get()))
         return OpenWindow();
     return window;
@@ -1115,7 +1125,8 @@ void TestQuillvaneWindow::formattedToggleAppearsWithTheAnswer()
 
 void TestQuillvaneWindow::formattedToggleRoundTrip()
 {
-    auto window = openWindow();
+    const auto views = std::make_shared<AnswerViewMemory>();
+    auto window = openWindow(views);
     QVERIFY(window);
     Parts parts(*window);
     QTextBrowser *view = formattedView(*window);
@@ -1135,9 +1146,9 @@ void TestQuillvaneWindow::formattedToggleRoundTrip()
     QVERIFY2(rendered.contains(QStringLiteral("Here is the fixed text:")), qPrintable(rendered));
     QVERIFY2(rendered.contains(QStringLiteral("second point with code")), qPrintable(rendered));
     QVERIFY(!rendered.contains(QLatin1Char('*')) && !rendered.contains(QLatin1Char('`')));
-    QVERIFY(QuillvaneWindow::answersFormatted());
+    QCOMPARE(views->lastChosen(), AnswerView::Formatted);
 
-    auto second = openWindow();
+    auto second = openWindow(views);
     QVERIFY(second);
     QVERIFY(formattedToggle(*second)->isChecked());
     QVERIFY(formattedView(*second)->isVisible());
@@ -1148,10 +1159,10 @@ void TestQuillvaneWindow::formattedToggleRoundTrip()
     QVERIFY(parts.response->isVisible());
     QVERIFY(!view->isVisible());
     QCOMPARE(parts.response->toPlainText(), kMarkdownAnswer);
-    QVERIFY(!QuillvaneWindow::answersFormatted());
+    QCOMPARE(views->lastChosen(), AnswerView::Plain);
     // The second window keeps what it opened with; the next one opens plain.
     QVERIFY(formattedView(*second)->isVisible());
-    auto third = openWindow();
+    auto third = openWindow(views);
     QVERIFY(third);
     QVERIFY(Parts(*third).response->isVisible());
     QVERIFY(!formattedToggle(*third)->isChecked());
@@ -1183,14 +1194,15 @@ void TestQuillvaneWindow::viewChoiceIsRemembered()
     QFETCH(QString, opensWith);
     const QStringList answer{QStringLiteral("prompt:Fix"), QStringLiteral("run"),
         QStringLiteral("stream:I receive the letter."), QStringLiteral("finish:c-1")};
-    auto first = openWindow();
+    const auto views = std::make_shared<AnswerViewMemory>();
+    auto first = openWindow(views);
     QVERIFY(first);
     first->setCapturedSelection(QStringLiteral("I recieve the letter."));
     apply(*first, answer);
     for (const QString &click : clicks)
         QTest::mouseClick(viewButton(*first, click), Qt::LeftButton);
 
-    auto next = openWindow();
+    auto next = openWindow(views);
     QVERIFY(next);
     if (captured)
         next->setCapturedSelection(QStringLiteral("I recieve the letter."));
@@ -1215,15 +1227,16 @@ void TestQuillvaneWindow::viewChoiceIsRemembered()
 // windows after it.
 void TestQuillvaneWindow::keysChoosingChangesLeaveTheChoice()
 {
-    QuillvaneWindow::setLastAnswerView(AnswerView::Formatted);
-    auto window = openWindow();
+    const auto views = std::make_shared<AnswerViewMemory>();
+    views->choose(AnswerView::Formatted);
+    auto window = openWindow(views);
     QVERIFY(window);
     window->setCapturedSelection(QStringLiteral("I recieve the letter."));
     window->showView(AnswerView::Changes);
     QCOMPARE(window->shownView(), AnswerView::Changes);
-    QCOMPARE(QuillvaneWindow::lastAnswerView(), AnswerView::Formatted);
+    QCOMPARE(views->lastChosen(), AnswerView::Formatted);
     // Asked of a window without a captured selection, it shows the remembered view.
-    auto other = openWindow();
+    auto other = openWindow(views);
     QVERIFY(other);
     other->showView(AnswerView::Changes);
     QCOMPARE(other->shownView(), AnswerView::Formatted);
@@ -1461,8 +1474,8 @@ void TestQuillvaneWindow::imagesAreNeverFetched()
                                           "[![linked](http://%1/linked.png)](https://docs.example.test/)\n\n"
                                           "![bundled](qrc:/resources/clipboard.png)\n")
                                .arg(server, localPicture);
-    QuillvaneWindow::setAnswersFormatted(true);
-    auto window = openWindow();
+    const auto views = formattedChosen();
+    auto window = openWindow(views);
     QVERIFY(window);
     QTextBrowser *view = formattedView(*window);
     apply(*window,
@@ -1518,8 +1531,8 @@ void TestQuillvaneWindow::linksOpenOnlyHttpsOnClick()
     QFETCH(bool, opens);
     for (const char *scheme : {"https", "http", "file", "mailto", "javascript"})
         QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &m_urlCatcher, "openUrl");
-    QuillvaneWindow::setAnswersFormatted(true);
-    auto window = openWindow();
+    const auto views = formattedChosen();
+    auto window = openWindow(views);
     QVERIFY(window);
     QTextBrowser *view = formattedView(*window);
     apply(*window,
@@ -1549,9 +1562,9 @@ void TestQuillvaneWindow::linksOpenOnlyHttpsOnClick()
 
 void TestQuillvaneWindow::streamedAnswerRendersLikeTheWholeAnswer()
 {
-    QuillvaneWindow::setAnswersFormatted(true);
-    auto streamed = openWindow();
-    auto whole = openWindow();
+    const auto views = formattedChosen();
+    auto streamed = openWindow(views);
+    auto whole = openWindow(views);
     QVERIFY(streamed && whole);
     QTextBrowser *view = formattedView(*streamed);
     apply(*streamed, {QStringLiteral("prompt:Go"), QStringLiteral("run")});
@@ -1587,8 +1600,8 @@ void TestQuillvaneWindow::streamedAnswerRendersLikeTheWholeAnswer()
 
 void TestQuillvaneWindow::formattedScrollFollowsTheEndOrKeepsThePlace()
 {
-    QuillvaneWindow::setAnswersFormatted(true);
-    auto window = openWindow();
+    const auto views = formattedChosen();
+    auto window = openWindow(views);
     QVERIFY(window);
     QTextBrowser *view = formattedView(*window);
     QScrollBar *bar = view->verticalScrollBar();
@@ -1647,8 +1660,8 @@ void TestQuillvaneWindow::formattedScrollFollowsTheEndOrKeepsThePlace()
 
 void TestQuillvaneWindow::formattedSelectionSurvivesNewPieces()
 {
-    QuillvaneWindow::setAnswersFormatted(true);
-    auto window = openWindow();
+    const auto views = formattedChosen();
+    auto window = openWindow(views);
     QVERIFY(window);
     QTextBrowser *view = formattedView(*window);
     apply(*window, {QStringLiteral("prompt:Go"), QStringLiteral("run"), QStringLiteral("stream:Hello **world**")});
@@ -1668,8 +1681,8 @@ void TestQuillvaneWindow::formattedSelectionSurvivesNewPieces()
 
 void TestQuillvaneWindow::escapeInFormattedViewCloses()
 {
-    QuillvaneWindow::setAnswersFormatted(true);
-    auto window = openWindow();
+    const auto views = formattedChosen();
+    auto window = openWindow(views);
     QVERIFY(window);
     apply(*window, {QStringLiteral("prompt:Go"), QStringLiteral("run"), QStringLiteral("stream:Some *text*")});
     QTextBrowser *view = formattedView(*window);

@@ -202,7 +202,6 @@ void TestWindowLook::looksDark()
         QVERIFY(toggle && toggle->isVisible());
         QTest::mouseClick(toggle, Qt::LeftButton);
         QVERIFY(toggle->isChecked());
-        QuillvaneWindow::setAnswersFormatted(false);
     } else if (state == QLatin1String("changes-comparing")) {
         // The Changes view chosen once a long answer has come: it is compared a stretch a frame.
         emit api->streamingResponse(kProofread);
