@@ -9,12 +9,18 @@ namespace {
 
 const QLatin1String kGlobalToken("quillvane_api_token");
 const QLatin1String kServices("services");
+const QLatin1String kKeychainMarks("keychain");
 
 } // namespace
 
 QJsonArray GlobalSettingsStore::services() const
 {
     return ServiceList::services(m_values);
+}
+
+QJsonObject GlobalSettingsStore::keychainMarks() const
+{
+    return object(kKeychainMarks);
 }
 
 void GlobalSettingsStore::receive(const QJsonObject &settings, const QString &knownToken)
@@ -32,7 +38,7 @@ void GlobalSettingsStore::writePending()
         write(std::exchange(m_pendingChanges, {}), std::exchange(m_pendingRemovals, {}));
 }
 
-void GlobalSettingsStore::write(const QJsonObject &changes, const QStringList &removals, Send send)
+void GlobalSettingsStore::write(const QJsonObject &changes, const QStringList &removals)
 {
     if (changes.isEmpty() && removals.isEmpty())
         return;
@@ -42,28 +48,44 @@ void GlobalSettingsStore::write(const QJsonObject &changes, const QStringList &r
         m_pendingRemovals += removals;
         return;
     }
-    m_values = ServiceList::withServices(m_values);
-    for (auto change = changes.begin(); change != changes.end(); ++change)
-        m_values.insert(change.key(), change.value());
-    for (const QString &key : removals + ServiceList::leftoverSecrets(m_values))
-        m_values.remove(key);
-    if (send == Send::Held) {
-        m_held = true;
-        return;
-    }
-    this->send();
+    merge(changes, removals);
+    send();
 }
 
-void GlobalSettingsStore::sendHeld()
+void GlobalSettingsStore::hold(const QJsonObject &changes)
+{
+    if (changes.isEmpty())
+        return;
+    if (!m_received) {
+        for (auto change = changes.begin(); change != changes.end(); ++change)
+            m_pendingChanges.insert(change.key(), change.value());
+        return;
+    }
+    merge(changes, {});
+    m_held = true;
+}
+
+void GlobalSettingsStore::release()
 {
     if (m_held)
         send();
 }
 
-void GlobalSettingsStore::changeServices(const QJsonArray &services)
+void GlobalSettingsStore::addService(const QJsonObject &service)
+{
+    QJsonArray list = services();
+    list.append(service);
+    m_values = ServiceList::withServices(m_values);
+    m_values.insert(kServices, list);
+}
+
+void GlobalSettingsStore::merge(const QJsonObject &changes, const QStringList &removals)
 {
     m_values = ServiceList::withServices(m_values);
-    m_values.insert(kServices, services);
+    for (auto change = changes.begin(); change != changes.end(); ++change)
+        m_values.insert(change.key(), change.value());
+    for (const QString &key : removals + ServiceList::leftoverSecrets(m_values))
+        m_values.remove(key);
 }
 
 void GlobalSettingsStore::send()

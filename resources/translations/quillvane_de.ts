@@ -229,20 +229,12 @@
         <translation>Das Fenster, aus dem der Text stammt, wurde geschlossen: Es wurde nichts eingefügt.</translation>
     </message>
     <message>
-        <source>no system keychain was given</source>
-        <translation>es wurde kein Schlüsselbund des Systems übergeben</translation>
-    </message>
-    <message>
         <source>The system keychain has not given Quillvane its API token or API key yet, so nothing was sent. Unlock the keychain, then press the key again.</source>
         <translation>Der Schlüsselbund des Systems hat Quillvane das API-Token oder den API-Schlüssel noch nicht gegeben, daher wurde nichts gesendet. Entsperren Sie den Schlüsselbund und drücken Sie die Taste dann erneut.</translation>
     </message>
     <message>
         <source>The selected text has changed since it was copied: nothing was pasted.</source>
         <translation>Der ausgewählte Text hat sich geändert, seit er kopiert wurde: Es wurde nichts eingefügt.</translation>
-    </message>
-    <message>
-        <source>the system keychain did not answer before the plugin ended</source>
-        <translation>der Schlüsselbund des Systems hat nicht geantwortet, bevor das Plugin endete</translation>
     </message>
 </context>
 <context>
@@ -453,6 +445,17 @@
     <message>
         <source>The service took too long to answer, so the request was ended. Please try again.</source>
         <translation>Der Dienst hat zu lange für die Antwort gebraucht, daher wurde die Anfrage beendet. Bitte versuchen Sie es erneut.</translation>
+    </message>
+</context>
+<context>
+    <name>ServiceSecrets</name>
+    <message>
+        <source>no system keychain was given</source>
+        <translation>es wurde kein Schlüsselbund des Systems übergeben</translation>
+    </message>
+    <message>
+        <source>the system keychain did not answer before the plugin ended</source>
+        <translation>der Schlüsselbund des Systems hat nicht geantwortet, bevor das Plugin endete</translation>
     </message>
 </context>
 <context>

@@ -229,20 +229,12 @@
         <translation>La ventana de la que venía el texto se ha cerrado: no se pegó nada.</translation>
     </message>
     <message>
-        <source>no system keychain was given</source>
-        <translation>no se proporcionó ningún llavero del sistema</translation>
-    </message>
-    <message>
         <source>The system keychain has not given Quillvane its API token or API key yet, so nothing was sent. Unlock the keychain, then press the key again.</source>
         <translation>El llavero del sistema aún no le ha dado a Quillvane su token o su clave de API, así que no se envió nada. Desbloquea el llavero y vuelve a pulsar la tecla.</translation>
     </message>
     <message>
         <source>The selected text has changed since it was copied: nothing was pasted.</source>
         <translation>El texto seleccionado ha cambiado desde que se copió: no se pegó nada.</translation>
-    </message>
-    <message>
-        <source>the system keychain did not answer before the plugin ended</source>
-        <translation>el llavero del sistema no respondió antes de que el plugin terminara</translation>
     </message>
 </context>
 <context>
@@ -453,6 +445,17 @@
     <message>
         <source>The service took too long to answer, so the request was ended. Please try again.</source>
         <translation>El servicio tardó demasiado en responder, así que se canceló la solicitud. Vuelve a intentarlo.</translation>
+    </message>
+</context>
+<context>
+    <name>ServiceSecrets</name>
+    <message>
+        <source>no system keychain was given</source>
+        <translation>no se proporcionó ningún llavero del sistema</translation>
+    </message>
+    <message>
+        <source>the system keychain did not answer before the plugin ended</source>
+        <translation>el llavero del sistema no respondió antes de que el plugin terminara</translation>
     </message>
 </context>
 <context>

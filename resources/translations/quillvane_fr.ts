@@ -229,20 +229,12 @@
         <translation>La fenêtre d&apos;où vient le texte a été fermée : rien n&apos;a été collé.</translation>
     </message>
     <message>
-        <source>no system keychain was given</source>
-        <translation>aucun trousseau du système n&apos;a été fourni</translation>
-    </message>
-    <message>
         <source>The system keychain has not given Quillvane its API token or API key yet, so nothing was sent. Unlock the keychain, then press the key again.</source>
         <translation>Le trousseau du système n&apos;a pas encore donné à Quillvane son jeton ou sa clé d&apos;API : rien n&apos;a été envoyé. Déverrouillez le trousseau, puis appuyez de nouveau sur la touche.</translation>
     </message>
     <message>
         <source>The selected text has changed since it was copied: nothing was pasted.</source>
         <translation>Le texte sélectionné a changé depuis sa copie : rien n&apos;a été collé.</translation>
-    </message>
-    <message>
-        <source>the system keychain did not answer before the plugin ended</source>
-        <translation>le trousseau du système n&apos;a pas répondu avant la fin du plugin</translation>
     </message>
 </context>
 <context>
@@ -453,6 +445,17 @@
     <message>
         <source>The service took too long to answer, so the request was ended. Please try again.</source>
         <translation>Le service a mis trop de temps à répondre, la requête a donc été arrêtée. Réessayez.</translation>
+    </message>
+</context>
+<context>
+    <name>ServiceSecrets</name>
+    <message>
+        <source>no system keychain was given</source>
+        <translation>aucun trousseau du système n&apos;a été fourni</translation>
+    </message>
+    <message>
+        <source>the system keychain did not answer before the plugin ended</source>
+        <translation>le trousseau du système n&apos;a pas répondu avant la fin du plugin</translation>
     </message>
 </context>
 <context>

@@ -229,20 +229,12 @@
         <translation>テキストの取得元のウィンドウが閉じられたため、何も貼り付けていません。</translation>
     </message>
     <message>
-        <source>no system keychain was given</source>
-        <translation>システムのキーチェーンが渡されませんでした</translation>
-    </message>
-    <message>
         <source>The system keychain has not given Quillvane its API token or API key yet, so nothing was sent. Unlock the keychain, then press the key again.</source>
         <translation>システムのキーチェーンがまだ Quillvane に API トークンまたは API キーを渡していないため、何も送信されませんでした。キーチェーンのロックを解除してから、もう一度キーを押してください。</translation>
     </message>
     <message>
         <source>The selected text has changed since it was copied: nothing was pasted.</source>
         <translation>選択したテキストがコピー後に変わったため、何も貼り付けていません。</translation>
-    </message>
-    <message>
-        <source>the system keychain did not answer before the plugin ended</source>
-        <translation>プラグインが終了するまでにシステムのキーチェーンが応答しませんでした</translation>
     </message>
 </context>
 <context>
@@ -453,6 +445,17 @@
     <message>
         <source>The service took too long to answer, so the request was ended. Please try again.</source>
         <translation>サービスの応答に時間がかかりすぎたため、リクエストを終了しました。もう一度お試しください。</translation>
+    </message>
+</context>
+<context>
+    <name>ServiceSecrets</name>
+    <message>
+        <source>no system keychain was given</source>
+        <translation>システムのキーチェーンが渡されませんでした</translation>
+    </message>
+    <message>
+        <source>the system keychain did not answer before the plugin ended</source>
+        <translation>プラグインが終了するまでにシステムのキーチェーンが応答しませんでした</translation>
     </message>
 </context>
 <context>

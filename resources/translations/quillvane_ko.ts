@@ -229,20 +229,12 @@
         <translation>텍스트를 가져온 창이 닫혀 아무것도 붙여 넣지 않았습니다.</translation>
     </message>
     <message>
-        <source>no system keychain was given</source>
-        <translation>시스템 키체인이 주어지지 않았습니다</translation>
-    </message>
-    <message>
         <source>The system keychain has not given Quillvane its API token or API key yet, so nothing was sent. Unlock the keychain, then press the key again.</source>
         <translation>시스템 키체인이 아직 Quillvane에 API 토큰이나 API 키를 주지 않아 아무것도 보내지 않았습니다. 키체인 잠금을 해제한 다음 키를 다시 누르세요.</translation>
     </message>
     <message>
         <source>The selected text has changed since it was copied: nothing was pasted.</source>
         <translation>선택한 텍스트가 복사된 후 바뀌어 아무것도 붙여 넣지 않았습니다.</translation>
-    </message>
-    <message>
-        <source>the system keychain did not answer before the plugin ended</source>
-        <translation>플러그인이 끝나기 전에 시스템 키체인이 응답하지 않았습니다</translation>
     </message>
 </context>
 <context>
@@ -453,6 +445,17 @@
     <message>
         <source>The service took too long to answer, so the request was ended. Please try again.</source>
         <translation>서비스의 응답이 너무 오래 걸려 요청을 종료했습니다. 다시 시도해 주세요.</translation>
+    </message>
+</context>
+<context>
+    <name>ServiceSecrets</name>
+    <message>
+        <source>no system keychain was given</source>
+        <translation>시스템 키체인이 주어지지 않았습니다</translation>
+    </message>
+    <message>
+        <source>the system keychain did not answer before the plugin ended</source>
+        <translation>플러그인이 끝나기 전에 시스템 키체인이 응답하지 않았습니다</translation>
     </message>
 </context>
 <context>

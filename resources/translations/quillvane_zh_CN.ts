@@ -229,20 +229,12 @@
         <translation>文本所在的窗口已关闭：未粘贴任何内容。</translation>
     </message>
     <message>
-        <source>no system keychain was given</source>
-        <translation>未提供系统钥匙串</translation>
-    </message>
-    <message>
         <source>The system keychain has not given Quillvane its API token or API key yet, so nothing was sent. Unlock the keychain, then press the key again.</source>
         <translation>系统钥匙串尚未向 Quillvane 提供 API 令牌或 API 密钥，因此没有发送任何内容。请解锁钥匙串，然后再按一次按键。</translation>
     </message>
     <message>
         <source>The selected text has changed since it was copied: nothing was pasted.</source>
         <translation>所选文本在复制后已更改：未粘贴任何内容。</translation>
-    </message>
-    <message>
-        <source>the system keychain did not answer before the plugin ended</source>
-        <translation>插件结束前系统钥匙串没有响应</translation>
     </message>
 </context>
 <context>
@@ -453,6 +445,17 @@
     <message>
         <source>The service took too long to answer, so the request was ended. Please try again.</source>
         <translation>服务响应时间过长，因此请求已结束。请重试。</translation>
+    </message>
+</context>
+<context>
+    <name>ServiceSecrets</name>
+    <message>
+        <source>no system keychain was given</source>
+        <translation>未提供系统钥匙串</translation>
+    </message>
+    <message>
+        <source>the system keychain did not answer before the plugin ended</source>
+        <translation>插件结束前系统钥匙串没有响应</translation>
     </message>
 </context>
 <context>

@@ -229,20 +229,12 @@
         <translation>文字所在的視窗已關閉：未貼上任何內容。</translation>
     </message>
     <message>
-        <source>no system keychain was given</source>
-        <translation>未提供系統鑰匙圈</translation>
-    </message>
-    <message>
         <source>The system keychain has not given Quillvane its API token or API key yet, so nothing was sent. Unlock the keychain, then press the key again.</source>
         <translation>系統鑰匙圈尚未提供 Quillvane 的 API 權杖或 API 金鑰，因此沒有傳送任何內容。請解鎖鑰匙圈，然後再按一次按鍵。</translation>
     </message>
     <message>
         <source>The selected text has changed since it was copied: nothing was pasted.</source>
         <translation>所選文字在複製後已變更：未貼上任何內容。</translation>
-    </message>
-    <message>
-        <source>the system keychain did not answer before the plugin ended</source>
-        <translation>外掛程式結束前系統鑰匙圈沒有回應</translation>
     </message>
 </context>
 <context>
@@ -453,6 +445,17 @@
     <message>
         <source>The service took too long to answer, so the request was ended. Please try again.</source>
         <translation>服務回應時間過長，因此請求已結束。請重試。</translation>
+    </message>
+</context>
+<context>
+    <name>ServiceSecrets</name>
+    <message>
+        <source>no system keychain was given</source>
+        <translation>未提供系統鑰匙圈</translation>
+    </message>
+    <message>
+        <source>the system keychain did not answer before the plugin ended</source>
+        <translation>外掛程式結束前系統鑰匙圈沒有回應</translation>
     </message>
 </context>
 <context>

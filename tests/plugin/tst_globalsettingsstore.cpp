@@ -67,23 +67,23 @@ void TestGlobalSettingsStore::aHeldWriteWaitsForItsRelease()
     GlobalSettingsStore store;
     store.receive(kListed, QString());
     QSignalSpy writes(&store, &GlobalSettingsStore::written);
-    store.sendHeld();
+    store.release();
     QCOMPARE(writes.count(), 0);
 
-    store.write({{"a", 1}}, {}, GlobalSettingsStore::Send::Held);
-    store.write({{"b", 2}}, {}, GlobalSettingsStore::Send::Held);
+    store.hold({{"a", 1}});
+    store.hold({{"b", 2}});
     QCOMPARE(writes.count(), 0);
     QCOMPARE(store.values().value("b").toInt(), 2);
-    store.sendHeld();
+    store.release();
     QCOMPARE(writes.count(), 1);
     QCOMPARE(sent(writes, 0).value("a").toInt(), 1);
     QCOMPARE(sent(writes, 0).value("b").toInt(), 2);
 
-    store.write({{"c", 3}}, {}, GlobalSettingsStore::Send::Held);
+    store.hold({{"c", 3}});
     store.write({{"d", 4}}, {});
     QCOMPARE(writes.count(), 2);
     QCOMPARE(sent(writes, 1).value("c").toInt(), 3);
-    store.sendHeld();
+    store.release();
     QCOMPARE(writes.count(), 2);
 }
 
@@ -102,9 +102,7 @@ void TestGlobalSettingsStore::receivingReplacesTheWholeObject()
     store.receive(kListed, QStringLiteral("known-token"));
     QVERIFY(!store.values().contains("quillvane_api_token"));
 
-    QJsonArray services = store.services();
-    services.append(QJsonObject{{"id", "second"}, {"kind", "openai"}, {"name", "Second"}});
-    store.changeServices(services);
+    store.addService(QJsonObject{{"id", "second"}, {"kind", "openai"}, {"name", "Second"}});
     QCOMPARE(writes.count(), 0);
     store.write({{"instructions", "x"}}, {});
     QCOMPARE(writes.count(), 1);
