@@ -9,7 +9,11 @@ namespace {
 
 const QLatin1String kGlobalToken("quillvane_api_token");
 const QLatin1String kServices("services");
+// In the global settings, the services whose secret the keychain holds: the pages show them as
+// saved without ever receiving them.
 const QLatin1String kKeychainMarks("keychain");
+const QLatin1String kInstructions("instructions");
+const QLatin1String kAnswerLanguage("answer_language");
 
 } // namespace
 
@@ -20,7 +24,17 @@ QJsonArray GlobalSettingsStore::services() const
 
 QJsonObject GlobalSettingsStore::keychainMarks() const
 {
-    return object(kKeychainMarks);
+    return m_values.value(kKeychainMarks).toObject();
+}
+
+QString GlobalSettingsStore::instructions() const
+{
+    return text(kInstructions);
+}
+
+QString GlobalSettingsStore::answerLanguage() const
+{
+    return text(kAnswerLanguage).trimmed();
 }
 
 void GlobalSettingsStore::receive(const QJsonObject &settings, const QString &knownToken)

@@ -25,8 +25,11 @@ public:
     QJsonArray services() const;
     // The services whose secret the keychain holds, as {"<service id>": true}.
     QJsonObject keychainMarks() const;
+    // The standing instructions for every prompt, and the language of the answer: "text" (the
+    // language of the text sent), "none", a language's name, or empty (no rule), trimmed.
+    QString instructions() const;
+    QString answerLanguage() const;
     QString text(QLatin1String key) const { return m_values.value(key).toString(); }
-    QJsonObject object(QLatin1String key) const { return m_values.value(key).toObject(); }
 
     // The host's object replaces what was held. Settings of the earlier kind without a token
     // keep knownToken, which the next write stores with its service.

@@ -11,12 +11,8 @@
 
 namespace {
 
-// Standing instructions for every prompt, and the language of the answer: "text" (the language
-// of the text sent), "none", or the name of a language. Without it there is no rule, as before
-// there was any: the settings page writes "text" when the user first sets up an OpenAI-compatible
-// service.
-const QLatin1String kInstructions("instructions");
-const QLatin1String kAnswerLanguage("answer_language");
+// The language of the answer. Without one there is no rule, as before there was any: the
+// settings page writes "text" when the user first sets up an OpenAI-compatible service.
 const QLatin1String kTextLanguage("text");
 const QLatin1String kNoLanguageRule("none");
 
@@ -65,15 +61,14 @@ bool KeyServices::usesRemovedService(const QString &context) const
     return !id.isEmpty() && ServiceList::find(m_settings.services(), id).isEmpty();
 }
 
-// Leading and trailing white space is never part of the language's name.
 QString KeyServices::standingInstructions() const
 {
     using Rule = ServiceSettings::AnswerLanguage;
-    const QString language = m_settings.text(kAnswerLanguage).trimmed();
+    const QString language = m_settings.answerLanguage();
     Rule rule = Rule::Named;
     if (language == kTextLanguage)
         rule = Rule::TextLanguage;
     else if (language.isEmpty() || language == kNoLanguageRule)
         rule = Rule::NoRule;
-    return ServiceSettings::standingInstructions(m_settings.text(kInstructions), rule, language);
+    return ServiceSettings::standingInstructions(m_settings.instructions(), rule, language);
 }
