@@ -35,9 +35,10 @@
 class QNetworkAccessManager;
 class SecretStore;
 
-// The plugin's own logic: the registry of visible keys, the API token and the reaction to
-// key releases. It talks to the host only through its slots and signals, and to the user
-// only through the PluginUi it is given.
+// The plugin's own logic: it builds and wires the parts (the registry of visible keys, the
+// global settings, the services' secrets, the settings pages) and routes each host event to
+// them; the reaction to key releases. It talks to the host only through its slots and signals,
+// and to the user only through the PluginUi it is given.
 class QuillvanePlugin final : public QObject
 {
     Q_OBJECT
