@@ -23,8 +23,8 @@ class KeyTokenQuestion final : public QObject
     Q_OBJECT
 
 public:
-    KeyTokenQuestion(GlobalSettingsStore &settings, ServiceSecrets &secrets, SettingsPages &pages,
-        QObject *parent = nullptr);
+    KeyTokenQuestion(
+        GlobalSettingsStore &settings, ServiceSecrets &secrets, SettingsPages &pages, QObject *parent = nullptr);
 
     // A key's settings as they came; a key whose token needs no answer loses it at once.
     void note(const QString &context, const QJsonObject &settings);

@@ -119,10 +119,9 @@ void QuillvanePlugin::connectSettings()
 {
     connect(&m_secrets, &PluginSecrets::keychainChanged, this, &QuillvanePlugin::keychainChanged);
     connect(&m_settings, &GlobalSettingsStore::written, this, &QuillvanePlugin::globalSettingsWritten);
-    connect(&m_pages, &SettingsPages::messageReady, this,
-        [this](QString context, QString action, QJsonObject message) {
-            emit sendToPropertyInspector(action, context, message);
-        });
+    connect(&m_pages, &SettingsPages::messageReady, this, [this](QString context, QString action, QJsonObject message) {
+        emit sendToPropertyInspector(action, context, message);
+    });
     connect(&m_keyTokens, &KeyTokenQuestion::keyCleaned, this,
         [this](QString context, QJsonObject settings) { emit setSettings(settings, context); });
 }

@@ -95,7 +95,8 @@ void SettingsPages::reveal(const QString &context, const QString &action, const 
         if (!guard || !guard->m_open.contains(context))
             return;
         const QJsonObject service = ServiceList::find(guard->m_settings.services(), id);
-        guard->tell(context, action, {{kRevealed, QJsonObject{{kSecret, id}, {kValue, guard->m_secrets.secretOf(service)}}}});
+        guard->tell(
+            context, action, {{kRevealed, QJsonObject{{kSecret, id}, {kValue, guard->m_secrets.secretOf(service)}}}});
     });
 }
 
@@ -118,8 +119,7 @@ void SettingsPages::check(const QString &context, const QString &action, const Q
     // The stored key goes only to the address it was stored with: another one needs it typed.
     const bool storedKeyFits = ServiceList::sameBaseUrl(baseUrl, stored.openAiBaseUrl);
     const bool typed = request.contains(kOpenAiKey);
-    const QString key
-        = typed ? trimmedText(request, kOpenAiKey) : (storedKeyFits ? stored.openAiApiKey : QString());
+    const QString key = typed ? trimmedText(request, kOpenAiKey) : (storedKeyFits ? stored.openAiApiKey : QString());
     const bool keyWithheld = !typed && !storedKeyFits && !stored.openAiApiKey.isEmpty();
     if (keyWithheld)
         qInfo() << "Connection check without the stored API key: it was stored for another Base URL";

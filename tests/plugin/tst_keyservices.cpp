@@ -76,13 +76,11 @@ void TestKeyServices::keyGetsItsService_data()
 
     const QJsonObject two = json(kTwoServices);
     QTest::newRow("no service named: the first") << two << QJsonObject() << "quillvane|tok-1|||" << false;
-    QTest::newRow("its own") << two << QJsonObject{{"service_id", "own"}}
-                             << "openai||http://127.0.0.1:9/v1|m-own|sk-2" << false;
-    QTest::newRow("its own, with the key's model")
-        << two << QJsonObject{{"service_id", "own"}, {"model", "m-key"}}
-        << "openai||http://127.0.0.1:9/v1|m-key|sk-2" << false;
-    QTest::newRow("removed: the first") << two << QJsonObject{{"service_id", "gone"}} << "quillvane|tok-1|||"
-                                        << true;
+    QTest::newRow("its own") << two << QJsonObject{{"service_id", "own"}} << "openai||http://127.0.0.1:9/v1|m-own|sk-2"
+                             << false;
+    QTest::newRow("its own, with the key's model") << two << QJsonObject{{"service_id", "own"}, {"model", "m-key"}}
+                                                   << "openai||http://127.0.0.1:9/v1|m-key|sk-2" << false;
+    QTest::newRow("removed: the first") << two << QJsonObject{{"service_id", "gone"}} << "quillvane|tok-1|||" << true;
     // A list emptied by hand: the Quillvane service without a token, whose window asks for one.
     QTest::newRow("no service at all") << json(R"({"services":[]})") << QJsonObject{{"service_id", "own"}}
                                        << "quillvane||||" << true;
@@ -115,14 +113,14 @@ void TestKeyServices::instructionsAndTemperature_data()
     QTest::newRow("nothing") << QJsonObject() << QJsonObject() << QString() << none;
     QTest::newRow("own instructions") << QJsonObject{{"instructions", " Be brief. "}} << QJsonObject() << "Be brief."
                                       << none;
-    QTest::newRow("the text's language")
-        << QJsonObject{{"instructions", "Be brief."}, {"answer_language", "text"}} << QJsonObject()
-        << "Be brief.\nAnswer in the language of the text you are given." << none;
+    QTest::newRow("the text's language") << QJsonObject{{"instructions", "Be brief."}, {"answer_language", "text"}}
+                                         << QJsonObject()
+                                         << "Be brief.\nAnswer in the language of the text you are given." << none;
     QTest::newRow("a named language") << QJsonObject{{"answer_language", " German "}} << QJsonObject()
                                       << "Answer in German." << none;
     QTest::newRow("no rule") << QJsonObject{{"answer_language", "none"}} << QJsonObject() << QString() << none;
-    QTest::newRow("the key's temperature") << QJsonObject() << QJsonObject{{"temperature", "0.4"}} << QString()
-                                           << std::make_optional(0.4);
+    QTest::newRow("the key's temperature")
+        << QJsonObject() << QJsonObject{{"temperature", "0.4"}} << QString() << std::make_optional(0.4);
 }
 
 void TestKeyServices::instructionsAndTemperature()

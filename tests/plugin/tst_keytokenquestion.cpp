@@ -43,8 +43,8 @@ struct Fixture
                 if (message.contains("key_token"))
                     asked.append(compact(message.value("key_token").toObject()));
             });
-        QObject::connect(&question, &KeyTokenQuestion::keyCleaned, &pages,
-            [this](const QString &context, const QJsonObject &rest) {
+        QObject::connect(
+            &question, &KeyTokenQuestion::keyCleaned, &pages, [this](const QString &context, const QJsonObject &rest) {
                 QVERIFY(!rest.contains("api_token"));
                 cleaned.append(context);
             });
@@ -108,11 +108,11 @@ void TestKeyTokenQuestion::askedOnlyAboutAStranger_data()
     QTest::newRow("an empty token leaves at once")
         << Entries{} << QJsonObject{{"prompt", "Fix:"}, {"api_token", " "}} << QStringList() << QStringList{"K1"};
     // The user's own: the service it would go to has it already.
-    QTest::newRow("the service's own token") << Entries{{"service/hosted", "tok-key"}} << token << QStringList()
-                                             << QStringList{"K1"};
-    QTest::newRow("a stranger's token")
-        << Entries{{"service/hosted", "tok-mine"}} << token
-        << QStringList{R"({"id":1,"name":"Hosted","service":"hosted"})"} << QStringList();
+    QTest::newRow("the service's own token")
+        << Entries{{"service/hosted", "tok-key"}} << token << QStringList() << QStringList{"K1"};
+    QTest::newRow("a stranger's token") << Entries{{"service/hosted", "tok-mine"}} << token
+                                        << QStringList{R"({"id":1,"name":"Hosted","service":"hosted"})"}
+                                        << QStringList();
 }
 
 // Nothing is asked before the keychain has said what the service holds.
@@ -146,8 +146,8 @@ void TestKeyTokenQuestion::answerDecides_data()
     const QString again = R"({"id":1,"name":"Hosted","service":"hosted"})";
     const QJsonObject hosted = json(kHosted);
     QTest::newRow("use") << hosted << QJsonObject{{"id", 1}, {"service", "hosted"}, {"answer", "use"}}
-                         << QStringList{"K1", "K2"} << Entries{{"service/hosted", "tok-key"}}
-                         << QStringList{"hosted"} << QStringList{"{}"};
+                         << QStringList{"K1", "K2"} << Entries{{"service/hosted", "tok-key"}} << QStringList{"hosted"}
+                         << QStringList{"{}"};
     QTest::newRow("discard") << hosted << QJsonObject{{"id", 1}, {"service", "hosted"}, {"answer", "discard"}}
                              << QStringList{"K1", "K2"} << Entries{} << QStringList{"hosted"} << QStringList{"{}"};
     // Where the user has removed every Quillvane service, Use adds one for the token.

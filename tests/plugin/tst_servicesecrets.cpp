@@ -139,16 +139,14 @@ void TestServiceSecrets::secretsMoveIntoTheKeychain_data()
 
     const SecretStore::Result refused{Outcome::Failed, QString(), QStringLiteral("refused")};
     const std::optional<SecretStore::Result> none;
-    QTest::newRow("one secret") << QJsonArray{quillvane("tok-1")} << none
-                                << Entries{{"service/quillvane", "tok-1"}} << 1 << QJsonObject{{"quillvane", true}} << "usable";
+    QTest::newRow("one secret") << QJsonArray{quillvane("tok-1")} << none << Entries{{"service/quillvane", "tok-1"}}
+                                << 1 << QJsonObject{{"quillvane", true}} << "usable";
     // The first secret kept waits for the second: no write carries a secret about to leave.
-    QTest::newRow("two secrets, one write")
-        << QJsonArray{quillvane("tok-1"), own("sk-2")} << none
-        << Entries{{"service/quillvane", "tok-1"}, {"service/own", "sk-2"}} << 1
-        << QJsonObject{{"quillvane", true}, {"own", true}} << "usable";
-    QTest::newRow("keychain refuses") << QJsonArray{quillvane("tok-1"), own("sk-2")}
-                                      << std::make_optional(refused) << Entries{} << -1 << QJsonObject()
-                                      << "unusable";
+    QTest::newRow("two secrets, one write") << QJsonArray{quillvane("tok-1"), own("sk-2")} << none
+                                            << Entries{{"service/quillvane", "tok-1"}, {"service/own", "sk-2"}} << 1
+                                            << QJsonObject{{"quillvane", true}, {"own", true}} << "usable";
+    QTest::newRow("keychain refuses") << QJsonArray{quillvane("tok-1"), own("sk-2")} << std::make_optional(refused)
+                                      << Entries{} << -1 << QJsonObject() << "unusable";
 }
 
 void TestServiceSecrets::secretsMoveIntoTheKeychain()
@@ -265,8 +263,8 @@ void TestServiceSecrets::changedAddressForgetsTheSecret()
 void TestServiceSecrets::withoutStoreEverythingStaysInTheSettings()
 {
     Fixture fixture(nullptr);
-    QCOMPARE(fixture.secrets.status(),
-        (QJsonObject{{"keychain", "unusable"}, {"reason", "no system keychain was given"}}));
+    QCOMPARE(
+        fixture.secrets.status(), (QJsonObject{{"keychain", "unusable"}, {"reason", "no system keychain was given"}}));
     fixture.receive(listed({quillvane("tok-1"), own("")}));
     fixture.secrets.given("own", "sk-given");
     QTRY_VERIFY(!fixture.writes.isEmpty());

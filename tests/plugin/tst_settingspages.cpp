@@ -96,8 +96,9 @@ void TestSettingsPages::greetingSaysWhereTheSecretsAre_data()
     QTest::addColumn<QString>("heard");
 
     const QJsonObject question{{"id", 1}, {"service", "hosted"}, {"name", "Hosted"}};
-    QTest::newRow("no keychain") << false << QJsonObject()
-                                 << R"({"secret_store":{"keychain":"unusable","reason":"no system keychain was given"}})";
+    QTest::newRow("no keychain")
+        << false << QJsonObject()
+        << R"({"secret_store":{"keychain":"unusable","reason":"no system keychain was given"}})";
     QTest::newRow("keychain being read") << true << QJsonObject() << R"({"secret_store":{"keychain":"reading"}})";
     QTest::newRow("with a key's token") << true << question
                                         << R"({"key_token":{"id":1,"name":"Hosted","service":"hosted"},)"
@@ -165,8 +166,9 @@ void TestSettingsPages::checkAnswersThePageThatAsked_data()
 
     QTest::newRow("the service's own address") << QJsonObject{{"service_id", "own"}} << false;
     // The stored key goes only to the address it was stored with.
-    QTest::newRow("another address")
-        << QJsonObject{{"service_id", "own"}, {"openai_base_url", "http://127.0.0.1:10/v1"}} << true;
+    QTest::newRow("another address") << QJsonObject{{"service_id", "own"},
+        {"openai_base_url", "http://127.0.0.1:10/v1"}}
+                                     << true;
     QTest::newRow("another address, a key typed")
         << QJsonObject{{"openai_base_url", "http://127.0.0.1:10/v1"}, {"openai_api_key", "sk-typed"}} << false;
     QTest::newRow("the first OpenAI-compatible service, elsewhere")
@@ -186,7 +188,8 @@ void TestSettingsPages::checkAnswersThePageThatAsked()
     QTRY_COMPARE_WITH_TIMEOUT(fixture.heard.size(), 1, 15000);
     QTest::qWait(50);
     QCOMPARE(fixture.heard.size(), 1);
-    QVERIFY2(fixture.heard.first().startsWith("B " + kPrompt + R"( {"openai_check":{)"), qPrintable(fixture.heard.first()));
+    QVERIFY2(
+        fixture.heard.first().startsWith("B " + kPrompt + R"( {"openai_check":{)"), qPrintable(fixture.heard.first()));
     const QJsonObject outcome = QJsonDocument::fromJson(fixture.heard.first().section(' ', 2).toUtf8())
                                     .object()
                                     .value("openai_check")
