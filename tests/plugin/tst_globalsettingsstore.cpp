@@ -30,6 +30,8 @@ private slots:
     void nothingIsWrittenBeforeTheFirstObject();
     void aHeldWriteWaitsForItsRelease();
     void receivingReplacesTheWholeObject();
+    void typedReads_data();
+    void typedReads();
 };
 
 // The host replaces the object whole: a write before any has arrived would wipe what it holds.
@@ -107,6 +109,37 @@ void TestGlobalSettingsStore::receivingReplacesTheWholeObject()
     store.write({{"instructions", "x"}}, {});
     QCOMPARE(writes.count(), 1);
     QCOMPARE(sent(writes, 0).value("services").toArray().size(), 2);
+}
+
+void TestGlobalSettingsStore::typedReads_data()
+{
+    QTest::addColumn<QJsonObject>("settings");
+    QTest::addColumn<QString>("instructions");
+    QTest::addColumn<QString>("answerLanguage");
+    QTest::addColumn<QJsonObject>("marks");
+
+    QTest::newRow("nothing") << QJsonObject() << QString() << QString() << QJsonObject();
+    QTest::newRow("all there") << json(R"({"instructions":"Be brief.","answer_language":" German\n",)"
+                                       R"("keychain":{"own":true}})")
+                               << "Be brief."
+                               << "German" << json(R"({"own":true})");
+    // From a shared profile or a hand-edited file: a wrong type reads as nothing.
+    QTest::newRow("wrong types") << json(R"({"instructions":3,"answer_language":["x"],"keychain":"own"})") << QString()
+                                 << QString() << QJsonObject();
+}
+
+void TestGlobalSettingsStore::typedReads()
+{
+    QFETCH(QJsonObject, settings);
+    QFETCH(QString, instructions);
+    QFETCH(QString, answerLanguage);
+    QFETCH(QJsonObject, marks);
+
+    GlobalSettingsStore store;
+    store.receive(settings, QString());
+    QCOMPARE(store.instructions(), instructions);
+    QCOMPARE(store.answerLanguage(), answerLanguage);
+    QCOMPARE(store.keychainMarks(), marks);
 }
 
 QTEST_GUILESS_MAIN(TestGlobalSettingsStore)
