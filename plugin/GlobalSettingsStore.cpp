@@ -9,12 +9,32 @@ namespace {
 
 const QLatin1String kGlobalToken("quillvane_api_token");
 const QLatin1String kServices("services");
+// In the global settings, the services whose secret the keychain holds: the pages show them as
+// saved without ever receiving them.
+const QLatin1String kKeychainMarks("keychain");
+const QLatin1String kInstructions("instructions");
+const QLatin1String kAnswerLanguage("answer_language");
 
 } // namespace
 
 QJsonArray GlobalSettingsStore::services() const
 {
     return ServiceList::services(m_values);
+}
+
+QJsonObject GlobalSettingsStore::keychainMarks() const
+{
+    return m_values.value(kKeychainMarks).toObject();
+}
+
+QString GlobalSettingsStore::instructions() const
+{
+    return text(kInstructions);
+}
+
+QString GlobalSettingsStore::answerLanguage() const
+{
+    return text(kAnswerLanguage).trimmed();
 }
 
 void GlobalSettingsStore::receive(const QJsonObject &settings, const QString &knownToken)
@@ -32,7 +52,7 @@ void GlobalSettingsStore::writePending()
         write(std::exchange(m_pendingChanges, {}), std::exchange(m_pendingRemovals, {}));
 }
 
-void GlobalSettingsStore::write(const QJsonObject &changes, const QStringList &removals, Send send)
+void GlobalSettingsStore::write(const QJsonObject &changes, const QStringList &removals)
 {
     if (changes.isEmpty() && removals.isEmpty())
         return;
@@ -42,28 +62,44 @@ void GlobalSettingsStore::write(const QJsonObject &changes, const QStringList &r
         m_pendingRemovals += removals;
         return;
     }
-    m_values = ServiceList::withServices(m_values);
-    for (auto change = changes.begin(); change != changes.end(); ++change)
-        m_values.insert(change.key(), change.value());
-    for (const QString &key : removals + ServiceList::leftoverSecrets(m_values))
-        m_values.remove(key);
-    if (send == Send::Held) {
-        m_held = true;
-        return;
-    }
-    this->send();
+    merge(changes, removals);
+    send();
 }
 
-void GlobalSettingsStore::sendHeld()
+void GlobalSettingsStore::hold(const QJsonObject &changes)
+{
+    if (changes.isEmpty())
+        return;
+    if (!m_received) {
+        for (auto change = changes.begin(); change != changes.end(); ++change)
+            m_pendingChanges.insert(change.key(), change.value());
+        return;
+    }
+    merge(changes, {});
+    m_held = true;
+}
+
+void GlobalSettingsStore::release()
 {
     if (m_held)
         send();
 }
 
-void GlobalSettingsStore::changeServices(const QJsonArray &services)
+void GlobalSettingsStore::addService(const QJsonObject &service)
+{
+    QJsonArray list = services();
+    list.append(service);
+    m_values = ServiceList::withServices(m_values);
+    m_values.insert(kServices, list);
+}
+
+void GlobalSettingsStore::merge(const QJsonObject &changes, const QStringList &removals)
 {
     m_values = ServiceList::withServices(m_values);
-    m_values.insert(kServices, services);
+    for (auto change = changes.begin(); change != changes.end(); ++change)
+        m_values.insert(change.key(), change.value());
+    for (const QString &key : removals + ServiceList::leftoverSecrets(m_values))
+        m_values.remove(key);
 }
 
 void GlobalSettingsStore::send()

@@ -23,8 +23,13 @@ public:
     // As last received, with every change since merged in.
     const QJsonObject &values() const { return m_values; }
     QJsonArray services() const;
+    // The services whose secret the keychain holds, as {"<service id>": true}.
+    QJsonObject keychainMarks() const;
+    // The standing instructions for every prompt, and the language of the answer: "text" (the
+    // language of the text sent), "none", a language's name, or empty (no rule), trimmed.
+    QString instructions() const;
+    QString answerLanguage() const;
     QString text(QLatin1String key) const { return m_values.value(key).toString(); }
-    QJsonObject object(QLatin1String key) const { return m_values.value(key).toObject(); }
 
     // The host's object replaces what was held. Settings of the earlier kind without a token
     // keep knownToken, which the next write stores with its service.
@@ -32,25 +37,23 @@ public:
     // The writes asked for before the first object arrived, made into it: once it is received.
     void writePending();
 
-    // Whether a write goes to the host at once, or waits for sendHeld (or the next write made at
-    // once, which carries it too).
-    enum class Send {
-        Now,
-        Held,
-    };
-    void write(const QJsonObject &changes, const QStringList &removals, Send send = Send::Now);
-    // A held write goes now; nothing happens when none waits.
-    void sendHeld();
+    // Goes to the host at once, with whatever is held.
+    void write(const QJsonObject &changes, const QStringList &removals);
+    // Changes merged in now that wait for release(), or for the next write, which carries them.
+    void hold(const QJsonObject &changes);
+    // What is held goes now; nothing happens when nothing is.
+    void release();
 
-    // A list of services this process has changed but not written yet: the write that follows
-    // carries it.
-    void changeServices(const QJsonArray &services);
+    // A service added to the list, which only the next write stores: the secret it comes for is
+    // kept first.
+    void addService(const QJsonObject &service);
 
 signals:
     // The whole object to send to the host.
     void written(const QJsonObject &whole);
 
 private:
+    void merge(const QJsonObject &changes, const QStringList &removals);
     void send();
 
     QJsonObject m_values;

@@ -3,12 +3,10 @@
 
 #include "plugin/CopyChord.h"
 #include "plugin/KeyImages.h"
-#include "plugin/NoKeychain.h"
 #include "plugin/PromptTemplate.h"
 #include "plugin/QuillvaneUtils.h"
 #include "plugin/ServiceList.h"
 
-#include "api/OpenAiModelsCheck.h"
 #include "api/ServiceRequest.h"
 
 #include <QCoreApplication>
@@ -27,55 +25,23 @@ namespace {
 // How long after a capture no further key must ask for one before a window may take the focus.
 constexpr int kCaptureSettleMs = 100;
 
-// How long a key pressed before the keychain has answered waits for it: long enough for the
-// user to unlock a locked keychain.
-constexpr int kSecretWaitMs = 20000;
-// How long the end waits for a secret still on its way into the keychain.
-constexpr int kSecretsAtEndMs = 5000;
-
 const QLatin1String kSettings("settings");
 const QLatin1String kPrompt("prompt");
-const QLatin1String kGlobalToken("quillvane_api_token");
-const QLatin1String kServiceId("service_id");
-const QLatin1String kServices("services");
 // Where no copy chord can be sent: "show" the clipboard's text in a window, unsent (also when
 // missing), or "send" it as the selection, for users who copy before pressing the key.
 const QLatin1String kWithoutCopy("without_copy");
 const QLatin1String kSendClipboard("send");
-const QLatin1String kOpenAiService("openai");
-// What the settings page's connection check sends: the fields it shows, and the service they belong to.
-const QLatin1String kOpenAiBaseUrl("openai_base_url");
-const QLatin1String kOpenAiKey("openai_api_key");
-// Standing instructions for every prompt, and the language of the answer: "text" (the language
-// of the text sent), "none", or the name of a language. Without it there is no rule, as before
-// there was any: the settings page writes "text" when the user first sets up an OpenAI-compatible
-// service.
-const QLatin1String kInstructions("instructions");
-const QLatin1String kAnswerLanguage("answer_language");
-const QLatin1String kTextLanguage("text");
-const QLatin1String kNoLanguageRule("none");
+// From a settings page: {"check": "openai"} asks for a check of the connection to an
+// OpenAI-compatible service.
 const QLatin1String kCheck("check");
-const QLatin1String kCheckResult("openai_check");
-// In a check's result: the stored key stayed behind, as the address checked is not the one it was
-// stored with.
-const QLatin1String kKeyWithheld("key_withheld");
-const QLatin1String kGlobalSettingsChanged("global_settings_changed");
-// In the global settings, the services whose secret the keychain holds ({"<service id>": true}):
-// the pages show them as saved without ever receiving them.
-const QLatin1String kKeychainMarks("keychain");
-// To the pages: where the secrets are kept ({"keychain": "reading" | "usable" | "unusable",
-// "reason": ...}), and a secret asked for with Show.
-const QLatin1String kSecretStore("secret_store");
-const QLatin1String kRevealed("revealed");
+const QLatin1String kOpenAiService("openai");
 // From the pages: {"secret": service id, "value": ...} keeps a service's secret, {"reveal": service id}
 // asks for it.
 const QLatin1String kSecret("secret");
 const QLatin1String kValue("value");
 const QLatin1String kReveal("reveal");
-// Both ways: the question about a token a key brought ({"id", "service", "name"}; empty: none
-// waits), and a page's answer to it ({"id", "service", "answer": "use" | "discard"}).
+// A page's answer to the question about a token a key brought.
 const QLatin1String kKeyToken("key_token");
-const QLatin1String kQuestionService("service");
 const QLatin1String kFreePromptAction("io.quillvane.plugin.bringup");
 const QLatin1String kPromptAction("io.quillvane.plugin.prompt");
 const QLatin1String kInMultiAction("isInMultiAction");
@@ -86,12 +52,6 @@ const QLatin1String kTicks("ticks");
 QString tokenFrom(const QJsonObject &object, QLatin1String key)
 {
     return object.value(key).toString().trimmed();
-}
-
-// A service's entry in the keychain.
-QString entryOf(const QString &serviceId)
-{
-    return QStringLiteral("service/") + serviceId;
 }
 
 } // namespace
@@ -109,9 +69,11 @@ QuillvanePlugin::QuillvanePlugin(PluginUi &ui, QNetworkAccessManager &network, Q
 QuillvanePlugin::QuillvanePlugin(PluginUi &ui, QNetworkAccessManager &network, SecretStore *secrets, QObject *parent)
     : QObject(parent)
     , m_ui(ui)
-    , m_ownStore(secrets ? nullptr : std::make_unique<NoKeychain>(QString()))
-    , m_secrets(secrets ? *secrets : *m_ownStore, kSecretWaitMs)
-    , m_hasStore(secrets != nullptr)
+    , m_serviceSecrets(m_settings, secrets)
+    , m_secrets(m_serviceSecrets.keychain())
+    , m_services(m_registry, m_settings, m_serviceSecrets)
+    , m_pages(m_settings, m_serviceSecrets, network)
+    , m_keyTokens(m_settings, m_serviceSecrets, m_pages)
     , m_keys([this](const QString &context) { return button(context); }, this)
     // Another key tapped right after a capture is captured before any window takes the focus.
     , m_clipboard([this] { return m_ui.focusedWindowSelection(); }, kCaptureSettleMs)
@@ -119,14 +81,11 @@ QuillvanePlugin::QuillvanePlugin(PluginUi &ui, QNetworkAccessManager &network, S
     , m_network(network)
 {
     connectKeys();
+    connectSettings();
     connect(&m_clipboard, &ClipboardTurns::settled, this, [this] { m_ui.bringForward(); });
     connect(&m_clipboard, &ClipboardTurns::logMessage, this,
         [this](const QString &message) { emit sendLogMessage(message); });
     connect(&m_run, &PromptRun::logMessage, this, [this](const QString &message) { emit sendLogMessage(message); });
-    connect(&m_secrets, &PluginSecrets::keychainChanged, this, &QuillvanePlugin::keychainChanged);
-    connect(&m_settings, &GlobalSettingsStore::written, this, &QuillvanePlugin::globalSettingsWritten);
-    if (!secrets)
-        m_secrets.doWithout(tr("no system keychain was given"));
 }
 
 // The host's commands take non-const references: each goes out with copies.
@@ -150,11 +109,18 @@ PromptRun::Plugin QuillvanePlugin::forRuns()
         [this] { return m_settings.text(kWithoutCopy) != kSendClipboard; }, [this] { return m_hostGone; }};
 }
 
-// Checks still running go before the manager their requests run through.
-QuillvanePlugin::~QuillvanePlugin()
+void QuillvanePlugin::connectSettings()
 {
-    qDeleteAll(findChildren<OpenAiModelsCheck *>(Qt::FindDirectChildrenOnly));
+    connect(&m_secrets, &PluginSecrets::keychainChanged, this, &QuillvanePlugin::keychainChanged);
+    connect(&m_settings, &GlobalSettingsStore::written, this, &QuillvanePlugin::globalSettingsWritten);
+    connect(&m_pages, &SettingsPages::messageReady, this, [this](QString context, QString action, QJsonObject message) {
+        emit sendToPropertyInspector(action, context, message);
+    });
+    connect(&m_keyTokens, &KeyTokenQuestion::keyCleaned, this,
+        [this](QString context, QJsonObject settings) { emit setSettings(settings, context); });
 }
+
+QuillvanePlugin::~QuillvanePlugin() = default;
 
 // Also the road of a termination signal, which may come before or after the host has gone: the
 // plugin ends once.
@@ -178,18 +144,11 @@ void QuillvanePlugin::hostClosed()
 // Leaves every event loop once no late copy can land, so that main returns and the application
 // object is destroyed: Qt then hands the clipboard this process may own (the user's content, put
 // back by a capture) to the system or a clipboard manager instead of dropping it. exit() rather
-// than quit(), which a window could refuse.
-// A secret on its way into the keychain gets there first: the page that gave it has kept no copy.
-// One the keychain has not taken by then goes to the host's settings instead, and the pages hear why.
+// than quit(), which a window could refuse. The secrets on their way into the keychain go first.
 void QuillvanePlugin::leave()
 {
-    m_secrets.whenIdle(kSecretsAtEndMs, [this] {
-        if (m_hostClosed && !m_secrets.idle())
-            qInfo("A secret a settings page gave is lost: the host closed the connection before the system "
-                  "keychain took it");
-        m_secrets.giveUp(tr("the system keychain did not answer before the plugin ended"));
-        m_clipboard.afterLateCopies(this, [] { QCoreApplication::exit(0); });
-    });
+    m_serviceSecrets.end([this] { return m_hostClosed; },
+        [this] { m_clipboard.afterLateCopies(this, [] { QCoreApplication::exit(0); }); });
 }
 
 // A human press lasts about a tenth of a second before the release: time enough to open the
@@ -270,60 +229,6 @@ void QuillvanePlugin::touchTap(QString &context, QString &action, QJsonObject &p
         m_run.openFreePrompt(context, action);
 }
 
-PluginUi::SettingsProvider QuillvanePlugin::settingsProvider(const QString &context) const
-{
-    // A window may outlive the plugin as the program ends: it then sends with nothing.
-    const QPointer<const QuillvanePlugin> guard(this);
-    return [guard, context] { return guard ? guard->serviceSettings(context) : ServiceSettings(); };
-}
-
-ServiceSettings QuillvanePlugin::serviceSettings(const QString &context) const
-{
-    const ButtonRecord record = button(context);
-    const QJsonObject service = serviceOf(record);
-    ServiceSettings settings
-        = ServiceList::settingsOf(ServiceList::withSecret(service, secretOf(service)), record.model);
-    settings.temperature = record.temperature;
-    settings.instructions = standingInstructions();
-    return settings;
-}
-
-// With no service at all (a list emptied by hand), the Quillvane service without a token: its
-// window then asks for one.
-QJsonObject QuillvanePlugin::serviceOf(const ButtonRecord &record) const
-{
-    const QJsonArray services = m_settings.services();
-    const QJsonObject own = ServiceList::find(services, record.serviceId);
-    if (!own.isEmpty())
-        return own;
-    return services.isEmpty() ? QJsonObject() : services.first().toObject();
-}
-
-bool QuillvanePlugin::usesRemovedService(const QString &context) const
-{
-    const QString id = button(context).serviceId;
-    return !id.isEmpty() && ServiceList::find(m_settings.services(), id).isEmpty();
-}
-
-QString QuillvanePlugin::quillvaneToken() const
-{
-    const QJsonArray services = m_settings.services();
-    const int index = ServiceList::firstQuillvane(services);
-    return index < 0 ? QString() : secretOf(services.at(index).toObject());
-}
-
-QString QuillvanePlugin::standingInstructions() const
-{
-    using Rule = ServiceSettings::AnswerLanguage;
-    const QString language = tokenFrom(m_settings.values(), kAnswerLanguage);
-    Rule rule = Rule::Named;
-    if (language == kTextLanguage)
-        rule = Rule::TextLanguage;
-    else if (language.isEmpty() || language == kNoLanguageRule)
-        rule = Rule::NoRule;
-    return ServiceSettings::standingInstructions(m_settings.text(kInstructions), rule, language);
-}
-
 void QuillvanePlugin::willAppear(QString &context, QString &action, QJsonObject &payload)
 {
     m_registry.add(context, action, payload);
@@ -347,43 +252,23 @@ void QuillvanePlugin::didReceiveGlobalSettings(QJsonObject &payload)
     qDebug() << Q_FUNC_INFO << payload.toVariantMap();
     if (!payload.contains(kSettings))
         return;
-    const QJsonArray servicesBefore = m_settings.isReceived() ? m_settings.services() : QJsonArray();
-    m_settings.receive(payload.value(kSettings).toObject(), settingsToken());
-    if (!quillvaneToken().isEmpty())
-        qInfo() << "Found Quillvane API Token in global settings";
-    m_settings.writePending();
-    forgetMovedSecrets(servicesBefore);
+    m_serviceSecrets.received(payload.value(kSettings).toObject());
     readSecrets();
-    for (const auto &run : std::exchange(m_afterGlobalSettings, {}))
-        run();
-    const QJsonArray services = m_settings.services();
-    for (const QString &id : m_unplacedSecrets.keys()) {
-        if (!ServiceList::find(services, id).isEmpty())
-            keepGivenSecret(id, m_unplacedSecrets.value(id));
-    }
-    settleKeyTokens();
-    migrateSecrets();
-    markKeychainEntries();
-    dropLeftoverSecrets();
+    m_serviceSecrets.placeGiven();
+    m_keyTokens.settle();
+    m_serviceSecrets.settle();
 }
 
 void QuillvanePlugin::propertyInspectorDidAppear(QString &context, QString &action, QJsonObject &)
 {
-    m_openPages.insert(context, action);
+    m_pages.opened(context, action);
     readSecrets();
-    // Where the secrets are, never what they are: the page asks for one when the user says Show.
-    QJsonObject message{{kSecretStore, secretStoreStatus()}};
-    const QJsonObject question = keyTokenQuestion();
-    if (!question.isEmpty())
-        message.insert(kKeyToken, question);
-    else
-        m_keyTokenAsked = {}; // asked again once the keychain has been read
-    emit sendToPropertyInspector(action, context, message);
+    m_pages.greet(context, action, m_keyTokens.forNewPage());
 }
 
 void QuillvanePlugin::propertyInspectorDidDisappear(QString &context, QString &, QJsonObject &)
 {
-    m_openPages.remove(context);
+    m_pages.closed(context);
 }
 
 void QuillvanePlugin::didReceiveSettings(QString &context, QString &action, QJsonObject &payload)
@@ -405,344 +290,25 @@ void QuillvanePlugin::didReceiveSettings(QString &context, QString &action, QJso
     noteKeyToken(context, settings);
 }
 
-// Key settings travel with exported and shared profiles: a token on a key may be anyone's. It
-// is held, unused, until the user says on a settings page what becomes of it (Use, Discard);
-// meanwhile the key works as if it had none. Earlier versions copied a key's token into the
-// global settings at once, so a genuine upgrade finds it there and has nothing to answer.
+// A key's token waits for the user's word; whether it is the user's own is known once the
+// keychain has read the entry it would go to.
 void QuillvanePlugin::noteKeyToken(const QString &context, const QJsonObject &settings)
 {
-    const std::optional<KeyTokens::Key> clean = m_keyTokens.found(context, settings);
-    if (clean)
-        cleanKeys({*clean});
+    m_keyTokens.note(context, settings);
     readSecrets();
-    settleKeyTokens();
+    m_keyTokens.settle();
 }
 
-// A held token that the service it would go to already has is the user's own: it only leaves
-// its keys. Whether the service has it is known once the keychain has been read.
-void QuillvanePlugin::settleKeyTokens()
-{
-    if (!m_settings.isReceived() || m_secrets.keychain() == PluginSecrets::Keychain::Reading)
-        return;
-    const QJsonObject service = keyTokenService();
-    const bool listed = !ServiceList::find(m_settings.services(), ServiceList::id(service)).isEmpty();
-    const QString secret = listed ? secretOf(service) : QString();
-    if (const std::optional<KeyTokens::Waiting> held = m_keyTokens.holding(secret); held && !secret.isEmpty())
-        cleanKeys(m_keyTokens.answer(held->id));
-    tellKeyTokenQuestion();
-}
-
-// The first Quillvane service of the list; where the user has removed every one, the one Use
-// would add.
-QJsonObject QuillvanePlugin::keyTokenService() const
-{
-    const QJsonArray services = m_settings.services();
-    const int index = ServiceList::firstQuillvane(services);
-    return index >= 0 ? services.at(index).toObject() : ServiceList::newQuillvaneService(services, QString());
-}
-
-// {"id": the held token's number, "service": the id of the service it would go to, "name": its
-// name}, never the token; empty when nothing waits.
-QJsonObject QuillvanePlugin::keyTokenQuestion() const
-{
-    const std::optional<KeyTokens::Waiting> held = m_keyTokens.first();
-    if (!held || !m_settings.isReceived() || m_secrets.keychain() == PluginSecrets::Keychain::Reading)
-        return {};
-    const QJsonObject service = keyTokenService();
-    return {{QLatin1String("id"), held->id}, {kQuestionService, ServiceList::id(service)},
-        {QLatin1String("name"), service.value(QLatin1String("name")).toString()}};
-}
-
-void QuillvanePlugin::tellKeyTokenQuestion()
-{
-    const QJsonObject question = keyTokenQuestion();
-    if (question == m_keyTokenAsked)
-        return;
-    m_keyTokenAsked = question;
-    tellOpenPages({{kKeyToken, question}});
-}
-
-// {"key_token": {"id": ..., "answer": "use" | "discard", "service": ...}} from a page, answering
-// the question it was shown. An answer to a question no longer asked (already answered, or for
-// another service since) changes nothing: the page hears the question of now.
-void QuillvanePlugin::answerKeyToken(const QString &context, const QString &action, const QJsonObject &answer)
-{
-    const QJsonObject question = keyTokenQuestion();
-    const QString said = answer.value(QLatin1String("answer")).toString();
-    const bool asked = !question.isEmpty() && answer.value(QLatin1String("id")) == question.value(QLatin1String("id"))
-        && answer.value(kQuestionService) == question.value(kQuestionService);
-    if (!asked || (said != QLatin1String("use") && said != QLatin1String("discard"))) {
-        QJsonObject message{{kKeyToken, question}};
-        QString pageAction = action;
-        QString pageContext = context;
-        emit sendToPropertyInspector(pageAction, pageContext, message);
-        return;
-    }
-    const QString token = m_keyTokens.first()->token;
-    const QList<KeyTokens::Key> keys = m_keyTokens.answer(question.value(QLatin1String("id")).toInt());
-    if (said == QLatin1String("discard")) {
-        qInfo() << "Discarded the API token a key brought";
-        cleanKeys(keys);
-        settleKeyTokens();
-        return;
-    }
-    const QJsonObject service = keyTokenService();
-    QJsonArray services = m_settings.services();
-    if (ServiceList::find(services, ServiceList::id(service)).isEmpty()) {
-        services.append(service);
-        m_settings.changeServices(services);
-    }
-    qInfo() << "Updating Quillvane API Token";
-    QPointer<QuillvanePlugin> guard(this);
-    // The token is kept (in the keychain, or else in the global settings) before it leaves its
-    // keys: it is in one place or the other at every moment.
-    keepSecret(ServiceList::id(service), token, [guard, keys] {
-        if (guard)
-            guard->cleanKeys(keys);
-    });
-    settleKeyTokens();
-}
-
-void QuillvanePlugin::cleanKeys(const QList<KeyTokens::Key> &keys)
-{
-    for (const KeyTokens::Key &key : keys) {
-        qInfo() << "Removing the API token from the settings of context" << key.context;
-        QString context = key.context;
-        QJsonObject rest = key.settingsWithoutToken;
-        emit setSettings(rest, context);
-    }
-}
-
-// The token the global settings themselves hold, never the keychain's: only that one may be
-// written back into them.
-QString QuillvanePlugin::settingsToken() const
-{
-    const QJsonArray services = m_settings.services();
-    const int index = ServiceList::firstQuillvane(services);
-    return index < 0 ? QString() : ServiceList::secret(services.at(index).toObject());
-}
-
-// What the keychain holds for the service, else what the global settings hold (where there is
-// no keychain, or the secret has not moved yet).
-QString QuillvanePlugin::secretOf(const QJsonObject &service) const
-{
-    if (const std::optional<QString> kept = m_secrets.value(entryOf(ServiceList::id(service))))
-        return *kept;
-    return ServiceList::secret(service);
-}
-
-// An entry is read once, the first time the settings mark it or hold a secret to move into it (a
-// key's token would go to the first Quillvane service). The keychain's library and its session
-// bus are loaded only then: settings that hold no secret load none of it, until a settings page
-// is shown, which reads every service's entry to say whether the keychain answers.
 void QuillvanePlugin::readSecrets()
 {
-    if (!m_hasStore || !m_settings.isReceived())
-        return;
-    const bool everyEntry = !m_openPages.isEmpty();
-    QStringList entries;
-    for (const QJsonValue &item : m_settings.services()) {
-        const QJsonObject service = item.toObject();
-        if (everyEntry || !ServiceList::secret(service).isEmpty())
-            entries.append(entryOf(ServiceList::id(service)));
-    }
-    if (m_keyTokens.first())
-        entries.append(entryOf(ServiceList::id(keyTokenService())));
-    for (const QString &id : m_settings.object(kKeychainMarks).keys())
-        entries.append(entryOf(id));
-    m_secrets.read(entries);
-}
-
-// Into the keychain, read back; where that fails, into the global settings as before: a secret
-// given is never dropped.
-void QuillvanePlugin::keepSecret(const QString &id, const QString &value, const std::function<void()> &done)
-{
-    QPointer<QuillvanePlugin> guard(this);
-    m_secrets.keep(entryOf(id), value, [guard, id, value, done](bool kept) {
-        if (!guard)
-            return;
-        if (kept)
-            guard->secretKept(id, value);
-        else
-            guard->secretInSettings(id, value);
-        if (done)
-            done();
-    });
-}
-
-// The global settings then hold only the mark. A different secret there came later and moves
-// next. The members of the earlier single configuration lose it as well (writeGlobalSettings).
-void QuillvanePlugin::secretKept(const QString &id, const QString &value)
-{
-    qInfo("Kept the secret of service %s in the system keychain", qPrintable(id));
-    QJsonObject marks = m_settings.object(kKeychainMarks);
-    marks.insert(id, !value.isEmpty());
-    QJsonObject changes{{kKeychainMarks, marks}};
-    QJsonArray services = m_settings.services();
-    for (int i = 0; i < services.size(); ++i) {
-        const QJsonObject service = services.at(i).toObject();
-        const QString inSettings = ServiceList::secret(service);
-        if (ServiceList::id(service) == id && !inSettings.isEmpty() && inSettings == value) {
-            services[i] = ServiceList::withSecret(service, QString());
-            changes.insert(kServices, services);
-        }
-    }
-    // While other secrets are still on their way out of the settings, the settings are written
-    // once they all are: no write carries again a secret about to leave them.
-    const bool hold = m_migrating.contains(id) && m_migrating.size() > 1;
-    m_settings.write(changes, {}, hold ? GlobalSettingsStore::Send::Held : GlobalSettingsStore::Send::Now);
-}
-
-void QuillvanePlugin::secretInSettings(const QString &id, const QString &value)
-{
-    if (m_secrets.keychain() == PluginSecrets::Keychain::Unusable && !m_secrets.unusableReason().isEmpty())
-        qInfo("The secret of service %s stays in the Stream Deck settings: %s", qPrintable(id),
-            qPrintable(m_secrets.unusableReason()));
-    QJsonObject changes;
-    QJsonArray services = m_settings.services();
-    for (int i = 0; i < services.size(); ++i) {
-        const QJsonObject service = services.at(i).toObject();
-        if (ServiceList::id(service) == id) {
-            services[i] = ServiceList::withSecret(service, value);
-            changes.insert(kServices, services);
-        }
-    }
-    if (!changes.contains(kServices) && ServiceList::find(services, id).isEmpty())
-        qInfo("The secret of service %s was dropped: the settings hold no such service", qPrintable(id));
-    QJsonObject marks = m_settings.object(kKeychainMarks);
-    if (marks.contains(id)) {
-        marks.remove(id);
-        changes.insert(kKeychainMarks, marks);
-    }
-    m_settings.write(changes, {});
-}
-
-// A secret goes only where it was given for: a service whose Base URL (or kind) changed forgets
-// its secret, in the keychain and in the settings, and the user types it again for the new place.
-void QuillvanePlugin::forgetMovedSecrets(const QJsonArray &before)
-{
-    QJsonArray services = m_settings.services();
-    const QJsonObject marks = m_settings.object(kKeychainMarks);
-    QStringList moved;
-    bool inSettings = false;
-    for (int i = 0; i < services.size(); ++i) {
-        const QJsonObject service = services.at(i).toObject();
-        const QString id = ServiceList::id(service);
-        const QJsonObject earlier = ServiceList::find(before, id);
-        if (earlier.isEmpty() || !ServiceList::destinationChanged(earlier, service))
-            continue;
-        if (secretOf(service).isEmpty() && !marks.contains(id))
-            continue;
-        moved.append(id);
-        inSettings = inSettings || !ServiceList::secret(service).isEmpty();
-        services[i] = ServiceList::withSecret(service, QString());
-    }
-    if (inSettings)
-        m_settings.write({{kServices, services}}, {});
-    for (const QString &id : std::as_const(moved)) {
-        qInfo("Service %s now sends to another address: its secret is forgotten", qPrintable(id));
-        keepSecret(id, QString(), {});
-    }
-}
-
-// Secrets that earlier versions, or a run without a keychain, left in the global settings move
-// into the keychain; they leave the settings only once the keychain has given them back.
-void QuillvanePlugin::migrateSecrets()
-{
-    if (!m_settings.isReceived() || m_secrets.keychain() != PluginSecrets::Keychain::Usable)
-        return;
-    for (const QJsonValue &item : m_settings.services()) {
-        const QJsonObject service = item.toObject();
-        const QString id = ServiceList::id(service);
-        const QString value = ServiceList::secret(service);
-        if (id.isEmpty() || value.isEmpty() || m_migrating.contains(id))
-            continue;
-        m_migrating.insert(id);
-        qInfo("Moving the secret of service %s from the Stream Deck settings into the system keychain", qPrintable(id));
-        QPointer<QuillvanePlugin> guard(this);
-        keepSecret(id, value, [guard, id] {
-            if (!guard)
-                return;
-            guard->m_migrating.remove(id);
-            if (guard->m_migrating.isEmpty())
-                guard->m_settings.sendHeld();
-        });
-    }
-}
-
-// The marks follow what the keychain holds: a host may have lost them, the user may have
-// emptied the keychain. A service removed from the list takes its secret with it.
-void QuillvanePlugin::markKeychainEntries()
-{
-    if (!m_settings.isReceived() || m_secrets.keychain() != PluginSecrets::Keychain::Usable)
-        return;
-    const QJsonArray services = m_settings.services();
-    QJsonObject marks = m_settings.object(kKeychainMarks);
-    const QJsonObject before = marks;
-    for (const QString &id : before.keys()) {
-        if (ServiceList::find(services, id).isEmpty()) {
-            marks.remove(id);
-            if (m_secrets.holds(entryOf(id)))
-                m_secrets.keep(entryOf(id), QString(), [](bool) {});
-        }
-    }
-    for (const QJsonValue &service : services) {
-        const QString id = ServiceList::id(service.toObject());
-        if (m_secrets.holds(entryOf(id)))
-            marks.insert(id, true);
-        else if (!m_migrating.contains(id))
-            marks.remove(id);
-    }
-    if (marks != before)
-        m_settings.write({{kKeychainMarks, marks}}, {});
-}
-
-// A secret the earlier members still hold after it moved, was replaced or lost its service (a
-// page's write carries them along) leaves the settings file without waiting for another write;
-// but not before the keychain has answered, nor while secrets move out: their own write drops
-// it, and no write carries again a secret about to leave.
-void QuillvanePlugin::dropLeftoverSecrets()
-{
-    if (!m_settings.isReceived() || m_secrets.keychain() == PluginSecrets::Keychain::Reading || !m_migrating.isEmpty())
-        return;
-    m_settings.write({}, ServiceList::leftoverSecrets(m_settings.values()));
+    m_serviceSecrets.read(m_pages.anyOpen(), m_keyTokens.serviceAsked());
 }
 
 void QuillvanePlugin::keychainChanged()
 {
-    tellOpenPages({{kSecretStore, secretStoreStatus()}});
-    settleKeyTokens();
-    migrateSecrets();
-    markKeychainEntries();
-    dropLeftoverSecrets();
-}
-
-QJsonObject QuillvanePlugin::secretStoreStatus() const
-{
-    switch (m_secrets.keychain()) {
-    case PluginSecrets::Keychain::Reading:
-        return {{kKeychainMarks, QLatin1String("reading")}};
-    case PluginSecrets::Keychain::Usable:
-        return {{kKeychainMarks, QLatin1String("usable")}};
-    case PluginSecrets::Keychain::Unusable:
-        break;
-    }
-    return {{kKeychainMarks, QLatin1String("unusable")}, {QLatin1String("reason"), m_secrets.unusableReason()}};
-}
-
-// Only to a page on screen, which asked for it over its own connection.
-void QuillvanePlugin::reveal(const QString &context, const QString &action, const QString &id)
-{
-    QPointer<QuillvanePlugin> guard(this);
-    m_secrets.whenRead([guard, context, action, id](bool) {
-        if (!guard || !guard->m_openPages.contains(context))
-            return;
-        const QJsonObject service = ServiceList::find(guard->m_settings.services(), id);
-        QJsonObject message{{kRevealed, QJsonObject{{kSecret, id}, {kValue, guard->secretOf(service)}}}};
-        QString pageAction = action;
-        QString pageContext = context;
-        emit guard->sendToPropertyInspector(pageAction, pageContext, message);
-    });
+    m_pages.tellSecretStore();
+    m_keyTokens.settle();
+    m_serviceSecrets.settle();
 }
 
 void QuillvanePlugin::globalSettingsWritten(const QJsonObject &settings)
@@ -750,19 +316,7 @@ void QuillvanePlugin::globalSettingsWritten(const QJsonObject &settings)
     // A copy: receivers get a non-const reference.
     QJsonObject whole = settings;
     emit setGlobalSettings(whole, m_pluginUUID);
-    // Hosts need not tell open settings pages of the plugin's writes, and a page writes its own
-    // edits into the settings it reads: told of the change, it reads them again.
-    tellOpenPages({{kGlobalSettingsChanged, true}});
-}
-
-void QuillvanePlugin::tellOpenPages(const QJsonObject &message)
-{
-    for (auto page = m_openPages.cbegin(); page != m_openPages.cend(); ++page) {
-        QString action = page.value();
-        QString context = page.key();
-        QJsonObject copy = message;
-        emit sendToPropertyInspector(action, context, copy);
-    }
+    m_pages.settingsWritten();
 }
 
 void QuillvanePlugin::sendToPlugin(QString &context, QString &action, QJsonObject &payload)
@@ -770,85 +324,11 @@ void QuillvanePlugin::sendToPlugin(QString &context, QString &action, QJsonObjec
     // The payload may carry a secret: its keys only.
     qDebug() << Q_FUNC_INFO << context << action << payload.keys();
     if (payload.value(kCheck).toString() == kOpenAiService)
-        checkService(context, action, payload);
-    if (payload.value(kSecret).isString() && payload.value(kValue).isString()) {
-        const QString id = payload.value(kSecret).toString();
-        const QString value = tokenFrom(payload, kValue);
-        QPointer<QuillvanePlugin> guard(this);
-        afterGlobalSettings([guard, id, value] {
-            if (guard)
-                guard->keepGivenSecret(id, value);
-        });
-    }
+        m_pages.check(context, action, payload);
+    if (payload.value(kSecret).isString() && payload.value(kValue).isString())
+        m_serviceSecrets.given(payload.value(kSecret).toString(), tokenFrom(payload, kValue));
     if (payload.value(kReveal).isString())
-        reveal(context, action, payload.value(kReveal).toString());
+        m_pages.reveal(context, action, payload.value(kReveal).toString());
     if (payload.value(kKeyToken).isObject())
-        answerKeyToken(context, action, payload.value(kKeyToken).toObject());
-}
-
-// A secret goes to a service of the list, whose id the page names. A page that has just added
-// the service may name it before its settings arrive: the secret waits for them.
-void QuillvanePlugin::keepGivenSecret(const QString &id, const QString &value)
-{
-    if (ServiceList::find(m_settings.services(), id).isEmpty()) {
-        qInfo("A settings page gave a secret for service %s, which the settings do not hold yet", qPrintable(id));
-        m_unplacedSecrets.insert(id, value);
-        return;
-    }
-    m_unplacedSecrets.remove(id);
-    qInfo("A settings page gave the secret of service %s", qPrintable(id));
-    keepSecret(id, value, {});
-}
-
-void QuillvanePlugin::afterGlobalSettings(const std::function<void()> &run)
-{
-    if (m_settings.isReceived())
-        run();
-    else
-        m_afterGlobalSettings.append(run);
-}
-
-// The page sends the address and key it shows, which may not have reached the global
-// settings yet; what it leaves out comes from the service it names ("service_id"), or without
-// one from the first OpenAI-compatible service.
-void QuillvanePlugin::checkService(const QString &context, const QString &action, const QJsonObject &request)
-{
-    qInfo() << "Checking the connection to the OpenAI-compatible service";
-    const QJsonArray services = m_settings.services();
-    QJsonObject service = ServiceList::find(services, tokenFrom(request, kServiceId));
-    for (int i = 0; i < services.size() && service.isEmpty(); ++i) {
-        if (ServiceList::settingsOf(services.at(i).toObject(), {}).service == ServiceSettings::Service::OpenAi)
-            service = services.at(i).toObject();
-    }
-    const ServiceSettings stored = ServiceList::settingsOf(ServiceList::withSecret(service, secretOf(service)), {});
-    const QString baseUrl
-        = request.contains(kOpenAiBaseUrl) ? tokenFrom(request, kOpenAiBaseUrl) : stored.openAiBaseUrl;
-    // The stored key goes only to the address it was stored with: another one needs it typed.
-    const bool storedKeyFits = ServiceList::sameBaseUrl(baseUrl, stored.openAiBaseUrl);
-    const bool typed = request.contains(kOpenAiKey);
-    const QString key = typed ? tokenFrom(request, kOpenAiKey) : (storedKeyFits ? stored.openAiApiKey : QString());
-    const bool keyWithheld = !typed && !storedKeyFits && !stored.openAiApiKey.isEmpty();
-    if (keyWithheld)
-        qInfo() << "Connection check without the stored API key: it was stored for another Base URL";
-    auto *check = new OpenAiModelsCheck(m_network, this);
-    connect(check, &OpenAiModelsCheck::finished, this,
-        [this, check, context, action, keyWithheld](int models, QString error) {
-            check->deleteLater();
-            QJsonObject outcome;
-            if (keyWithheld)
-                outcome.insert(kKeyWithheld, true);
-            if (error.isEmpty()) {
-                qInfo() << "Connection check: the service lists" << models << "models";
-                outcome.insert(QLatin1String("models"), models);
-            } else {
-                // The text may quote the address, and an address may hold a password.
-                qInfo() << "Connection check failed";
-                outcome.insert(QLatin1String("error"), error);
-            }
-            QJsonObject message{{kCheckResult, outcome}};
-            QString pageAction = action;
-            QString pageContext = context;
-            emit sendToPropertyInspector(pageAction, pageContext, message);
-        });
-    check->start(baseUrl, key);
+        m_keyTokens.answer(context, action, payload.value(kKeyToken).toObject());
 }

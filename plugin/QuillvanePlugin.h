@@ -6,13 +6,16 @@
 #include "plugin/GlobalSettingsStore.h"
 #include "plugin/KeyDisplay.h"
 #include "plugin/KeyRegistry.h"
-#include "plugin/KeyTokens.h"
+#include "plugin/KeyServices.h"
+#include "plugin/KeyTokenQuestion.h"
 #include "plugin/PluginSecrets.h"
 #include "plugin/PluginUi.h"
 #include "plugin/Presets.h"
 #include "plugin/PromptRun.h"
 #include "plugin/PromptTemplate.h"
 #include "plugin/QuillvaneUtils.h"
+#include "plugin/ServiceSecrets.h"
+#include "plugin/SettingsPages.h"
 #include "streamdeck/ESDSDKTarget.h"
 
 #include <QHash>
@@ -33,9 +36,10 @@
 class QNetworkAccessManager;
 class SecretStore;
 
-// The plugin's own logic: the registry of visible keys, the API token and the reaction to
-// key releases. It talks to the host only through its slots and signals, and to the user
-// only through the PluginUi it is given.
+// The plugin's own logic: it builds and wires the parts (the registry of visible keys, the
+// global settings, the services' secrets, the settings pages) and routes each host event to
+// them; the reaction to key releases. It talks to the host only through its slots and signals,
+// and to the user only through the PluginUi it is given.
 class QuillvanePlugin final : public QObject
 {
     Q_OBJECT
@@ -56,7 +60,7 @@ public:
     // What a window opened by this key sends with now: the key's service from the global
     // settings' list (the first when it has none, or when its own was removed), that service's
     // address and credentials, and the key's model over the service's.
-    ServiceSettings serviceSettings(const QString &context) const;
+    ServiceSettings serviceSettings(const QString &context) const { return m_services.settings(context); }
 
     // The side of the key images the plugin draws, 72 or 144 (KeyImages::sizeForHost).
     void setKeyImageSize(int pixels) { m_keys.feedback().setImageSize(pixels); }
@@ -105,61 +109,30 @@ signals:
 private:
     QuillvanePlugin(PluginUi &ui, QNetworkAccessManager &network, SecretStore *secrets, QObject *parent);
 
-    // Windows read the settings when the user sends, not when they open: they may change meanwhile.
-    PluginUi::SettingsProvider settingsProvider(const QString &context) const;
+    PluginUi::SettingsProvider settingsProvider(const QString &context) const
+    {
+        return m_services.settingsProvider(context);
+    }
     void connectKeys();
+    void connectSettings();
     PromptRun::Plugin forRuns();
-    QString standingInstructions() const;
     void leave();
-    void checkService(const QString &context, const QString &action, const QJsonObject &request);
     void noteKeyToken(const QString &context, const QJsonObject &settings);
-    void settleKeyTokens();
-    QJsonObject keyTokenService() const;
-    QJsonObject keyTokenQuestion() const;
-    void tellKeyTokenQuestion();
-    void answerKeyToken(const QString &context, const QString &action, const QJsonObject &answer);
-    void cleanKeys(const QList<KeyTokens::Key> &keys);
-    QJsonObject serviceOf(const ButtonRecord &record) const;
-    bool usesRemovedService(const QString &context) const;
-    QString quillvaneToken() const;
+    bool usesRemovedService(const QString &context) const { return m_services.usesRemovedService(context); }
 
     void globalSettingsWritten(const QJsonObject &settings);
-    QString settingsToken() const;
-    QString secretOf(const QJsonObject &service) const;
     void readSecrets();
-    void keepGivenSecret(const QString &id, const QString &value);
-    void afterGlobalSettings(const std::function<void()> &run);
-    void keepSecret(const QString &id, const QString &value, const std::function<void()> &done);
-    void secretKept(const QString &id, const QString &value);
-    void secretInSettings(const QString &id, const QString &value);
-    void forgetMovedSecrets(const QJsonArray &before);
-    void migrateSecrets();
-    void markKeychainEntries();
-    void dropLeftoverSecrets();
     void keychainChanged();
-    QJsonObject secretStoreStatus() const;
-    void tellOpenPages(const QJsonObject &message);
-    void reveal(const QString &context, const QString &action, const QString &id);
 
     PluginUi &m_ui;
     KeyRegistry m_registry;
-    // Only where no store is given.
-    std::unique_ptr<SecretStore> m_ownStore;
-    PluginSecrets m_secrets;
-    bool m_hasStore = false;
-    // Secrets a page gave for a service the settings do not hold yet, by service id.
-    QMap<QString, QString> m_unplacedSecrets;
-    // What waits for the first global settings: a secret belongs to a service of their list.
-    QList<std::function<void()>> m_afterGlobalSettings;
-    // Secrets on their way from the global settings into the keychain, by service id.
-    QSet<QString> m_migrating;
     GlobalSettingsStore m_settings;
-    // Tokens found on keys, unused until the user answers on a settings page.
-    KeyTokens m_keyTokens;
-    // The question about them the open pages were told last.
-    QJsonObject m_keyTokenAsked;
-    // The settings pages on screen, by key context, with their action.
-    QMap<QString, QString> m_openPages;
+    ServiceSecrets m_serviceSecrets;
+    // m_serviceSecrets' keychain.
+    PluginSecrets &m_secrets;
+    KeyServices m_services;
+    SettingsPages m_pages;
+    KeyTokenQuestion m_keyTokens;
     // What the keys and dials show.
     KeyDisplay m_keys;
     // Captures and pastes both borrow the clipboard, so they take turns.

@@ -257,17 +257,6 @@
     </message>
 </context>
 <context>
-    <name>QuillvanePlugin</name>
-    <message>
-        <source>no system keychain was given</source>
-        <translation>es wurde kein Schlüsselbund des Systems übergeben</translation>
-    </message>
-    <message>
-        <source>the system keychain did not answer before the plugin ended</source>
-        <translation>der Schlüsselbund des Systems hat nicht geantwortet, bevor das Plugin endete</translation>
-    </message>
-</context>
-<context>
     <name>QuillvaneWindow</name>
     <message>
         <source>Loading...</source>
@@ -459,6 +448,17 @@
     <message>
         <source>The service took too long to answer, so the request was ended. Please try again.</source>
         <translation>Der Dienst hat zu lange für die Antwort gebraucht, daher wurde die Anfrage beendet. Bitte versuchen Sie es erneut.</translation>
+    </message>
+</context>
+<context>
+    <name>ServiceSecrets</name>
+    <message>
+        <source>no system keychain was given</source>
+        <translation>es wurde kein Schlüsselbund des Systems übergeben</translation>
+    </message>
+    <message>
+        <source>the system keychain did not answer before the plugin ended</source>
+        <translation>der Schlüsselbund des Systems hat nicht geantwortet, bevor das Plugin endete</translation>
     </message>
 </context>
 <context>

@@ -257,17 +257,6 @@
     </message>
 </context>
 <context>
-    <name>QuillvanePlugin</name>
-    <message>
-        <source>no system keychain was given</source>
-        <translation>no se proporcionó ningún llavero del sistema</translation>
-    </message>
-    <message>
-        <source>the system keychain did not answer before the plugin ended</source>
-        <translation>el llavero del sistema no respondió antes de que el plugin terminara</translation>
-    </message>
-</context>
-<context>
     <name>QuillvaneWindow</name>
     <message>
         <source>Loading...</source>
@@ -459,6 +448,17 @@
     <message>
         <source>The service took too long to answer, so the request was ended. Please try again.</source>
         <translation>El servicio tardó demasiado en responder, así que se canceló la solicitud. Vuelve a intentarlo.</translation>
+    </message>
+</context>
+<context>
+    <name>ServiceSecrets</name>
+    <message>
+        <source>no system keychain was given</source>
+        <translation>no se proporcionó ningún llavero del sistema</translation>
+    </message>
+    <message>
+        <source>the system keychain did not answer before the plugin ended</source>
+        <translation>el llavero del sistema no respondió antes de que el plugin terminara</translation>
     </message>
 </context>
 <context>

@@ -257,17 +257,6 @@
     </message>
 </context>
 <context>
-    <name>QuillvanePlugin</name>
-    <message>
-        <source>no system keychain was given</source>
-        <translation>aucun trousseau du système n&apos;a été fourni</translation>
-    </message>
-    <message>
-        <source>the system keychain did not answer before the plugin ended</source>
-        <translation>le trousseau du système n&apos;a pas répondu avant la fin du plugin</translation>
-    </message>
-</context>
-<context>
     <name>QuillvaneWindow</name>
     <message>
         <source>Loading...</source>
@@ -459,6 +448,17 @@
     <message>
         <source>The service took too long to answer, so the request was ended. Please try again.</source>
         <translation>Le service a mis trop de temps à répondre, la requête a donc été arrêtée. Réessayez.</translation>
+    </message>
+</context>
+<context>
+    <name>ServiceSecrets</name>
+    <message>
+        <source>no system keychain was given</source>
+        <translation>aucun trousseau du système n&apos;a été fourni</translation>
+    </message>
+    <message>
+        <source>the system keychain did not answer before the plugin ended</source>
+        <translation>le trousseau du système n&apos;a pas répondu avant la fin du plugin</translation>
     </message>
 </context>
 <context>

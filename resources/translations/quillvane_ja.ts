@@ -257,17 +257,6 @@
     </message>
 </context>
 <context>
-    <name>QuillvanePlugin</name>
-    <message>
-        <source>no system keychain was given</source>
-        <translation>システムのキーチェーンが渡されませんでした</translation>
-    </message>
-    <message>
-        <source>the system keychain did not answer before the plugin ended</source>
-        <translation>プラグインが終了するまでにシステムのキーチェーンが応答しませんでした</translation>
-    </message>
-</context>
-<context>
     <name>QuillvaneWindow</name>
     <message>
         <source>Loading...</source>
@@ -459,6 +448,17 @@
     <message>
         <source>The service took too long to answer, so the request was ended. Please try again.</source>
         <translation>サービスの応答に時間がかかりすぎたため、リクエストを終了しました。もう一度お試しください。</translation>
+    </message>
+</context>
+<context>
+    <name>ServiceSecrets</name>
+    <message>
+        <source>no system keychain was given</source>
+        <translation>システムのキーチェーンが渡されませんでした</translation>
+    </message>
+    <message>
+        <source>the system keychain did not answer before the plugin ended</source>
+        <translation>プラグインが終了するまでにシステムのキーチェーンが応答しませんでした</translation>
     </message>
 </context>
 <context>

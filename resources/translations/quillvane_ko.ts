@@ -257,17 +257,6 @@
     </message>
 </context>
 <context>
-    <name>QuillvanePlugin</name>
-    <message>
-        <source>no system keychain was given</source>
-        <translation>시스템 키체인이 주어지지 않았습니다</translation>
-    </message>
-    <message>
-        <source>the system keychain did not answer before the plugin ended</source>
-        <translation>플러그인이 끝나기 전에 시스템 키체인이 응답하지 않았습니다</translation>
-    </message>
-</context>
-<context>
     <name>QuillvaneWindow</name>
     <message>
         <source>Loading...</source>
@@ -459,6 +448,17 @@
     <message>
         <source>The service took too long to answer, so the request was ended. Please try again.</source>
         <translation>서비스의 응답이 너무 오래 걸려 요청을 종료했습니다. 다시 시도해 주세요.</translation>
+    </message>
+</context>
+<context>
+    <name>ServiceSecrets</name>
+    <message>
+        <source>no system keychain was given</source>
+        <translation>시스템 키체인이 주어지지 않았습니다</translation>
+    </message>
+    <message>
+        <source>the system keychain did not answer before the plugin ended</source>
+        <translation>플러그인이 끝나기 전에 시스템 키체인이 응답하지 않았습니다</translation>
     </message>
 </context>
 <context>

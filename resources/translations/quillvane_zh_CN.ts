@@ -257,17 +257,6 @@
     </message>
 </context>
 <context>
-    <name>QuillvanePlugin</name>
-    <message>
-        <source>no system keychain was given</source>
-        <translation>未提供系统钥匙串</translation>
-    </message>
-    <message>
-        <source>the system keychain did not answer before the plugin ended</source>
-        <translation>插件结束前系统钥匙串没有响应</translation>
-    </message>
-</context>
-<context>
     <name>QuillvaneWindow</name>
     <message>
         <source>Loading...</source>
@@ -459,6 +448,17 @@
     <message>
         <source>The service took too long to answer, so the request was ended. Please try again.</source>
         <translation>服务响应时间过长，因此请求已结束。请重试。</translation>
+    </message>
+</context>
+<context>
+    <name>ServiceSecrets</name>
+    <message>
+        <source>no system keychain was given</source>
+        <translation>未提供系统钥匙串</translation>
+    </message>
+    <message>
+        <source>the system keychain did not answer before the plugin ended</source>
+        <translation>插件结束前系统钥匙串没有响应</translation>
     </message>
 </context>
 <context>

@@ -30,6 +30,8 @@ private slots:
     void nothingIsWrittenBeforeTheFirstObject();
     void aHeldWriteWaitsForItsRelease();
     void receivingReplacesTheWholeObject();
+    void typedReads_data();
+    void typedReads();
 };
 
 // The host replaces the object whole: a write before any has arrived would wipe what it holds.
@@ -67,23 +69,23 @@ void TestGlobalSettingsStore::aHeldWriteWaitsForItsRelease()
     GlobalSettingsStore store;
     store.receive(kListed, QString());
     QSignalSpy writes(&store, &GlobalSettingsStore::written);
-    store.sendHeld();
+    store.release();
     QCOMPARE(writes.count(), 0);
 
-    store.write({{"a", 1}}, {}, GlobalSettingsStore::Send::Held);
-    store.write({{"b", 2}}, {}, GlobalSettingsStore::Send::Held);
+    store.hold({{"a", 1}});
+    store.hold({{"b", 2}});
     QCOMPARE(writes.count(), 0);
     QCOMPARE(store.values().value("b").toInt(), 2);
-    store.sendHeld();
+    store.release();
     QCOMPARE(writes.count(), 1);
     QCOMPARE(sent(writes, 0).value("a").toInt(), 1);
     QCOMPARE(sent(writes, 0).value("b").toInt(), 2);
 
-    store.write({{"c", 3}}, {}, GlobalSettingsStore::Send::Held);
+    store.hold({{"c", 3}});
     store.write({{"d", 4}}, {});
     QCOMPARE(writes.count(), 2);
     QCOMPARE(sent(writes, 1).value("c").toInt(), 3);
-    store.sendHeld();
+    store.release();
     QCOMPARE(writes.count(), 2);
 }
 
@@ -102,13 +104,42 @@ void TestGlobalSettingsStore::receivingReplacesTheWholeObject()
     store.receive(kListed, QStringLiteral("known-token"));
     QVERIFY(!store.values().contains("quillvane_api_token"));
 
-    QJsonArray services = store.services();
-    services.append(QJsonObject{{"id", "second"}, {"kind", "openai"}, {"name", "Second"}});
-    store.changeServices(services);
+    store.addService(QJsonObject{{"id", "second"}, {"kind", "openai"}, {"name", "Second"}});
     QCOMPARE(writes.count(), 0);
     store.write({{"instructions", "x"}}, {});
     QCOMPARE(writes.count(), 1);
     QCOMPARE(sent(writes, 0).value("services").toArray().size(), 2);
+}
+
+void TestGlobalSettingsStore::typedReads_data()
+{
+    QTest::addColumn<QJsonObject>("settings");
+    QTest::addColumn<QString>("instructions");
+    QTest::addColumn<QString>("answerLanguage");
+    QTest::addColumn<QJsonObject>("marks");
+
+    QTest::newRow("nothing") << QJsonObject() << QString() << QString() << QJsonObject();
+    QTest::newRow("all there") << json(R"({"instructions":"Be brief.","answer_language":" German\n",)"
+                                       R"("keychain":{"own":true}})")
+                               << "Be brief."
+                               << "German" << json(R"({"own":true})");
+    // From a shared profile or a hand-edited file: a wrong type reads as nothing.
+    QTest::newRow("wrong types") << json(R"({"instructions":3,"answer_language":["x"],"keychain":"own"})") << QString()
+                                 << QString() << QJsonObject();
+}
+
+void TestGlobalSettingsStore::typedReads()
+{
+    QFETCH(QJsonObject, settings);
+    QFETCH(QString, instructions);
+    QFETCH(QString, answerLanguage);
+    QFETCH(QJsonObject, marks);
+
+    GlobalSettingsStore store;
+    store.receive(settings, QString());
+    QCOMPARE(store.instructions(), instructions);
+    QCOMPARE(store.answerLanguage(), answerLanguage);
+    QCOMPARE(store.keychainMarks(), marks);
 }
 
 QTEST_GUILESS_MAIN(TestGlobalSettingsStore)
