@@ -84,8 +84,7 @@ void Conversation::sendRequest(const ServiceSettings &settings)
     m_shown = int(m_answers.size()) - 1;
     m_thinking.clear();
     m_error.clear();
-    QList<ChatMessage> messages
-        = m_service == ServiceSettings::Service::Quillvane ? QList<ChatMessage>() : m_history;
+    QList<ChatMessage> messages = m_service == ServiceSettings::Service::Quillvane ? QList<ChatMessage>() : m_history;
     messages.append({ChatMessage::Role::User, m_sentPrompt});
     m_running = true;
     emit requestStarted();

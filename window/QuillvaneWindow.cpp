@@ -261,7 +261,9 @@ void QuillvaneWindow::showConversation()
         showAnswered();
     else if (conversation.outcome() == RequestOutcome::Failed)
         showError(conversation.error());
-    apiContinuationChanged();
+    // An error leaves Continue as the request found it: hidden in a new window.
+    if (conversation.outcome() != RequestOutcome::Failed || conversation.error().isEmpty())
+        apiContinuationChanged();
     if (!conversation.thinking().isEmpty())
         showThinkingLine(false);
     updateAnswerControls();

@@ -9,8 +9,9 @@
 // Stands in for the prompt window where a test looks at the plugin logic alone: it notes what
 // the plugin asked for, as "free", "prompt:<text>", "unsent:<text>" (nothing was selected),
 // "check:<text>" (the clipboard's text where no chord can be sent), "conversation:<prompt>" (a
-// conversation sent without a window that opens in one after all) and "message:<text>", counts the calls to bring windows forward and to
-// prepare one, and keeps what it was given for the newest window, to use it as a window would.
+// conversation sent without a window that opens in one after all) and "message:<text>", counts
+// the calls to bring windows forward and to prepare one, and keeps what it was given for the
+// newest window, to use it as a window would.
 class RecordingUi final : public PluginUi
 {
 public:
