@@ -120,7 +120,8 @@ std::optional<QString> WindowUi::focusedWindowSelection()
     return QString();
 }
 
-// Left without the focus, it stays out of bringForward too.
+// Built for the conversation, never the prepared window. Left without the focus, it stays out of
+// bringForward too.
 void WindowUi::openConversation(std::unique_ptr<Conversation> conversation, const SettingsProvider &settings,
     const RequestObserver &requests, WindowFocus focus)
 {

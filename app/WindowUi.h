@@ -43,7 +43,7 @@ public:
 
 private:
     // A window not on screen yet: the one prepared while its key was down, or a new one. It is
-    // shown with showInBackground, or presented when a request sent without a window needs it.
+    // shown with showInBackground.
     QuillvaneWindow *newWindow(const SettingsProvider &settings, const RequestObserver &requests);
 
     // Declared first, so it goes last: windows abort their requests through it as they go.
