@@ -203,6 +203,8 @@ void QuillvaneWindow::setRequestHooks(RequestStarted started, RequestFinished fi
 
 bool QuillvaneWindow::stop()
 {
+    if (!m_conversation->isRunning())
+        return false;
     qDebug() << Q_FUNC_INFO;
     return m_conversation->stop();
 }
