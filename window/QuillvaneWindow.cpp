@@ -161,6 +161,7 @@ QuillvaneWindow::QuillvaneWindow(
     setWindowTitle(tr("AI Quillvane"));
     setWindowIcon(logoIcon());
 
+    // Owned by the window from now on, whoever made it.
     m_conversation->setParent(nullptr);
 
     buildWidgets();
