@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/WindowUi.h"
+#include "api/Conversation.h"
 #include "plugin/FocusedWindow.h"
 
 #include <QApplication>
@@ -119,49 +120,21 @@ std::optional<QString> WindowUi::focusedWindowSelection()
     return QString();
 }
 
-// Only the first request goes to the handler: once on screen, the window is like any other.
-// Left without the focus, it stays out of bringForward too.
-void WindowUi::sendWithoutWindow(const QString &promptText, const SettingsProvider &settings,
-    const AnswerHandler &answered, const RequestObserver &requests, WindowFocus focus)
+// Built for the conversation, never the prepared window. Left without the focus, it stays out of
+// bringForward too.
+void WindowUi::openConversation(std::unique_ptr<Conversation> conversation, const SettingsProvider &settings,
+    const RequestObserver &requests, WindowFocus focus)
 {
-    QuillvaneWindow *window = newWindow(settings, {});
-    if (focus == WindowFocus::Leave)
-        m_inBackground.removeAll(window);
-    QPointer<QuillvaneWindow> guard(window);
-    auto offScreen = std::make_shared<bool>(true);
-    const auto open = [guard, focus] {
-        if (focus == WindowFocus::Take)
-            guard->present();
-        else
-            guard->showInBackground();
-    };
-    const QuillvaneWindow::RequestStarted started = startedHook(requests, window);
-    window->setRequestHooks(started, [guard, offScreen, answered, requests, open](RequestOutcome outcome) {
-        if (guard && std::exchange(*offScreen, false)) {
-            if (outcome == RequestOutcome::Abandoned) {
-                // Stopped by its key: nobody asked to see it.
-                guard->deleteLater();
-            } else if (outcome == RequestOutcome::Answered) {
-                answered(guard->answer(), [guard, open](bool placed) {
-                    if (!guard)
-                        return;
-                    if (placed)
-                        guard->deleteLater();
-                    else
-                        open();
-                });
-            } else if (outcome == RequestOutcome::Failed) {
-                open();
-            }
-        }
-        if (requests.finished)
-            requests.finished(outcome);
-    });
-    window->setPrompt(promptText);
-    window->runApiCall(settings());
+    m_windows.removeIf([](const QPointer<QuillvaneWindow> &window) { return window.isNull(); });
+    auto *window = new QuillvaneWindow(std::move(conversation), settings, QuillvaneWindow::Presentation::Hidden);
+    window->setRequestHooks(startedHook(requests, window), requests.finished);
+    m_windows.append(window);
+    if (focus == WindowFocus::Take)
+        window->present();
+    else
+        window->showInBackground();
 }
 
-// Windows still off screen (a request sent without a window) come forward when they need to.
 void WindowUi::bringForward()
 {
     const QList<QPointer<QuillvaneWindow>> windows = std::exchange(m_inBackground, {});

@@ -16,8 +16,6 @@ class QMessageBox;
 // The plugin's user interface in the program: prompt windows and a message box. Nothing here
 // blocks: windows and the box delete themselves when the user closes them, and whatever is
 // still open when the program ends goes with this object, before the application object.
-// A request sent without a window runs in a window kept off screen, which comes on screen when
-// the plugin does not take the answer, or when the request fails.
 class WindowUi final : public PluginUi
 {
 public:
@@ -34,7 +32,7 @@ public:
         const RequestObserver &requests) override;
     void openPromptToCheck(
         const QString &promptText, const SettingsProvider &settings, const RequestObserver &requests) override;
-    void sendWithoutWindow(const QString &promptText, const SettingsProvider &settings, const AnswerHandler &answered,
+    void openConversation(std::unique_ptr<Conversation> conversation, const SettingsProvider &settings,
         const RequestObserver &requests, WindowFocus focus) override;
     void bringForward() override;
     void prepareWindow() override;
@@ -50,7 +48,7 @@ public:
 
 private:
     // A window not on screen yet: the one prepared while its key was down, or a new one. It is
-    // shown with showInBackground, or presented when a request sent without a window needs it.
+    // shown with showInBackground.
     QuillvaneWindow *newWindow(const SettingsProvider &settings, const RequestObserver &requests);
 
     // Declared first, so it goes last: windows abort their requests through it as they go.

@@ -7,7 +7,10 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
+
+class Conversation;
 
 // What the plugin logic asks of the user interface. The program answers with the prompt window
 // and a message box; the plugin itself builds no widget, so it runs without a GUI platform.
@@ -28,12 +31,6 @@ public:
         std::function<void(const Stop &stop)> started;
         std::function<void(RequestOutcome)> finished;
     };
-
-    // Called once by whoever received an answer: true when it has put the answer where it
-    // belongs, false to have it shown in the window after all.
-    using AnswerPlaced = std::function<void(bool placed)>;
-    // Receives the whole answer of a request sent without a window, and says where it went.
-    using AnswerHandler = std::function<void(const QString &answer, const AnswerPlaced &placed)>;
 
     // Where a window puts its answer in the application the selection was copied from.
     enum class Placement {
@@ -84,11 +81,12 @@ public:
         Leave,
     };
 
-    // Sends promptText with nothing on screen, so the application the user works in keeps the
-    // keyboard focus. A whole answer goes to answered. When the request fails, or the answer is
-    // not placed, the window opens as the request left it: with the error, or with the answer.
-    virtual void sendWithoutWindow(const QString &promptText, const SettingsProvider &settings,
-        const AnswerHandler &answered, const RequestObserver &requests, WindowFocus focus)
+    // A window for a conversation the plugin ran without one (its answer was not put in place,
+    // or its request failed), showing it as it ended: the prompt, the answer or the error. The
+    // requests it sends from now on go to requests. With Take it comes forward with the keyboard
+    // focus; with Leave it shows without it, and bringForward leaves it where it is.
+    virtual void openConversation(std::unique_ptr<Conversation> conversation, const SettingsProvider &settings,
+        const RequestObserver &requests, WindowFocus focus)
         = 0;
     // Raises the windows opened since the last call and gives the newest the keyboard focus.
     virtual void bringForward() = 0;

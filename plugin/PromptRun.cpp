@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "plugin/PromptRun.h"
 
+#include "api/Conversation.h"
 #include "api/ServiceRequest.h"
 
 #include <QClipboard>
@@ -305,38 +306,59 @@ PromptTemplate::Values PromptRun::valuesNow(const QString &app)
 }
 
 // The answer goes in place of the selection, after it, or where the caret is, in the window that
-// had the focus; or onto the clipboard.
+// had the focus; or onto the clipboard. The conversation runs without a window: one opens for it
+// only when the answer does not go in place or the request fails; stopped by its key, it goes.
+// The key shows where the answer went: the check mark once pasted, the alert when it opens in
+// the window instead. So the end of the request that brought it waits for the paste.
 void PromptRun::placeAnswer(const QString &context, const QString &text, PasteKind kind,
     const PluginUi::RequestObserver &requests, std::uint64_t focus, const std::optional<QString> &selection,
     bool inMultiAction)
 {
-    // The key shows where the answer went: the check mark once pasted, the alert when it opens in
-    // the window instead. So the end of the request that brought it waits for the paste.
-    auto placing = std::make_shared<bool>(false);
-    PluginUi::RequestObserver observer = requests;
-    observer.finished = [finished = requests.finished, placing](RequestOutcome outcome) {
-        if (finished && (outcome != RequestOutcome::Answered || !std::exchange(*placing, false)))
-            finished(outcome);
-    };
-    QPointer<PromptRun> guard(this);
-    const auto answered = [guard, focus, kind, selection, finished = requests.finished, placing](
-                              const QString &answer, const PluginUi::AnswerPlaced &placed) {
-        *placing = true;
-        const PluginUi::AnswerPlaced shown = [placed, finished](bool done) {
-            if (finished)
-                finished(done ? RequestOutcome::Answered : RequestOutcome::Failed);
-            placed(done);
-        };
-        if (!guard) {
-            shown(false);
-            return;
-        }
-        const QString pasted = kind == PasteKind::InsertAfter ? QLatin1Char('\n') + answer : answer;
-        guard->m_clipboard.paste({pasted, focus, kind, false,
-            [shown](PasteResult result) { shown(result == PasteResult::Pasted); }, selection});
-    };
+    auto *conversation = new Conversation(m_network, this);
+    const QPointer<Conversation> guard(conversation);
+    const PluginUi::SettingsProvider settings = settingsProvider(context);
     const auto focusRule = inMultiAction ? PluginUi::WindowFocus::Leave : PluginUi::WindowFocus::Take;
-    m_ui.sendWithoutWindow(text, settingsProvider(context), answered, observer, focusRule);
+    const auto inWindow = [this, guard, settings, requests, focusRule] {
+        disconnect(guard, nullptr, this, nullptr);
+        guard->setParent(nullptr);
+        m_ui.openConversation(std::unique_ptr<Conversation>(guard.data()), settings, requests, focusRule);
+    };
+    connect(conversation, &Conversation::requestStarted, this, [guard, started = requests.started] {
+        if (started)
+            started([guard] {
+                if (guard)
+                    guard->stop();
+            });
+    });
+    connect(conversation, &Conversation::finished, this,
+        [this, guard, requests, focus, kind, selection, inWindow](RequestOutcome outcome) {
+            if (outcome != RequestOutcome::Answered) {
+                if (outcome == RequestOutcome::Failed)
+                    inWindow();
+                else
+                    guard->deleteLater();
+                if (requests.finished)
+                    requests.finished(outcome);
+                return;
+            }
+            disconnect(guard, nullptr, this, nullptr);
+            const QString answer = guard->answer();
+            const QString pasted = kind == PasteKind::InsertAfter ? QLatin1Char('\n') + answer : answer;
+            m_clipboard.paste({pasted, focus, kind, false,
+                [guard, finished = requests.finished, inWindow](PasteResult result) {
+                    const bool placed = result == PasteResult::Pasted;
+                    if (finished)
+                        finished(placed ? RequestOutcome::Answered : RequestOutcome::Failed);
+                    if (!guard)
+                        return;
+                    if (placed)
+                        guard->deleteLater();
+                    else
+                        inWindow();
+                },
+                selection});
+        });
+    conversation->send(text, settings());
 }
 
 PluginUi::RequestObserver PromptRun::requestObserver(

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "window/QuillvaneWindow.h"
 
-#include "api/OpenAiApi.h"
+#include "api/Conversation.h"
 #include "api/QuillvaneApi.h"
 #include "api/QuillvaneConfig.h"
 #include "window/AnswerPane.h"
@@ -122,21 +122,16 @@ QLabel *titleLabel(const QString &title)
 } // namespace
 
 QuillvaneWindow::QuillvaneWindow(
-    QNetworkAccessManager &network, const TokenProvider &tokenProvider, std::shared_ptr<AnswerViewMemory> views)
+    QNetworkAccessManager &network, SettingsProvider settingsProvider, Presentation presentation,
+    std::shared_ptr<AnswerViewMemory> views)
     : QuillvaneWindow(
-        network,
-        [tokenProvider] {
-            ServiceSettings settings;
-            settings.quillvaneToken = tokenProvider();
-            return settings;
-        },
-        Presentation::Shown, std::move(views))
+        std::make_unique<Conversation>(network), std::move(settingsProvider), presentation, std::move(views))
 {
 }
 
-QuillvaneWindow::QuillvaneWindow(QNetworkAccessManager &network, SettingsProvider settingsProvider,
+QuillvaneWindow::QuillvaneWindow(std::unique_ptr<Conversation> conversation, SettingsProvider settingsProvider,
     Presentation presentation, std::shared_ptr<AnswerViewMemory> views)
-    : m_network(network)
+    : m_conversation(std::move(conversation))
     , m_settingsProvider(std::move(settingsProvider))
 {
     // A closed window is of no further use, and the plugin runs for days: each one kept would
@@ -148,11 +143,13 @@ QuillvaneWindow::QuillvaneWindow(QNetworkAccessManager &network, SettingsProvide
     setWindowTitle(tr("AI Quillvane"));
     setWindowIcon(logoIcon());
 
-    m_api = new QuillvaneApi(network);
-    connectClient(m_api);
+    // Owned by the window from now on, whoever made it.
+    m_conversation->setParent(nullptr);
 
     buildWidgets(views ? std::move(views) : std::make_shared<AnswerViewMemory>());
     connectSignals();
+    connectConversation();
+    showConversation();
 
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     if (presentation == Presentation::Shown)
@@ -189,62 +186,90 @@ void QuillvaneWindow::setRequestHooks(RequestStarted started, RequestFinished fi
 
 bool QuillvaneWindow::stop()
 {
-    if (!m_requestRunning)
+    if (!m_conversation->isRunning())
         return false;
     qDebug() << Q_FUNC_INFO;
-    client(m_service)->cancel();
-    dropEmptyTry();
-    leaveWaiting();
-    m_status->say(tr("Stopped."), StatusReport::Tone::Normal);
-    if (!m_thinking.isEmpty())
-        m_answerPane->showThinkingLine(false);
-    endRequest(RequestOutcome::Abandoned);
-    return true;
+    return m_conversation->stop();
 }
 
 // Last in every handler that ends a request: whoever hears of the end may present the window
 // or let it go.
 void QuillvaneWindow::endRequest(RequestOutcome outcome)
 {
-    if (!m_requestRunning)
-        return;
-    m_requestRunning = false;
     updateAnswerControls();
     if (m_requestFinished)
         m_requestFinished(outcome);
 }
 
-// The client aborts its request as it goes, so the service sees the connection end; the window
-// stops listening first, so nothing that abort reports reaches a window half destroyed.
+// The clients abort their requests as the conversation goes, so the service sees the connection
+// end; the window stops listening first, so nothing that abort reports reaches a window half
+// destroyed.
 QuillvaneWindow::~QuillvaneWindow()
 {
-    endRequest(RequestOutcome::Abandoned);
-    disconnect(m_api, nullptr, this, nullptr);
-    delete m_api;
-    if (m_openAiApi) {
-        disconnect(m_openAiApi, nullptr, this, nullptr);
-        delete m_openAiApi;
-    }
+    disconnect(m_conversation.get(), nullptr, this, nullptr);
+    if (m_conversation->isRunning() && m_requestFinished)
+        m_requestFinished(RequestOutcome::Abandoned);
+    m_conversation.reset();
 }
 
-void QuillvaneWindow::connectClient(ServiceClient *client)
+void QuillvaneWindow::connectConversation()
 {
-    connect(client, &ServiceClient::errorResponse, this, &QuillvaneWindow::apiErrorResponse);
-    connect(client, &ServiceClient::successResponse, this, &QuillvaneWindow::apiSuccessResponse);
-    connect(client, &ServiceClient::streamingResponse, this, &QuillvaneWindow::apiStreamingResponse);
-    connect(client, &ServiceClient::streamingThinking, this, &QuillvaneWindow::apiStreamingThinking);
-    connect(client, &ServiceClient::streamingResponseFinished, this, &QuillvaneWindow::apiStreamingResponseFinished);
+    Conversation *conversation = m_conversation.get();
+    connect(conversation, &Conversation::requestStarted, this, &QuillvaneWindow::apiRequestStarted);
+    connect(conversation, &Conversation::textStreamed, this, &QuillvaneWindow::apiStreamingResponse);
+    connect(conversation, &Conversation::textReplaced, this, &QuillvaneWindow::apiSuccessResponse);
+    connect(conversation, &Conversation::thinkingStreamed, this, &QuillvaneWindow::apiStreamingThinking);
+    connect(conversation, &Conversation::answered, this, &QuillvaneWindow::apiAnswered);
+    connect(conversation, &Conversation::failed, this, &QuillvaneWindow::apiErrorResponse);
+    connect(conversation, &Conversation::continuationChanged, this, &QuillvaneWindow::apiContinuationChanged);
+    connect(conversation, &Conversation::answerShown, this, &QuillvaneWindow::apiAnswerShown);
+    connect(conversation, &Conversation::finished, this, &QuillvaneWindow::apiRequestFinished);
+}
+
+// A conversation that ran before the window was there: the window shows it as it would have.
+void QuillvaneWindow::showConversation()
+{
+    const Conversation &conversation = *m_conversation;
+    if (conversation.prompt().isEmpty() && conversation.answerCount() == 0)
+        return;
+    setPrompt(conversation.prompt());
+    if (conversation.isRunning())
+        apiRequestStarted();
+    if (!conversation.thinking().isEmpty())
+        apiStreamingThinking(conversation.thinking());
+    m_answerPane->setAnswer(conversation.answer());
+    if (conversation.isRunning())
+        return;
+    if (conversation.outcome() == RequestOutcome::Answered)
+        showAnswered();
+    else if (conversation.outcome() == RequestOutcome::Failed)
+        showError(conversation.error());
+    // An error leaves Continue as the request found it: hidden in a new window.
+    if (conversation.outcome() != RequestOutcome::Failed || conversation.error().isEmpty())
+        apiContinuationChanged();
+    if (!conversation.thinking().isEmpty())
+        m_answerPane->showThinkingLine(false);
+    updateAnswerControls();
+}
+
+QString QuillvaneWindow::answer() const
+{
+    return m_conversation->answer();
+}
+
+QString QuillvaneWindow::thinking() const
+{
+    return m_conversation->thinking();
+}
+
+QuillvaneApi *QuillvaneWindow::api() const
+{
+    return static_cast<QuillvaneApi *>(m_conversation->client(ServiceSettings::Service::Quillvane));
 }
 
 ServiceClient *QuillvaneWindow::client(ServiceSettings::Service service)
 {
-    if (service == ServiceSettings::Service::Quillvane)
-        return m_api;
-    if (!m_openAiApi) {
-        m_openAiApi = new OpenAiApi(m_network);
-        connectClient(m_openAiApi);
-    }
-    return m_openAiApi;
+    return m_conversation->client(service);
 }
 
 void QuillvaneWindow::buildWidgets(std::shared_ptr<AnswerViewMemory> views)
@@ -335,8 +360,10 @@ void QuillvaneWindow::connectSignals()
         &QuillvaneWindow::clickedContinueConversationButton);
     connect(m_closeButton, &QAbstractButton::clicked, this, &QuillvaneWindow::clickedCloseButton);
     connect(m_tryAgainButton, &QAbstractButton::clicked, this, &QuillvaneWindow::clickedTryAgainButton);
-    connect(m_previousAnswerButton, &QAbstractButton::clicked, this, [this] { showAnswer(m_shownAnswer - 1); });
-    connect(m_nextAnswerButton, &QAbstractButton::clicked, this, [this] { showAnswer(m_shownAnswer + 1); });
+    connect(m_previousAnswerButton, &QAbstractButton::clicked, this,
+        [this] { m_conversation->showAnswer(m_conversation->shownAnswer() - 1); });
+    connect(m_nextAnswerButton, &QAbstractButton::clicked, this,
+        [this] { m_conversation->showAnswer(m_conversation->shownAnswer() + 1); });
     connect(m_replaceButton, &QAbstractButton::clicked, this, [this] { place(Placement::Replace); });
     connect(m_insertButton, &QAbstractButton::clicked, this, [this] { place(Placement::InsertAfter); });
 }
@@ -431,57 +458,37 @@ void QuillvaneWindow::setFreePrompt()
     m_sendPromptButton->setHidden(false);
 }
 
-void QuillvaneWindow::runApiCall(QString token)
-{
-    ServiceSettings settings;
-    settings.quillvaneToken = std::move(token);
-    runApiCall(settings);
-}
-
 // A new prompt: the answers to the one before go.
 void QuillvaneWindow::runApiCall(const ServiceSettings &settings)
 {
     qDebug() << Q_FUNC_INFO;
-    m_sentPrompt = m_promptEdit->promptText();
-    m_promptEdit->setPromptSource(m_sentPrompt);
-    m_answers.clear();
-    sendRequest(settings);
+    const QString prompt = m_promptEdit->promptText();
+    m_promptEdit->setPromptSource(prompt);
+    m_conversation->send(prompt, settings);
 }
 
 // The prompt sent last goes again, with the same conversation before it: the same request.
 void QuillvaneWindow::clickedTryAgainButton()
 {
     qDebug() << Q_FUNC_INFO;
-    sendRequest(m_settingsProvider());
+    m_conversation->tryAgain(m_settingsProvider());
 }
 
-void QuillvaneWindow::sendRequest(const ServiceSettings &settings)
+void QuillvaneWindow::apiRequestStarted()
 {
     m_answerPane->clearAnswer();
 
     m_status->startLoading(pickLoadingPhrase());
 
-    m_service = settings.service;
-    m_answer.clear();
-    m_answers.append(Answer());
-    m_shownAnswer = int(m_answers.size()) - 1;
     shownAnswerChanged();
     m_answerPane->setAnswerComplete(false);
-    m_thinking.clear();
     m_answerPane->clearThinking();
     // Continuing here takes the answer into the conversation: not before it is whole.
-    if (m_service != ServiceSettings::Service::Quillvane)
+    if (m_conversation->service() != ServiceSettings::Service::Quillvane)
         m_continueConversationButton->setHidden(true);
-    QList<ChatMessage> messages
-        = m_service == ServiceSettings::Service::Quillvane ? QList<ChatMessage>() : m_conversation;
-    messages.append({ChatMessage::Role::User, m_sentPrompt});
-    // The client gives up a request still running; nothing more will come of it.
-    endRequest(RequestOutcome::Abandoned);
-    m_requestRunning = true;
     updateAnswerControls();
     if (m_requestStarted)
         m_requestStarted();
-    client(m_service)->send(settings, messages);
 }
 
 void QuillvaneWindow::clickedSendPromptButton()
@@ -498,7 +505,7 @@ void QuillvaneWindow::clickedSendPromptButton()
 
 void QuillvaneWindow::clickedClipboardLabel()
 {
-    m_answerPane->copy(m_answer);
+    m_answerPane->copy(m_conversation->answer());
     m_status->setText(tr("Response copied to clipboard!"));
     m_status->setShown(true);
 }
@@ -530,8 +537,8 @@ void QuillvaneWindow::refreshChanges()
 
 void QuillvaneWindow::clickedContinueConversationButton()
 {
-    if (m_service == ServiceSettings::Service::Quillvane)
-        QDesktopServices::openUrl(conversationUrl(QuillvaneConfig::chatUrl(), m_conversationId));
+    if (m_conversation->service() == ServiceSettings::Service::Quillvane)
+        QDesktopServices::openUrl(conversationUrl(QuillvaneConfig::chatUrl(), m_conversation->conversationId()));
     else
         continueInWindow();
 }
@@ -540,13 +547,8 @@ void QuillvaneWindow::clickedContinueConversationButton()
 // follow-up; the answer stays in view until the next one replaces it.
 void QuillvaneWindow::continueInWindow()
 {
-    m_conversation.append({ChatMessage::Role::User, m_sentPrompt});
-    m_conversation.append({ChatMessage::Role::Assistant, m_answer});
+    m_conversation->continueHere();
     m_continueConversationButton->setHidden(true);
-    // The answer in view is part of the conversation now, the others are not: nothing to step to
-    // or to ask again until the follow-up is sent.
-    m_answers.clear();
-    m_shownAnswer = -1;
     updateAnswerControls();
     m_promptEdit->clear();
     m_promptEdit->setPromptSource(QString());
@@ -555,27 +557,10 @@ void QuillvaneWindow::continueInWindow()
     m_promptEdit->setFocus(Qt::OtherFocusReason);
 }
 
-// A try that brought nothing leaves the answers as they were, the newest on show.
-bool QuillvaneWindow::dropEmptyTry()
+void QuillvaneWindow::apiAnswerShown()
 {
-    if (m_answers.size() < 2 || !m_answers.last().text.isEmpty())
-        return false;
-    m_answers.removeLast();
-    showAnswer(int(m_answers.size()) - 1);
-    return true;
-}
-
-void QuillvaneWindow::showAnswer(int index)
-{
-    if (index < 0 || index >= m_answers.size())
-        return;
-    m_shownAnswer = index;
-    const Answer &shown = m_answers.at(index);
-    m_answer = shown.text;
-    m_conversationId = shown.conversationId;
-    m_answerPane->setAnswer(m_answer);
-    m_continueConversationButton->setHidden(
-        m_service == ServiceSettings::Service::Quillvane ? m_conversationId.isEmpty() : m_answer.isEmpty());
+    m_answerPane->setAnswer(m_conversation->answer());
+    m_continueConversationButton->setHidden(!m_conversation->canContinue());
     updateAnswerControls();
     shownAnswerChanged();
 }
@@ -583,16 +568,19 @@ void QuillvaneWindow::showAnswer(int index)
 // Stepping, trying again and placing wait for the answer under way.
 void QuillvaneWindow::updateAnswerControls()
 {
-    const bool several = m_answers.size() > 1;
+    const int count = m_conversation->answerCount();
+    const int shown = m_conversation->shownAnswer();
+    const bool running = m_conversation->isRunning();
+    const bool several = count > 1;
     m_previousAnswerButton->setHidden(!several);
     m_answerPosition->setHidden(!several);
     m_nextAnswerButton->setHidden(!several);
-    m_answerPosition->setText(tr("%1 of %2").arg(m_shownAnswer + 1).arg(m_answers.size()));
-    m_previousAnswerButton->setEnabled(!m_requestRunning && m_shownAnswer > 0);
-    m_nextAnswerButton->setEnabled(!m_requestRunning && m_shownAnswer + 1 < m_answers.size());
-    m_tryAgainButton->setHidden(m_answers.isEmpty() || (m_requestRunning && m_answers.size() == 1));
-    m_tryAgainButton->setEnabled(!m_requestRunning);
-    const bool canPlace = !m_requestRunning && !m_placing && !m_answer.isEmpty();
+    m_answerPosition->setText(tr("%1 of %2").arg(shown + 1).arg(count));
+    m_previousAnswerButton->setEnabled(!running && shown > 0);
+    m_nextAnswerButton->setEnabled(!running && shown + 1 < count);
+    m_tryAgainButton->setHidden(count == 0 || (running && count == 1));
+    m_tryAgainButton->setEnabled(!running);
+    const bool canPlace = !running && !m_placing && !m_conversation->answer().isEmpty();
     m_replaceButton->setEnabled(canPlace);
     m_insertButton->setEnabled(canPlace);
 }
@@ -623,7 +611,7 @@ void QuillvaneWindow::setChangesFirst()
 // The changes view compares the captured selection with the answer now on show.
 void QuillvaneWindow::shownAnswerChanged()
 {
-    m_answerPane->setAnswerComplete(!m_requestRunning);
+    m_answerPane->setAnswerComplete(!m_conversation->isRunning());
     m_answerPane->refreshChanges();
 }
 
@@ -631,13 +619,14 @@ void QuillvaneWindow::shownAnswerChanged()
 // once it has. If it does not, the window comes back and says why.
 void QuillvaneWindow::place(Placement placement)
 {
-    if (!m_placer || m_answer.isEmpty() || m_requestRunning || m_placing)
+    const QString answer = m_conversation->answer();
+    if (!m_placer || answer.isEmpty() || m_conversation->isRunning() || m_placing)
         return;
     m_placing = true;
     updateAnswerControls();
     m_status->say(tr("Pasting the answer…"), StatusReport::Tone::Normal);
     QPointer<QuillvaneWindow> guard(this);
-    m_placer(m_answer, placement, [guard](const QString &whyNot) {
+    m_placer(answer, placement, [guard](const QString &whyNot) {
         if (!guard)
             return;
         guard->m_placing = false;
@@ -658,34 +647,18 @@ void QuillvaneWindow::clickedCloseButton()
     close();
 }
 
-void QuillvaneWindow::apiStreamingResponse(QString additionalText)
+void QuillvaneWindow::apiStreamingResponse(const QString &additionalText)
 {
     qDebug() << Q_FUNC_INFO << "response:" << additionalText;
     m_answerPane->append(additionalText);
-    // The kept copy lets go first, so the answer grows in place instead of being copied whole.
-    if (!m_answers.isEmpty())
-        m_answers.last().text.clear();
-    m_answer += additionalText;
-    if (!m_answers.isEmpty())
-        m_answers.last().text = m_answer;
-    if (!m_thinking.isEmpty())
+    if (!m_conversation->thinking().isEmpty())
         m_answerPane->showThinkingLine(false);
 }
 
-void QuillvaneWindow::apiStreamingThinking(QString additionalText)
+void QuillvaneWindow::apiStreamingThinking(const QString &additionalText)
 {
-    // Models open their thinking with a line break or two: no blank lines on top of it.
-    if (m_thinking.isEmpty()) {
-        qsizetype start = 0;
-        while (start < additionalText.size() && additionalText.at(start).isSpace())
-            ++start;
-        additionalText.remove(0, start);
-        if (additionalText.isEmpty())
-            return;
-    }
-    m_thinking += additionalText;
     m_answerPane->appendThinking(additionalText);
-    m_answerPane->showThinkingLine(m_answer.isEmpty());
+    m_answerPane->showThinkingLine(m_conversation->answer().isEmpty());
 }
 
 bool QuillvaneWindow::isThinkingExpanded() const
@@ -698,43 +671,35 @@ void QuillvaneWindow::setThinkingExpanded(bool expanded)
     m_answerPane->setThinkingExpanded(expanded);
 }
 
-void QuillvaneWindow::apiStreamingResponseFinished(QString conversationId)
+void QuillvaneWindow::apiSuccessResponse(const QString &response)
 {
-    qDebug() << Q_FUNC_INFO << "conversationId:" << conversationId;
-    showReplyEnd(conversationId);
-}
-
-void QuillvaneWindow::apiSuccessResponse(QString response, QString conversationId)
-{
-    qDebug() << Q_FUNC_INFO << "response:" << response << "conversationId:" << conversationId;
+    qDebug() << Q_FUNC_INFO << "response:" << response;
     m_answerPane->setAnswer(response);
-    m_answer = response;
-    if (!m_answers.isEmpty())
-        m_answers.last().text = m_answer;
-    showReplyEnd(conversationId);
 }
 
-// The reply has ended, whatever it carried: the window stops waiting. A reply without text
-// is no answer and says so. The Quillvane service continues a conversation it named on its
-// chat page; another service continues any answer here.
-void QuillvaneWindow::showReplyEnd(const QString &conversationId)
+void QuillvaneWindow::apiAnswered()
 {
-    const bool answered = m_answerPane->hasAnswer();
-    if (answered)
-        showAnswered();
-    else
-        showError(QString());
-    if (answered || !dropEmptyTry()) {
-        m_conversationId = conversationId;
-        if (!m_answers.isEmpty())
-            m_answers.last().conversationId = conversationId;
-        const bool canContinue
-            = m_service == ServiceSettings::Service::Quillvane ? !conversationId.isEmpty() : !m_answer.isEmpty();
-        m_continueConversationButton->setHidden(!canContinue);
+    showAnswered();
+}
+
+// The Quillvane service continues a conversation it named on its chat page; another service
+// continues any answer here.
+void QuillvaneWindow::apiContinuationChanged()
+{
+    qDebug() << Q_FUNC_INFO << "conversationId:" << m_conversation->conversationId();
+    m_continueConversationButton->setHidden(!m_conversation->canContinue());
+}
+
+// The request has ended, whatever it brought: the window stops waiting.
+void QuillvaneWindow::apiRequestFinished(RequestOutcome outcome)
+{
+    if (outcome == RequestOutcome::Abandoned) {
+        leaveWaiting();
+        m_status->say(tr("Stopped."), StatusReport::Tone::Normal);
     }
-    if (!m_thinking.isEmpty())
+    if (!m_conversation->thinking().isEmpty())
         m_answerPane->showThinkingLine(false);
-    endRequest(answered ? RequestOutcome::Answered : RequestOutcome::Failed);
+    endRequest(outcome);
 }
 
 void QuillvaneWindow::leaveWaiting()
@@ -751,16 +716,14 @@ void QuillvaneWindow::showAnswered()
     m_answerPane->showCopy();
 }
 
-void QuillvaneWindow::apiErrorResponse(QString error)
+// An error, or (empty) a reply that brought no answer: it says so.
+void QuillvaneWindow::apiErrorResponse(const QString &error)
 {
     const QByteArray context
         = QStringLiteral("Error while contacting %1:").arg(QuillvaneConfig::serviceDomain()).toUtf8();
-    qDebug() << Q_FUNC_INFO << context.constData() << error;
-    dropEmptyTry();
+    if (!error.isEmpty())
+        qDebug() << Q_FUNC_INFO << context.constData() << error;
     showError(error);
-    if (!m_thinking.isEmpty())
-        m_answerPane->showThinkingLine(false);
-    endRequest(RequestOutcome::Failed);
 }
 
 void QuillvaneWindow::showError(const QString &error)
@@ -768,7 +731,7 @@ void QuillvaneWindow::showError(const QString &error)
     leaveWaiting();
     QString text = error.isEmpty() ? tr("No response. 😔 Please try again or use a different prompt") : error;
     // The thinking line is no answer, and nothing must suggest it is one.
-    if (m_answer.isEmpty() && !m_thinking.isEmpty()) {
+    if (m_conversation->answer().isEmpty() && !m_conversation->thinking().isEmpty()) {
         text = error.isEmpty() ? tr("The model was still thinking when its reply ended: no answer came.")
                                : tr("No answer came, only thinking. %1").arg(error);
     }

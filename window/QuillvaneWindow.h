@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "api/ChatMessage.h"
 #include "api/RequestOutcome.h"
 #include "api/ServiceSettings.h"
 #include "window/AnswerView.h"
@@ -16,6 +15,7 @@
 
 class AnswerPane;
 class AnswerViewMemory;
+class Conversation;
 class QBoxLayout;
 class CustomQPushButton;
 class PromptBox;
@@ -39,8 +39,6 @@ class QuillvaneWindow final : public QMainWindow
 public:
     // Returns the service settings of the moment; asked each time the user sends a prompt.
     using SettingsProvider = std::function<ServiceSettings()>;
-    // The Quillvane service with the API token of the moment.
-    using TokenProvider = std::function<QString()>;
     // Told of each request the window sends: when it goes out, and once when it has ended.
     using RequestStarted = std::function<void()>;
     using RequestFinished = std::function<void(RequestOutcome)>;
@@ -65,8 +63,10 @@ public:
     // none remembers its own.
     QuillvaneWindow(QNetworkAccessManager &network, SettingsProvider settingsProvider,
         Presentation presentation = Presentation::Shown, std::shared_ptr<AnswerViewMemory> views = {});
-    QuillvaneWindow(QNetworkAccessManager &network, const TokenProvider &tokenProvider,
-        std::shared_ptr<AnswerViewMemory> views = {});
+    // A window for a conversation that may have run already (a request sent without a window):
+    // it shows its prompt, its answers and how its newest request ended.
+    QuillvaneWindow(std::unique_ptr<Conversation> conversation, SettingsProvider settingsProvider,
+        Presentation presentation = Presentation::Shown, std::shared_ptr<AnswerViewMemory> views = {});
     ~QuillvaneWindow() override;
 
     // Shows the window without taking the keyboard focus.
@@ -88,8 +88,6 @@ public:
     QString selectedText() const;
     // Sends the prompt editor's text to the service the settings name.
     void runApiCall(const ServiceSettings &settings);
-    // Sends it to the Quillvane service with this token.
-    void runApiCall(QString token);
     // Brings the window on screen (or to the front) and makes it the active one.
     void present();
 
@@ -99,9 +97,9 @@ public:
     bool stop();
     // The answer shown, as it came (never the model's thinking): the newest unless the user stepped
     // back to an earlier one.
-    QString answer() const { return m_answer; }
+    QString answer() const;
     // The thinking a reasoning model sent before its answer, shown apart from it.
-    QString thinking() const { return m_thinking; }
+    QString thinking() const;
     // The thinking is shown in full, not only as its line.
     bool isThinkingExpanded() const;
     void setThinkingExpanded(bool expanded);
@@ -111,9 +109,10 @@ public:
     // The answer opens as its changes against the captured selection.
     void setChangesFirst();
 
-    // The window's own service clients, for driving the conversation in tests. The one of an
-    // OpenAI-compatible service is made when first needed.
-    QuillvaneApi *api() const { return m_api; }
+    // The window's conversation and its service clients, for driving it in tests. Each client
+    // is made when first needed.
+    Conversation &conversation() const { return *m_conversation; }
+    QuillvaneApi *api() const;
     ServiceClient *client(ServiceSettings::Service service);
 
     // The text the key captured, which the answer may replace: the Changes view compares the
@@ -136,18 +135,15 @@ private:
     void buildWidgets(std::shared_ptr<AnswerViewMemory> views);
     void holdUnsent(const QString &prompt, const QString &note, qsizetype caretAt = -1);
     void connectSignals();
-    void connectClient(ServiceClient *client);
+    void connectConversation();
+    void showConversation();
     void leaveWaiting();
-    void showReplyEnd(const QString &conversationId);
     void showAnswered();
     void showError(const QString &error);
     void endRequest(RequestOutcome outcome);
     void continueInWindow();
     // The answer on show is another one now: the changes view follows it once there is one.
     void shownAnswerChanged();
-    void sendRequest(const ServiceSettings &settings);
-    void showAnswer(int index);
-    bool dropEmptyTry();
     void updateAnswerControls();
     void place(Placement placement);
 
@@ -157,11 +153,15 @@ private:
     void clickedCloseButton();
     void clickedTryAgainButton();
 
-    void apiErrorResponse(QString error);
-    void apiSuccessResponse(QString response, QString conversationId);
-    void apiStreamingResponse(QString additionalText);
-    void apiStreamingThinking(QString additionalText);
-    void apiStreamingResponseFinished(QString conversationId);
+    void apiRequestStarted();
+    void apiErrorResponse(const QString &error);
+    void apiSuccessResponse(const QString &response);
+    void apiStreamingResponse(const QString &additionalText);
+    void apiStreamingThinking(const QString &additionalText);
+    void apiAnswered();
+    void apiContinuationChanged();
+    void apiAnswerShown();
+    void apiRequestFinished(RequestOutcome outcome);
 
     PromptBox *m_promptEdit = nullptr;
     QHBoxLayout *m_responseHeader = nullptr;
@@ -176,34 +176,13 @@ private:
     QLabel *m_answerPosition = nullptr;
     QBoxLayout *m_bottomRow = nullptr;
     QBoxLayout *m_statusGroup = nullptr;
-    QuillvaneApi *m_api = nullptr;
-    QNetworkAccessManager &m_network;
-    ServiceClient *m_openAiApi = nullptr;
+    std::unique_ptr<Conversation> m_conversation;
     SettingsProvider m_settingsProvider;
     std::unique_ptr<StatusReport> m_status;
     AnswerPane *m_answerPane = nullptr;
-    QString m_thinking;
-    QString m_conversationId;
-    // The service of the newest request: it decides what Continue Conversation does.
-    ServiceSettings::Service m_service = ServiceSettings::Service::Quillvane;
-    // A service without a chat page of its own gets the whole conversation with every prompt:
-    // the earlier exchanges, then the prompt and answer of the newest request.
-    QList<ChatMessage> m_conversation;
-    QString m_sentPrompt;
-    // Every answer to the prompt sent last (Try again asks for another), each with the conversation
-    // it began; one is on show.
-    struct Answer
-    {
-        QString text;
-        QString conversationId;
-    };
-    QList<Answer> m_answers;
-    int m_shownAnswer = -1;
-    QString m_answer;
     AnswerPlacer m_placer;
     bool m_replaceIsDefault = false;
     bool m_placing = false;
     RequestStarted m_requestStarted;
     RequestFinished m_requestFinished;
-    bool m_requestRunning = false;
 };

@@ -21,6 +21,14 @@
 
 namespace {
 
+// The Quillvane service with this token, as a key without a service of its own sends.
+ServiceSettings quillvaneSettings(const QString &token)
+{
+    ServiceSettings settings;
+    settings.quillvaneToken = token;
+    return settings;
+}
+
 using PromptWindows::answerEditor;
 using PromptWindows::statusLabel;
 
@@ -47,7 +55,7 @@ struct Outcome
 Outcome ask(QNetworkAccessManager &network, LocalAssistantService &service, int transferTimeoutMs = 0)
 {
     qputenv("QUILLVANE_SERVICE_DOMAIN", service.serviceDomain().toUtf8());
-    auto window = std::make_unique<QuillvaneWindow>(network, [] { return kToken; });
+    auto window = std::make_unique<QuillvaneWindow>(network, [] { return quillvaneSettings(kToken); });
     window->show();
     Outcome outcome;
     QuillvaneApi *api = window->api();
@@ -60,7 +68,7 @@ Outcome ask(QNetworkAccessManager &network, LocalAssistantService &service, int 
     QObject::connect(api, &QuillvaneApi::streamingResponseFinished, window.get(),
         [&outcome](const QString &) { outcome.finals << QStringLiteral("finished"); });
     window->setPrompt(QStringLiteral("Hi there"));
-    window->runApiCall(kToken);
+    window->runApiCall(quillvaneSettings(kToken));
     if (!QTest::qWaitFor([&outcome] { return !outcome.finals.isEmpty(); }, kReplyLimitMs))
         return outcome;
     QTest::qWait(kAfterFinalMs);

@@ -3,7 +3,10 @@
 // keyboard focus, and which window has that focus.
 #include "ClipboardTestData.h"
 #include "RecordingUi.h"
+#include "ScriptedNetwork.h"
 #include "SelectionClientProcess.h"
+
+#include "api/FormEncoding.h"
 
 #include "plugin/ClipboardTurns.h"
 #include "plugin/FocusedWindow.h"
@@ -65,6 +68,10 @@ private:
     std::optional<QuillvaneUtils::PasteOutcome> paste(const QString &text);
     // Queues a paste into the focused window where the caret is, as a turn of the clipboard's.
     void pasteFocused(const QString &text, std::function<void(PasteOutcome)> done);
+    // Whether the plugin has sent exactly one request, with this prompt last in its body.
+    static bool sentOnce(const ScriptedNetwork &network, const QString &prompt);
+    // The service answers the newest request with answer, whole, and ends its reply.
+    static void answerWith(ScriptedNetwork &network, const QString &answer);
 
     ClipboardTurns m_turns{nullptr, 0};
 
@@ -94,6 +101,20 @@ void TestPasteText::pasteFocused(const QString &text, std::function<void(PasteOu
     m_turns.paste({text, FocusedWindow::current(), ClipboardTurns::PasteKind::Replace, false,
         [outcomes, done](ClipboardTurns::PasteResult result) { done(outcomes.value(result, PasteOutcome(-1))); },
         std::nullopt});
+}
+
+bool TestPasteText::sentOnce(const ScriptedNetwork &network, const QString &prompt)
+{
+    return network.requestCount() == 1 && network.lastBody().endsWith(FormEncoding::encode(prompt));
+}
+
+void TestPasteText::answerWith(ScriptedNetwork &network, const QString &answer)
+{
+    ScriptedReply *reply = network.lastReply();
+    QVERIFY(reply);
+    reply->respond(200, {{"Content-Type", "text/plain; charset=utf-8"}, {"X-Conversation-ID", "c-1"}});
+    reply->deliver(answer.toUtf8());
+    reply->finish();
 }
 
 std::optional<PasteOutcome> TestPasteText::paste(const QString &text)
@@ -209,7 +230,7 @@ void TestPasteText::keyShowsWhereTheAnswerWent()
     QFETCH(bool, placed);
     QFETCH(QString, keyShows);
     RecordingUi ui;
-    QNetworkAccessManager network;
+    ScriptedNetwork network;
     QuillvanePlugin plugin(ui, network);
     QStringList shown;
     connect(&plugin, &QuillvanePlugin::showOk, this, [&shown] { shown.append("ok"); });
@@ -222,16 +243,17 @@ void TestPasteText::keyShowsWhereTheAnswerWent()
     QVERIFY(m_client.select(kBefore + kSelection + kAfter, int(kBefore.size()), int(kSelection.size())));
     QVERIFY(m_client.setPasteDelay(pasteDelayMs));
     plugin.keyUp(context, action, payload);
-    QTRY_COMPARE(ui.requests, QStringList{"replace:Fix:\n\n" + kSelection});
+    const QString prompt = "Fix:\n\n" + kSelection;
+    QTRY_VERIFY(sentOnce(network, prompt));
+    QVERIFY(ui.requests.isEmpty());
 
-    // As the window does with the answer of a request sent without it.
-    std::optional<bool> answerPlaced;
-    ui.lastObserver.started({});
-    ui.lastAnswerHandler(QStringLiteral("the answer"), [&answerPlaced](bool done) { answerPlaced = done; });
-    ui.lastObserver.finished(RequestOutcome::Answered);
-    QVERIFY(QTest::qWaitFor([&] { return answerPlaced.has_value(); }, 10000));
+    answerWith(network, QStringLiteral("the answer"));
+    QVERIFY(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 10000));
 
-    QCOMPARE(*answerPlaced, placed);
+    // Not placed, the conversation opens in a window, with the answer.
+    QCOMPARE(ui.requests, placed ? QStringList() : QStringList{"conversation:" + prompt});
+    if (!placed)
+        QCOMPARE(ui.lastConversation->answer(), QStringLiteral("the answer"));
     QCOMPARE(shown, QStringList{keyShows});
 }
 
@@ -277,8 +299,17 @@ void TestPasteText::captureWaitsForThePasteUnderWay()
     const Formats before{{kText, "held before the keys"}};
     const QString answer = QStringLiteral("the answer of the first key");
     RecordingUi ui;
-    QNetworkAccessManager network;
+    ScriptedNetwork network;
     QuillvanePlugin plugin(ui, network);
+    std::optional<bool> placed;
+    connect(&plugin, &QuillvanePlugin::showOk, this, [&placed](const QString &context) {
+        if (context == QLatin1String("REPLACE"))
+            placed = true;
+    });
+    connect(&plugin, &QuillvanePlugin::showAlert, this, [&placed](const QString &context) {
+        if (context == QLatin1String("REPLACE"))
+            placed = false;
+    });
     const auto appear = [&plugin](QString context, QJsonObject settings) {
         QString action = QStringLiteral("io.quillvane.plugin.prompt");
         QJsonObject payload{{"settings", settings}};
@@ -296,7 +327,8 @@ void TestPasteText::captureWaitsForThePasteUnderWay()
     QVERIFY(m_client.offer(before));
     QVERIFY(QTest::qWaitFor([&] { return seesFormats(before); }, 10000));
     press("REPLACE");
-    QTRY_COMPARE(ui.requests, QStringList{"replace:Fix:\n\n" + kSelection});
+    QTRY_VERIFY(sentOnce(network, "Fix:\n\n" + kSelection));
+    QVERIFY(ui.requests.isEmpty());
 
     // The second key goes the moment the answer is on the clipboard, before the application pastes.
     bool pressedDuringPaste = false;
@@ -306,15 +338,14 @@ void TestPasteText::captureWaitsForThePasteUnderWay()
             press("WINDOW");
         }
     });
-    std::optional<bool> placed;
-    ui.lastAnswerHandler(answer, [&placed](bool done) { placed = done; });
-    QVERIFY(QTest::qWaitFor([&] { return placed.has_value() && ui.requests.size() == 2; }, 10000));
+    answerWith(network, answer);
+    QVERIFY(QTest::qWaitFor([&] { return placed.has_value() && ui.requests.size() == 1; }, 10000));
     disconnect(watch);
 
     QVERIFY(pressedDuringPaste);
     QCOMPARE(placed, std::optional<bool>(true));
     QCOMPARE(m_client.text(), kBefore + answer + kAfter);
-    QVERIFY2(!ui.requests.at(1).contains(answer), qPrintable(ui.requests.at(1)));
+    QVERIFY2(!ui.requests.at(0).contains(answer), qPrintable(ui.requests.at(0)));
     QCOMPARE(m_client.clipboardData(kText), before.value(kText));
 }
 
@@ -325,8 +356,17 @@ void TestPasteText::noEventIsHandledInsideAnother()
 {
     const QString answer = QStringLiteral("the answer of the first key");
     RecordingUi ui;
-    QNetworkAccessManager network;
+    ScriptedNetwork network;
     QuillvanePlugin plugin(ui, network);
+    std::optional<bool> placed;
+    connect(&plugin, &QuillvanePlugin::showOk, this, [&placed](const QString &context) {
+        if (context == QLatin1String("REPLACE"))
+            placed = true;
+    });
+    connect(&plugin, &QuillvanePlugin::showAlert, this, [&placed](const QString &context) {
+        if (context == QLatin1String("REPLACE"))
+            placed = false;
+    });
     const auto appear = [&plugin](QString context, QJsonObject settings) {
         QString action = QStringLiteral("io.quillvane.plugin.prompt");
         QJsonObject payload{{"settings", settings}};
@@ -350,7 +390,8 @@ void TestPasteText::noEventIsHandledInsideAnother()
     QVERIFY(m_client.setCopyDelay(100));
     QVERIFY(m_client.select(kBefore + kSelection + kAfter, int(kBefore.size()), int(kSelection.size())));
     press("REPLACE");
-    QTRY_COMPARE(ui.requests, QStringList{"replace:Fix:\n\n" + kSelection});
+    QTRY_VERIFY(sentOnce(network, "Fix:\n\n" + kSelection));
+    QVERIFY(ui.requests.isEmpty());
     QVERIFY(m_client.setPasteDelay(200));
     bool pressedDuringPaste = false;
     const QMetaObject::Connection watch = connect(clipboard(), &QClipboard::dataChanged, this, [&] {
@@ -359,9 +400,8 @@ void TestPasteText::noEventIsHandledInsideAnother()
             press("WINDOW");
         }
     });
-    std::optional<bool> placed;
-    ui.lastAnswerHandler(answer, [&placed](bool done) { placed = done; });
-    QVERIFY(QTest::qWaitFor([&] { return placed.has_value() && ui.requests.size() == 2; }, 10000));
+    answerWith(network, answer);
+    QVERIFY(QTest::qWaitFor([&] { return placed.has_value() && ui.requests.size() == 1; }, 10000));
     disconnect(watch);
 
     QVERIFY(pressedDuringPaste);

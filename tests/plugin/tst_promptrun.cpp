@@ -3,9 +3,10 @@
 // asks of the user interface and of the clipboard, for what the key does after the answer and
 // wherever the selection came from; and a busy key pressed again.
 #include "RecordingUi.h"
+#include "ScriptedNetwork.h"
+#include "api/FormEncoding.h"
 #include "plugin/PromptRun.h"
 
-#include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -57,13 +58,19 @@ public:
     KeyFeedback feedback;
     QSignalSpy alerts{&feedback, &KeyFeedback::alertShown};
     QSignalSpy oks{&feedback, &KeyFeedback::okShown};
-    QNetworkAccessManager network;
+    ScriptedNetwork network;
     QList<ClipboardTurns::Captured> captures;
     QList<ClipboardTurns::Paste> pastes;
     bool checksClipboard = true;
     bool hostGone = false;
     PromptRun run{ui, feedback, network,
-        {[](const QString &) { return PluginUi::SettingsProvider([] { return ServiceSettings(); }); },
+        {[](const QString &) {
+             return PluginUi::SettingsProvider([] {
+                 ServiceSettings settings;
+                 settings.quillvaneToken = QStringLiteral("token");
+                 return settings;
+             });
+         },
             [](const std::function<void(bool)> &then) { then(true); }, [this] { return checksClipboard; },
             [this] { return hostGone; }},
         {[this](const ClipboardTurns::Captured &done) { captures.append(done); },
@@ -99,12 +106,28 @@ private slots:
     void nothingOpensOnceTheHostHasGone();
 };
 
+// The one request a run without a window sent, carrying the prompt.
+bool sentOnce(const ScriptedNetwork &network, const QString &prompt)
+{
+    return network.requestCount() == 1 && network.lastBody().endsWith(FormEncoding::encode(prompt));
+}
+
+void answer(ScriptedNetwork &network)
+{
+    ScriptedReply *reply = network.lastReply();
+    QVERIFY(reply);
+    reply->respond(200, {{"Content-Type", "text/plain; charset=utf-8"}, {"X-Conversation-ID", "c-1"}});
+    reply->deliver(kAnswer.toUtf8());
+    reply->finish();
+}
+
 void TestPromptRun::afterTheAnswer_data()
 {
     QTest::addColumn<int>("after");
     QTest::addColumn<SelectedText>("captured");
     QTest::addColumn<bool>("checksClipboard");
-    // What the run asked of the UI, as RecordingUi notes it ("replace:" is the send without a window).
+    // What the run asked of the UI, as RecordingUi notes it ("windowless:" is the request sent
+    // without a window, which asks nothing of the UI).
     QTest::addColumn<QStringList>("asked");
     // What the key shows once the capture is answered.
     QTest::addColumn<QString>("key");
@@ -130,7 +153,7 @@ void TestPromptRun::afterTheAnswer_data()
     QTest::newRow("window, clipboard") << int(AfterAnswer::Window) << clipboard << true << QStringList{check} << "rest"
                                        << none;
 
-    QTest::newRow("replace, copied") << int(AfterAnswer::Replace) << copied << true << QStringList{"replace:" + sent}
+    QTest::newRow("replace, copied") << int(AfterAnswer::Replace) << copied << true << QStringList{"windowless:" + sent}
                                      << "busy"
                                      << "replace|the answer|42|the selection|key";
     // The answer view of a window of ours takes no paste: the answer opens in a window.
@@ -141,7 +164,7 @@ void TestPromptRun::afterTheAnswer_data()
     QTest::newRow("replace, clipboard") << int(AfterAnswer::Replace) << clipboard << true << QStringList{check}
                                         << "alert" << none;
 
-    QTest::newRow("insert, copied") << int(AfterAnswer::Insert) << copied << true << QStringList{"replace:" + sent}
+    QTest::newRow("insert, copied") << int(AfterAnswer::Insert) << copied << true << QStringList{"windowless:" + sent}
                                     << "busy"
                                     << "insert|\nthe answer|42|the selection|key";
     QTest::newRow("insert, own window") << int(AfterAnswer::Insert) << ownWindow << true
@@ -151,11 +174,11 @@ void TestPromptRun::afterTheAnswer_data()
     QTest::newRow("insert, clipboard") << int(AfterAnswer::Insert) << clipboard << true << QStringList{check} << "alert"
                                        << none;
 
-    QTest::newRow("copy, copied") << int(AfterAnswer::Copy) << copied << true << QStringList{"replace:" + sent}
+    QTest::newRow("copy, copied") << int(AfterAnswer::Copy) << copied << true << QStringList{"windowless:" + sent}
                                   << "busy"
                                   << "copy|the answer|42|the selection|key";
     // An answer can be copied from anywhere.
-    QTest::newRow("copy, own window") << int(AfterAnswer::Copy) << ownWindow << true << QStringList{"replace:" + sent}
+    QTest::newRow("copy, own window") << int(AfterAnswer::Copy) << ownWindow << true << QStringList{"windowless:" + sent}
                                       << "busy"
                                       << "copy|the answer|42|the selection|key";
     QTest::newRow("copy, nothing selected")
@@ -179,7 +202,7 @@ void TestPromptRun::afterTheAnswer_data()
     QTest::newRow("window, clipboard sent") << int(AfterAnswer::Window) << clipboard << false
                                             << QStringList{"prompt:Fix:\n\n" + kClipboard} << "busy" << none;
     QTest::newRow("replace, clipboard sent")
-        << int(AfterAnswer::Replace) << clipboard << false << QStringList{"replace:Fix:\n\n" + kClipboard} << "busy"
+        << int(AfterAnswer::Replace) << clipboard << false << QStringList{"windowless:Fix:\n\n" + kClipboard} << "busy"
         << "replace|the answer|42|copied an hour ago|key";
 }
 
@@ -199,30 +222,41 @@ void TestPromptRun::afterTheAnswer()
     QCOMPARE(harness.captures.size(), 1);
     QCOMPARE(harness.ui.requests, QStringList());
     harness.capture(captured);
-    QCOMPARE(harness.ui.requests, asked);
+    const bool windowless = !asked.isEmpty() && asked.first().startsWith(QLatin1String("windowless:"));
+    QCOMPARE(harness.ui.requests, windowless ? QStringList() : asked);
     QCOMPARE(harness.keyShows(), key);
     QCOMPARE(harness.captures.size(), 0);
     QCOMPARE(harness.pastes.size(), 0);
 
-    const bool windowless = !asked.isEmpty() && asked.first().startsWith(QLatin1String("replace:"));
     const bool review = AfterAnswer(after) == AfterAnswer::Review;
     QCOMPARE(bool(harness.ui.lastSource.place), !windowless && !paste.isEmpty());
     QCOMPARE(harness.ui.lastSource.reviewFirst, review && !paste.isEmpty());
     QCOMPARE(harness.ui.lastSource.changesFirst, review);
     if (windowless) {
-        QCOMPARE(harness.ui.lastWindowFocus, PluginUi::WindowFocus::Take);
-        harness.ui.lastObserver.started({});
-        std::optional<bool> placed;
-        harness.ui.lastAnswerHandler(kAnswer, [&placed](bool done) { placed = done; });
-        // The window's request has ended; the key waits for the paste to say where the answer went.
-        harness.ui.lastObserver.finished(RequestOutcome::Answered);
+        const QString prompt = asked.first().mid(int(qstrlen("windowless:")));
+        QVERIFY(sentOnce(harness.network, prompt));
+        answer(harness.network);
+        // The request has ended; the key waits for the paste to say where the answer went.
         QCOMPARE(harness.keyShows(), QStringLiteral("busy"));
         QCOMPARE(harness.pastes.size(), 1);
         QCOMPARE(describe(harness.pastes.first()), paste);
         harness.pastes.first().done(ClipboardTurns::PasteResult::Pasted);
-        QCOMPARE(placed, std::optional<bool>(true));
         QCOMPARE(harness.keyShows(), QStringLiteral("rest"));
         QCOMPARE(harness.oks.size(), 1);
+        // Placed: no window is ever made for it.
+        QCOMPARE(harness.ui.requests, QStringList());
+
+        // Not placed: the conversation opens in a window that takes the focus, and the key alerts.
+        RunHarness notPlaced;
+        notPlaced.checksClipboard = checksClipboard;
+        notPlaced.run.runPrompt(kKey, notPlaced.key(AfterAnswer(after)), false);
+        notPlaced.capture(captured);
+        answer(notPlaced.network);
+        QCOMPARE(notPlaced.pastes.size(), 1);
+        notPlaced.pastes.first().done(ClipboardTurns::PasteResult::SelectionChanged);
+        QCOMPARE(notPlaced.ui.requests, QStringList{"conversation:" + prompt});
+        QCOMPARE(notPlaced.ui.lastWindowFocus, PluginUi::WindowFocus::Take);
+        QCOMPARE(notPlaced.keyShows(), QStringLiteral("alert"));
     } else if (harness.ui.lastSource.place) {
         std::optional<QString> whyNot;
         harness.ui.lastSource.place(
@@ -250,7 +284,7 @@ void TestPromptRun::busyKeyStops_data()
     QTest::newRow("capturing") << 1 << true << 0 << "rest";
     QTest::newRow("window's request running") << 2 << true << 1 << "rest";
     // The paste under way goes on, and the key shows where the answer went.
-    QTest::newRow("answer being pasted") << 3 << true << 1 << "busy";
+    QTest::newRow("answer being pasted") << 3 << true << 0 << "busy";
 }
 
 void TestPromptRun::busyKeyStops()
@@ -272,15 +306,13 @@ void TestPromptRun::busyKeyStops()
     const AfterAnswer after = phase == 3 ? AfterAnswer::Replace : AfterAnswer::Window;
     if (phase >= 1)
         harness.run.runPrompt(kKey, harness.key(after), false);
-    if (phase >= 2) {
+    if (phase >= 2)
         harness.capture({kSelection, Origin::Copied, kClipboard});
+    if (phase == 2)
         harness.ui.lastObserver.started(stop);
-    }
-    if (phase >= 3) {
-        harness.ui.lastAnswerHandler(kAnswer, [](bool) {});
-        ended = true;
-        harness.ui.lastObserver.finished(RequestOutcome::Answered);
-    }
+    // The request without a window has its own Stop, which has nothing left to stop once answered.
+    if (phase >= 3)
+        answer(harness.network);
     const QStringList asked = harness.ui.requests;
 
     QCOMPARE(harness.run.stopKey(kKey), stopped);

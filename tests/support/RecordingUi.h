@@ -1,15 +1,17 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "api/Conversation.h"
 #include "plugin/PluginUi.h"
 
 #include <QStringList>
 
 // Stands in for the prompt window where a test looks at the plugin logic alone: it notes what
 // the plugin asked for, as "free", "prompt:<text>", "unsent:<text>" (nothing was selected),
-// "check:<text>" (the clipboard's text where no chord can be sent), "replace:<text>" and
-// "message:<text>", counts the calls to bring windows forward and to
-// prepare one, and keeps what it was given for the newest window, to use it as a window would.
+// "check:<text>" (the clipboard's text where no chord can be sent), "conversation:<prompt>" (a
+// conversation sent without a window that opens in one after all) and "message:<text>", counts
+// the calls to bring windows forward and to prepare one, and keeps what it was given for the
+// newest window, to use it as a window would.
 class RecordingUi final : public PluginUi
 {
 public:
@@ -27,14 +29,14 @@ public:
         lastObserver = observer;
         lastSource = source;
     }
-    void sendWithoutWindow(const QString &promptText, const SettingsProvider &settings, const AnswerHandler &answered,
+    void openConversation(std::unique_ptr<Conversation> conversation, const SettingsProvider &settings,
         const RequestObserver &observer, WindowFocus focus) override
     {
-        requests.append(QStringLiteral("replace:") + promptText);
+        requests.append(QStringLiteral("conversation:") + conversation->prompt());
         lastWindowFocus = focus;
         lastSettings = settings;
         lastObserver = observer;
-        lastAnswerHandler = answered;
+        lastConversation = std::move(conversation);
     }
     void openPromptWithoutSelection(const QString &promptText, qsizetype caretAt, const SettingsProvider &settings,
         const RequestObserver &observer) override
@@ -63,7 +65,7 @@ public:
     int preparations = 0;
     SettingsProvider lastSettings;
     RequestObserver lastObserver;
-    AnswerHandler lastAnswerHandler;
+    std::unique_ptr<Conversation> lastConversation;
     WindowFocus lastWindowFocus = WindowFocus::Take;
     SelectionSource lastSource;
     // Where the newest window without a selection puts the caret.

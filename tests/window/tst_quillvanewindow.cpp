@@ -53,6 +53,14 @@ static void registerResources(bool on)
 
 namespace {
 
+// The Quillvane service with this token, as a key without a service of its own sends.
+ServiceSettings quillvaneSettings(const QString &token)
+{
+    ServiceSettings settings;
+    settings.quillvaneToken = token;
+    return settings;
+}
+
 const QString kNoResponse = QStringLiteral("No response. 😔 Please try again or use a different prompt");
 const QString kCopied = QStringLiteral("Response copied to clipboard!");
 const QString kLightGrey = QStringLiteral("#e0e1e3");
@@ -400,7 +408,8 @@ void TestQuillvaneWindow::cleanup()
 OpenWindow TestQuillvaneWindow::openWindow(std::shared_ptr<AnswerViewMemory> views)
 {
     OpenWindow window(new QuillvaneWindow(
-        m_network, [this] { return m_token; }, std::move(views)));
+        m_network, [this] { return quillvaneSettings(m_token); }, QuillvaneWindow::Presentation::Shown,
+        std::move(views)));
     if (!QTest::qWaitForWindowExposed(window.get()))
         return OpenWindow();
     return window;
@@ -426,7 +435,7 @@ void TestQuillvaneWindow::apply(QuillvaneWindow &window, const QStringList &step
             parts.prompt->setFocus();
             QTest::keyClicks(parts.prompt, arg);
         } else if (verb == QLatin1String("run")) {
-            window.runApiCall(QStringLiteral("token-1"));
+            window.runApiCall(quillvaneSettings(QStringLiteral("token-1")));
         } else if (verb == QLatin1String("send")) {
             QTest::mouseClick(parts.send, Qt::LeftButton);
         } else if (verb == QLatin1String("stream")) {
@@ -791,8 +800,8 @@ void TestQuillvaneWindow::sameSecondSamePhrase()
         auto second = openWindow();
         QVERIFY(first && second);
         const qint64 before = QDateTime::currentSecsSinceEpoch();
-        first->runApiCall(QStringLiteral("token-1"));
-        second->runApiCall(QStringLiteral("token-1"));
+        first->runApiCall(quillvaneSettings(QStringLiteral("token-1")));
+        second->runApiCall(quillvaneSettings(QStringLiteral("token-1")));
         const qint64 after = QDateTime::currentSecsSinceEpoch();
         if (before != after)
             continue;
@@ -1771,7 +1780,7 @@ void TestQuillvaneWindow::everyCharacterGoesOutAndComesBack()
 
     const QString prompt = QStringLiteral("Translate:\n\n") + text;
     window->setPrompt(prompt);
-    window->runApiCall(m_token);
+    window->runApiCall(quillvaneSettings(m_token));
     QVERIFY(QTest::qWaitFor([&parts] { return parts.copy->isVisible(); }, 30000));
     QCOMPARE(m_service.lastRequest().prompt(), prompt);
     QCOMPARE(window->answer(), prompt);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // A window talking to an OpenAI-compatible service (the local service's /v1 API over real
 // HTTPS): the conversation stays in the window, and every way a reply can end shows.
+#include "api/Conversation.h"
 #include "api/ServiceClient.h"
 #include "window/CustomQLabel.h"
 #include "window/CustomQPushButton.h"
@@ -20,7 +21,10 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTest>
+#include <QSignalSpy>
 #include <QToolButton>
+
+#include <algorithm>
 
 #include <memory>
 
@@ -99,9 +103,12 @@ private slots:
     void answerCompletingMovesNoBox();
     void answerGoesBackToTheSelection_data();
     void answerGoesBackToTheSelection();
+    void windowShowsAConversationThatRan_data();
+    void windowShowsAConversationThatRan();
 
 private:
     std::unique_ptr<QuillvaneWindow> openWindow();
+    std::unique_ptr<QuillvaneWindow> showWindow(std::unique_ptr<QuillvaneWindow> window);
     bool waitForContinue(QuillvaneWindow &window);
     void saveLook(QuillvaneWindow &window, const QString &name);
 
@@ -131,7 +138,11 @@ void TestWindowConversation::init()
 std::unique_ptr<QuillvaneWindow> TestWindowConversation::openWindow()
 {
     // Asked at each send, as the plugin is: a test may change the settings between sends.
-    auto window = std::make_unique<QuillvaneWindow>(m_network, [this] { return m_settings; });
+    return showWindow(std::make_unique<QuillvaneWindow>(m_network, [this] { return m_settings; }));
+}
+
+std::unique_ptr<QuillvaneWindow> TestWindowConversation::showWindow(std::unique_ptr<QuillvaneWindow> window)
+{
     window->resize(820, 560);
     if (!QTest::qWaitForWindowExposed(window.get()))
         return nullptr;
@@ -496,6 +507,74 @@ void TestWindowConversation::answerGoesBackToTheSelection()
         saveLook(*open, look);
     }
     delete open.data();
+}
+
+void TestWindowConversation::windowShowsAConversationThatRan_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("answered") << int(OpenAiMode::Answer);
+    QTest::newRow("cut short") << int(OpenAiMode::Cut);
+    QTest::newRow("failed") << int(OpenAiMode::ServerError);
+}
+
+// A request sent without a window (a replacing key's) opens in one as it ended: the window shows
+// what one that sent the request itself shows, and asks again from there.
+void TestWindowConversation::windowShowsAConversationThatRan()
+{
+    QFETCH(int, mode);
+    m_service.setOpenAiMode(OpenAiMode(mode));
+    const QString prompt = QStringLiteral("Tell me more");
+    auto sender = openWindow();
+    QVERIFY(sender);
+    QList<RequestOutcome> outcomes;
+    sender->setRequestHooks({}, [&outcomes](RequestOutcome outcome) { outcomes.append(outcome); });
+    sender->setPrompt(prompt);
+    sender->runApiCall(m_settings);
+    QVERIFY(QTest::qWaitFor([&outcomes] { return !outcomes.isEmpty(); }, 30000));
+
+    auto conversation = std::make_unique<Conversation>(m_network);
+    QSignalSpy finished(conversation.get(), &Conversation::finished);
+    conversation->send(prompt, m_settings);
+    QVERIFY(finished.wait(30000));
+    QCOMPARE(finished.at(0).at(0).value<RequestOutcome>(), outcomes.at(0));
+    auto window = showWindow(std::make_unique<QuillvaneWindow>(std::move(conversation), [this] { return m_settings; }));
+    QVERIFY(window);
+
+    QCOMPARE(editors(*window).at(0)->toPlainText(), editors(*sender).at(0)->toPlainText());
+    QVERIFY(editors(*window).at(0)->isReadOnly());
+    QCOMPARE(editors(*window).at(1)->toPlainText(), editors(*sender).at(1)->toPlainText());
+    QCOMPARE(window->answer(), sender->answer());
+    QLabel *status = statusLabel(*window);
+    QCOMPARE(status->isVisible(), statusLabel(*sender)->isVisible());
+    if (status->isVisible())
+        QCOMPARE(status->text(), statusLabel(*sender)->text());
+    QCOMPARE(textColour(status), textColour(statusLabel(*sender)));
+    for (const QString &text : {kContinue, kTryAgain, QStringLiteral("Send Prompt")}) {
+        QCOMPARE(button(*window, text)->isVisible(), button(*sender, text)->isVisible());
+        QCOMPARE(button(*window, text)->isEnabled(), button(*sender, text)->isEnabled());
+    }
+    const auto loaderOf = [](QuillvaneWindow &shown) {
+        const QList<QLabel *> labels = shown.findChildren<QLabel *>();
+        return std::count_if(
+            labels.cbegin(), labels.cend(), [](QLabel *label) { return label->movie() && label->isVisible(); });
+    };
+    QCOMPARE(loaderOf(*window), 0);
+    QCOMPARE(loaderOf(*sender), 0);
+    saveLook(*window,
+        QStringLiteral("conversation-that-ran-")
+            + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
+
+    // Asked again from the window: the try before is kept, and the new answer is on show.
+    QList<RequestOutcome> later;
+    window->setRequestHooks({}, [&later](RequestOutcome outcome) { later.append(outcome); });
+    m_service.setOpenAiMode(OpenAiMode::Answer);
+    if (button(*window, kTryAgain)->isVisible()) {
+        button(*window, kTryAgain)->click();
+        QVERIFY(QTest::qWaitFor([&later] { return !later.isEmpty(); }, 30000));
+        QCOMPARE(later, QList<RequestOutcome>{RequestOutcome::Answered});
+        QCOMPARE(answerPosition(*window), QStringLiteral("2 of 2"));
+        QCOMPARE(editors(*window).at(1)->toPlainText(), answerTo(prompt, 1));
+    }
 }
 
 QTEST_MAIN(TestWindowConversation)

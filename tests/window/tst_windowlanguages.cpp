@@ -20,6 +20,14 @@
 
 namespace {
 
+// The Quillvane service with this token, as a key without a service of its own sends.
+ServiceSettings quillvaneSettings(const QString &token)
+{
+    ServiceSettings settings;
+    settings.quillvaneToken = token;
+    return settings;
+}
+
 QString windowText(const char *english)
 {
     return QCoreApplication::translate("QuillvaneWindow", english);
@@ -113,7 +121,7 @@ void TestWindowLanguages::speaksTheHostLanguage()
     const bool english = language == QLatin1String("en");
     QCOMPARE(translations.language(), english ? QString() : language);
     QNetworkAccessManager network;
-    QuillvaneWindow window(network, [] { return QStringLiteral("token-1"); });
+    QuillvaneWindow window(network, [] { return quillvaneSettings(QStringLiteral("token-1")); });
     window.move(40, 40);
     window.resize(window.minimumSize());
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -134,7 +142,7 @@ void TestWindowLanguages::speaksTheHostLanguage()
             true);
         window.setChangesFirst();
         window.setPrompt(QStringLiteral("Rewrite this in a friendlier tone:\n\n") + selection);
-        window.runApiCall(QStringLiteral("token-1"));
+        window.runApiCall(quillvaneSettings(QStringLiteral("token-1")));
         QuillvaneApi *api = window.api();
         emit api->streamingResponse(QStringLiteral("Heads up! The meeting moved to Thursday."));
         emit api->streamingResponseFinished(QStringLiteral("c-1"));

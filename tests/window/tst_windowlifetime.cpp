@@ -16,6 +16,14 @@
 
 namespace {
 
+// The Quillvane service with this token, as a key without a service of its own sends.
+ServiceSettings quillvaneSettings(const QString &token)
+{
+    ServiceSettings settings;
+    settings.quillvaneToken = token;
+    return settings;
+}
+
 const QString kToken = QStringLiteral("lifetime-token");
 
 CustomQPushButton *closeButton(QuillvaneWindow *window)
@@ -91,7 +99,7 @@ void TestWindowLifetime::closingEndsTheWindowAndItsRequest()
     QFETCH(QString, way);
     QFETCH(bool, streaming);
 
-    auto *window = new QuillvaneWindow(m_network, [] { return kToken; });
+    auto *window = new QuillvaneWindow(m_network, [] { return quillvaneSettings(kToken); });
     QPointer<QuillvaneWindow> guard(window);
     QPointer<QuillvaneApi> api(window->api());
     QPointer<QMovie> movie(loader(window));
@@ -101,7 +109,7 @@ void TestWindowLifetime::closingEndsTheWindowAndItsRequest()
 
     window->setPrompt(QStringLiteral("Summarise the minutes"));
     if (streaming) {
-        window->runApiCall(kToken);
+        window->runApiCall(quillvaneSettings(kToken));
         QVERIFY(pieces.wait(15000));
         QVERIFY(!window->findChildren<QPlainTextEdit *>().value(1)->toPlainText().isEmpty());
         QCOMPARE(movie->state(), QMovie::Running);
@@ -116,7 +124,7 @@ void TestWindowLifetime::closingEndsTheWindowAndItsRequest()
                 closeWindow(window, way);
             },
             Qt::SingleShotConnection);
-        window->runApiCall(kToken);
+        window->runApiCall(quillvaneSettings(kToken));
         QTRY_VERIFY_WITH_TIMEOUT(m_piecesWhenClosed >= 0, 15000);
         QCOMPARE(m_piecesWhenClosed, 0);
     }

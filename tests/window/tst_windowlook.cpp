@@ -27,6 +27,14 @@
 
 namespace {
 
+// The Quillvane service with this token, as a key without a service of its own sends.
+ServiceSettings quillvaneSettings(const QString &token)
+{
+    ServiceSettings settings;
+    settings.quillvaneToken = token;
+    return settings;
+}
+
 using PromptWindows::answerEditor;
 using PromptWindows::button;
 using PromptWindows::promptEditor;
@@ -176,7 +184,7 @@ void TestWindowLook::looksDark()
 {
     QFETCH(QString, state);
     QNetworkAccessManager network;
-    QuillvaneWindow window(network, [] { return QStringLiteral("token-1"); });
+    QuillvaneWindow window(network, [] { return quillvaneSettings(QStringLiteral("token-1")); });
     window.move(40, 40);
     const bool formatted = state == QLatin1String("formatted");
     const bool changes = state.startsWith(QLatin1String("changes"));
@@ -377,7 +385,7 @@ void saveScreenshot(QuillvaneWindow &window, const QString &name)
 void TestWindowLook::longErrorLeavesTheBoxesTheirRoom()
 {
     QNetworkAccessManager network;
-    QuillvaneWindow window(network, [] { return QStringLiteral("token-1"); });
+    QuillvaneWindow window(network, [] { return quillvaneSettings(QStringLiteral("token-1")); });
     window.move(40, 40);
     window.resize(820, 560);
     QVERIFY(QTest::qWaitForWindowExposed(&window));
