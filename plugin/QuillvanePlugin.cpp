@@ -70,7 +70,6 @@ QuillvanePlugin::QuillvanePlugin(PluginUi &ui, QNetworkAccessManager &network, S
     : QObject(parent)
     , m_ui(ui)
     , m_serviceSecrets(m_settings, secrets)
-    , m_secrets(m_serviceSecrets.keychain())
     , m_services(m_registry, m_settings, m_serviceSecrets)
     , m_pages(m_settings, m_serviceSecrets, network)
     , m_keyTokens(m_settings, m_serviceSecrets, m_pages)
@@ -78,7 +77,6 @@ QuillvanePlugin::QuillvanePlugin(PluginUi &ui, QNetworkAccessManager &network, S
     // Another key tapped right after a capture is captured before any window takes the focus.
     , m_clipboard([this] { return m_ui.focusedWindowSelection(); }, kCaptureSettleMs)
     , m_run(ui, m_keys.feedback(), network, forRuns(), PromptRun::Clipboard::of(m_clipboard), PromptRun::Focus())
-    , m_network(network)
 {
     connectKeys();
     connectSettings();
@@ -104,14 +102,14 @@ void QuillvanePlugin::connectKeys()
 // What a key's run reads of the plugin: the settings, the keychain's answer, the host's presence.
 PromptRun::Plugin QuillvanePlugin::forRuns()
 {
-    return {[this](const QString &context) { return settingsProvider(context); },
-        [this](const std::function<void(bool read)> &run) { m_secrets.whenRead(run); },
+    return {[this](const QString &context) { return m_services.settingsProvider(context); },
+        [this](const std::function<void(bool read)> &run) { m_serviceSecrets.keychain().whenRead(run); },
         [this] { return m_settings.text(kWithoutCopy) != kSendClipboard; }, [this] { return m_hostGone; }};
 }
 
 void QuillvanePlugin::connectSettings()
 {
-    connect(&m_secrets, &PluginSecrets::keychainChanged, this, &QuillvanePlugin::keychainChanged);
+    connect(&m_serviceSecrets.keychain(), &PluginSecrets::keychainChanged, this, &QuillvanePlugin::keychainChanged);
     connect(&m_settings, &GlobalSettingsStore::written, this, &QuillvanePlugin::globalSettingsWritten);
     connect(&m_pages, &SettingsPages::messageReady, this, [this](QString context, QString action, QJsonObject message) {
         emit sendToPropertyInspector(action, context, message);
@@ -178,7 +176,7 @@ void QuillvanePlugin::keyUp(QString &context, QString &action, QJsonObject &payl
     // A step of a multi-action shows nothing on the key that runs it: each run sends anew.
     if (!inMultiAction && (action == kFreePromptAction || action == kPromptAction) && m_run.stopKey(context))
         return;
-    if (usesRemovedService(context))
+    if (m_services.usesRemovedService(context))
         emit sendLogMessage(QStringLiteral("The key's service was removed: it uses the default service"));
 
     if (action == kFreePromptAction) {

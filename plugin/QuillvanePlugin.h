@@ -18,27 +18,20 @@
 #include "plugin/SettingsPages.h"
 #include "streamdeck/ESDSDKTarget.h"
 
-#include <QHash>
-#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QList>
-#include <QMap>
 #include <QObject>
-#include <QSet>
 #include <QString>
 
-#include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 
 class QNetworkAccessManager;
 class SecretStore;
 
 // The plugin's own logic: it builds and wires the parts (the registry of visible keys, the
-// global settings, the services' secrets, the settings pages) and routes each host event to
-// them; the reaction to key releases. It talks to the host only through its slots and signals,
+// global settings, the services' secrets, the settings pages, what the keys show, the clipboard's
+// turns and the prompt runs) and routes each host event to them. It talks to the host only through its slots and signals,
 // and to the user only through the PluginUi it is given.
 class QuillvanePlugin final : public QObject
 {
@@ -109,16 +102,11 @@ signals:
 private:
     QuillvanePlugin(PluginUi &ui, QNetworkAccessManager &network, SecretStore *secrets, QObject *parent);
 
-    PluginUi::SettingsProvider settingsProvider(const QString &context) const
-    {
-        return m_services.settingsProvider(context);
-    }
     void connectKeys();
     void connectSettings();
     PromptRun::Plugin forRuns();
     void leave();
     void noteKeyToken(const QString &context, const QJsonObject &settings);
-    bool usesRemovedService(const QString &context) const { return m_services.usesRemovedService(context); }
 
     void globalSettingsWritten(const QJsonObject &settings);
     void readSecrets();
@@ -128,8 +116,6 @@ private:
     KeyRegistry m_registry;
     GlobalSettingsStore m_settings;
     ServiceSecrets m_serviceSecrets;
-    // m_serviceSecrets' keychain.
-    PluginSecrets &m_secrets;
     KeyServices m_services;
     SettingsPages m_pages;
     KeyTokenQuestion m_keyTokens;
@@ -142,5 +128,4 @@ private:
     // finishing then opens nothing, and none starts.
     bool m_hostGone = false;
     bool m_hostClosed = false;
-    QNetworkAccessManager &m_network;
 };
