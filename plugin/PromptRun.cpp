@@ -47,10 +47,14 @@ PromptRun::PromptRun(PluginUi &ui, KeyFeedback &feedback, QNetworkAccessManager 
 {
 }
 
-void PromptRun::prepareRelease(const QString &context)
+void PromptRun::prepareRelease(const QString &context, const ButtonRecord &record)
 {
     ServiceRequest::warmUp(m_network, ServiceRequest::endpoint(settingsProvider(context)()));
-    m_ui.prepareWindow();
+    const AfterAnswer after = record.afterAnswer;
+    const bool inPlace = record.action == kPromptAction
+        && (after == AfterAnswer::Replace || after == AfterAnswer::Insert || after == AfterAnswer::Copy);
+    if (!inPlace)
+        m_ui.prepareWindow();
 }
 
 // The key stays as it is while the window waits for the user to type; each prompt sent from the

@@ -61,8 +61,10 @@ public:
     PromptRun(PluginUi &ui, KeyFeedback &feedback, QNetworkAccessManager &network, Plugin plugin, Clipboard clipboard,
         Focus focus);
 
-    // A key is down: the connection and the window are made ready for its release.
-    void prepareRelease(const QString &context);
+    // A key is down: the connection, and the window of a key whose answer opens in one, are made
+    // ready for its release. A key that puts its answer in place asks for a window only when the
+    // answer cannot go there, and that window shows its conversation: it is built then.
+    void prepareRelease(const QString &context, const ButtonRecord &record);
     void openFreePrompt(const QString &context, const QString &action);
     // A key that shows busy stops what it shows when pressed again; false when it shows nothing.
     bool stopKey(const QString &context);

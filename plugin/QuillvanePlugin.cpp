@@ -155,8 +155,11 @@ void QuillvanePlugin::leave()
 void QuillvanePlugin::keyDown(QString &context, QString &action, QJsonObject &payload)
 {
     qDebug() << Q_FUNC_INFO << context << action << payload.toVariantMap();
-    if (hasButton(context) && (action == kFreePromptAction || action == kPromptAction))
-        m_run.prepareRelease(context);
+    if (hasButton(context) && (action == kFreePromptAction || action == kPromptAction)) {
+        ButtonRecord record = button(context);
+        record.action = action;
+        m_run.prepareRelease(context, record);
+    }
 }
 
 void QuillvanePlugin::keyUp(QString &context, QString &action, QJsonObject &payload)
@@ -205,7 +208,7 @@ void QuillvanePlugin::dialDown(QString &context, QString &action, QJsonObject &p
 {
     qDebug() << Q_FUNC_INFO << context << action << payload.toVariantMap();
     if (hasButton(context) && action == kPromptAction)
-        m_run.prepareRelease(context);
+        m_run.prepareRelease(context, m_keys.asTurned(context));
 }
 
 void QuillvanePlugin::dialUp(QString &context, QString &action, QJsonObject &payload)

@@ -99,6 +99,8 @@ class TestPromptRun final : public QObject
     Q_OBJECT
 
 private slots:
+    void pressPreparesAWindowOnlyForOne_data();
+    void pressPreparesAWindowOnlyForOne();
     void afterTheAnswer_data();
     void afterTheAnswer();
     void busyKeyStops_data();
@@ -332,6 +334,29 @@ void TestPromptRun::busyKeyStops()
         QCOMPARE(harness.pastes.size(), 0);
     }
     QCOMPARE(harness.keyShows(), QStringLiteral("rest"));
+}
+
+void TestPromptRun::pressPreparesAWindowOnlyForOne_data()
+{
+    QTest::addColumn<int>("after");
+    QTest::addColumn<int>("preparations");
+
+    QTest::newRow("window") << int(AfterAnswer::Window) << 1;
+    QTest::newRow("review") << int(AfterAnswer::Review) << 1;
+    QTest::newRow("replace") << int(AfterAnswer::Replace) << 0;
+    QTest::newRow("insert") << int(AfterAnswer::Insert) << 0;
+    QTest::newRow("copy") << int(AfterAnswer::Copy) << 0;
+}
+
+// A key whose answer goes in place needs no window at its release.
+void TestPromptRun::pressPreparesAWindowOnlyForOne()
+{
+    QFETCH(int, after);
+    QFETCH(int, preparations);
+
+    RunHarness harness;
+    harness.run.prepareRelease(kKey, harness.key(AfterAnswer(after)));
+    QCOMPARE(harness.ui.preparations, preparations);
 }
 
 // The program ends while a capture is under way: its result opens nothing.
