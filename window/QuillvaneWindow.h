@@ -3,6 +3,7 @@
 
 #include "api/RequestOutcome.h"
 #include "api/ServiceSettings.h"
+#include "window/AnswerPlacing.h"
 #include "window/AnswerView.h"
 
 #include <QCoreApplication>
@@ -13,19 +14,18 @@
 #include <functional>
 #include <memory>
 
+class AnswerControls;
 class AnswerPane;
 class AnswerViewMemory;
 class Conversation;
-class QBoxLayout;
 class CustomQPushButton;
 class PromptBox;
-class QLabel;
 class QNetworkAccessManager;
 class QHBoxLayout;
-class QToolButton;
 class QuillvaneApi;
 class ServiceClient;
 class StatusReport;
+class WindowBottomRow;
 
 // The window that shows a prompt and the assistant's streamed answer. Its handlers are
 // plain member functions connected by pointer, so it needs no meta-object of its own; its texts
@@ -43,13 +43,9 @@ public:
     using RequestStarted = std::function<void()>;
     using RequestFinished = std::function<void(RequestOutcome)>;
     // Where the answer goes in the application the selection was copied from.
-    enum class Placement {
-        Replace,
-        InsertAfter,
-    };
+    using Placement = AnswerPlacing::Placement;
     // Puts the answer there; done hears an empty text once it is, else why not.
-    using AnswerPlacer = std::function<void(
-        const QString &answer, Placement placement, const std::function<void(const QString &whyNot)> &done)>;
+    using AnswerPlacer = AnswerPlacing::Placer;
 
     // Hidden: off screen until present() or showInBackground(), which leaves the keyboard focus
     // where it is (the copy chord of a capture may still need the application that has it).
@@ -145,7 +141,6 @@ private:
     // The answer on show is another one now: the changes view follows it once there is one.
     void shownAnswerChanged();
     void updateAnswerControls();
-    void place(Placement placement);
 
     void clickedSendPromptButton();
     void clickedClipboardLabel();
@@ -167,22 +162,13 @@ private:
     QHBoxLayout *m_responseHeader = nullptr;
     CustomQPushButton *m_closeButton = nullptr;
     CustomQPushButton *m_sendPromptButton = nullptr;
-    CustomQPushButton *m_continueConversationButton = nullptr;
-    CustomQPushButton *m_tryAgainButton = nullptr;
-    CustomQPushButton *m_replaceButton = nullptr;
-    CustomQPushButton *m_insertButton = nullptr;
-    QToolButton *m_previousAnswerButton = nullptr;
-    QToolButton *m_nextAnswerButton = nullptr;
-    QLabel *m_answerPosition = nullptr;
-    QBoxLayout *m_bottomRow = nullptr;
-    QBoxLayout *m_statusGroup = nullptr;
     std::unique_ptr<Conversation> m_conversation;
     SettingsProvider m_settingsProvider;
     std::unique_ptr<StatusReport> m_status;
     AnswerPane *m_answerPane = nullptr;
-    AnswerPlacer m_placer;
-    bool m_replaceIsDefault = false;
-    bool m_placing = false;
+    std::unique_ptr<AnswerControls> m_answerControls;
+    std::unique_ptr<WindowBottomRow> m_bottomRow;
+    AnswerPlacing *m_answerPlacing = nullptr;
     RequestStarted m_requestStarted;
     RequestFinished m_requestFinished;
 };
