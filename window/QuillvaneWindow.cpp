@@ -6,27 +6,24 @@
 #include "api/QuillvaneConfig.h"
 #include "window/AnswerControls.h"
 #include "window/AnswerPane.h"
-#include "window/AnswerViewChoice.h"
 #include "window/AnswerViewMemory.h"
-#include "window/ChangesLegend.h"
+#include "window/ChatPage.h"
 #include "window/CustomQLabel.h"
 #include "window/CustomQPushButton.h"
+#include "window/FailureNote.h"
 #include "window/LoadingPhrase.h"
 #include "window/PromptBox.h"
-#include "window/StatusLine.h"
+#include "window/ResponseHeader.h"
+#include "window/SelectionToCopy.h"
 #include "window/StatusReport.h"
 #include "window/WindowBottomRow.h"
 #include "window/WindowLook.h"
 
 #include <QDebug>
-#include <QDesktopServices>
-#include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QNetworkAccessManager>
 #include <QPair>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -35,28 +32,6 @@ namespace {
 
 constexpr int kMinimumWidth = 750;
 constexpr int kMinimumHeight = 500;
-constexpr int kSpacerStretch = 99;
-
-// The identifier comes from a reply header: every character outside the unreserved set is
-// percent-encoded, so "&", "#", "/", "+" or blanks cannot change which page opens.
-QUrl conversationUrl(const QString &chatUrl, const QString &conversationId)
-{
-    QUrl url(chatUrl, QUrl::TolerantMode);
-    url.setQuery(QStringLiteral("c=") + QString::fromLatin1(QUrl::toPercentEncoding(conversationId)), QUrl::StrictMode);
-    return url;
-}
-
-QString escapeWarningText()
-{
-    return QuillvaneWindow::tr("Press Escape again to discard what you typed.");
-}
-
-QLabel *titleLabel(const QString &title)
-{
-    auto *label = new QLabel(QStringLiteral("<h1>%1</h1>").arg(title.toHtmlEscaped()));
-    label->setTextFormat(Qt::RichText);
-    return label;
-}
 
 } // namespace
 
@@ -217,23 +192,16 @@ void QuillvaneWindow::buildWidgets(std::shared_ptr<AnswerViewMemory> views)
     auto *mainColumn = new QVBoxLayout;
     central->setLayout(mainColumn);
 
-    mainColumn->addWidget(titleLabel(tr("Prompt")));
+    mainColumn->addWidget(WindowLook::heading(tr("Prompt")));
 
     m_promptEdit = new PromptBox;
     m_promptEdit->setReadOnly(true);
     mainColumn->addWidget(m_promptEdit);
 
-    auto *responseHeader = new QHBoxLayout;
-    responseHeader->addWidget(titleLabel(tr("Response")));
     m_answerPane = new AnswerPane(std::move(views), this);
-    responseHeader->addWidget(m_answerPane->copyLabel());
-    responseHeader->addWidget(m_answerPane->viewChoice());
-    responseHeader->addStretch(kSpacerStretch);
     m_answerControls = std::make_unique<AnswerControls>();
-    m_answerControls->addTo(responseHeader);
-    responseHeader->addWidget(m_answerPane->legend());
-    m_responseHeader = responseHeader;
-    mainColumn->addLayout(responseHeader);
+    m_responseHeader = ResponseHeader::build(*m_answerPane, *m_answerControls);
+    mainColumn->addLayout(m_responseHeader);
 
     mainColumn->addWidget(m_answerPane->views());
 
@@ -287,7 +255,7 @@ void QuillvaneWindow::keyPressEvent(QKeyEvent *event)
         close();
         return;
     }
-    m_status->warn(escapeWarningText());
+    m_status->warn(tr("Press Escape again to discard what you typed."));
 }
 
 void QuillvaneWindow::hideEvent(QHideEvent *event)
@@ -337,19 +305,12 @@ void QuillvaneWindow::holdUnsent(const QString &prompt, const QString &note, qsi
 }
 
 // Where the user would copy from: the text view with the keyboard focus, else the answer as shown,
-// else the prompt. A paragraph break reads as the line feed it was typed or received as.
+// else the prompt.
 QString QuillvaneWindow::selectedText() const
 {
     QList<QPair<const QWidget *, QString>> views = m_answerPane->selections();
     views.append({m_promptEdit, m_promptEdit->textCursor().selectedText()});
-    const QWidget *focused = focusWidget();
-    QString text;
-    for (const auto &[view, selected] : views) {
-        const bool hasFocus = focused && (view == focused || view->isAncestorOf(focused));
-        if (view->isVisible() && !selected.isEmpty() && (text.isEmpty() || hasFocus))
-            text = selected;
-    }
-    return text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return SelectionToCopy::pick(views, focusWidget());
 }
 
 void QuillvaneWindow::setFreePrompt()
@@ -409,35 +370,10 @@ void QuillvaneWindow::clickedClipboardLabel()
     m_status->setShown(true);
 }
 
-void QuillvaneWindow::setCapturedSelection(const QString &selection)
-{
-    m_answerPane->setCapturedSelection(selection);
-}
-
-QString QuillvaneWindow::capturedSelection() const
-{
-    return m_answerPane->capturedSelection();
-}
-
-void QuillvaneWindow::showView(AnswerView view)
-{
-    m_answerPane->showView(view);
-}
-
-AnswerView QuillvaneWindow::shownView() const
-{
-    return m_answerPane->shownView();
-}
-
-void QuillvaneWindow::refreshChanges()
-{
-    m_answerPane->refreshChanges();
-}
-
 void QuillvaneWindow::clickedContinueConversationButton()
 {
     if (m_conversation->service() == ServiceSettings::Service::Quillvane)
-        QDesktopServices::openUrl(conversationUrl(QuillvaneConfig::chatUrl(), m_conversation->conversationId()));
+        ChatPage::open(m_conversation->conversationId());
     else
         continueInWindow();
 }
@@ -478,11 +414,6 @@ void QuillvaneWindow::setAnswerPlacer(AnswerPlacer placer, bool replaceIsDefault
     updateAnswerControls();
 }
 
-void QuillvaneWindow::setChangesFirst()
-{
-    m_answerPane->setChangesFirst();
-}
-
 // The changes view compares the captured selection with the answer now on show.
 void QuillvaneWindow::shownAnswerChanged()
 {
@@ -508,16 +439,6 @@ void QuillvaneWindow::apiStreamingThinking(const QString &additionalText)
 {
     m_answerPane->appendThinking(additionalText);
     m_answerPane->showThinkingLine(m_conversation->answer().isEmpty());
-}
-
-bool QuillvaneWindow::isThinkingExpanded() const
-{
-    return m_answerPane->isThinkingExpanded();
-}
-
-void QuillvaneWindow::setThinkingExpanded(bool expanded)
-{
-    m_answerPane->setThinkingExpanded(expanded);
 }
 
 void QuillvaneWindow::apiSuccessResponse(const QString &response)
@@ -578,11 +499,6 @@ void QuillvaneWindow::apiErrorResponse(const QString &error)
 void QuillvaneWindow::showError(const QString &error)
 {
     leaveWaiting();
-    QString text = error.isEmpty() ? tr("No response. 😔 Please try again or use a different prompt") : error;
-    // The thinking line is no answer, and nothing must suggest it is one.
-    if (m_conversation->answer().isEmpty() && !m_conversation->thinking().isEmpty()) {
-        text = error.isEmpty() ? tr("The model was still thinking when its reply ended: no answer came.")
-                               : tr("No answer came, only thinking. %1").arg(error);
-    }
-    m_status->say(text, StatusReport::Tone::Error);
+    const bool onlyThinking = m_conversation->answer().isEmpty() && !m_conversation->thinking().isEmpty();
+    m_status->say(FailureNote::text(error, onlyThinking), StatusReport::Tone::Error);
 }

@@ -3,6 +3,7 @@
 
 #include "api/RequestOutcome.h"
 #include "api/ServiceSettings.h"
+#include "window/AnswerPane.h"
 #include "window/AnswerPlacing.h"
 #include "window/AnswerView.h"
 
@@ -15,7 +16,6 @@
 #include <memory>
 
 class AnswerControls;
-class AnswerPane;
 class AnswerViewMemory;
 class Conversation;
 class CustomQPushButton;
@@ -97,13 +97,13 @@ public:
     // The thinking a reasoning model sent before its answer, shown apart from it.
     QString thinking() const;
     // The thinking is shown in full, not only as its line.
-    bool isThinkingExpanded() const;
-    void setThinkingExpanded(bool expanded);
+    bool isThinkingExpanded() const { return m_answerPane->isThinkingExpanded(); }
+    void setThinkingExpanded(bool expanded) { m_answerPane->setThinkingExpanded(expanded); }
 
     // Offers Replace selection and Insert after selection; with replaceIsDefault, Enter replaces.
     void setAnswerPlacer(AnswerPlacer placer, bool replaceIsDefault);
     // The answer opens as its changes against the captured selection.
-    void setChangesFirst();
+    void setChangesFirst() { m_answerPane->setChangesFirst(); }
 
     // The window's conversation and its service clients, for driving it in tests. Each client
     // is made when first needed.
@@ -113,14 +113,14 @@ public:
 
     // The text the key captured, which the answer may replace: the Changes view compares the
     // answer with it. A window without one offers the plain and formatted views only.
-    void setCapturedSelection(const QString &selection);
-    QString capturedSelection() const;
+    void setCapturedSelection(const QString &selection) { m_answerPane->setCapturedSelection(selection); }
+    QString capturedSelection() const { return m_answerPane->capturedSelection(); }
     // Shows the answer this way, without making it the choice new windows open with. Changes
     // falls back to the remembered plain or formatted view where there is no captured selection.
-    void showView(AnswerView view);
-    AnswerView shownView() const;
+    void showView(AnswerView view) { m_answerPane->showView(view); }
+    AnswerView shownView() const { return m_answerPane->shownView(); }
     // Compares the captured selection with the answer shown, all of it again.
-    void refreshChanges();
+    void refreshChanges() { m_answerPane->refreshChanges(); }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

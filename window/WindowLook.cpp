@@ -7,6 +7,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLabel>
 
 namespace {
 
@@ -38,4 +39,11 @@ QIcon WindowLook::logo()
     if (QGuiApplication::windowIcon().isNull())
         QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/resources/quillvane-logo.png")));
     return QGuiApplication::windowIcon();
+}
+
+QLabel *WindowLook::heading(const QString &title)
+{
+    auto *label = new QLabel(QStringLiteral("<h1>%1</h1>").arg(title.toHtmlEscaped()));
+    label->setTextFormat(Qt::RichText);
+    return label;
 }

@@ -120,6 +120,21 @@
     </message>
 </context>
 <context>
+    <name>FailureNote</name>
+    <message>
+        <source>The model was still thinking when its reply ended: no answer came.</source>
+        <translation>Das Modell dachte noch nach, als seine Antwort endete: Es kam keine Antwort.</translation>
+    </message>
+    <message>
+        <source>No answer came, only thinking. %1</source>
+        <translation>Es kam keine Antwort, nur Überlegungen. %1</translation>
+    </message>
+    <message>
+        <source>No response. 😔 Please try again or use a different prompt</source>
+        <translation>Keine Antwort. 😔 Bitte versuchen Sie es erneut oder mit einem anderen Prompt</translation>
+    </message>
+</context>
+<context>
     <name>FormattedAnswerView</name>
     <message>
         <source>Formatting the answer…</source>
@@ -392,10 +407,6 @@
         <translation>Prompt</translation>
     </message>
     <message>
-        <source>Response</source>
-        <translation>Antwort</translation>
-    </message>
-    <message>
         <source>Loading..</source>
         <translation>Wird geladen..</translation>
     </message>
@@ -420,24 +431,19 @@
         <translation>Antwort in die Zwischenablage kopiert!</translation>
     </message>
     <message>
-        <source>No response. 😔 Please try again or use a different prompt</source>
-        <translation>Keine Antwort. 😔 Bitte versuchen Sie es erneut oder mit einem anderen Prompt</translation>
-    </message>
-    <message>
         <source>No text was selected. Type or paste it where the caret is, then press Send Prompt.</source>
         <translation>Es war kein Text markiert. Tippen oder fügen Sie ihn an der Einfügemarke ein und drücken Sie dann „Prompt senden“.</translation>
     </message>
     <message>
-        <source>The model was still thinking when its reply ended: no answer came.</source>
-        <translation>Das Modell dachte noch nach, als seine Antwort endete: Es kam keine Antwort.</translation>
-    </message>
-    <message>
-        <source>No answer came, only thinking. %1</source>
-        <translation>Es kam keine Antwort, nur Überlegungen. %1</translation>
-    </message>
-    <message>
         <source>Stopped.</source>
         <translation>Angehalten.</translation>
+    </message>
+</context>
+<context>
+    <name>ResponseHeader</name>
+    <message>
+        <source>Response</source>
+        <translation>Antwort</translation>
     </message>
 </context>
 <context>

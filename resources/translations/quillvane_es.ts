@@ -120,6 +120,21 @@
     </message>
 </context>
 <context>
+    <name>FailureNote</name>
+    <message>
+        <source>The model was still thinking when its reply ended: no answer came.</source>
+        <translation>El modelo aún estaba pensando cuando terminó su respuesta: no llegó ninguna respuesta.</translation>
+    </message>
+    <message>
+        <source>No answer came, only thinking. %1</source>
+        <translation>No llegó ninguna respuesta, solo el razonamiento. %1</translation>
+    </message>
+    <message>
+        <source>No response. 😔 Please try again or use a different prompt</source>
+        <translation>Sin respuesta. 😔 Vuelve a intentarlo o usa otro prompt</translation>
+    </message>
+</context>
+<context>
     <name>FormattedAnswerView</name>
     <message>
         <source>Formatting the answer…</source>
@@ -392,10 +407,6 @@
         <translation>Prompt</translation>
     </message>
     <message>
-        <source>Response</source>
-        <translation>Respuesta</translation>
-    </message>
-    <message>
         <source>Loading..</source>
         <translation>Cargando..</translation>
     </message>
@@ -420,24 +431,19 @@
         <translation>¡Respuesta copiada al portapapeles!</translation>
     </message>
     <message>
-        <source>No response. 😔 Please try again or use a different prompt</source>
-        <translation>Sin respuesta. 😔 Vuelve a intentarlo o usa otro prompt</translation>
-    </message>
-    <message>
         <source>No text was selected. Type or paste it where the caret is, then press Send Prompt.</source>
         <translation>No había texto seleccionado. Escríbelo o pégalo donde está el cursor y pulsa «Enviar prompt».</translation>
     </message>
     <message>
-        <source>The model was still thinking when its reply ended: no answer came.</source>
-        <translation>El modelo aún estaba pensando cuando terminó su respuesta: no llegó ninguna respuesta.</translation>
-    </message>
-    <message>
-        <source>No answer came, only thinking. %1</source>
-        <translation>No llegó ninguna respuesta, solo el razonamiento. %1</translation>
-    </message>
-    <message>
         <source>Stopped.</source>
         <translation>Detenido.</translation>
+    </message>
+</context>
+<context>
+    <name>ResponseHeader</name>
+    <message>
+        <source>Response</source>
+        <translation>Respuesta</translation>
     </message>
 </context>
 <context>

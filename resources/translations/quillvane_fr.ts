@@ -120,6 +120,21 @@
     </message>
 </context>
 <context>
+    <name>FailureNote</name>
+    <message>
+        <source>The model was still thinking when its reply ended: no answer came.</source>
+        <translation>Le modèle réfléchissait encore quand sa réponse s&apos;est arrêtée : aucune réponse n&apos;est venue.</translation>
+    </message>
+    <message>
+        <source>No answer came, only thinking. %1</source>
+        <translation>Aucune réponse, seulement la réflexion. %1</translation>
+    </message>
+    <message>
+        <source>No response. 😔 Please try again or use a different prompt</source>
+        <translation>Aucune réponse. 😔 Réessayez ou utilisez un autre prompt</translation>
+    </message>
+</context>
+<context>
     <name>FormattedAnswerView</name>
     <message>
         <source>Formatting the answer…</source>
@@ -392,10 +407,6 @@
         <translation>Prompt</translation>
     </message>
     <message>
-        <source>Response</source>
-        <translation>Réponse</translation>
-    </message>
-    <message>
         <source>Loading..</source>
         <translation>Chargement..</translation>
     </message>
@@ -420,24 +431,19 @@
         <translation>Réponse copiée dans le presse-papiers !</translation>
     </message>
     <message>
-        <source>No response. 😔 Please try again or use a different prompt</source>
-        <translation>Aucune réponse. 😔 Réessayez ou utilisez un autre prompt</translation>
-    </message>
-    <message>
         <source>No text was selected. Type or paste it where the caret is, then press Send Prompt.</source>
         <translation>Aucun texte n&apos;était sélectionné. Saisissez-le ou collez-le à l&apos;emplacement du curseur, puis appuyez sur « Envoyer le prompt ».</translation>
     </message>
     <message>
-        <source>The model was still thinking when its reply ended: no answer came.</source>
-        <translation>Le modèle réfléchissait encore quand sa réponse s&apos;est arrêtée : aucune réponse n&apos;est venue.</translation>
-    </message>
-    <message>
-        <source>No answer came, only thinking. %1</source>
-        <translation>Aucune réponse, seulement la réflexion. %1</translation>
-    </message>
-    <message>
         <source>Stopped.</source>
         <translation>Arrêté.</translation>
+    </message>
+</context>
+<context>
+    <name>ResponseHeader</name>
+    <message>
+        <source>Response</source>
+        <translation>Réponse</translation>
     </message>
 </context>
 <context>

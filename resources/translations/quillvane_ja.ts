@@ -120,6 +120,21 @@
     </message>
 </context>
 <context>
+    <name>FailureNote</name>
+    <message>
+        <source>The model was still thinking when its reply ended: no answer came.</source>
+        <translation>応答が終わったとき、モデルはまだ考え中でした。回答はありません。</translation>
+    </message>
+    <message>
+        <source>No answer came, only thinking. %1</source>
+        <translation>回答はなく、思考だけでした。%1</translation>
+    </message>
+    <message>
+        <source>No response. 😔 Please try again or use a different prompt</source>
+        <translation>回答がありません。😔 もう一度試すか、別のプロンプトを使ってください</translation>
+    </message>
+</context>
+<context>
     <name>FormattedAnswerView</name>
     <message>
         <source>Formatting the answer…</source>
@@ -392,10 +407,6 @@
         <translation>プロンプト</translation>
     </message>
     <message>
-        <source>Response</source>
-        <translation>回答</translation>
-    </message>
-    <message>
         <source>Loading..</source>
         <translation>読み込み中..</translation>
     </message>
@@ -420,24 +431,19 @@
         <translation>回答をクリップボードにコピーしました！</translation>
     </message>
     <message>
-        <source>No response. 😔 Please try again or use a different prompt</source>
-        <translation>回答がありません。😔 もう一度試すか、別のプロンプトを使ってください</translation>
-    </message>
-    <message>
         <source>No text was selected. Type or paste it where the caret is, then press Send Prompt.</source>
         <translation>テキストが選択されていませんでした。カーソルの位置に入力または貼り付けて、「プロンプトを送信」を押してください。</translation>
     </message>
     <message>
-        <source>The model was still thinking when its reply ended: no answer came.</source>
-        <translation>応答が終わったとき、モデルはまだ考え中でした。回答はありません。</translation>
-    </message>
-    <message>
-        <source>No answer came, only thinking. %1</source>
-        <translation>回答はなく、思考だけでした。%1</translation>
-    </message>
-    <message>
         <source>Stopped.</source>
         <translation>停止しました。</translation>
+    </message>
+</context>
+<context>
+    <name>ResponseHeader</name>
+    <message>
+        <source>Response</source>
+        <translation>回答</translation>
     </message>
 </context>
 <context>

@@ -120,6 +120,21 @@
     </message>
 </context>
 <context>
+    <name>FailureNote</name>
+    <message>
+        <source>The model was still thinking when its reply ended: no answer came.</source>
+        <translation>응답이 끝났을 때 모델이 아직 생각 중이었습니다. 답변이 오지 않았습니다.</translation>
+    </message>
+    <message>
+        <source>No answer came, only thinking. %1</source>
+        <translation>답변 없이 생각만 왔습니다. %1</translation>
+    </message>
+    <message>
+        <source>No response. 😔 Please try again or use a different prompt</source>
+        <translation>답변이 없습니다. 😔 다시 시도하거나 다른 프롬프트를 사용해 주세요</translation>
+    </message>
+</context>
+<context>
     <name>FormattedAnswerView</name>
     <message>
         <source>Formatting the answer…</source>
@@ -392,10 +407,6 @@
         <translation>프롬프트</translation>
     </message>
     <message>
-        <source>Response</source>
-        <translation>답변</translation>
-    </message>
-    <message>
         <source>Loading..</source>
         <translation>불러오는 중..</translation>
     </message>
@@ -420,24 +431,19 @@
         <translation>답변을 클립보드에 복사했습니다!</translation>
     </message>
     <message>
-        <source>No response. 😔 Please try again or use a different prompt</source>
-        <translation>답변이 없습니다. 😔 다시 시도하거나 다른 프롬프트를 사용해 주세요</translation>
-    </message>
-    <message>
         <source>No text was selected. Type or paste it where the caret is, then press Send Prompt.</source>
         <translation>선택된 텍스트가 없습니다. 커서 위치에 입력하거나 붙여 넣은 다음 [프롬프트 보내기]를 누르세요.</translation>
     </message>
     <message>
-        <source>The model was still thinking when its reply ended: no answer came.</source>
-        <translation>응답이 끝났을 때 모델이 아직 생각 중이었습니다. 답변이 오지 않았습니다.</translation>
-    </message>
-    <message>
-        <source>No answer came, only thinking. %1</source>
-        <translation>답변 없이 생각만 왔습니다. %1</translation>
-    </message>
-    <message>
         <source>Stopped.</source>
         <translation>중지되었습니다.</translation>
+    </message>
+</context>
+<context>
+    <name>ResponseHeader</name>
+    <message>
+        <source>Response</source>
+        <translation>답변</translation>
     </message>
 </context>
 <context>

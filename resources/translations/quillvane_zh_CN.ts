@@ -120,6 +120,21 @@
     </message>
 </context>
 <context>
+    <name>FailureNote</name>
+    <message>
+        <source>The model was still thinking when its reply ended: no answer came.</source>
+        <translation>回复结束时模型仍在思考：没有得到回答。</translation>
+    </message>
+    <message>
+        <source>No answer came, only thinking. %1</source>
+        <translation>没有回答，只有思考过程。%1</translation>
+    </message>
+    <message>
+        <source>No response. 😔 Please try again or use a different prompt</source>
+        <translation>没有回答。😔 请重试或换一个提示词</translation>
+    </message>
+</context>
+<context>
     <name>FormattedAnswerView</name>
     <message>
         <source>Formatting the answer…</source>
@@ -392,10 +407,6 @@
         <translation>提示词</translation>
     </message>
     <message>
-        <source>Response</source>
-        <translation>回答</translation>
-    </message>
-    <message>
         <source>Loading..</source>
         <translation>加载中..</translation>
     </message>
@@ -420,24 +431,19 @@
         <translation>回答已复制到剪贴板！</translation>
     </message>
     <message>
-        <source>No response. 😔 Please try again or use a different prompt</source>
-        <translation>没有回答。😔 请重试或换一个提示词</translation>
-    </message>
-    <message>
         <source>No text was selected. Type or paste it where the caret is, then press Send Prompt.</source>
         <translation>未选中任何文本。请在光标处输入或粘贴文本，然后按“发送提示词”。</translation>
     </message>
     <message>
-        <source>The model was still thinking when its reply ended: no answer came.</source>
-        <translation>回复结束时模型仍在思考：没有得到回答。</translation>
-    </message>
-    <message>
-        <source>No answer came, only thinking. %1</source>
-        <translation>没有回答，只有思考过程。%1</translation>
-    </message>
-    <message>
         <source>Stopped.</source>
         <translation>已停止。</translation>
+    </message>
+</context>
+<context>
+    <name>ResponseHeader</name>
+    <message>
+        <source>Response</source>
+        <translation>回答</translation>
     </message>
 </context>
 <context>

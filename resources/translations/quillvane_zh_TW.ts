@@ -120,6 +120,21 @@
     </message>
 </context>
 <context>
+    <name>FailureNote</name>
+    <message>
+        <source>The model was still thinking when its reply ended: no answer came.</source>
+        <translation>回覆結束時模型仍在思考：沒有得到回答。</translation>
+    </message>
+    <message>
+        <source>No answer came, only thinking. %1</source>
+        <translation>沒有回答，只有思考過程。%1</translation>
+    </message>
+    <message>
+        <source>No response. 😔 Please try again or use a different prompt</source>
+        <translation>沒有回答。😔 請重試或換一個提示詞</translation>
+    </message>
+</context>
+<context>
     <name>FormattedAnswerView</name>
     <message>
         <source>Formatting the answer…</source>
@@ -392,10 +407,6 @@
         <translation>提示詞</translation>
     </message>
     <message>
-        <source>Response</source>
-        <translation>回答</translation>
-    </message>
-    <message>
         <source>Loading..</source>
         <translation>載入中..</translation>
     </message>
@@ -420,24 +431,19 @@
         <translation>回答已複製到剪貼簿！</translation>
     </message>
     <message>
-        <source>No response. 😔 Please try again or use a different prompt</source>
-        <translation>沒有回答。😔 請重試或換一個提示詞</translation>
-    </message>
-    <message>
         <source>No text was selected. Type or paste it where the caret is, then press Send Prompt.</source>
         <translation>未選取任何文字。請在游標處輸入或貼上文字，然後按「傳送提示詞」。</translation>
     </message>
     <message>
-        <source>The model was still thinking when its reply ended: no answer came.</source>
-        <translation>回覆結束時模型仍在思考：沒有得到回答。</translation>
-    </message>
-    <message>
-        <source>No answer came, only thinking. %1</source>
-        <translation>沒有回答，只有思考過程。%1</translation>
-    </message>
-    <message>
         <source>Stopped.</source>
         <translation>已停止。</translation>
+    </message>
+</context>
+<context>
+    <name>ResponseHeader</name>
+    <message>
+        <source>Response</source>
+        <translation>回答</translation>
     </message>
 </context>
 <context>

@@ -202,7 +202,7 @@ void TestWindowLanguages::speaksTheHostLanguage()
             QVERIFY(window.findChild<QWidget *>(QStringLiteral("statusDetails"))->isVisible());
         } else {
             emit api->errorResponse(QString());
-            QCOMPARE(status->text(), windowText("No response. 😔 Please try again or use a different prompt"));
+            QCOMPARE(status->text(), QCoreApplication::translate("FailureNote", "No response. 😔 Please try again or use a different prompt"));
         }
     }
     CustomQPushButton *close = PromptWindows::button(window, windowText("Close"));
