@@ -20,9 +20,8 @@ AnswerControls::AnswerControls()
     m_position->setObjectName(QStringLiteral("answerPosition"));
     m_nextButton->setText(QStringLiteral("›"));
     m_nextButton->setToolTip(tr("Show the next answer"));
-    for (QWidget *widget :
-        {static_cast<QWidget *>(m_previousButton), static_cast<QWidget *>(m_position),
-            static_cast<QWidget *>(m_nextButton)})
+    for (QWidget *widget : {static_cast<QWidget *>(m_previousButton), static_cast<QWidget *>(m_position),
+             static_cast<QWidget *>(m_nextButton)})
         widget->setHidden(true);
     m_tryAgainButton->setToolTip(tr("Ask again for another answer; this one is kept"));
     m_tryAgainButton->setHidden(true);

@@ -228,8 +228,8 @@ void QuillvaneWindow::connectSignals()
     connect(m_answerControls->continueButton(), &QAbstractButton::clicked, this,
         &QuillvaneWindow::clickedContinueConversationButton);
     connect(m_closeButton, &QAbstractButton::clicked, this, &QuillvaneWindow::clickedCloseButton);
-    connect(m_answerControls->tryAgainButton(), &QAbstractButton::clicked, this,
-        &QuillvaneWindow::clickedTryAgainButton);
+    connect(
+        m_answerControls->tryAgainButton(), &QAbstractButton::clicked, this, &QuillvaneWindow::clickedTryAgainButton);
     connect(m_answerControls->previousButton(), &QAbstractButton::clicked, this,
         [this] { m_conversation->showAnswer(m_conversation->shownAnswer() - 1); });
     connect(m_answerControls->nextButton(), &QAbstractButton::clicked, this,

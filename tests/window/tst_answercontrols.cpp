@@ -100,8 +100,7 @@ void TestAnswerControls::continueWaitsForAWholeAnswer_data()
     QTest::addColumn<bool>("before");
     QTest::addColumn<ServiceSettings::Service>("service");
     QTest::addColumn<bool>("meanwhile");
-    QTest::newRow("the Quillvane service, on its chat page")
-        << true << ServiceSettings::Service::Quillvane << true;
+    QTest::newRow("the Quillvane service, on its chat page") << true << ServiceSettings::Service::Quillvane << true;
     QTest::newRow("the Quillvane service, nothing to continue")
         << false << ServiceSettings::Service::Quillvane << false;
     QTest::newRow("an OpenAI-compatible service, here") << true << ServiceSettings::Service::OpenAi << false;

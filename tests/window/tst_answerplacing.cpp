@@ -28,7 +28,8 @@ struct PlacingWindow
     QWidget window;
     StatusReport status;
     QString answer = QStringLiteral("Hello, world.");
-    AnswerPlacing *placing = new AnswerPlacing(status, [this] { return answer; }, &window);
+    AnswerPlacing *placing = new AnswerPlacing(
+        status, [this] { return answer; }, &window);
     QList<QPair<QString, Placement>> asked;
     std::function<void(const QString &)> done;
 
@@ -52,10 +53,7 @@ struct PlacingWindow
     }
 
     bool shows(const QWidget *widget) const { return widget->isVisibleTo(&window); }
-    bool canPlace() const
-    {
-        return placing->replaceButton()->isEnabled() && placing->insertButton()->isEnabled();
-    }
+    bool canPlace() const { return placing->replaceButton()->isEnabled() && placing->insertButton()->isEnabled(); }
 };
 
 } // namespace
@@ -124,10 +122,10 @@ void TestAnswerPlacing::enterReplacesWhereThatIsTheDefault_data()
     const Qt::KeyboardModifiers none = Qt::NoModifier;
     QTest::newRow("Return, reviewing") << true << int(Qt::Key_Return) << none << answer << true;
     QTest::newRow("Enter on the keypad, reviewing") << true << int(Qt::Key_Enter) << none << answer << true;
-    QTest::newRow("Shift+Return") << true << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::ShiftModifier)
-                                  << answer << false;
-    QTest::newRow("Ctrl+Return") << true << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::ControlModifier)
-                                 << answer << false;
+    QTest::newRow("Shift+Return") << true << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::ShiftModifier) << answer
+                                  << false;
+    QTest::newRow("Ctrl+Return") << true << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::ControlModifier) << answer
+                                 << false;
     QTest::newRow("another key") << true << int(Qt::Key_Space) << none << answer << false;
     QTest::newRow("nothing to place yet") << true << int(Qt::Key_Return) << none << QString() << false;
     QTest::newRow("Replace not the default") << false << int(Qt::Key_Return) << none << answer << false;

@@ -18,13 +18,20 @@ void TestChatPage::addressOfAConversation_data()
     QTest::addColumn<QString>("chatUrl");
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("opened");
-    QTest::newRow("plain") << "https://chat.example.test/" << "conv-42" << "https://chat.example.test/?c=conv-42";
-    QTest::newRow("a page under a path") << "https://example.test/chat/" << "conv-42"
+    QTest::newRow("plain") << "https://chat.example.test/"
+                           << "conv-42"
+                           << "https://chat.example.test/?c=conv-42";
+    QTest::newRow("a page under a path") << "https://example.test/chat/"
+                                         << "conv-42"
                                          << "https://example.test/chat/?c=conv-42";
-    QTest::newRow("a query of its own is replaced") << "https://chat.example.test/?lang=de" << "conv-42"
+    QTest::newRow("a query of its own is replaced") << "https://chat.example.test/?lang=de"
+                                                    << "conv-42"
                                                     << "https://chat.example.test/?c=conv-42";
-    QTest::newRow("a port") << "https://127.0.0.1:8443/" << "a&b" << "https://127.0.0.1:8443/?c=a%26b";
-    QTest::newRow("a fragment and a path") << "https://chat.example.test/" << "../x#y"
+    QTest::newRow("a port") << "https://127.0.0.1:8443/"
+                            << "a&b"
+                            << "https://127.0.0.1:8443/?c=a%26b";
+    QTest::newRow("a fragment and a path") << "https://chat.example.test/"
+                                           << "../x#y"
                                            << "https://chat.example.test/?c=..%2Fx%23y";
 }
 

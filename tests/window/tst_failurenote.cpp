@@ -19,16 +19,14 @@ void TestFailureNote::saysWhatCame_data()
     QTest::addColumn<bool>("onlyThinking");
     QTest::addColumn<QString>("note");
     const QString error = QStringLiteral("The service took too long to answer.");
-    QTest::newRow("no answer") << QString() << false
-                               << "No response. 😔 Please try again or use a different prompt";
+    QTest::newRow("no answer") << QString() << false << "No response. 😔 Please try again or use a different prompt";
     QTest::newRow("an error") << error << false << error;
     QTest::newRow("only thinking") << QString() << true
                                    << "The model was still thinking when its reply ended: no answer came.";
-    QTest::newRow("an error after thinking") << error << true
-                                             << "No answer came, only thinking. " + error;
+    QTest::newRow("an error after thinking") << error << true << "No answer came, only thinking. " + error;
     // The error is the service's text: a placeholder in it fills in nothing.
-    QTest::newRow("an error with a placeholder") << QStringLiteral("Bad %1 request") << true
-                                                 << "No answer came, only thinking. Bad %1 request";
+    QTest::newRow("an error with a placeholder")
+        << QStringLiteral("Bad %1 request") << true << "No answer came, only thinking. Bad %1 request";
 }
 
 void TestFailureNote::saysWhatCame()

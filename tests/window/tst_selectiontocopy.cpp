@@ -6,6 +6,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <initializer_list>
+
 namespace {
 
 // Two answer views above a prompt; the second is a frame, and the focus goes to the editor inside it.
@@ -61,19 +63,21 @@ void TestSelectionToCopy::focusFirstThenTheOrder_data()
     QTest::addColumn<QString>("focused");
     QTest::addColumn<QString>("hidden");
     QTest::addColumn<QString>("copied");
-    QTest::newRow("nothing selected") << "" << "" << "" << "prompt" << "" << "";
-    QTest::newRow("the prompt alone") << "" << "" << "Proofread" << "" << "" << "Proofread";
-    QTest::newRow("the answer before the prompt") << "Hello" << "" << "Proofread" << "" << "" << "Hello";
-    QTest::newRow("the prompt, with the focus") << "Hello" << "" << "Proofread" << "prompt" << "" << "Proofread";
-    QTest::newRow("inside a framed view with the focus")
-        << "Hello" << "world" << "Proofread" << "inFrame" << "" << "world";
-    QTest::newRow("the focus where nothing is selected") << "Hello" << "" << "Proofread" << "inFrame" << ""
-                                                         << "Hello";
-    QTest::newRow("a hidden view is not copied from") << "Hello" << "world" << "" << "" << "plain" << "world";
-    QTest::newRow("a hidden frame, even with the focus")
-        << "Hello" << "world" << "" << "inFrame" << "frame" << "Hello";
-    QTest::newRow("paragraph breaks become line feeds")
-        << QStringLiteral("one\u2029two") << "" << "" << "" << "" << "one\ntwo";
+    // In the order of the columns.
+    const auto row = [](const char *name, std::initializer_list<const char *> cells) {
+        QTestData &data = QTest::newRow(name);
+        for (const char *cell : cells)
+            data << QString::fromUtf8(cell);
+    };
+    row("nothing selected", {"", "", "", "prompt", "", ""});
+    row("the prompt alone", {"", "", "Proofread", "", "", "Proofread"});
+    row("the answer before the prompt", {"Hello", "", "Proofread", "", "", "Hello"});
+    row("the prompt, with the focus", {"Hello", "", "Proofread", "prompt", "", "Proofread"});
+    row("inside a framed view with the focus", {"Hello", "world", "Proofread", "inFrame", "", "world"});
+    row("the focus where nothing is selected", {"Hello", "", "Proofread", "inFrame", "", "Hello"});
+    row("a hidden view is not copied from", {"Hello", "world", "", "", "plain", "world"});
+    row("a hidden frame, even with the focus", {"Hello", "world", "", "inFrame", "frame", "Hello"});
+    row("paragraph breaks become line feeds", {"one\u2029two", "", "", "", "", "one\ntwo"});
 }
 
 void TestSelectionToCopy::focusFirstThenTheOrder()

@@ -148,14 +148,15 @@ void TestWindowLanguages::speaksTheHostLanguage()
         QuillvaneApi *api = window.api();
         emit api->streamingResponse(QStringLiteral("Heads up! The meeting moved to Thursday."));
         emit api->streamingResponseFinished(QStringLiteral("c-1"));
-        CustomQPushButton *tryAgain = PromptWindows::button(window, QCoreApplication::translate("AnswerControls", "&Try again"));
+        CustomQPushButton *tryAgain
+            = PromptWindows::button(window, QCoreApplication::translate("AnswerControls", "&Try again"));
         QVERIFY(tryAgain && tryAgain->isVisible());
         QTest::mouseClick(tryAgain, Qt::LeftButton);
         emit api->streamingResponse(QStringLiteral("Heads up! We've moved the meeting to Thursday."));
         emit api->streamingResponseFinished(QStringLiteral("c-1"));
-        for (const auto &[context, text] : {std::pair("AnswerControls", "&Try again"),
-                 std::pair("AnswerPlacing", "&Insert after selection"),
-                 std::pair("AnswerPlacing", "&Replace selection")}) {
+        for (const auto &[context, text] :
+            {std::pair("AnswerControls", "&Try again"), std::pair("AnswerPlacing", "&Insert after selection"),
+                std::pair("AnswerPlacing", "&Replace selection")}) {
             CustomQPushButton *button = PromptWindows::button(window, QCoreApplication::translate(context, text));
             QVERIFY2(button && button->isVisible(), text);
         }
@@ -181,7 +182,8 @@ void TestWindowLanguages::speaksTheHostLanguage()
         emit api->streamingResponse(QStringLiteral("Heads up! We've moved the meeting to Thursday."));
         if (state == QLatin1String("answered")) {
             emit api->streamingResponseFinished(QStringLiteral("c-1"));
-            QVERIFY(PromptWindows::button(window, QCoreApplication::translate("AnswerControls", "  ✨ Continue Conversation  ")));
+            QVERIFY(PromptWindows::button(
+                window, QCoreApplication::translate("AnswerControls", "  ✨ Continue Conversation  ")));
             QVERIFY(window.findChild<AnswerViewChoice *>()->isVisible());
             for (const char *view : {"Plain", "Formatted"})
                 QVERIFY2(
@@ -202,7 +204,9 @@ void TestWindowLanguages::speaksTheHostLanguage()
             QVERIFY(window.findChild<QWidget *>(QStringLiteral("statusDetails"))->isVisible());
         } else {
             emit api->errorResponse(QString());
-            QCOMPARE(status->text(), QCoreApplication::translate("FailureNote", "No response. 😔 Please try again or use a different prompt"));
+            QCOMPARE(status->text(),
+                QCoreApplication::translate(
+                    "FailureNote", "No response. 😔 Please try again or use a different prompt"));
         }
     }
     CustomQPushButton *close = PromptWindows::button(window, windowText("Close"));
