@@ -4,120 +4,34 @@
 #include "api/Conversation.h"
 #include "api/QuillvaneApi.h"
 #include "api/QuillvaneConfig.h"
+#include "window/AnswerControls.h"
 #include "window/AnswerPane.h"
-#include "window/AnswerViewChoice.h"
 #include "window/AnswerViewMemory.h"
-#include "window/ChangesLegend.h"
+#include "window/ChatPage.h"
 #include "window/CustomQLabel.h"
 #include "window/CustomQPushButton.h"
+#include "window/FailureNote.h"
+#include "window/LoadingPhrase.h"
 #include "window/PromptBox.h"
-#include "window/StatusLine.h"
+#include "window/ResponseHeader.h"
+#include "window/SelectionToCopy.h"
 #include "window/StatusReport.h"
+#include "window/WindowBottomRow.h"
+#include "window/WindowLook.h"
 
-#include <QApplication>
-#include <QDateTime>
 #include <QDebug>
-#include <QDesktopServices>
-#include <QFile>
-#include <QGuiApplication>
-#include <QHBoxLayout>
-#include <QIcon>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QNetworkAccessManager>
 #include <QPair>
-#include <QPointer>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
-#include <cstdlib>
-#include <iterator>
 #include <utility>
 
 namespace {
 
 constexpr int kMinimumWidth = 750;
 constexpr int kMinimumHeight = 500;
-constexpr int kSpacerStretch = 99;
-constexpr int kHalfStretch = 50;
-
-// The button Enter presses (Replace selection when reviewing) stands out.
-const QLatin1String kDefaultButtonStyle("\r\nQPushButton:default { background-color: #1A72BB; }\r\n");
-
-// Translated when shown, in the language the program speaks then.
-const char *const kLoadingPhrases[] = {
-    QT_TRANSLATE_NOOP("QuillvaneWindow", "Loading..."),
-    QT_TRANSLATE_NOOP("QuillvaneWindow", "Building neural pathways..."),
-    QT_TRANSLATE_NOOP("QuillvaneWindow", "Commencing brain boost..."),
-    QT_TRANSLATE_NOOP("QuillvaneWindow", "Syncing the synapses..."),
-    QT_TRANSLATE_NOOP("QuillvaneWindow", "Warming up the brain cells..."),
-    QT_TRANSLATE_NOOP("QuillvaneWindow", "Activating the gray matter..."),
-    QT_TRANSLATE_NOOP("QuillvaneWindow", "Sparking the cognitive engine..."),
-    QT_TRANSLATE_NOOP("QuillvaneWindow", "Launching the knowledge rockets..."),
-    QT_TRANSLATE_NOOP("QuillvaneWindow", "Preparing the mental playground..."),
-    QT_TRANSLATE_NOOP("QuillvaneWindow", "Initializing the AI algorithms..."),
-    QT_TRANSLATE_NOOP("QuillvaneWindow", "Preparing the neural network..."),
-    QT_TRANSLATE_NOOP("QuillvaneWindow", "Activating the machine learning models..."),
-    QT_TRANSLATE_NOOP("QuillvaneWindow", "Syncing the AI matrices..."),
-    QT_TRANSLATE_NOOP("QuillvaneWindow", "Charging the artificial intelligence engine..."),
-    QT_TRANSLATE_NOOP("QuillvaneWindow", "Bootstrapping the AI core systems..."),
-    QT_TRANSLATE_NOOP("QuillvaneWindow", "Calibrating the deep learning algorithms..."),
-    QT_TRANSLATE_NOOP("QuillvaneWindow", "Engaging the cognitive computing systems..."),
-};
-
-// Seeded with whole seconds, so requests started within the same second share a phrase.
-QString pickLoadingPhrase()
-{
-    std::srand(static_cast<quint32>(QDateTime::currentMSecsSinceEpoch() / 1000));
-    return QuillvaneWindow::tr(kLoadingPhrases[std::rand() % std::size(kLoadingPhrases)]);
-}
-
-// The identifier comes from a reply header: every character outside the unreserved set is
-// percent-encoded, so "&", "#", "/", "+" or blanks cannot change which page opens.
-QUrl conversationUrl(const QString &chatUrl, const QString &conversationId)
-{
-    QUrl url(chatUrl, QUrl::TolerantMode);
-    url.setQuery(QStringLiteral("c=") + QString::fromLatin1(QUrl::toPercentEncoding(conversationId)), QUrl::StrictMode);
-    return url;
-}
-
-// The look is the application's: Qt parses a style sheet once for each object that holds one, and
-// the dark sheet is 56 KB, so each window holding its own would parse it again. Windows are the
-// program's only widgets besides its message box, which wears the same look.
-void applyLook()
-{
-    if (!qApp->styleSheet().isEmpty())
-        return;
-    QFile styleFile(QStringLiteral(":/resources/style.qss"));
-    if (!styleFile.open(QIODevice::ReadOnly)) {
-        qDebug() << "Unable to load style_dark.qss!";
-        return;
-    }
-    qApp->setStyleSheet(QString::fromUtf8(styleFile.readAll()) + AnswerViewChoice::styleSheet() + kDefaultButtonStyle);
-}
-
-// Every window shows one icon, kept as the application's, so Qt owns it as long as the application
-// object lives. Qt files an icon's pictures in its pixmap cache under that icon's own key: a fresh
-// icon per window would leave one more entry behind for every window ever opened.
-QIcon logoIcon()
-{
-    if (QGuiApplication::windowIcon().isNull())
-        QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/resources/quillvane-logo.png")));
-    return QGuiApplication::windowIcon();
-}
-
-QString escapeWarningText()
-{
-    return QuillvaneWindow::tr("Press Escape again to discard what you typed.");
-}
-
-QLabel *titleLabel(const QString &title)
-{
-    auto *label = new QLabel(QStringLiteral("<h1>%1</h1>").arg(title.toHtmlEscaped()));
-    label->setTextFormat(Qt::RichText);
-    return label;
-}
 
 } // namespace
 
@@ -138,10 +52,10 @@ QuillvaneWindow::QuillvaneWindow(std::unique_ptr<Conversation> conversation, Set
     // hold its widgets, its animation and its running request for good.
     setAttribute(Qt::WA_DeleteOnClose);
 
-    applyLook();
+    WindowLook::apply();
 
     setWindowTitle(tr("AI Quillvane"));
-    setWindowIcon(logoIcon());
+    setWindowIcon(WindowLook::logo());
 
     // Owned by the window from now on, whoever made it.
     m_conversation->setParent(nullptr);
@@ -278,75 +192,30 @@ void QuillvaneWindow::buildWidgets(std::shared_ptr<AnswerViewMemory> views)
     auto *mainColumn = new QVBoxLayout;
     central->setLayout(mainColumn);
 
-    mainColumn->addWidget(titleLabel(tr("Prompt")));
+    mainColumn->addWidget(WindowLook::heading(tr("Prompt")));
 
     m_promptEdit = new PromptBox;
     m_promptEdit->setReadOnly(true);
     mainColumn->addWidget(m_promptEdit);
 
-    auto *responseHeader = new QHBoxLayout;
-    responseHeader->addWidget(titleLabel(tr("Response")));
     m_answerPane = new AnswerPane(std::move(views), this);
-    responseHeader->addWidget(m_answerPane->copyLabel());
-    responseHeader->addWidget(m_answerPane->viewChoice());
-    responseHeader->addStretch(kSpacerStretch);
-    // Earlier answers to the same prompt, one at a time: "‹ 2 of 3 ›".
-    m_previousAnswerButton = new QToolButton;
-    m_previousAnswerButton->setText(QStringLiteral("‹"));
-    m_previousAnswerButton->setToolTip(tr("Show the previous answer"));
-    m_answerPosition = new QLabel;
-    m_answerPosition->setObjectName(QStringLiteral("answerPosition"));
-    m_nextAnswerButton = new QToolButton;
-    m_nextAnswerButton->setText(QStringLiteral("›"));
-    m_nextAnswerButton->setToolTip(tr("Show the next answer"));
-    for (QWidget *widget : {static_cast<QWidget *>(m_previousAnswerButton), static_cast<QWidget *>(m_answerPosition),
-             static_cast<QWidget *>(m_nextAnswerButton)}) {
-        widget->setHidden(true);
-        responseHeader->addWidget(widget);
-    }
-    m_tryAgainButton = new CustomQPushButton(tr("&Try again"));
-    m_tryAgainButton->setToolTip(tr("Ask again for another answer; this one is kept"));
-    m_tryAgainButton->setHidden(true);
-    responseHeader->addWidget(m_tryAgainButton);
-    responseHeader->addWidget(m_answerPane->legend());
-    m_responseHeader = responseHeader;
-    mainColumn->addLayout(responseHeader);
+    m_answerControls = std::make_unique<AnswerControls>();
+    m_responseHeader = ResponseHeader::build(*m_answerPane, *m_answerControls);
+    mainColumn->addLayout(m_responseHeader);
 
     mainColumn->addWidget(m_answerPane->views());
 
-    auto *bottomRow = new QHBoxLayout;
-    auto *statusGroup = new QHBoxLayout;
-    m_statusGroup = statusGroup;
-    m_bottomRow = bottomRow;
     m_status = std::make_unique<StatusReport>();
-    statusGroup->addWidget(m_status->loader());
-
     m_status->setText(tr("Loading.."));
-    // The status line takes its half's whole width: squeezed to its text's width, a loading
-    // phrase would wrap, and the row, grown for it, would shrink again as the answer completes.
-    statusGroup->addWidget(m_status->line(), 1);
-    bottomRow->addLayout(statusGroup, kHalfStretch);
-
-    auto *buttonGroup = new QHBoxLayout;
-    buttonGroup->addStretch(kSpacerStretch);
     m_sendPromptButton = new CustomQPushButton(tr("Send Prompt"));
     m_sendPromptButton->setHidden(true);
-    buttonGroup->addWidget(m_sendPromptButton);
-    m_continueConversationButton = new CustomQPushButton(tr("  ✨ Continue Conversation  "));
-    m_continueConversationButton->setHidden(true);
-    buttonGroup->addWidget(m_continueConversationButton);
-    m_insertButton = new CustomQPushButton(tr("&Insert after selection"));
-    m_insertButton->setToolTip(tr("Put the answer on a new line after the text it was asked about"));
-    m_insertButton->setHidden(true);
-    buttonGroup->addWidget(m_insertButton);
-    m_replaceButton = new CustomQPushButton(tr("&Replace selection"));
-    m_replaceButton->setToolTip(tr("Put the answer in place of the text it was asked about"));
-    m_replaceButton->setHidden(true);
-    buttonGroup->addWidget(m_replaceButton);
+    m_answerPlacing = new AnswerPlacing(
+        *m_status, [this] { return m_conversation->isRunning() ? QString() : m_conversation->answer(); }, this);
     m_closeButton = new CustomQPushButton(tr("Close"));
-    buttonGroup->addWidget(m_closeButton);
-    bottomRow->addLayout(buttonGroup, kHalfStretch);
-    mainColumn->addLayout(bottomRow);
+    m_bottomRow = std::make_unique<WindowBottomRow>(*m_status,
+        QList<QWidget *>{m_sendPromptButton, m_answerControls->continueButton(), m_answerPlacing->insertButton(),
+            m_answerPlacing->replaceButton(), m_closeButton});
+    mainColumn->addLayout(m_bottomRow->layout());
 
     setCentralWidget(central);
 }
@@ -356,28 +225,28 @@ void QuillvaneWindow::connectSignals()
     connect(m_answerPane->copyLabel(), &CustomQLabel::clicked, this, &QuillvaneWindow::clickedClipboardLabel);
     connect(m_promptEdit, &PromptBox::warningTakenBack, this, [this] { m_status->withdrawWarning(); });
     connect(m_sendPromptButton, &QAbstractButton::clicked, this, &QuillvaneWindow::clickedSendPromptButton);
-    connect(m_continueConversationButton, &QAbstractButton::clicked, this,
+    connect(m_answerControls->continueButton(), &QAbstractButton::clicked, this,
         &QuillvaneWindow::clickedContinueConversationButton);
     connect(m_closeButton, &QAbstractButton::clicked, this, &QuillvaneWindow::clickedCloseButton);
-    connect(m_tryAgainButton, &QAbstractButton::clicked, this, &QuillvaneWindow::clickedTryAgainButton);
-    connect(m_previousAnswerButton, &QAbstractButton::clicked, this,
+    connect(
+        m_answerControls->tryAgainButton(), &QAbstractButton::clicked, this, &QuillvaneWindow::clickedTryAgainButton);
+    connect(m_answerControls->previousButton(), &QAbstractButton::clicked, this,
         [this] { m_conversation->showAnswer(m_conversation->shownAnswer() - 1); });
-    connect(m_nextAnswerButton, &QAbstractButton::clicked, this,
+    connect(m_answerControls->nextButton(), &QAbstractButton::clicked, this,
         [this] { m_conversation->showAnswer(m_conversation->shownAnswer() + 1); });
-    connect(m_replaceButton, &QAbstractButton::clicked, this, [this] { place(Placement::Replace); });
-    connect(m_insertButton, &QAbstractButton::clicked, this, [this] { place(Placement::InsertAfter); });
+    connect(m_answerPlacing, &AnswerPlacing::placed, this, &QWidget::close);
+    connect(m_answerPlacing, &AnswerPlacing::notPlaced, this, [this] {
+        updateAnswerControls();
+        present();
+    });
 }
 
 // The editors ignore Escape, so it reaches the window from anywhere inside it. What the user
 // typed is not thrown away by a single stray press.
 void QuillvaneWindow::keyPressEvent(QKeyEvent *event)
 {
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && event->modifiers() == Qt::NoModifier && m_replaceIsDefault && m_replaceButton->isVisible()
-        && m_replaceButton->isEnabled()) {
-        m_replaceButton->click();
+    if (m_answerPlacing->takeEnter(event))
         return;
-    }
     if (event->key() != Qt::Key_Escape) {
         QMainWindow::keyPressEvent(event);
         return;
@@ -386,7 +255,7 @@ void QuillvaneWindow::keyPressEvent(QKeyEvent *event)
         close();
         return;
     }
-    m_status->warn(escapeWarningText());
+    m_status->warn(tr("Press Escape again to discard what you typed."));
 }
 
 void QuillvaneWindow::hideEvent(QHideEvent *event)
@@ -436,19 +305,12 @@ void QuillvaneWindow::holdUnsent(const QString &prompt, const QString &note, qsi
 }
 
 // Where the user would copy from: the text view with the keyboard focus, else the answer as shown,
-// else the prompt. A paragraph break reads as the line feed it was typed or received as.
+// else the prompt.
 QString QuillvaneWindow::selectedText() const
 {
     QList<QPair<const QWidget *, QString>> views = m_answerPane->selections();
     views.append({m_promptEdit, m_promptEdit->textCursor().selectedText()});
-    const QWidget *focused = focusWidget();
-    QString text;
-    for (const auto &[view, selected] : views) {
-        const bool hasFocus = focused && (view == focused || view->isAncestorOf(focused));
-        if (view->isVisible() && !selected.isEmpty() && (text.isEmpty() || hasFocus))
-            text = selected;
-    }
-    return text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return SelectionToCopy::pick(views, focusWidget());
 }
 
 void QuillvaneWindow::setFreePrompt()
@@ -478,14 +340,12 @@ void QuillvaneWindow::apiRequestStarted()
 {
     m_answerPane->clearAnswer();
 
-    m_status->startLoading(pickLoadingPhrase());
+    m_status->startLoading(LoadingPhrase::pick());
 
     shownAnswerChanged();
     m_answerPane->setAnswerComplete(false);
     m_answerPane->clearThinking();
-    // Continuing here takes the answer into the conversation: not before it is whole.
-    if (m_conversation->service() != ServiceSettings::Service::Quillvane)
-        m_continueConversationButton->setHidden(true);
+    m_answerControls->requestStarted(m_conversation->service());
     updateAnswerControls();
     if (m_requestStarted)
         m_requestStarted();
@@ -510,35 +370,10 @@ void QuillvaneWindow::clickedClipboardLabel()
     m_status->setShown(true);
 }
 
-void QuillvaneWindow::setCapturedSelection(const QString &selection)
-{
-    m_answerPane->setCapturedSelection(selection);
-}
-
-QString QuillvaneWindow::capturedSelection() const
-{
-    return m_answerPane->capturedSelection();
-}
-
-void QuillvaneWindow::showView(AnswerView view)
-{
-    m_answerPane->showView(view);
-}
-
-AnswerView QuillvaneWindow::shownView() const
-{
-    return m_answerPane->shownView();
-}
-
-void QuillvaneWindow::refreshChanges()
-{
-    m_answerPane->refreshChanges();
-}
-
 void QuillvaneWindow::clickedContinueConversationButton()
 {
     if (m_conversation->service() == ServiceSettings::Service::Quillvane)
-        QDesktopServices::openUrl(conversationUrl(QuillvaneConfig::chatUrl(), m_conversation->conversationId()));
+        ChatPage::open(m_conversation->conversationId());
     else
         continueInWindow();
 }
@@ -548,7 +383,7 @@ void QuillvaneWindow::clickedContinueConversationButton()
 void QuillvaneWindow::continueInWindow()
 {
     m_conversation->continueHere();
-    m_continueConversationButton->setHidden(true);
+    m_answerControls->setContinueShown(false);
     updateAnswerControls();
     m_promptEdit->clear();
     m_promptEdit->setPromptSource(QString());
@@ -560,52 +395,23 @@ void QuillvaneWindow::continueInWindow()
 void QuillvaneWindow::apiAnswerShown()
 {
     m_answerPane->setAnswer(m_conversation->answer());
-    m_continueConversationButton->setHidden(!m_conversation->canContinue());
+    m_answerControls->setContinueShown(m_conversation->canContinue());
     updateAnswerControls();
     shownAnswerChanged();
 }
 
-// Stepping, trying again and placing wait for the answer under way.
 void QuillvaneWindow::updateAnswerControls()
 {
-    const int count = m_conversation->answerCount();
-    const int shown = m_conversation->shownAnswer();
-    const bool running = m_conversation->isRunning();
-    const bool several = count > 1;
-    m_previousAnswerButton->setHidden(!several);
-    m_answerPosition->setHidden(!several);
-    m_nextAnswerButton->setHidden(!several);
-    m_answerPosition->setText(tr("%1 of %2").arg(shown + 1).arg(count));
-    m_previousAnswerButton->setEnabled(!running && shown > 0);
-    m_nextAnswerButton->setEnabled(!running && shown + 1 < count);
-    m_tryAgainButton->setHidden(count == 0 || (running && count == 1));
-    m_tryAgainButton->setEnabled(!running);
-    const bool canPlace = !running && !m_placing && !m_conversation->answer().isEmpty();
-    m_replaceButton->setEnabled(canPlace);
-    m_insertButton->setEnabled(canPlace);
+    m_answerControls->update(m_conversation->answerCount(), m_conversation->shownAnswer(), m_conversation->isRunning());
+    m_answerPlacing->updateButtons();
 }
 
 void QuillvaneWindow::setAnswerPlacer(AnswerPlacer placer, bool replaceIsDefault)
 {
-    m_placer = std::move(placer);
-    m_replaceIsDefault = replaceIsDefault && m_placer;
-    m_replaceButton->setHidden(!m_placer);
-    m_insertButton->setHidden(!m_placer);
-    m_replaceButton->setDefault(m_replaceIsDefault);
-    // Four buttons leave the status line no room beside them: it gets a line of its own above.
-    if (m_placer && m_bottomRow->indexOf(m_statusGroup) >= 0) {
-        m_bottomRow->removeItem(m_statusGroup);
-        auto *column = static_cast<QBoxLayout *>(centralWidget()->layout());
-        column->insertLayout(column->indexOf(m_bottomRow), m_statusGroup);
-        m_statusGroup->setStretchFactor(m_status->line(), kSpacerStretch);
-        m_status->keepHeightWhenEmpty();
-    }
+    m_answerPlacing->setPlacer(std::move(placer), replaceIsDefault);
+    if (m_answerPlacing->isOffered())
+        m_bottomRow->moveStatusAbove(static_cast<QBoxLayout *>(centralWidget()->layout()));
     updateAnswerControls();
-}
-
-void QuillvaneWindow::setChangesFirst()
-{
-    m_answerPane->setChangesFirst();
 }
 
 // The changes view compares the captured selection with the answer now on show.
@@ -613,32 +419,6 @@ void QuillvaneWindow::shownAnswerChanged()
 {
     m_answerPane->setAnswerComplete(!m_conversation->isRunning());
     m_answerPane->refreshChanges();
-}
-
-// The application the text came from comes to the front and takes the answer; the window goes
-// once it has. If it does not, the window comes back and says why.
-void QuillvaneWindow::place(Placement placement)
-{
-    const QString answer = m_conversation->answer();
-    if (!m_placer || answer.isEmpty() || m_conversation->isRunning() || m_placing)
-        return;
-    m_placing = true;
-    updateAnswerControls();
-    m_status->say(tr("Pasting the answer…"), StatusReport::Tone::Normal);
-    QPointer<QuillvaneWindow> guard(this);
-    m_placer(answer, placement, [guard](const QString &whyNot) {
-        if (!guard)
-            return;
-        guard->m_placing = false;
-        if (whyNot.isEmpty()) {
-            guard->close();
-            return;
-        }
-        guard->m_status->setTone(StatusReport::Tone::Error);
-        guard->m_status->setText(whyNot);
-        guard->updateAnswerControls();
-        guard->present();
-    });
 }
 
 void QuillvaneWindow::clickedCloseButton()
@@ -661,16 +441,6 @@ void QuillvaneWindow::apiStreamingThinking(const QString &additionalText)
     m_answerPane->showThinkingLine(m_conversation->answer().isEmpty());
 }
 
-bool QuillvaneWindow::isThinkingExpanded() const
-{
-    return m_answerPane->isThinkingExpanded();
-}
-
-void QuillvaneWindow::setThinkingExpanded(bool expanded)
-{
-    m_answerPane->setThinkingExpanded(expanded);
-}
-
 void QuillvaneWindow::apiSuccessResponse(const QString &response)
 {
     qDebug() << Q_FUNC_INFO << "response:" << response;
@@ -687,7 +457,7 @@ void QuillvaneWindow::apiAnswered()
 void QuillvaneWindow::apiContinuationChanged()
 {
     qDebug() << Q_FUNC_INFO << "conversationId:" << m_conversation->conversationId();
-    m_continueConversationButton->setHidden(!m_conversation->canContinue());
+    m_answerControls->setContinueShown(m_conversation->canContinue());
 }
 
 // The request has ended, whatever it brought: the window stops waiting.
@@ -729,11 +499,6 @@ void QuillvaneWindow::apiErrorResponse(const QString &error)
 void QuillvaneWindow::showError(const QString &error)
 {
     leaveWaiting();
-    QString text = error.isEmpty() ? tr("No response. 😔 Please try again or use a different prompt") : error;
-    // The thinking line is no answer, and nothing must suggest it is one.
-    if (m_conversation->answer().isEmpty() && !m_conversation->thinking().isEmpty()) {
-        text = error.isEmpty() ? tr("The model was still thinking when its reply ended: no answer came.")
-                               : tr("No answer came, only thinking. %1").arg(error);
-    }
-    m_status->say(text, StatusReport::Tone::Error);
+    const bool onlyThinking = m_conversation->answer().isEmpty() && !m_conversation->thinking().isEmpty();
+    m_status->say(FailureNote::text(error, onlyThinking), StatusReport::Tone::Error);
 }

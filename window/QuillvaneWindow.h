@@ -3,6 +3,8 @@
 
 #include "api/RequestOutcome.h"
 #include "api/ServiceSettings.h"
+#include "window/AnswerPane.h"
+#include "window/AnswerPlacing.h"
 #include "window/AnswerView.h"
 
 #include <QCoreApplication>
@@ -13,19 +15,17 @@
 #include <functional>
 #include <memory>
 
-class AnswerPane;
+class AnswerControls;
 class AnswerViewMemory;
 class Conversation;
-class QBoxLayout;
 class CustomQPushButton;
 class PromptBox;
-class QLabel;
 class QNetworkAccessManager;
 class QHBoxLayout;
-class QToolButton;
 class QuillvaneApi;
 class ServiceClient;
 class StatusReport;
+class WindowBottomRow;
 
 // The window that shows a prompt and the assistant's streamed answer. Its handlers are
 // plain member functions connected by pointer, so it needs no meta-object of its own; its texts
@@ -43,13 +43,9 @@ public:
     using RequestStarted = std::function<void()>;
     using RequestFinished = std::function<void(RequestOutcome)>;
     // Where the answer goes in the application the selection was copied from.
-    enum class Placement {
-        Replace,
-        InsertAfter,
-    };
+    using Placement = AnswerPlacing::Placement;
     // Puts the answer there; done hears an empty text once it is, else why not.
-    using AnswerPlacer = std::function<void(
-        const QString &answer, Placement placement, const std::function<void(const QString &whyNot)> &done)>;
+    using AnswerPlacer = AnswerPlacing::Placer;
 
     // Hidden: off screen until present() or showInBackground(), which leaves the keyboard focus
     // where it is (the copy chord of a capture may still need the application that has it).
@@ -101,13 +97,13 @@ public:
     // The thinking a reasoning model sent before its answer, shown apart from it.
     QString thinking() const;
     // The thinking is shown in full, not only as its line.
-    bool isThinkingExpanded() const;
-    void setThinkingExpanded(bool expanded);
+    bool isThinkingExpanded() const { return m_answerPane->isThinkingExpanded(); }
+    void setThinkingExpanded(bool expanded) { m_answerPane->setThinkingExpanded(expanded); }
 
     // Offers Replace selection and Insert after selection; with replaceIsDefault, Enter replaces.
     void setAnswerPlacer(AnswerPlacer placer, bool replaceIsDefault);
     // The answer opens as its changes against the captured selection.
-    void setChangesFirst();
+    void setChangesFirst() { m_answerPane->setChangesFirst(); }
 
     // The window's conversation and its service clients, for driving it in tests. Each client
     // is made when first needed.
@@ -117,14 +113,14 @@ public:
 
     // The text the key captured, which the answer may replace: the Changes view compares the
     // answer with it. A window without one offers the plain and formatted views only.
-    void setCapturedSelection(const QString &selection);
-    QString capturedSelection() const;
+    void setCapturedSelection(const QString &selection) { m_answerPane->setCapturedSelection(selection); }
+    QString capturedSelection() const { return m_answerPane->capturedSelection(); }
     // Shows the answer this way, without making it the choice new windows open with. Changes
     // falls back to the remembered plain or formatted view where there is no captured selection.
-    void showView(AnswerView view);
-    AnswerView shownView() const;
+    void showView(AnswerView view) { m_answerPane->showView(view); }
+    AnswerView shownView() const { return m_answerPane->shownView(); }
     // Compares the captured selection with the answer shown, all of it again.
-    void refreshChanges();
+    void refreshChanges() { m_answerPane->refreshChanges(); }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -145,7 +141,6 @@ private:
     // The answer on show is another one now: the changes view follows it once there is one.
     void shownAnswerChanged();
     void updateAnswerControls();
-    void place(Placement placement);
 
     void clickedSendPromptButton();
     void clickedClipboardLabel();
@@ -167,22 +162,13 @@ private:
     QHBoxLayout *m_responseHeader = nullptr;
     CustomQPushButton *m_closeButton = nullptr;
     CustomQPushButton *m_sendPromptButton = nullptr;
-    CustomQPushButton *m_continueConversationButton = nullptr;
-    CustomQPushButton *m_tryAgainButton = nullptr;
-    CustomQPushButton *m_replaceButton = nullptr;
-    CustomQPushButton *m_insertButton = nullptr;
-    QToolButton *m_previousAnswerButton = nullptr;
-    QToolButton *m_nextAnswerButton = nullptr;
-    QLabel *m_answerPosition = nullptr;
-    QBoxLayout *m_bottomRow = nullptr;
-    QBoxLayout *m_statusGroup = nullptr;
     std::unique_ptr<Conversation> m_conversation;
     SettingsProvider m_settingsProvider;
     std::unique_ptr<StatusReport> m_status;
     AnswerPane *m_answerPane = nullptr;
-    AnswerPlacer m_placer;
-    bool m_replaceIsDefault = false;
-    bool m_placing = false;
+    std::unique_ptr<AnswerControls> m_answerControls;
+    std::unique_ptr<WindowBottomRow> m_bottomRow;
+    AnswerPlacing *m_answerPlacing = nullptr;
     RequestStarted m_requestStarted;
     RequestFinished m_requestFinished;
 };

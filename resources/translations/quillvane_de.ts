@@ -2,6 +2,33 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de" sourcelanguage="en">
 <context>
+    <name>AnswerControls</name>
+    <message>
+        <source>&amp;Try again</source>
+        <translation>&amp;Wiederholen</translation>
+    </message>
+    <message>
+        <source>  ✨ Continue Conversation  </source>
+        <translation>  ✨ Unterhaltung fortsetzen  </translation>
+    </message>
+    <message>
+        <source>Show the previous answer</source>
+        <translation>Vorherige Antwort anzeigen</translation>
+    </message>
+    <message>
+        <source>Show the next answer</source>
+        <translation>Nächste Antwort anzeigen</translation>
+    </message>
+    <message>
+        <source>Ask again for another answer; this one is kept</source>
+        <translation>Erneut nach einer anderen Antwort fragen; diese bleibt erhalten</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 von %2</translation>
+    </message>
+</context>
+<context>
     <name>AnswerPane</name>
     <message>
         <source>Copy response to clipboard</source>
@@ -18,6 +45,29 @@
     <message>
         <source>Thinking</source>
         <translation>Überlegungen</translation>
+    </message>
+</context>
+<context>
+    <name>AnswerPlacing</name>
+    <message>
+        <source>&amp;Insert after selection</source>
+        <translation>Nach der Auswahl e&amp;infügen</translation>
+    </message>
+    <message>
+        <source>&amp;Replace selection</source>
+        <translation>Auswahl e&amp;rsetzen</translation>
+    </message>
+    <message>
+        <source>Put the answer on a new line after the text it was asked about</source>
+        <translation>Antwort in einer neuen Zeile nach dem Text einfügen, zu dem gefragt wurde</translation>
+    </message>
+    <message>
+        <source>Put the answer in place of the text it was asked about</source>
+        <translation>Antwort an die Stelle des Textes setzen, zu dem gefragt wurde</translation>
+    </message>
+    <message>
+        <source>Pasting the answer…</source>
+        <translation>Antwort wird eingefügt…</translation>
     </message>
 </context>
 <context>
@@ -70,6 +120,21 @@
     </message>
 </context>
 <context>
+    <name>FailureNote</name>
+    <message>
+        <source>The model was still thinking when its reply ended: no answer came.</source>
+        <translation>Das Modell dachte noch nach, als seine Antwort endete: Es kam keine Antwort.</translation>
+    </message>
+    <message>
+        <source>No answer came, only thinking. %1</source>
+        <translation>Es kam keine Antwort, nur Überlegungen. %1</translation>
+    </message>
+    <message>
+        <source>No response. 😔 Please try again or use a different prompt</source>
+        <translation>Keine Antwort. 😔 Bitte versuchen Sie es erneut oder mit einem anderen Prompt</translation>
+    </message>
+</context>
+<context>
     <name>FormattedAnswerView</name>
     <message>
         <source>Formatting the answer…</source>
@@ -113,6 +178,77 @@
     <message>
         <source>Answer the selection in a window</source>
         <translation>Auswahl im Fenster beantworten</translation>
+    </message>
+</context>
+<context>
+    <name>LoadingPhrase</name>
+    <message>
+        <source>Loading...</source>
+        <translation>Wird geladen...</translation>
+    </message>
+    <message>
+        <source>Building neural pathways...</source>
+        <translation>Neuronale Bahnen werden gebaut...</translation>
+    </message>
+    <message>
+        <source>Commencing brain boost...</source>
+        <translation>Gehirn-Boost startet...</translation>
+    </message>
+    <message>
+        <source>Syncing the synapses...</source>
+        <translation>Synapsen werden synchronisiert...</translation>
+    </message>
+    <message>
+        <source>Warming up the brain cells...</source>
+        <translation>Gehirnzellen werden aufgewärmt...</translation>
+    </message>
+    <message>
+        <source>Activating the gray matter...</source>
+        <translation>Graue Zellen werden aktiviert...</translation>
+    </message>
+    <message>
+        <source>Sparking the cognitive engine...</source>
+        <translation>Denkmotor wird gezündet...</translation>
+    </message>
+    <message>
+        <source>Launching the knowledge rockets...</source>
+        <translation>Wissensraketen starten...</translation>
+    </message>
+    <message>
+        <source>Preparing the mental playground...</source>
+        <translation>Gedankenspielplatz wird vorbereitet...</translation>
+    </message>
+    <message>
+        <source>Initializing the AI algorithms...</source>
+        <translation>KI-Algorithmen werden initialisiert...</translation>
+    </message>
+    <message>
+        <source>Preparing the neural network...</source>
+        <translation>Neuronales Netz wird vorbereitet...</translation>
+    </message>
+    <message>
+        <source>Activating the machine learning models...</source>
+        <translation>Machine-Learning-Modelle werden aktiviert...</translation>
+    </message>
+    <message>
+        <source>Syncing the AI matrices...</source>
+        <translation>KI-Matrizen werden synchronisiert...</translation>
+    </message>
+    <message>
+        <source>Charging the artificial intelligence engine...</source>
+        <translation>KI-Motor wird aufgeladen...</translation>
+    </message>
+    <message>
+        <source>Bootstrapping the AI core systems...</source>
+        <translation>KI-Kernsysteme fahren hoch...</translation>
+    </message>
+    <message>
+        <source>Calibrating the deep learning algorithms...</source>
+        <translation>Deep-Learning-Algorithmen werden kalibriert...</translation>
+    </message>
+    <message>
+        <source>Engaging the cognitive computing systems...</source>
+        <translation>Kognitive Rechensysteme werden zugeschaltet...</translation>
     </message>
 </context>
 <context>
@@ -259,74 +395,6 @@
 <context>
     <name>QuillvaneWindow</name>
     <message>
-        <source>Loading...</source>
-        <translation>Wird geladen...</translation>
-    </message>
-    <message>
-        <source>Building neural pathways...</source>
-        <translation>Neuronale Bahnen werden gebaut...</translation>
-    </message>
-    <message>
-        <source>Commencing brain boost...</source>
-        <translation>Gehirn-Boost startet...</translation>
-    </message>
-    <message>
-        <source>Syncing the synapses...</source>
-        <translation>Synapsen werden synchronisiert...</translation>
-    </message>
-    <message>
-        <source>Warming up the brain cells...</source>
-        <translation>Gehirnzellen werden aufgewärmt...</translation>
-    </message>
-    <message>
-        <source>Activating the gray matter...</source>
-        <translation>Graue Zellen werden aktiviert...</translation>
-    </message>
-    <message>
-        <source>Sparking the cognitive engine...</source>
-        <translation>Denkmotor wird gezündet...</translation>
-    </message>
-    <message>
-        <source>Launching the knowledge rockets...</source>
-        <translation>Wissensraketen starten...</translation>
-    </message>
-    <message>
-        <source>Preparing the mental playground...</source>
-        <translation>Gedankenspielplatz wird vorbereitet...</translation>
-    </message>
-    <message>
-        <source>Initializing the AI algorithms...</source>
-        <translation>KI-Algorithmen werden initialisiert...</translation>
-    </message>
-    <message>
-        <source>Preparing the neural network...</source>
-        <translation>Neuronales Netz wird vorbereitet...</translation>
-    </message>
-    <message>
-        <source>Activating the machine learning models...</source>
-        <translation>Machine-Learning-Modelle werden aktiviert...</translation>
-    </message>
-    <message>
-        <source>Syncing the AI matrices...</source>
-        <translation>KI-Matrizen werden synchronisiert...</translation>
-    </message>
-    <message>
-        <source>Charging the artificial intelligence engine...</source>
-        <translation>KI-Motor wird aufgeladen...</translation>
-    </message>
-    <message>
-        <source>Bootstrapping the AI core systems...</source>
-        <translation>KI-Kernsysteme fahren hoch...</translation>
-    </message>
-    <message>
-        <source>Calibrating the deep learning algorithms...</source>
-        <translation>Deep-Learning-Algorithmen werden kalibriert...</translation>
-    </message>
-    <message>
-        <source>Engaging the cognitive computing systems...</source>
-        <translation>Kognitive Rechensysteme werden zugeschaltet...</translation>
-    </message>
-    <message>
         <source>Press Escape again to discard what you typed.</source>
         <translation>Drücken Sie erneut Esc, um Ihre Eingabe zu verwerfen.</translation>
     </message>
@@ -339,20 +407,12 @@
         <translation>Prompt</translation>
     </message>
     <message>
-        <source>Response</source>
-        <translation>Antwort</translation>
-    </message>
-    <message>
         <source>Loading..</source>
         <translation>Wird geladen..</translation>
     </message>
     <message>
         <source>Send Prompt</source>
         <translation>Prompt senden</translation>
-    </message>
-    <message>
-        <source>  ✨ Continue Conversation  </source>
-        <translation>  ✨ Unterhaltung fortsetzen  </translation>
     </message>
     <message>
         <source>Close</source>
@@ -371,64 +431,19 @@
         <translation>Antwort in die Zwischenablage kopiert!</translation>
     </message>
     <message>
-        <source>No response. 😔 Please try again or use a different prompt</source>
-        <translation>Keine Antwort. 😔 Bitte versuchen Sie es erneut oder mit einem anderen Prompt</translation>
-    </message>
-    <message>
-        <source>Show the previous answer</source>
-        <translation>Vorherige Antwort anzeigen</translation>
-    </message>
-    <message>
-        <source>Show the next answer</source>
-        <translation>Nächste Antwort anzeigen</translation>
-    </message>
-    <message>
-        <source>&amp;Try again</source>
-        <translation>&amp;Wiederholen</translation>
-    </message>
-    <message>
-        <source>Ask again for another answer; this one is kept</source>
-        <translation>Erneut nach einer anderen Antwort fragen; diese bleibt erhalten</translation>
-    </message>
-    <message>
-        <source>&amp;Insert after selection</source>
-        <translation>Nach der Auswahl e&amp;infügen</translation>
-    </message>
-    <message>
-        <source>Put the answer on a new line after the text it was asked about</source>
-        <translation>Antwort in einer neuen Zeile nach dem Text einfügen, zu dem gefragt wurde</translation>
-    </message>
-    <message>
-        <source>&amp;Replace selection</source>
-        <translation>Auswahl e&amp;rsetzen</translation>
-    </message>
-    <message>
-        <source>Put the answer in place of the text it was asked about</source>
-        <translation>Antwort an die Stelle des Textes setzen, zu dem gefragt wurde</translation>
-    </message>
-    <message>
-        <source>%1 of %2</source>
-        <translation>%1 von %2</translation>
-    </message>
-    <message>
-        <source>Pasting the answer…</source>
-        <translation>Antwort wird eingefügt…</translation>
-    </message>
-    <message>
         <source>No text was selected. Type or paste it where the caret is, then press Send Prompt.</source>
         <translation>Es war kein Text markiert. Tippen oder fügen Sie ihn an der Einfügemarke ein und drücken Sie dann „Prompt senden“.</translation>
     </message>
     <message>
-        <source>The model was still thinking when its reply ended: no answer came.</source>
-        <translation>Das Modell dachte noch nach, als seine Antwort endete: Es kam keine Antwort.</translation>
-    </message>
-    <message>
-        <source>No answer came, only thinking. %1</source>
-        <translation>Es kam keine Antwort, nur Überlegungen. %1</translation>
-    </message>
-    <message>
         <source>Stopped.</source>
         <translation>Angehalten.</translation>
+    </message>
+</context>
+<context>
+    <name>ResponseHeader</name>
+    <message>
+        <source>Response</source>
+        <translation>Antwort</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,33 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="es" sourcelanguage="en">
 <context>
+    <name>AnswerControls</name>
+    <message>
+        <source>&amp;Try again</source>
+        <translation>Reinten&amp;tar</translation>
+    </message>
+    <message>
+        <source>  ✨ Continue Conversation  </source>
+        <translation>  ✨ Continuar la conversación  </translation>
+    </message>
+    <message>
+        <source>Show the previous answer</source>
+        <translation>Mostrar la respuesta anterior</translation>
+    </message>
+    <message>
+        <source>Show the next answer</source>
+        <translation>Mostrar la respuesta siguiente</translation>
+    </message>
+    <message>
+        <source>Ask again for another answer; this one is kept</source>
+        <translation>Pedir otra respuesta; esta se conserva</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 de %2</translation>
+    </message>
+</context>
+<context>
     <name>AnswerPane</name>
     <message>
         <source>Copy response to clipboard</source>
@@ -18,6 +45,29 @@
     <message>
         <source>Thinking</source>
         <translation>Razonamiento</translation>
+    </message>
+</context>
+<context>
+    <name>AnswerPlacing</name>
+    <message>
+        <source>&amp;Insert after selection</source>
+        <translation>&amp;Insertar debajo</translation>
+    </message>
+    <message>
+        <source>&amp;Replace selection</source>
+        <translation>&amp;Reemplazar la selección</translation>
+    </message>
+    <message>
+        <source>Put the answer on a new line after the text it was asked about</source>
+        <translation>Poner la respuesta en una línea nueva después del texto por el que se preguntó</translation>
+    </message>
+    <message>
+        <source>Put the answer in place of the text it was asked about</source>
+        <translation>Poner la respuesta en lugar del texto por el que se preguntó</translation>
+    </message>
+    <message>
+        <source>Pasting the answer…</source>
+        <translation>Pegando la respuesta…</translation>
     </message>
 </context>
 <context>
@@ -70,6 +120,21 @@
     </message>
 </context>
 <context>
+    <name>FailureNote</name>
+    <message>
+        <source>The model was still thinking when its reply ended: no answer came.</source>
+        <translation>El modelo aún estaba pensando cuando terminó su respuesta: no llegó ninguna respuesta.</translation>
+    </message>
+    <message>
+        <source>No answer came, only thinking. %1</source>
+        <translation>No llegó ninguna respuesta, solo el razonamiento. %1</translation>
+    </message>
+    <message>
+        <source>No response. 😔 Please try again or use a different prompt</source>
+        <translation>Sin respuesta. 😔 Vuelve a intentarlo o usa otro prompt</translation>
+    </message>
+</context>
+<context>
     <name>FormattedAnswerView</name>
     <message>
         <source>Formatting the answer…</source>
@@ -113,6 +178,77 @@
     <message>
         <source>Answer the selection in a window</source>
         <translation>Responder a la selección en una ventana</translation>
+    </message>
+</context>
+<context>
+    <name>LoadingPhrase</name>
+    <message>
+        <source>Loading...</source>
+        <translation>Cargando...</translation>
+    </message>
+    <message>
+        <source>Building neural pathways...</source>
+        <translation>Construyendo vías neuronales...</translation>
+    </message>
+    <message>
+        <source>Commencing brain boost...</source>
+        <translation>Iniciando el impulso cerebral...</translation>
+    </message>
+    <message>
+        <source>Syncing the synapses...</source>
+        <translation>Sincronizando las sinapsis...</translation>
+    </message>
+    <message>
+        <source>Warming up the brain cells...</source>
+        <translation>Calentando las neuronas...</translation>
+    </message>
+    <message>
+        <source>Activating the gray matter...</source>
+        <translation>Activando la materia gris...</translation>
+    </message>
+    <message>
+        <source>Sparking the cognitive engine...</source>
+        <translation>Encendiendo el motor cognitivo...</translation>
+    </message>
+    <message>
+        <source>Launching the knowledge rockets...</source>
+        <translation>Lanzando los cohetes del saber...</translation>
+    </message>
+    <message>
+        <source>Preparing the mental playground...</source>
+        <translation>Preparando el patio de juegos mental...</translation>
+    </message>
+    <message>
+        <source>Initializing the AI algorithms...</source>
+        <translation>Inicializando los algoritmos de IA...</translation>
+    </message>
+    <message>
+        <source>Preparing the neural network...</source>
+        <translation>Preparando la red neuronal...</translation>
+    </message>
+    <message>
+        <source>Activating the machine learning models...</source>
+        <translation>Activando los modelos de aprendizaje automático...</translation>
+    </message>
+    <message>
+        <source>Syncing the AI matrices...</source>
+        <translation>Sincronizando las matrices de IA...</translation>
+    </message>
+    <message>
+        <source>Charging the artificial intelligence engine...</source>
+        <translation>Cargando el motor de inteligencia artificial...</translation>
+    </message>
+    <message>
+        <source>Bootstrapping the AI core systems...</source>
+        <translation>Arrancando los sistemas centrales de IA...</translation>
+    </message>
+    <message>
+        <source>Calibrating the deep learning algorithms...</source>
+        <translation>Calibrando los algoritmos de aprendizaje profundo...</translation>
+    </message>
+    <message>
+        <source>Engaging the cognitive computing systems...</source>
+        <translation>Poniendo en marcha los sistemas de computación cognitiva...</translation>
     </message>
 </context>
 <context>
@@ -259,74 +395,6 @@
 <context>
     <name>QuillvaneWindow</name>
     <message>
-        <source>Loading...</source>
-        <translation>Cargando...</translation>
-    </message>
-    <message>
-        <source>Building neural pathways...</source>
-        <translation>Construyendo vías neuronales...</translation>
-    </message>
-    <message>
-        <source>Commencing brain boost...</source>
-        <translation>Iniciando el impulso cerebral...</translation>
-    </message>
-    <message>
-        <source>Syncing the synapses...</source>
-        <translation>Sincronizando las sinapsis...</translation>
-    </message>
-    <message>
-        <source>Warming up the brain cells...</source>
-        <translation>Calentando las neuronas...</translation>
-    </message>
-    <message>
-        <source>Activating the gray matter...</source>
-        <translation>Activando la materia gris...</translation>
-    </message>
-    <message>
-        <source>Sparking the cognitive engine...</source>
-        <translation>Encendiendo el motor cognitivo...</translation>
-    </message>
-    <message>
-        <source>Launching the knowledge rockets...</source>
-        <translation>Lanzando los cohetes del saber...</translation>
-    </message>
-    <message>
-        <source>Preparing the mental playground...</source>
-        <translation>Preparando el patio de juegos mental...</translation>
-    </message>
-    <message>
-        <source>Initializing the AI algorithms...</source>
-        <translation>Inicializando los algoritmos de IA...</translation>
-    </message>
-    <message>
-        <source>Preparing the neural network...</source>
-        <translation>Preparando la red neuronal...</translation>
-    </message>
-    <message>
-        <source>Activating the machine learning models...</source>
-        <translation>Activando los modelos de aprendizaje automático...</translation>
-    </message>
-    <message>
-        <source>Syncing the AI matrices...</source>
-        <translation>Sincronizando las matrices de IA...</translation>
-    </message>
-    <message>
-        <source>Charging the artificial intelligence engine...</source>
-        <translation>Cargando el motor de inteligencia artificial...</translation>
-    </message>
-    <message>
-        <source>Bootstrapping the AI core systems...</source>
-        <translation>Arrancando los sistemas centrales de IA...</translation>
-    </message>
-    <message>
-        <source>Calibrating the deep learning algorithms...</source>
-        <translation>Calibrando los algoritmos de aprendizaje profundo...</translation>
-    </message>
-    <message>
-        <source>Engaging the cognitive computing systems...</source>
-        <translation>Poniendo en marcha los sistemas de computación cognitiva...</translation>
-    </message>
-    <message>
         <source>Press Escape again to discard what you typed.</source>
         <translation>Pulsa Esc otra vez para descartar lo que has escrito.</translation>
     </message>
@@ -339,20 +407,12 @@
         <translation>Prompt</translation>
     </message>
     <message>
-        <source>Response</source>
-        <translation>Respuesta</translation>
-    </message>
-    <message>
         <source>Loading..</source>
         <translation>Cargando..</translation>
     </message>
     <message>
         <source>Send Prompt</source>
         <translation>Enviar prompt</translation>
-    </message>
-    <message>
-        <source>  ✨ Continue Conversation  </source>
-        <translation>  ✨ Continuar la conversación  </translation>
     </message>
     <message>
         <source>Close</source>
@@ -371,64 +431,19 @@
         <translation>¡Respuesta copiada al portapapeles!</translation>
     </message>
     <message>
-        <source>No response. 😔 Please try again or use a different prompt</source>
-        <translation>Sin respuesta. 😔 Vuelve a intentarlo o usa otro prompt</translation>
-    </message>
-    <message>
-        <source>Show the previous answer</source>
-        <translation>Mostrar la respuesta anterior</translation>
-    </message>
-    <message>
-        <source>Show the next answer</source>
-        <translation>Mostrar la respuesta siguiente</translation>
-    </message>
-    <message>
-        <source>&amp;Try again</source>
-        <translation>Reinten&amp;tar</translation>
-    </message>
-    <message>
-        <source>Ask again for another answer; this one is kept</source>
-        <translation>Pedir otra respuesta; esta se conserva</translation>
-    </message>
-    <message>
-        <source>&amp;Insert after selection</source>
-        <translation>&amp;Insertar debajo</translation>
-    </message>
-    <message>
-        <source>Put the answer on a new line after the text it was asked about</source>
-        <translation>Poner la respuesta en una línea nueva después del texto por el que se preguntó</translation>
-    </message>
-    <message>
-        <source>&amp;Replace selection</source>
-        <translation>&amp;Reemplazar la selección</translation>
-    </message>
-    <message>
-        <source>Put the answer in place of the text it was asked about</source>
-        <translation>Poner la respuesta en lugar del texto por el que se preguntó</translation>
-    </message>
-    <message>
-        <source>%1 of %2</source>
-        <translation>%1 de %2</translation>
-    </message>
-    <message>
-        <source>Pasting the answer…</source>
-        <translation>Pegando la respuesta…</translation>
-    </message>
-    <message>
         <source>No text was selected. Type or paste it where the caret is, then press Send Prompt.</source>
         <translation>No había texto seleccionado. Escríbelo o pégalo donde está el cursor y pulsa «Enviar prompt».</translation>
     </message>
     <message>
-        <source>The model was still thinking when its reply ended: no answer came.</source>
-        <translation>El modelo aún estaba pensando cuando terminó su respuesta: no llegó ninguna respuesta.</translation>
-    </message>
-    <message>
-        <source>No answer came, only thinking. %1</source>
-        <translation>No llegó ninguna respuesta, solo el razonamiento. %1</translation>
-    </message>
-    <message>
         <source>Stopped.</source>
         <translation>Detenido.</translation>
+    </message>
+</context>
+<context>
+    <name>ResponseHeader</name>
+    <message>
+        <source>Response</source>
+        <translation>Respuesta</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,33 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="fr" sourcelanguage="en">
 <context>
+    <name>AnswerControls</name>
+    <message>
+        <source>&amp;Try again</source>
+        <translation>Réess&amp;ayer</translation>
+    </message>
+    <message>
+        <source>  ✨ Continue Conversation  </source>
+        <translation>  ✨ Poursuivre la conversation  </translation>
+    </message>
+    <message>
+        <source>Show the previous answer</source>
+        <translation>Afficher la réponse précédente</translation>
+    </message>
+    <message>
+        <source>Show the next answer</source>
+        <translation>Afficher la réponse suivante</translation>
+    </message>
+    <message>
+        <source>Ask again for another answer; this one is kept</source>
+        <translation>Redemander une autre réponse ; celle-ci est conservée</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 sur %2</translation>
+    </message>
+</context>
+<context>
     <name>AnswerPane</name>
     <message>
         <source>Copy response to clipboard</source>
@@ -18,6 +45,29 @@
     <message>
         <source>Thinking</source>
         <translation>Réflexion</translation>
+    </message>
+</context>
+<context>
+    <name>AnswerPlacing</name>
+    <message>
+        <source>&amp;Insert after selection</source>
+        <translation>&amp;Insérer à la suite</translation>
+    </message>
+    <message>
+        <source>&amp;Replace selection</source>
+        <translation>&amp;Remplacer la sélection</translation>
+    </message>
+    <message>
+        <source>Put the answer on a new line after the text it was asked about</source>
+        <translation>Placer la réponse sur une nouvelle ligne après le texte sur lequel portait la question</translation>
+    </message>
+    <message>
+        <source>Put the answer in place of the text it was asked about</source>
+        <translation>Mettre la réponse à la place du texte sur lequel portait la question</translation>
+    </message>
+    <message>
+        <source>Pasting the answer…</source>
+        <translation>Collage de la réponse…</translation>
     </message>
 </context>
 <context>
@@ -70,6 +120,21 @@
     </message>
 </context>
 <context>
+    <name>FailureNote</name>
+    <message>
+        <source>The model was still thinking when its reply ended: no answer came.</source>
+        <translation>Le modèle réfléchissait encore quand sa réponse s&apos;est arrêtée : aucune réponse n&apos;est venue.</translation>
+    </message>
+    <message>
+        <source>No answer came, only thinking. %1</source>
+        <translation>Aucune réponse, seulement la réflexion. %1</translation>
+    </message>
+    <message>
+        <source>No response. 😔 Please try again or use a different prompt</source>
+        <translation>Aucune réponse. 😔 Réessayez ou utilisez un autre prompt</translation>
+    </message>
+</context>
+<context>
     <name>FormattedAnswerView</name>
     <message>
         <source>Formatting the answer…</source>
@@ -113,6 +178,77 @@
     <message>
         <source>Answer the selection in a window</source>
         <translation>Répondre à la sélection dans une fenêtre</translation>
+    </message>
+</context>
+<context>
+    <name>LoadingPhrase</name>
+    <message>
+        <source>Loading...</source>
+        <translation>Chargement...</translation>
+    </message>
+    <message>
+        <source>Building neural pathways...</source>
+        <translation>Construction des voies neuronales...</translation>
+    </message>
+    <message>
+        <source>Commencing brain boost...</source>
+        <translation>Lancement du boost cérébral...</translation>
+    </message>
+    <message>
+        <source>Syncing the synapses...</source>
+        <translation>Synchronisation des synapses...</translation>
+    </message>
+    <message>
+        <source>Warming up the brain cells...</source>
+        <translation>Échauffement des neurones...</translation>
+    </message>
+    <message>
+        <source>Activating the gray matter...</source>
+        <translation>Activation de la matière grise...</translation>
+    </message>
+    <message>
+        <source>Sparking the cognitive engine...</source>
+        <translation>Allumage du moteur cognitif...</translation>
+    </message>
+    <message>
+        <source>Launching the knowledge rockets...</source>
+        <translation>Lancement des fusées du savoir...</translation>
+    </message>
+    <message>
+        <source>Preparing the mental playground...</source>
+        <translation>Préparation du terrain de jeu mental...</translation>
+    </message>
+    <message>
+        <source>Initializing the AI algorithms...</source>
+        <translation>Initialisation des algorithmes d&apos;IA...</translation>
+    </message>
+    <message>
+        <source>Preparing the neural network...</source>
+        <translation>Préparation du réseau neuronal...</translation>
+    </message>
+    <message>
+        <source>Activating the machine learning models...</source>
+        <translation>Activation des modèles d&apos;apprentissage automatique...</translation>
+    </message>
+    <message>
+        <source>Syncing the AI matrices...</source>
+        <translation>Synchronisation des matrices d&apos;IA...</translation>
+    </message>
+    <message>
+        <source>Charging the artificial intelligence engine...</source>
+        <translation>Recharge du moteur d&apos;intelligence artificielle...</translation>
+    </message>
+    <message>
+        <source>Bootstrapping the AI core systems...</source>
+        <translation>Démarrage des systèmes centraux de l&apos;IA...</translation>
+    </message>
+    <message>
+        <source>Calibrating the deep learning algorithms...</source>
+        <translation>Calibrage des algorithmes d&apos;apprentissage profond...</translation>
+    </message>
+    <message>
+        <source>Engaging the cognitive computing systems...</source>
+        <translation>Mise en route des systèmes de calcul cognitif...</translation>
     </message>
 </context>
 <context>
@@ -259,74 +395,6 @@
 <context>
     <name>QuillvaneWindow</name>
     <message>
-        <source>Loading...</source>
-        <translation>Chargement...</translation>
-    </message>
-    <message>
-        <source>Building neural pathways...</source>
-        <translation>Construction des voies neuronales...</translation>
-    </message>
-    <message>
-        <source>Commencing brain boost...</source>
-        <translation>Lancement du boost cérébral...</translation>
-    </message>
-    <message>
-        <source>Syncing the synapses...</source>
-        <translation>Synchronisation des synapses...</translation>
-    </message>
-    <message>
-        <source>Warming up the brain cells...</source>
-        <translation>Échauffement des neurones...</translation>
-    </message>
-    <message>
-        <source>Activating the gray matter...</source>
-        <translation>Activation de la matière grise...</translation>
-    </message>
-    <message>
-        <source>Sparking the cognitive engine...</source>
-        <translation>Allumage du moteur cognitif...</translation>
-    </message>
-    <message>
-        <source>Launching the knowledge rockets...</source>
-        <translation>Lancement des fusées du savoir...</translation>
-    </message>
-    <message>
-        <source>Preparing the mental playground...</source>
-        <translation>Préparation du terrain de jeu mental...</translation>
-    </message>
-    <message>
-        <source>Initializing the AI algorithms...</source>
-        <translation>Initialisation des algorithmes d&apos;IA...</translation>
-    </message>
-    <message>
-        <source>Preparing the neural network...</source>
-        <translation>Préparation du réseau neuronal...</translation>
-    </message>
-    <message>
-        <source>Activating the machine learning models...</source>
-        <translation>Activation des modèles d&apos;apprentissage automatique...</translation>
-    </message>
-    <message>
-        <source>Syncing the AI matrices...</source>
-        <translation>Synchronisation des matrices d&apos;IA...</translation>
-    </message>
-    <message>
-        <source>Charging the artificial intelligence engine...</source>
-        <translation>Recharge du moteur d&apos;intelligence artificielle...</translation>
-    </message>
-    <message>
-        <source>Bootstrapping the AI core systems...</source>
-        <translation>Démarrage des systèmes centraux de l&apos;IA...</translation>
-    </message>
-    <message>
-        <source>Calibrating the deep learning algorithms...</source>
-        <translation>Calibrage des algorithmes d&apos;apprentissage profond...</translation>
-    </message>
-    <message>
-        <source>Engaging the cognitive computing systems...</source>
-        <translation>Mise en route des systèmes de calcul cognitif...</translation>
-    </message>
-    <message>
         <source>Press Escape again to discard what you typed.</source>
         <translation>Appuyez de nouveau sur Échap pour abandonner votre saisie.</translation>
     </message>
@@ -339,20 +407,12 @@
         <translation>Prompt</translation>
     </message>
     <message>
-        <source>Response</source>
-        <translation>Réponse</translation>
-    </message>
-    <message>
         <source>Loading..</source>
         <translation>Chargement..</translation>
     </message>
     <message>
         <source>Send Prompt</source>
         <translation>Envoyer le prompt</translation>
-    </message>
-    <message>
-        <source>  ✨ Continue Conversation  </source>
-        <translation>  ✨ Poursuivre la conversation  </translation>
     </message>
     <message>
         <source>Close</source>
@@ -371,64 +431,19 @@
         <translation>Réponse copiée dans le presse-papiers !</translation>
     </message>
     <message>
-        <source>No response. 😔 Please try again or use a different prompt</source>
-        <translation>Aucune réponse. 😔 Réessayez ou utilisez un autre prompt</translation>
-    </message>
-    <message>
-        <source>Show the previous answer</source>
-        <translation>Afficher la réponse précédente</translation>
-    </message>
-    <message>
-        <source>Show the next answer</source>
-        <translation>Afficher la réponse suivante</translation>
-    </message>
-    <message>
-        <source>&amp;Try again</source>
-        <translation>Réess&amp;ayer</translation>
-    </message>
-    <message>
-        <source>Ask again for another answer; this one is kept</source>
-        <translation>Redemander une autre réponse ; celle-ci est conservée</translation>
-    </message>
-    <message>
-        <source>&amp;Insert after selection</source>
-        <translation>&amp;Insérer à la suite</translation>
-    </message>
-    <message>
-        <source>Put the answer on a new line after the text it was asked about</source>
-        <translation>Placer la réponse sur une nouvelle ligne après le texte sur lequel portait la question</translation>
-    </message>
-    <message>
-        <source>&amp;Replace selection</source>
-        <translation>&amp;Remplacer la sélection</translation>
-    </message>
-    <message>
-        <source>Put the answer in place of the text it was asked about</source>
-        <translation>Mettre la réponse à la place du texte sur lequel portait la question</translation>
-    </message>
-    <message>
-        <source>%1 of %2</source>
-        <translation>%1 sur %2</translation>
-    </message>
-    <message>
-        <source>Pasting the answer…</source>
-        <translation>Collage de la réponse…</translation>
-    </message>
-    <message>
         <source>No text was selected. Type or paste it where the caret is, then press Send Prompt.</source>
         <translation>Aucun texte n&apos;était sélectionné. Saisissez-le ou collez-le à l&apos;emplacement du curseur, puis appuyez sur « Envoyer le prompt ».</translation>
     </message>
     <message>
-        <source>The model was still thinking when its reply ended: no answer came.</source>
-        <translation>Le modèle réfléchissait encore quand sa réponse s&apos;est arrêtée : aucune réponse n&apos;est venue.</translation>
-    </message>
-    <message>
-        <source>No answer came, only thinking. %1</source>
-        <translation>Aucune réponse, seulement la réflexion. %1</translation>
-    </message>
-    <message>
         <source>Stopped.</source>
         <translation>Arrêté.</translation>
+    </message>
+</context>
+<context>
+    <name>ResponseHeader</name>
+    <message>
+        <source>Response</source>
+        <translation>Réponse</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,33 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ja" sourcelanguage="en">
 <context>
+    <name>AnswerControls</name>
+    <message>
+        <source>&amp;Try again</source>
+        <translation>もう一度試す(&amp;T)</translation>
+    </message>
+    <message>
+        <source>  ✨ Continue Conversation  </source>
+        <translation>  ✨ 会話を続ける  </translation>
+    </message>
+    <message>
+        <source>Show the previous answer</source>
+        <translation>前の回答を表示</translation>
+    </message>
+    <message>
+        <source>Show the next answer</source>
+        <translation>次の回答を表示</translation>
+    </message>
+    <message>
+        <source>Ask again for another answer; this one is kept</source>
+        <translation>もう一度尋ねて別の回答を得ます。この回答も残ります</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 / %2</translation>
+    </message>
+</context>
+<context>
     <name>AnswerPane</name>
     <message>
         <source>Copy response to clipboard</source>
@@ -18,6 +45,29 @@
     <message>
         <source>Thinking</source>
         <translation>思考</translation>
+    </message>
+</context>
+<context>
+    <name>AnswerPlacing</name>
+    <message>
+        <source>&amp;Insert after selection</source>
+        <translation>選択範囲の後に挿入(&amp;I)</translation>
+    </message>
+    <message>
+        <source>&amp;Replace selection</source>
+        <translation>選択範囲を置き換え(&amp;R)</translation>
+    </message>
+    <message>
+        <source>Put the answer on a new line after the text it was asked about</source>
+        <translation>質問した対象のテキストの後に、新しい行で回答を入れます</translation>
+    </message>
+    <message>
+        <source>Put the answer in place of the text it was asked about</source>
+        <translation>質問した対象のテキストを回答で置き換えます</translation>
+    </message>
+    <message>
+        <source>Pasting the answer…</source>
+        <translation>回答を貼り付け中…</translation>
     </message>
 </context>
 <context>
@@ -70,6 +120,21 @@
     </message>
 </context>
 <context>
+    <name>FailureNote</name>
+    <message>
+        <source>The model was still thinking when its reply ended: no answer came.</source>
+        <translation>応答が終わったとき、モデルはまだ考え中でした。回答はありません。</translation>
+    </message>
+    <message>
+        <source>No answer came, only thinking. %1</source>
+        <translation>回答はなく、思考だけでした。%1</translation>
+    </message>
+    <message>
+        <source>No response. 😔 Please try again or use a different prompt</source>
+        <translation>回答がありません。😔 もう一度試すか、別のプロンプトを使ってください</translation>
+    </message>
+</context>
+<context>
     <name>FormattedAnswerView</name>
     <message>
         <source>Formatting the answer…</source>
@@ -113,6 +178,77 @@
     <message>
         <source>Answer the selection in a window</source>
         <translation>選択範囲への回答をウィンドウに表示</translation>
+    </message>
+</context>
+<context>
+    <name>LoadingPhrase</name>
+    <message>
+        <source>Loading...</source>
+        <translation>読み込み中...</translation>
+    </message>
+    <message>
+        <source>Building neural pathways...</source>
+        <translation>神経回路を構築中...</translation>
+    </message>
+    <message>
+        <source>Commencing brain boost...</source>
+        <translation>頭脳ブースト開始...</translation>
+    </message>
+    <message>
+        <source>Syncing the synapses...</source>
+        <translation>シナプスを同期中...</translation>
+    </message>
+    <message>
+        <source>Warming up the brain cells...</source>
+        <translation>脳細胞をウォームアップ中...</translation>
+    </message>
+    <message>
+        <source>Activating the gray matter...</source>
+        <translation>灰白質を起動中...</translation>
+    </message>
+    <message>
+        <source>Sparking the cognitive engine...</source>
+        <translation>思考エンジンに点火中...</translation>
+    </message>
+    <message>
+        <source>Launching the knowledge rockets...</source>
+        <translation>知識ロケットを発射中...</translation>
+    </message>
+    <message>
+        <source>Preparing the mental playground...</source>
+        <translation>思考の遊び場を準備中...</translation>
+    </message>
+    <message>
+        <source>Initializing the AI algorithms...</source>
+        <translation>AI アルゴリズムを初期化中...</translation>
+    </message>
+    <message>
+        <source>Preparing the neural network...</source>
+        <translation>ニューラルネットワークを準備中...</translation>
+    </message>
+    <message>
+        <source>Activating the machine learning models...</source>
+        <translation>機械学習モデルを起動中...</translation>
+    </message>
+    <message>
+        <source>Syncing the AI matrices...</source>
+        <translation>AI マトリックスを同期中...</translation>
+    </message>
+    <message>
+        <source>Charging the artificial intelligence engine...</source>
+        <translation>人工知能エンジンを充電中...</translation>
+    </message>
+    <message>
+        <source>Bootstrapping the AI core systems...</source>
+        <translation>AI コアシステムを起動中...</translation>
+    </message>
+    <message>
+        <source>Calibrating the deep learning algorithms...</source>
+        <translation>ディープラーニングのアルゴリズムを調整中...</translation>
+    </message>
+    <message>
+        <source>Engaging the cognitive computing systems...</source>
+        <translation>コグニティブ・コンピューティングを始動中...</translation>
     </message>
 </context>
 <context>
@@ -259,74 +395,6 @@
 <context>
     <name>QuillvaneWindow</name>
     <message>
-        <source>Loading...</source>
-        <translation>読み込み中...</translation>
-    </message>
-    <message>
-        <source>Building neural pathways...</source>
-        <translation>神経回路を構築中...</translation>
-    </message>
-    <message>
-        <source>Commencing brain boost...</source>
-        <translation>頭脳ブースト開始...</translation>
-    </message>
-    <message>
-        <source>Syncing the synapses...</source>
-        <translation>シナプスを同期中...</translation>
-    </message>
-    <message>
-        <source>Warming up the brain cells...</source>
-        <translation>脳細胞をウォームアップ中...</translation>
-    </message>
-    <message>
-        <source>Activating the gray matter...</source>
-        <translation>灰白質を起動中...</translation>
-    </message>
-    <message>
-        <source>Sparking the cognitive engine...</source>
-        <translation>思考エンジンに点火中...</translation>
-    </message>
-    <message>
-        <source>Launching the knowledge rockets...</source>
-        <translation>知識ロケットを発射中...</translation>
-    </message>
-    <message>
-        <source>Preparing the mental playground...</source>
-        <translation>思考の遊び場を準備中...</translation>
-    </message>
-    <message>
-        <source>Initializing the AI algorithms...</source>
-        <translation>AI アルゴリズムを初期化中...</translation>
-    </message>
-    <message>
-        <source>Preparing the neural network...</source>
-        <translation>ニューラルネットワークを準備中...</translation>
-    </message>
-    <message>
-        <source>Activating the machine learning models...</source>
-        <translation>機械学習モデルを起動中...</translation>
-    </message>
-    <message>
-        <source>Syncing the AI matrices...</source>
-        <translation>AI マトリックスを同期中...</translation>
-    </message>
-    <message>
-        <source>Charging the artificial intelligence engine...</source>
-        <translation>人工知能エンジンを充電中...</translation>
-    </message>
-    <message>
-        <source>Bootstrapping the AI core systems...</source>
-        <translation>AI コアシステムを起動中...</translation>
-    </message>
-    <message>
-        <source>Calibrating the deep learning algorithms...</source>
-        <translation>ディープラーニングのアルゴリズムを調整中...</translation>
-    </message>
-    <message>
-        <source>Engaging the cognitive computing systems...</source>
-        <translation>コグニティブ・コンピューティングを始動中...</translation>
-    </message>
-    <message>
         <source>Press Escape again to discard what you typed.</source>
         <translation>もう一度 Esc を押すと、入力した内容を破棄します。</translation>
     </message>
@@ -339,20 +407,12 @@
         <translation>プロンプト</translation>
     </message>
     <message>
-        <source>Response</source>
-        <translation>回答</translation>
-    </message>
-    <message>
         <source>Loading..</source>
         <translation>読み込み中..</translation>
     </message>
     <message>
         <source>Send Prompt</source>
         <translation>プロンプトを送信</translation>
-    </message>
-    <message>
-        <source>  ✨ Continue Conversation  </source>
-        <translation>  ✨ 会話を続ける  </translation>
     </message>
     <message>
         <source>Close</source>
@@ -371,64 +431,19 @@
         <translation>回答をクリップボードにコピーしました！</translation>
     </message>
     <message>
-        <source>No response. 😔 Please try again or use a different prompt</source>
-        <translation>回答がありません。😔 もう一度試すか、別のプロンプトを使ってください</translation>
-    </message>
-    <message>
-        <source>Show the previous answer</source>
-        <translation>前の回答を表示</translation>
-    </message>
-    <message>
-        <source>Show the next answer</source>
-        <translation>次の回答を表示</translation>
-    </message>
-    <message>
-        <source>&amp;Try again</source>
-        <translation>もう一度試す(&amp;T)</translation>
-    </message>
-    <message>
-        <source>Ask again for another answer; this one is kept</source>
-        <translation>もう一度尋ねて別の回答を得ます。この回答も残ります</translation>
-    </message>
-    <message>
-        <source>&amp;Insert after selection</source>
-        <translation>選択範囲の後に挿入(&amp;I)</translation>
-    </message>
-    <message>
-        <source>Put the answer on a new line after the text it was asked about</source>
-        <translation>質問した対象のテキストの後に、新しい行で回答を入れます</translation>
-    </message>
-    <message>
-        <source>&amp;Replace selection</source>
-        <translation>選択範囲を置き換え(&amp;R)</translation>
-    </message>
-    <message>
-        <source>Put the answer in place of the text it was asked about</source>
-        <translation>質問した対象のテキストを回答で置き換えます</translation>
-    </message>
-    <message>
-        <source>%1 of %2</source>
-        <translation>%1 / %2</translation>
-    </message>
-    <message>
-        <source>Pasting the answer…</source>
-        <translation>回答を貼り付け中…</translation>
-    </message>
-    <message>
         <source>No text was selected. Type or paste it where the caret is, then press Send Prompt.</source>
         <translation>テキストが選択されていませんでした。カーソルの位置に入力または貼り付けて、「プロンプトを送信」を押してください。</translation>
     </message>
     <message>
-        <source>The model was still thinking when its reply ended: no answer came.</source>
-        <translation>応答が終わったとき、モデルはまだ考え中でした。回答はありません。</translation>
-    </message>
-    <message>
-        <source>No answer came, only thinking. %1</source>
-        <translation>回答はなく、思考だけでした。%1</translation>
-    </message>
-    <message>
         <source>Stopped.</source>
         <translation>停止しました。</translation>
+    </message>
+</context>
+<context>
+    <name>ResponseHeader</name>
+    <message>
+        <source>Response</source>
+        <translation>回答</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,33 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ko" sourcelanguage="en">
 <context>
+    <name>AnswerControls</name>
+    <message>
+        <source>&amp;Try again</source>
+        <translation>다시 시도(&amp;T)</translation>
+    </message>
+    <message>
+        <source>  ✨ Continue Conversation  </source>
+        <translation>  ✨ 대화 계속하기  </translation>
+    </message>
+    <message>
+        <source>Show the previous answer</source>
+        <translation>이전 답변 보기</translation>
+    </message>
+    <message>
+        <source>Show the next answer</source>
+        <translation>다음 답변 보기</translation>
+    </message>
+    <message>
+        <source>Ask again for another answer; this one is kept</source>
+        <translation>다시 물어 다른 답변을 받습니다. 이 답변은 그대로 남습니다</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 / %2</translation>
+    </message>
+</context>
+<context>
     <name>AnswerPane</name>
     <message>
         <source>Copy response to clipboard</source>
@@ -18,6 +45,29 @@
     <message>
         <source>Thinking</source>
         <translation>생각</translation>
+    </message>
+</context>
+<context>
+    <name>AnswerPlacing</name>
+    <message>
+        <source>&amp;Insert after selection</source>
+        <translation>선택 영역 뒤에 삽입(&amp;I)</translation>
+    </message>
+    <message>
+        <source>&amp;Replace selection</source>
+        <translation>선택 영역 바꾸기(&amp;R)</translation>
+    </message>
+    <message>
+        <source>Put the answer on a new line after the text it was asked about</source>
+        <translation>질문한 텍스트 뒤에 새 줄로 답변을 넣습니다</translation>
+    </message>
+    <message>
+        <source>Put the answer in place of the text it was asked about</source>
+        <translation>질문한 텍스트를 답변으로 바꿉니다</translation>
+    </message>
+    <message>
+        <source>Pasting the answer…</source>
+        <translation>답변을 붙여 넣는 중…</translation>
     </message>
 </context>
 <context>
@@ -70,6 +120,21 @@
     </message>
 </context>
 <context>
+    <name>FailureNote</name>
+    <message>
+        <source>The model was still thinking when its reply ended: no answer came.</source>
+        <translation>응답이 끝났을 때 모델이 아직 생각 중이었습니다. 답변이 오지 않았습니다.</translation>
+    </message>
+    <message>
+        <source>No answer came, only thinking. %1</source>
+        <translation>답변 없이 생각만 왔습니다. %1</translation>
+    </message>
+    <message>
+        <source>No response. 😔 Please try again or use a different prompt</source>
+        <translation>답변이 없습니다. 😔 다시 시도하거나 다른 프롬프트를 사용해 주세요</translation>
+    </message>
+</context>
+<context>
     <name>FormattedAnswerView</name>
     <message>
         <source>Formatting the answer…</source>
@@ -113,6 +178,77 @@
     <message>
         <source>Answer the selection in a window</source>
         <translation>선택 영역에 대한 답변을 창에 표시</translation>
+    </message>
+</context>
+<context>
+    <name>LoadingPhrase</name>
+    <message>
+        <source>Loading...</source>
+        <translation>불러오는 중...</translation>
+    </message>
+    <message>
+        <source>Building neural pathways...</source>
+        <translation>신경 경로를 만드는 중...</translation>
+    </message>
+    <message>
+        <source>Commencing brain boost...</source>
+        <translation>두뇌 부스트 시작...</translation>
+    </message>
+    <message>
+        <source>Syncing the synapses...</source>
+        <translation>시냅스 동기화 중...</translation>
+    </message>
+    <message>
+        <source>Warming up the brain cells...</source>
+        <translation>뇌세포 워밍업 중...</translation>
+    </message>
+    <message>
+        <source>Activating the gray matter...</source>
+        <translation>회백질 활성화 중...</translation>
+    </message>
+    <message>
+        <source>Sparking the cognitive engine...</source>
+        <translation>인지 엔진 점화 중...</translation>
+    </message>
+    <message>
+        <source>Launching the knowledge rockets...</source>
+        <translation>지식 로켓 발사 중...</translation>
+    </message>
+    <message>
+        <source>Preparing the mental playground...</source>
+        <translation>생각 놀이터 준비 중...</translation>
+    </message>
+    <message>
+        <source>Initializing the AI algorithms...</source>
+        <translation>AI 알고리즘 초기화 중...</translation>
+    </message>
+    <message>
+        <source>Preparing the neural network...</source>
+        <translation>신경망 준비 중...</translation>
+    </message>
+    <message>
+        <source>Activating the machine learning models...</source>
+        <translation>머신러닝 모델 활성화 중...</translation>
+    </message>
+    <message>
+        <source>Syncing the AI matrices...</source>
+        <translation>AI 행렬 동기화 중...</translation>
+    </message>
+    <message>
+        <source>Charging the artificial intelligence engine...</source>
+        <translation>인공지능 엔진 충전 중...</translation>
+    </message>
+    <message>
+        <source>Bootstrapping the AI core systems...</source>
+        <translation>AI 핵심 시스템 부팅 중...</translation>
+    </message>
+    <message>
+        <source>Calibrating the deep learning algorithms...</source>
+        <translation>딥러닝 알고리즘 보정 중...</translation>
+    </message>
+    <message>
+        <source>Engaging the cognitive computing systems...</source>
+        <translation>인지 컴퓨팅 시스템 가동 중...</translation>
     </message>
 </context>
 <context>
@@ -259,74 +395,6 @@
 <context>
     <name>QuillvaneWindow</name>
     <message>
-        <source>Loading...</source>
-        <translation>불러오는 중...</translation>
-    </message>
-    <message>
-        <source>Building neural pathways...</source>
-        <translation>신경 경로를 만드는 중...</translation>
-    </message>
-    <message>
-        <source>Commencing brain boost...</source>
-        <translation>두뇌 부스트 시작...</translation>
-    </message>
-    <message>
-        <source>Syncing the synapses...</source>
-        <translation>시냅스 동기화 중...</translation>
-    </message>
-    <message>
-        <source>Warming up the brain cells...</source>
-        <translation>뇌세포 워밍업 중...</translation>
-    </message>
-    <message>
-        <source>Activating the gray matter...</source>
-        <translation>회백질 활성화 중...</translation>
-    </message>
-    <message>
-        <source>Sparking the cognitive engine...</source>
-        <translation>인지 엔진 점화 중...</translation>
-    </message>
-    <message>
-        <source>Launching the knowledge rockets...</source>
-        <translation>지식 로켓 발사 중...</translation>
-    </message>
-    <message>
-        <source>Preparing the mental playground...</source>
-        <translation>생각 놀이터 준비 중...</translation>
-    </message>
-    <message>
-        <source>Initializing the AI algorithms...</source>
-        <translation>AI 알고리즘 초기화 중...</translation>
-    </message>
-    <message>
-        <source>Preparing the neural network...</source>
-        <translation>신경망 준비 중...</translation>
-    </message>
-    <message>
-        <source>Activating the machine learning models...</source>
-        <translation>머신러닝 모델 활성화 중...</translation>
-    </message>
-    <message>
-        <source>Syncing the AI matrices...</source>
-        <translation>AI 행렬 동기화 중...</translation>
-    </message>
-    <message>
-        <source>Charging the artificial intelligence engine...</source>
-        <translation>인공지능 엔진 충전 중...</translation>
-    </message>
-    <message>
-        <source>Bootstrapping the AI core systems...</source>
-        <translation>AI 핵심 시스템 부팅 중...</translation>
-    </message>
-    <message>
-        <source>Calibrating the deep learning algorithms...</source>
-        <translation>딥러닝 알고리즘 보정 중...</translation>
-    </message>
-    <message>
-        <source>Engaging the cognitive computing systems...</source>
-        <translation>인지 컴퓨팅 시스템 가동 중...</translation>
-    </message>
-    <message>
         <source>Press Escape again to discard what you typed.</source>
         <translation>입력한 내용을 버리려면 Esc를 한 번 더 누르세요.</translation>
     </message>
@@ -339,20 +407,12 @@
         <translation>프롬프트</translation>
     </message>
     <message>
-        <source>Response</source>
-        <translation>답변</translation>
-    </message>
-    <message>
         <source>Loading..</source>
         <translation>불러오는 중..</translation>
     </message>
     <message>
         <source>Send Prompt</source>
         <translation>프롬프트 보내기</translation>
-    </message>
-    <message>
-        <source>  ✨ Continue Conversation  </source>
-        <translation>  ✨ 대화 계속하기  </translation>
     </message>
     <message>
         <source>Close</source>
@@ -371,64 +431,19 @@
         <translation>답변을 클립보드에 복사했습니다!</translation>
     </message>
     <message>
-        <source>No response. 😔 Please try again or use a different prompt</source>
-        <translation>답변이 없습니다. 😔 다시 시도하거나 다른 프롬프트를 사용해 주세요</translation>
-    </message>
-    <message>
-        <source>Show the previous answer</source>
-        <translation>이전 답변 보기</translation>
-    </message>
-    <message>
-        <source>Show the next answer</source>
-        <translation>다음 답변 보기</translation>
-    </message>
-    <message>
-        <source>&amp;Try again</source>
-        <translation>다시 시도(&amp;T)</translation>
-    </message>
-    <message>
-        <source>Ask again for another answer; this one is kept</source>
-        <translation>다시 물어 다른 답변을 받습니다. 이 답변은 그대로 남습니다</translation>
-    </message>
-    <message>
-        <source>&amp;Insert after selection</source>
-        <translation>선택 영역 뒤에 삽입(&amp;I)</translation>
-    </message>
-    <message>
-        <source>Put the answer on a new line after the text it was asked about</source>
-        <translation>질문한 텍스트 뒤에 새 줄로 답변을 넣습니다</translation>
-    </message>
-    <message>
-        <source>&amp;Replace selection</source>
-        <translation>선택 영역 바꾸기(&amp;R)</translation>
-    </message>
-    <message>
-        <source>Put the answer in place of the text it was asked about</source>
-        <translation>질문한 텍스트를 답변으로 바꿉니다</translation>
-    </message>
-    <message>
-        <source>%1 of %2</source>
-        <translation>%1 / %2</translation>
-    </message>
-    <message>
-        <source>Pasting the answer…</source>
-        <translation>답변을 붙여 넣는 중…</translation>
-    </message>
-    <message>
         <source>No text was selected. Type or paste it where the caret is, then press Send Prompt.</source>
         <translation>선택된 텍스트가 없습니다. 커서 위치에 입력하거나 붙여 넣은 다음 [프롬프트 보내기]를 누르세요.</translation>
     </message>
     <message>
-        <source>The model was still thinking when its reply ended: no answer came.</source>
-        <translation>응답이 끝났을 때 모델이 아직 생각 중이었습니다. 답변이 오지 않았습니다.</translation>
-    </message>
-    <message>
-        <source>No answer came, only thinking. %1</source>
-        <translation>답변 없이 생각만 왔습니다. %1</translation>
-    </message>
-    <message>
         <source>Stopped.</source>
         <translation>중지되었습니다.</translation>
+    </message>
+</context>
+<context>
+    <name>ResponseHeader</name>
+    <message>
+        <source>Response</source>
+        <translation>답변</translation>
     </message>
 </context>
 <context>

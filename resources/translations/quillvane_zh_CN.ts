@@ -2,6 +2,33 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN" sourcelanguage="en">
 <context>
+    <name>AnswerControls</name>
+    <message>
+        <source>&amp;Try again</source>
+        <translation>重试(&amp;T)</translation>
+    </message>
+    <message>
+        <source>  ✨ Continue Conversation  </source>
+        <translation>  ✨ 继续对话  </translation>
+    </message>
+    <message>
+        <source>Show the previous answer</source>
+        <translation>显示上一个回答</translation>
+    </message>
+    <message>
+        <source>Show the next answer</source>
+        <translation>显示下一个回答</translation>
+    </message>
+    <message>
+        <source>Ask again for another answer; this one is kept</source>
+        <translation>再问一次以获得另一个回答；当前回答会保留</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 / %2</translation>
+    </message>
+</context>
+<context>
     <name>AnswerPane</name>
     <message>
         <source>Copy response to clipboard</source>
@@ -18,6 +45,29 @@
     <message>
         <source>Thinking</source>
         <translation>思考过程</translation>
+    </message>
+</context>
+<context>
+    <name>AnswerPlacing</name>
+    <message>
+        <source>&amp;Insert after selection</source>
+        <translation>插入到所选内容之后(&amp;I)</translation>
+    </message>
+    <message>
+        <source>&amp;Replace selection</source>
+        <translation>替换所选内容(&amp;R)</translation>
+    </message>
+    <message>
+        <source>Put the answer on a new line after the text it was asked about</source>
+        <translation>将回答放在所问文本之后的新一行</translation>
+    </message>
+    <message>
+        <source>Put the answer in place of the text it was asked about</source>
+        <translation>用回答替换所问的文本</translation>
+    </message>
+    <message>
+        <source>Pasting the answer…</source>
+        <translation>正在粘贴回答…</translation>
     </message>
 </context>
 <context>
@@ -70,6 +120,21 @@
     </message>
 </context>
 <context>
+    <name>FailureNote</name>
+    <message>
+        <source>The model was still thinking when its reply ended: no answer came.</source>
+        <translation>回复结束时模型仍在思考：没有得到回答。</translation>
+    </message>
+    <message>
+        <source>No answer came, only thinking. %1</source>
+        <translation>没有回答，只有思考过程。%1</translation>
+    </message>
+    <message>
+        <source>No response. 😔 Please try again or use a different prompt</source>
+        <translation>没有回答。😔 请重试或换一个提示词</translation>
+    </message>
+</context>
+<context>
     <name>FormattedAnswerView</name>
     <message>
         <source>Formatting the answer…</source>
@@ -113,6 +178,77 @@
     <message>
         <source>Answer the selection in a window</source>
         <translation>在窗口中回答所选内容</translation>
+    </message>
+</context>
+<context>
+    <name>LoadingPhrase</name>
+    <message>
+        <source>Loading...</source>
+        <translation>加载中...</translation>
+    </message>
+    <message>
+        <source>Building neural pathways...</source>
+        <translation>正在构建神经通路...</translation>
+    </message>
+    <message>
+        <source>Commencing brain boost...</source>
+        <translation>大脑加速启动中...</translation>
+    </message>
+    <message>
+        <source>Syncing the synapses...</source>
+        <translation>正在同步突触...</translation>
+    </message>
+    <message>
+        <source>Warming up the brain cells...</source>
+        <translation>正在热身脑细胞...</translation>
+    </message>
+    <message>
+        <source>Activating the gray matter...</source>
+        <translation>正在激活灰质...</translation>
+    </message>
+    <message>
+        <source>Sparking the cognitive engine...</source>
+        <translation>正在点燃认知引擎...</translation>
+    </message>
+    <message>
+        <source>Launching the knowledge rockets...</source>
+        <translation>正在发射知识火箭...</translation>
+    </message>
+    <message>
+        <source>Preparing the mental playground...</source>
+        <translation>正在准备思维游乐场...</translation>
+    </message>
+    <message>
+        <source>Initializing the AI algorithms...</source>
+        <translation>正在初始化 AI 算法...</translation>
+    </message>
+    <message>
+        <source>Preparing the neural network...</source>
+        <translation>正在准备神经网络...</translation>
+    </message>
+    <message>
+        <source>Activating the machine learning models...</source>
+        <translation>正在激活机器学习模型...</translation>
+    </message>
+    <message>
+        <source>Syncing the AI matrices...</source>
+        <translation>正在同步 AI 矩阵...</translation>
+    </message>
+    <message>
+        <source>Charging the artificial intelligence engine...</source>
+        <translation>正在为人工智能引擎充能...</translation>
+    </message>
+    <message>
+        <source>Bootstrapping the AI core systems...</source>
+        <translation>正在启动 AI 核心系统...</translation>
+    </message>
+    <message>
+        <source>Calibrating the deep learning algorithms...</source>
+        <translation>正在校准深度学习算法...</translation>
+    </message>
+    <message>
+        <source>Engaging the cognitive computing systems...</source>
+        <translation>正在启用认知计算系统...</translation>
     </message>
 </context>
 <context>
@@ -259,74 +395,6 @@
 <context>
     <name>QuillvaneWindow</name>
     <message>
-        <source>Loading...</source>
-        <translation>加载中...</translation>
-    </message>
-    <message>
-        <source>Building neural pathways...</source>
-        <translation>正在构建神经通路...</translation>
-    </message>
-    <message>
-        <source>Commencing brain boost...</source>
-        <translation>大脑加速启动中...</translation>
-    </message>
-    <message>
-        <source>Syncing the synapses...</source>
-        <translation>正在同步突触...</translation>
-    </message>
-    <message>
-        <source>Warming up the brain cells...</source>
-        <translation>正在热身脑细胞...</translation>
-    </message>
-    <message>
-        <source>Activating the gray matter...</source>
-        <translation>正在激活灰质...</translation>
-    </message>
-    <message>
-        <source>Sparking the cognitive engine...</source>
-        <translation>正在点燃认知引擎...</translation>
-    </message>
-    <message>
-        <source>Launching the knowledge rockets...</source>
-        <translation>正在发射知识火箭...</translation>
-    </message>
-    <message>
-        <source>Preparing the mental playground...</source>
-        <translation>正在准备思维游乐场...</translation>
-    </message>
-    <message>
-        <source>Initializing the AI algorithms...</source>
-        <translation>正在初始化 AI 算法...</translation>
-    </message>
-    <message>
-        <source>Preparing the neural network...</source>
-        <translation>正在准备神经网络...</translation>
-    </message>
-    <message>
-        <source>Activating the machine learning models...</source>
-        <translation>正在激活机器学习模型...</translation>
-    </message>
-    <message>
-        <source>Syncing the AI matrices...</source>
-        <translation>正在同步 AI 矩阵...</translation>
-    </message>
-    <message>
-        <source>Charging the artificial intelligence engine...</source>
-        <translation>正在为人工智能引擎充能...</translation>
-    </message>
-    <message>
-        <source>Bootstrapping the AI core systems...</source>
-        <translation>正在启动 AI 核心系统...</translation>
-    </message>
-    <message>
-        <source>Calibrating the deep learning algorithms...</source>
-        <translation>正在校准深度学习算法...</translation>
-    </message>
-    <message>
-        <source>Engaging the cognitive computing systems...</source>
-        <translation>正在启用认知计算系统...</translation>
-    </message>
-    <message>
         <source>Press Escape again to discard what you typed.</source>
         <translation>再按一次 Esc 将舍弃已输入的内容。</translation>
     </message>
@@ -339,20 +407,12 @@
         <translation>提示词</translation>
     </message>
     <message>
-        <source>Response</source>
-        <translation>回答</translation>
-    </message>
-    <message>
         <source>Loading..</source>
         <translation>加载中..</translation>
     </message>
     <message>
         <source>Send Prompt</source>
         <translation>发送提示词</translation>
-    </message>
-    <message>
-        <source>  ✨ Continue Conversation  </source>
-        <translation>  ✨ 继续对话  </translation>
     </message>
     <message>
         <source>Close</source>
@@ -371,64 +431,19 @@
         <translation>回答已复制到剪贴板！</translation>
     </message>
     <message>
-        <source>No response. 😔 Please try again or use a different prompt</source>
-        <translation>没有回答。😔 请重试或换一个提示词</translation>
-    </message>
-    <message>
-        <source>Show the previous answer</source>
-        <translation>显示上一个回答</translation>
-    </message>
-    <message>
-        <source>Show the next answer</source>
-        <translation>显示下一个回答</translation>
-    </message>
-    <message>
-        <source>&amp;Try again</source>
-        <translation>重试(&amp;T)</translation>
-    </message>
-    <message>
-        <source>Ask again for another answer; this one is kept</source>
-        <translation>再问一次以获得另一个回答；当前回答会保留</translation>
-    </message>
-    <message>
-        <source>&amp;Insert after selection</source>
-        <translation>插入到所选内容之后(&amp;I)</translation>
-    </message>
-    <message>
-        <source>Put the answer on a new line after the text it was asked about</source>
-        <translation>将回答放在所问文本之后的新一行</translation>
-    </message>
-    <message>
-        <source>&amp;Replace selection</source>
-        <translation>替换所选内容(&amp;R)</translation>
-    </message>
-    <message>
-        <source>Put the answer in place of the text it was asked about</source>
-        <translation>用回答替换所问的文本</translation>
-    </message>
-    <message>
-        <source>%1 of %2</source>
-        <translation>%1 / %2</translation>
-    </message>
-    <message>
-        <source>Pasting the answer…</source>
-        <translation>正在粘贴回答…</translation>
-    </message>
-    <message>
         <source>No text was selected. Type or paste it where the caret is, then press Send Prompt.</source>
         <translation>未选中任何文本。请在光标处输入或粘贴文本，然后按“发送提示词”。</translation>
     </message>
     <message>
-        <source>The model was still thinking when its reply ended: no answer came.</source>
-        <translation>回复结束时模型仍在思考：没有得到回答。</translation>
-    </message>
-    <message>
-        <source>No answer came, only thinking. %1</source>
-        <translation>没有回答，只有思考过程。%1</translation>
-    </message>
-    <message>
         <source>Stopped.</source>
         <translation>已停止。</translation>
+    </message>
+</context>
+<context>
+    <name>ResponseHeader</name>
+    <message>
+        <source>Response</source>
+        <translation>回答</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,33 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_TW" sourcelanguage="en">
 <context>
+    <name>AnswerControls</name>
+    <message>
+        <source>&amp;Try again</source>
+        <translation>重試(&amp;T)</translation>
+    </message>
+    <message>
+        <source>  ✨ Continue Conversation  </source>
+        <translation>  ✨ 繼續對話  </translation>
+    </message>
+    <message>
+        <source>Show the previous answer</source>
+        <translation>顯示上一個回答</translation>
+    </message>
+    <message>
+        <source>Show the next answer</source>
+        <translation>顯示下一個回答</translation>
+    </message>
+    <message>
+        <source>Ask again for another answer; this one is kept</source>
+        <translation>再問一次以取得另一個回答；目前的回答會保留</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 / %2</translation>
+    </message>
+</context>
+<context>
     <name>AnswerPane</name>
     <message>
         <source>Copy response to clipboard</source>
@@ -18,6 +45,29 @@
     <message>
         <source>Thinking</source>
         <translation>思考過程</translation>
+    </message>
+</context>
+<context>
+    <name>AnswerPlacing</name>
+    <message>
+        <source>&amp;Insert after selection</source>
+        <translation>插入到所選內容之後(&amp;I)</translation>
+    </message>
+    <message>
+        <source>&amp;Replace selection</source>
+        <translation>取代所選內容(&amp;R)</translation>
+    </message>
+    <message>
+        <source>Put the answer on a new line after the text it was asked about</source>
+        <translation>將回答放在所問文字之後的新一行</translation>
+    </message>
+    <message>
+        <source>Put the answer in place of the text it was asked about</source>
+        <translation>用回答取代所問的文字</translation>
+    </message>
+    <message>
+        <source>Pasting the answer…</source>
+        <translation>正在貼上回答…</translation>
     </message>
 </context>
 <context>
@@ -70,6 +120,21 @@
     </message>
 </context>
 <context>
+    <name>FailureNote</name>
+    <message>
+        <source>The model was still thinking when its reply ended: no answer came.</source>
+        <translation>回覆結束時模型仍在思考：沒有得到回答。</translation>
+    </message>
+    <message>
+        <source>No answer came, only thinking. %1</source>
+        <translation>沒有回答，只有思考過程。%1</translation>
+    </message>
+    <message>
+        <source>No response. 😔 Please try again or use a different prompt</source>
+        <translation>沒有回答。😔 請重試或換一個提示詞</translation>
+    </message>
+</context>
+<context>
     <name>FormattedAnswerView</name>
     <message>
         <source>Formatting the answer…</source>
@@ -113,6 +178,77 @@
     <message>
         <source>Answer the selection in a window</source>
         <translation>在視窗中回答所選內容</translation>
+    </message>
+</context>
+<context>
+    <name>LoadingPhrase</name>
+    <message>
+        <source>Loading...</source>
+        <translation>載入中...</translation>
+    </message>
+    <message>
+        <source>Building neural pathways...</source>
+        <translation>正在建構神經通路...</translation>
+    </message>
+    <message>
+        <source>Commencing brain boost...</source>
+        <translation>大腦加速啟動中...</translation>
+    </message>
+    <message>
+        <source>Syncing the synapses...</source>
+        <translation>正在同步突觸...</translation>
+    </message>
+    <message>
+        <source>Warming up the brain cells...</source>
+        <translation>正在熱身腦細胞...</translation>
+    </message>
+    <message>
+        <source>Activating the gray matter...</source>
+        <translation>正在啟動灰質...</translation>
+    </message>
+    <message>
+        <source>Sparking the cognitive engine...</source>
+        <translation>正在點燃認知引擎...</translation>
+    </message>
+    <message>
+        <source>Launching the knowledge rockets...</source>
+        <translation>正在發射知識火箭...</translation>
+    </message>
+    <message>
+        <source>Preparing the mental playground...</source>
+        <translation>正在準備思維遊樂場...</translation>
+    </message>
+    <message>
+        <source>Initializing the AI algorithms...</source>
+        <translation>正在初始化 AI 演算法...</translation>
+    </message>
+    <message>
+        <source>Preparing the neural network...</source>
+        <translation>正在準備神經網路...</translation>
+    </message>
+    <message>
+        <source>Activating the machine learning models...</source>
+        <translation>正在啟動機器學習模型...</translation>
+    </message>
+    <message>
+        <source>Syncing the AI matrices...</source>
+        <translation>正在同步 AI 矩陣...</translation>
+    </message>
+    <message>
+        <source>Charging the artificial intelligence engine...</source>
+        <translation>正在為人工智慧引擎充能...</translation>
+    </message>
+    <message>
+        <source>Bootstrapping the AI core systems...</source>
+        <translation>正在啟動 AI 核心系統...</translation>
+    </message>
+    <message>
+        <source>Calibrating the deep learning algorithms...</source>
+        <translation>正在校準深度學習演算法...</translation>
+    </message>
+    <message>
+        <source>Engaging the cognitive computing systems...</source>
+        <translation>正在啟用認知運算系統...</translation>
     </message>
 </context>
 <context>
@@ -259,74 +395,6 @@
 <context>
     <name>QuillvaneWindow</name>
     <message>
-        <source>Loading...</source>
-        <translation>載入中...</translation>
-    </message>
-    <message>
-        <source>Building neural pathways...</source>
-        <translation>正在建構神經通路...</translation>
-    </message>
-    <message>
-        <source>Commencing brain boost...</source>
-        <translation>大腦加速啟動中...</translation>
-    </message>
-    <message>
-        <source>Syncing the synapses...</source>
-        <translation>正在同步突觸...</translation>
-    </message>
-    <message>
-        <source>Warming up the brain cells...</source>
-        <translation>正在熱身腦細胞...</translation>
-    </message>
-    <message>
-        <source>Activating the gray matter...</source>
-        <translation>正在啟動灰質...</translation>
-    </message>
-    <message>
-        <source>Sparking the cognitive engine...</source>
-        <translation>正在點燃認知引擎...</translation>
-    </message>
-    <message>
-        <source>Launching the knowledge rockets...</source>
-        <translation>正在發射知識火箭...</translation>
-    </message>
-    <message>
-        <source>Preparing the mental playground...</source>
-        <translation>正在準備思維遊樂場...</translation>
-    </message>
-    <message>
-        <source>Initializing the AI algorithms...</source>
-        <translation>正在初始化 AI 演算法...</translation>
-    </message>
-    <message>
-        <source>Preparing the neural network...</source>
-        <translation>正在準備神經網路...</translation>
-    </message>
-    <message>
-        <source>Activating the machine learning models...</source>
-        <translation>正在啟動機器學習模型...</translation>
-    </message>
-    <message>
-        <source>Syncing the AI matrices...</source>
-        <translation>正在同步 AI 矩陣...</translation>
-    </message>
-    <message>
-        <source>Charging the artificial intelligence engine...</source>
-        <translation>正在為人工智慧引擎充能...</translation>
-    </message>
-    <message>
-        <source>Bootstrapping the AI core systems...</source>
-        <translation>正在啟動 AI 核心系統...</translation>
-    </message>
-    <message>
-        <source>Calibrating the deep learning algorithms...</source>
-        <translation>正在校準深度學習演算法...</translation>
-    </message>
-    <message>
-        <source>Engaging the cognitive computing systems...</source>
-        <translation>正在啟用認知運算系統...</translation>
-    </message>
-    <message>
         <source>Press Escape again to discard what you typed.</source>
         <translation>再按一次 Esc 將捨棄已輸入的內容。</translation>
     </message>
@@ -339,20 +407,12 @@
         <translation>提示詞</translation>
     </message>
     <message>
-        <source>Response</source>
-        <translation>回答</translation>
-    </message>
-    <message>
         <source>Loading..</source>
         <translation>載入中..</translation>
     </message>
     <message>
         <source>Send Prompt</source>
         <translation>傳送提示詞</translation>
-    </message>
-    <message>
-        <source>  ✨ Continue Conversation  </source>
-        <translation>  ✨ 繼續對話  </translation>
     </message>
     <message>
         <source>Close</source>
@@ -371,64 +431,19 @@
         <translation>回答已複製到剪貼簿！</translation>
     </message>
     <message>
-        <source>No response. 😔 Please try again or use a different prompt</source>
-        <translation>沒有回答。😔 請重試或換一個提示詞</translation>
-    </message>
-    <message>
-        <source>Show the previous answer</source>
-        <translation>顯示上一個回答</translation>
-    </message>
-    <message>
-        <source>Show the next answer</source>
-        <translation>顯示下一個回答</translation>
-    </message>
-    <message>
-        <source>&amp;Try again</source>
-        <translation>重試(&amp;T)</translation>
-    </message>
-    <message>
-        <source>Ask again for another answer; this one is kept</source>
-        <translation>再問一次以取得另一個回答；目前的回答會保留</translation>
-    </message>
-    <message>
-        <source>&amp;Insert after selection</source>
-        <translation>插入到所選內容之後(&amp;I)</translation>
-    </message>
-    <message>
-        <source>Put the answer on a new line after the text it was asked about</source>
-        <translation>將回答放在所問文字之後的新一行</translation>
-    </message>
-    <message>
-        <source>&amp;Replace selection</source>
-        <translation>取代所選內容(&amp;R)</translation>
-    </message>
-    <message>
-        <source>Put the answer in place of the text it was asked about</source>
-        <translation>用回答取代所問的文字</translation>
-    </message>
-    <message>
-        <source>%1 of %2</source>
-        <translation>%1 / %2</translation>
-    </message>
-    <message>
-        <source>Pasting the answer…</source>
-        <translation>正在貼上回答…</translation>
-    </message>
-    <message>
         <source>No text was selected. Type or paste it where the caret is, then press Send Prompt.</source>
         <translation>未選取任何文字。請在游標處輸入或貼上文字，然後按「傳送提示詞」。</translation>
     </message>
     <message>
-        <source>The model was still thinking when its reply ended: no answer came.</source>
-        <translation>回覆結束時模型仍在思考：沒有得到回答。</translation>
-    </message>
-    <message>
-        <source>No answer came, only thinking. %1</source>
-        <translation>沒有回答，只有思考過程。%1</translation>
-    </message>
-    <message>
         <source>Stopped.</source>
         <translation>已停止。</translation>
+    </message>
+</context>
+<context>
+    <name>ResponseHeader</name>
+    <message>
+        <source>Response</source>
+        <translation>回答</translation>
     </message>
 </context>
 <context>

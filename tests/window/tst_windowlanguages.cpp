@@ -18,6 +18,8 @@
 #include <QNetworkAccessManager>
 #include <QTest>
 
+#include <utility>
+
 namespace {
 
 // The Quillvane service with this token, as a key without a service of its own sends.
@@ -146,13 +148,16 @@ void TestWindowLanguages::speaksTheHostLanguage()
         QuillvaneApi *api = window.api();
         emit api->streamingResponse(QStringLiteral("Heads up! The meeting moved to Thursday."));
         emit api->streamingResponseFinished(QStringLiteral("c-1"));
-        CustomQPushButton *tryAgain = PromptWindows::button(window, windowText("&Try again"));
+        CustomQPushButton *tryAgain
+            = PromptWindows::button(window, QCoreApplication::translate("AnswerControls", "&Try again"));
         QVERIFY(tryAgain && tryAgain->isVisible());
         QTest::mouseClick(tryAgain, Qt::LeftButton);
         emit api->streamingResponse(QStringLiteral("Heads up! We've moved the meeting to Thursday."));
         emit api->streamingResponseFinished(QStringLiteral("c-1"));
-        for (const char *text : {"&Try again", "&Insert after selection", "&Replace selection"}) {
-            CustomQPushButton *button = PromptWindows::button(window, windowText(text));
+        for (const auto &[context, text] :
+            {std::pair("AnswerControls", "&Try again"), std::pair("AnswerPlacing", "&Insert after selection"),
+                std::pair("AnswerPlacing", "&Replace selection")}) {
+            CustomQPushButton *button = PromptWindows::button(window, QCoreApplication::translate(context, text));
             QVERIFY2(button && button->isVisible(), text);
         }
         QCOMPARE(window.shownView(), AnswerView::Changes);
@@ -166,7 +171,7 @@ void TestWindowLanguages::speaksTheHostLanguage()
         QVERIFY(PromptWindows::viewButton(window, QCoreApplication::translate("AnswerViewChoice", "Changes")));
         const QLabel *position = window.findChild<QLabel *>(QStringLiteral("answerPosition"));
         QVERIFY(position && position->isVisible());
-        QCOMPARE(position->text(), windowText("%1 of %2").arg(2).arg(2));
+        QCOMPARE(position->text(), QCoreApplication::translate("AnswerControls", "%1 of %2").arg(2).arg(2));
     } else {
         window.setFreePrompt();
         window.setPrompt(QStringLiteral("Rewrite this in a friendlier tone:\n\nThe meeting moved to Thursday."));
@@ -177,7 +182,8 @@ void TestWindowLanguages::speaksTheHostLanguage()
         emit api->streamingResponse(QStringLiteral("Heads up! We've moved the meeting to Thursday."));
         if (state == QLatin1String("answered")) {
             emit api->streamingResponseFinished(QStringLiteral("c-1"));
-            QVERIFY(PromptWindows::button(window, windowText("  ✨ Continue Conversation  ")));
+            QVERIFY(PromptWindows::button(
+                window, QCoreApplication::translate("AnswerControls", "  ✨ Continue Conversation  ")));
             QVERIFY(window.findChild<AnswerViewChoice *>()->isVisible());
             for (const char *view : {"Plain", "Formatted"})
                 QVERIFY2(
@@ -198,7 +204,9 @@ void TestWindowLanguages::speaksTheHostLanguage()
             QVERIFY(window.findChild<QWidget *>(QStringLiteral("statusDetails"))->isVisible());
         } else {
             emit api->errorResponse(QString());
-            QCOMPARE(status->text(), windowText("No response. 😔 Please try again or use a different prompt"));
+            QCOMPARE(status->text(),
+                QCoreApplication::translate(
+                    "FailureNote", "No response. 😔 Please try again or use a different prompt"));
         }
     }
     CustomQPushButton *close = PromptWindows::button(window, windowText("Close"));
