@@ -31,8 +31,13 @@ const QByteArray kClipboard = "what the user had copied before";
 const QString kEditorTitle = QStringLiteral("Selection client");
 constexpr qsizetype kLongAnswerBytes = 2 * 1024 * 1024;
 // Far above what a piece or a rendering costs the thread now (a few milliseconds), and far below
-// what one cost when a whole paragraph or the whole answer was laid out or parsed again.
+// what one cost when a whole paragraph or the whole answer was laid out or parsed again. Under
+// AddressSanitizer every allocation costs several times as much: the bound doubles there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kLateMs = 300;
+#else
 constexpr int kLateMs = 150;
+#endif
 constexpr int kTickMs = 10;
 
 // The local service's long answer up to bytes, with its lines ended as given: the same text on

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -36,6 +37,8 @@ struct PlacingWindow
     PlacingWindow()
     {
         auto *row = new QHBoxLayout(&window);
+        // Laid out as the window lays them out, which then owns them.
+        row->addWidget(status.loader());
         row->addWidget(status.line(), 1);
         row->addWidget(placing->insertButton());
         row->addWidget(placing->replaceButton());
