@@ -41,21 +41,6 @@ long residentKiB()
         .toLong();
 }
 
-bool startService(QProcess &service)
-{
-    service.setStandardErrorFile(QProcess::nullDevice());
-    service.start(QStringLiteral(LOCAL_SERVICE), {"--token", kToken, "--pause-ms", "0"});
-    if (!service.waitForStarted() || !QTest::qWaitFor([&] { return service.canReadLine(); }, 60000))
-        return false;
-    const QRegularExpressionMatch ready = QRegularExpression(QStringLiteral(R"(^READY port=(\d+) ca=(.+)$)"))
-                                              .match(QString::fromUtf8(service.readLine()).trimmed());
-    if (!ready.hasMatch())
-        return false;
-    qputenv("QUILLVANE_SERVICE_DOMAIN", "127.0.0.1:" + ready.captured(1).toUtf8());
-    qputenv("QUILLVANE_CA_CERTIFICATES", ready.captured(2).toUtf8());
-    return true;
-}
-
 struct Press
 {
     double ms = -1;
@@ -103,7 +88,7 @@ int main(int argc, char *argv[])
     const int presses = argc > 1 ? qMax(kWarmPresses + 2, QByteArray(argv[1]).toInt()) : 100;
 
     QProcess service;
-    if (!startService(service)) {
+    if (!BenchProgram::startLocalService(service, QStringLiteral(LOCAL_SERVICE), kToken)) {
         std::fprintf(stderr, "bench_copymode: the local service did not start\n");
         return 1;
     }
